@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "core/TextRoutines.h"
 #include "platform/graphics/Graphics.h"
@@ -598,6 +599,42 @@ AnsiString RtfEscapeFieldText(std::string_view text) {
   AnsiString s = BackslashBefore(BackslashBefore(text, "\\{}"), "\\");
   RtfEscapeControlChars(s, false);
   return s;
+}
+
+void SplitByCodePage(std::u16string_view text, Integer codePage,
+                     const std::function<void(const AnsiString& bytes, char32_t code)>& put) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+    const std::u16string_view letter = text.substr(i, pair ? 2 : 1);
+    const AnsiString bytes = WideToAnsi(letter, codePage);
+    if (!bytes.empty() && AnsiToWide(bytes, codePage) == letter)
+      put(bytes, 0);
+    else
+      put(AnsiString(), pair ? 0x10000u + ((char32_t(letter[0]) - 0xD800u) << 10) +
+                                   (char32_t(letter[1]) - 0xDC00u)
+                             : char32_t(letter[0]));
+    if (pair) ++i;
+  }
+}
+
+AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage) {
+  AnsiString out;
+  SplitByCodePage(text, codePage, [&out](const AnsiString& bytes, char32_t code) {
+    if (!bytes.empty()) {
+      out += RtfEscapeFieldText(bytes);
+      return;
+    }
+    // Beyond the BMP: the two UTF-16 halves, each as a signed 16-bit number.
+    auto put16 = [&out](unsigned u) { out += "\\u" + std::to_string(Integer(SmallInt(u))) + "?"; };
+    if (code >= 0x10000) {
+      put16(0xD800u + ((code - 0x10000u) >> 10));
+      put16(0xDC00u + ((code - 0x10000u) & 0x3FFu));
+    } else {
+      put16(code);
+    }
+  });
+  return out;
 }
 
 AnsiString RtfEscapeName(std::string_view text) {

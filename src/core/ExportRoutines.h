@@ -1,6 +1,7 @@
 #pragma once
 // Small routines shared by the writers, the items and the painting code: text helpers, HTML
 // text and attribute helpers, RTF escaping. They keep no state.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,13 @@ char16_t NearestPictureChar(char16_t c);
 void RtfEscapeControlChars(AnsiString& s, bool bullets);
 AnsiString RtfEscapeText(std::string_view text, bool raw, bool bullets);
 AnsiString RtfEscapeFieldText(std::string_view text);
+// UTF-16 text letter by letter: Put receives the code page's bytes of a letter it holds, or empty
+// bytes and the code point of a letter it lacks.
+void SplitByCodePage(std::u16string_view text, Integer codePage,
+                     const std::function<void(const AnsiString& bytes, char32_t code)>& put);
+// A field instruction's text given in UTF-16: letters of the code page as its bytes, the others
+// as \uN? (the field's group must skip one fallback character after each \u).
+AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage);
 AnsiString RtfEscapeName(std::string_view text);
 AnsiString RtfBookmarkName(std::string_view text);
 void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bool noSpecials,

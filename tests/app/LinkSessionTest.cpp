@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/Session.h"
+#include "StoredContract.h"
 
 namespace kx {
 namespace {
@@ -106,6 +107,34 @@ TEST_F(LinkSession, ThePointerOverALinkInAContractIsTheHand) {
   const TPointer overText = Pointer();
   Keep("pointer-over-text", ScreenWithPointer(overText));
   EXPECT_EQ(hands.count(overText.Name), 0u) << overText.Name;
+}
+
+// A target with letters beyond GBK and beyond the BMP, pasted into the hyperlink dialog, is kept
+// whole: the contract the program stores at its close holds it.
+TEST_F(LinkSession, ATargetBeyondGbkIsStoredWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect tree = Control("TreeMB");
+  ClickAt(tree.X + 40, tree.Y + 8);
+  Keys({"Down"});
+  const TScreenRect rich = Control("Rich");
+  ClickAt(rich.X + rich.W / 2, rich.Y + 8);
+  Keys({"ctrl+End", "ctrl+k"});
+  ASSERT_TRUE(WaitForDialog());
+  Type("mail us");
+  Keys({"Tab"});
+  const std::string target = "mailto:\xF0\xA0\x80\x80@例子.example?subject=\xF0\x9F\x98\x80";
+  Paste(target);
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  ASSERT_GT(WaitForColour("link", 0x0000FF, [](const TColourSpot& s) { return s.Count > 50; }).Count, 50);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> targets;
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i)
+      if (IsLinkHint(editor.GetValue()->GetItem(i)->Hint))
+        targets.push_back(WideToUtf8(ItemLinkTarget(*editor.GetValue()->GetItem(i))));
+  });
+  EXPECT_EQ(targets, std::vector<std::string>{target});
 }
 
 }  // namespace

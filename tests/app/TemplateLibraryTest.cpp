@@ -12,9 +12,11 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
 #include "editor/exchange/DocString.h"
+#include "formats/DocumentWriters.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "support/FuzzMutate.h"
 #include "support/TempDir.h"
 
@@ -616,6 +618,45 @@ TEST_F(TemplateLibrary, ALibraryThatLostContractsSetsTheOldBackupAsideOnce) {
 // The contract check registers the document classes it reads with: a caller that registered
 // nothing (a process of its own, as a tool that forgot the registration would be) still finds
 // the sample library's contracts sound, and its first save takes the backup.
+// A contract imported from RTF keeps every link's address, also one beyond GBK, through the
+// library file: stored, the library written and read again, the contract opened and exported.
+TEST_F(TemplateLibrary, LinkTargetsStayThroughTheLibraryFile) {
+  InstallDocumentWriterHooks();
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936\\uc1{\\fonttbl{\\f0 Arial;}}\\f0 see {\\field{\\*\\fldinst{HYPERLINK "
+      "\"http://example.com/a?b=1\"}}{\\fldrslt{\\ul one}}} and {\\field{\\*\\fldinst{HYPERLINK "
+      "\"mailto:\\u-10176?\\u-9216?@example.com\" \\\\o \"tip\"}}{\\fldrslt{\\ul two}}}\\par}";
+  auto rtfOf = [](TCusPageWeaver& editor) {
+    TMemoryStream out;
+    EXPECT_TRUE(editor.GetValue()->SaveRTFToStream(out, "", false, 0, clWindow, nullptr, 0));
+    return out.Bytes();
+  };
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  WriteAll(file, GoodLibrary());
+  {
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    TMemoryStream in(rtf);
+    ASSERT_EQ(editor.GetValue()->LoadRTFFromStream(in), 0);
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    lib.ReplaceRecordContent(1, editor.SaveToString());
+    lib.SaveLibraryFile();
+  }
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(file);
+  TFormat sheet(nullptr);
+  TCusPageWeaver editor(nullptr);
+  editor.SetStyle(&sheet);
+  editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+  const std::string out = rtfOf(editor);
+  EXPECT_NE(out.find("HYPERLINK \"http://example.com/a?b=1\"}"), std::string::npos) << out;
+  EXPECT_NE(out.find("HYPERLINK \"mailto:\\u-10176?\\u-9216?@example.com\" \\\\o \"tip\"}"), std::string::npos)
+      << out;
+}
+
 TEST(TemplateLibraryAlone, TheBackupCheckNeedsNoRegistrationByTheCaller) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string sample = ReadAll(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk");

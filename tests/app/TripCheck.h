@@ -354,7 +354,7 @@ inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripD
     if (b.Kind == TTripBlock::bkParagraph && b.Align != 3)
       paragraph = std::string(aligns[b.Align]) + " indent " + std::to_string(b.LeftIndent / 15);
     for (const TTripRun& r : b.Runs)
-      for (char32_t c : Letters(r.Text))
+      for (char32_t c : Letters(r.Hidden ? std::string() : r.Text))
         out.push_back({c, RunLook(TripFonts()[size_t(r.Font)].Name, r.HalfPoints, r.Bold, r.Italic, r.Underline,
                                   colors[r.Color & 3], paragraph)});
   }
@@ -391,6 +391,25 @@ inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
     }
   }
   return out;
+}
+
+// Links: the targets of the body's link items in order, a target that goes on in the next link
+// item once (as TripLinks gives the generated ones).
+inline std::vector<std::string> ModelLinks(TTripEditor& e) {
+  std::vector<std::string> out;
+  TkxCustomValue& v = e.V();
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (item->StyleNo < 0 || !item->QueryFlagEx(1, v.GetStyle())) continue;
+    const std::string target = WideToUtf8(ItemLinkTarget(*item));
+    if (out.empty() || out.back() != target) out.push_back(target);
+  }
+  return out;
+}
+
+template <class F>
+void CompareLinks(const std::vector<std::string>& was, const std::vector<std::string>& is, F fault) {
+  if (was != is) fault("links", "link targets [" + Join(was) + "] came back as [" + Join(is) + "]");
 }
 
 }  // namespace trip_check
@@ -563,11 +582,15 @@ class TTripCheck {
           break;
         }
     }
+    if (only.empty() || only == "RTF")
+      trip_check::CompareLinks(TripLinks(d), trip_check::ModelLinks(model), [&](const char* property, const std::string& m) {
+        faults.push_back({"RTF", property, m});
+      });
     if (d.PicturesBeyondBound() > 0) {
       std::u32string paragraphs;
       for (const TTripBlock& b : d.Blocks)
         if (b.Kind == TTripBlock::bkParagraph || b.Kind == TTripBlock::bkList)
-          for (const TTripRun& r : b.Runs) paragraphs += trip_check::Letters(r.Text);
+          for (const TTripRun& r : b.Runs) paragraphs += trip_check::Letters(r.Hidden ? std::string() : r.Text);
       if (!trip_check::IsSubsequence(paragraphs, before.BodyLetters))
         faults.push_back({"RTF", "letters", "the paragraphs around a picture left out read \"" +
                                                 trip_check::Utf8(before.BodyLetters) + "\""});
@@ -725,6 +748,7 @@ class TTripCheck {
       const std::u32string& is = pair.NestedTables ? after.Letters : after.BodyLetters;
       if (was != is) fault("letters", "\"" + Utf8(was) + "\" came back as \"" + Utf8(is) + "\"");
       CompareTables(before, after, pair.NestedTables, fault);
+      CompareLinks(ModelLinks(model), ModelLinks(back), fault);
       if (before.Numbers != after.Numbers)
         fault("list numbers", "[" + Join(before.Numbers) + "] came back as [" + Join(after.Numbers) + "]");
       if (before.Pictures.size() != after.Pictures.size()) {

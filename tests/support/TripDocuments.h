@@ -66,6 +66,8 @@ struct TTripRun {
   int HalfPoints = 0;  // 0: the default size
   bool Bold = false, Italic = false, Underline = false;
   int Color = 0;     // 0: the default, else an entry of the colour table
+  std::string Link;  // UTF-8: the run is the text of a link to this target
+  bool Hidden = false;  // hidden text ("\\v"), which the reader leaves out
 };
 
 struct TTripBlock;
@@ -295,18 +297,27 @@ inline std::string PictureRtf(const TTripPicture& p) {
   return s + "}";
 }
 
+inline std::string LinkedRun(const TTripRun& r, const std::string& run);
+
 inline std::string Runs(const std::vector<TTripRun>& runs) {
-  std::string s;
+  std::string all;
   for (const TTripRun& r : runs) {
-    s += "{\\f" + N(r.Font);
+    std::string s = r.Hidden ? "{\\v\\f" + N(r.Font) : "{\\f" + N(r.Font);
     if (r.HalfPoints) s += "\\fs" + N(r.HalfPoints);
     if (r.Bold) s += "\\b";
     if (r.Italic) s += "\\i";
     if (r.Underline) s += "\\ul";
     if (r.Color) s += "\\cf" + N(r.Color);
     s += " " + RtfText(r.Text, TripFonts()[size_t(r.Font)].Charset == 134) + "}";
+    all += LinkedRun(r, s);
   }
-  return s;
+  return all;
+}
+
+// Links: a run with a target is the result of a HYPERLINK field.
+inline std::string LinkedRun(const TTripRun& r, const std::string& run) {
+  if (r.Link.empty()) return run;
+  return "{\\field{\\*\\fldinst{HYPERLINK \"" + RtfText(r.Link, false) + "\"}}{\\fldrslt " + run + "}}";
 }
 
 inline std::string ParaProps(const TTripBlock& b) {
@@ -437,7 +448,8 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
         std::string look;
         for (const TTripRun& r : b.Runs)
           look += std::string(" ") + TripFonts()[size_t(r.Font)].Name + (r.HalfPoints ? "/" + N(r.HalfPoints) : "") +
-                  (r.Bold ? "/b" : "") + (r.Italic ? "/i" : "") + (r.Color ? "/c" + N(r.Color) : "");
+                  (r.Bold ? "/b" : "") + (r.Italic ? "/i" : "") + (r.Color ? "/c" + N(r.Color) : "") +
+                  (r.Hidden ? "/hidden" : "") + (r.Link.empty() ? "" : "/link " + r.Link);
         out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
                (b.Align ? " align " + N(b.Align) : "") + " (" +
                (look.empty() ? look : look.substr(1)) + ")\n";
@@ -631,6 +643,43 @@ struct TTripShape {
   const char* Name;
   std::function<void(TTripGenerator&, TTripDocument&)> Make;
 };
+
+// --- Links and hidden text
+
+// Link targets: ASCII, letters GBK holds, letters beyond GBK and beyond the BMP.
+inline const std::vector<std::string>& TripLinkTargets() {
+  static const std::vector<std::string> targets = {
+      "http://example.com/a?b=1", "https://例子.example/路径", "https://example.com/\xF0\x9F\x98\x80/x",
+      "mailto:\xF0\xA0\x80\x80@example.com", "https://example.com/\xC4\x8Cl\xC3\xA1nek"};
+  return targets;
+}
+
+// A paragraph or two, each with a link between words, now and then hidden text too.
+inline void TripLinksAndHiddenText(TTripGenerator& g, TTripDocument& d) {
+  for (int n = 1 + g.r.Choose(2); n > 0; --n) {
+    std::vector<TTripRun> runs = {g.Run(g.Word() + " ")};
+    TTripRun link = g.Run(g.Word());
+    link.Link = g.r.Pick(TripLinkTargets());
+    runs.push_back(link);
+    if (g.r.OneIn(2)) {
+      TTripRun hidden = g.Run(" hidden " + g.Word());
+      hidden.Hidden = true;
+      runs.push_back(hidden);
+    }
+    runs.push_back(g.Run(" " + g.Word()));
+    d.Blocks.push_back(g.Paragraph(runs));
+  }
+}
+
+// The link targets of the body's paragraphs in order, a target that goes on in the next run once.
+inline std::vector<std::string> TripLinks(const TTripDocument& d) {
+  std::vector<std::string> out;
+  for (const TTripBlock& b : d.Blocks)
+    if (b.Kind == TTripBlock::bkParagraph || b.Kind == TTripBlock::bkList)
+      for (const TTripRun& r : b.Runs)
+        if (!r.Link.empty() && !r.Hidden && (out.empty() || out.back() != r.Link)) out.push_back(r.Link);
+  return out;
+}
 
 // The shapes a document is made of. Each appends blocks (and lists) to the document.
 inline const std::vector<TTripShape>& TripShapes() {
@@ -855,6 +904,7 @@ inline const std::vector<TTripShape>& TripShapes() {
          d.Lists.push_back(list);
          g.ListParagraphs(d, 2 + g.r.Choose(3), 2);
        }},
+      {"links and hidden text", TripLinksAndHiddenText},
   };
   return shapes;
 }

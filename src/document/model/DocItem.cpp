@@ -4,12 +4,14 @@
 
 #include "document/layout/DrawLine.h"
 #include "document/model/CustomValue.h"
+#include "document/model/LinkHint.h"
 #include "document/model/TextItem.h"
 #include "document/settings/SizeNames.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -402,6 +404,70 @@ TCusDocElement* CloneDocItem(const TCusDocElement& item, TkxCustomValue* documen
   }
   clone->Tag = StrDupIf(item.Tag, stringTags);
   return clone.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Link hints (LinkHint.h)
+
+namespace {
+
+constexpr std::string_view kLinkSeparatorAnsi = "HinB";
+constexpr std::string_view kLinkSeparatorUtf8 = "HinU";
+
+// The first separator of either kind: its position, and whether it is the UTF-8 one.
+size_t FindLinkSeparator(const AnsiString& hint, bool& utf8) {
+  const size_t a = hint.find(kLinkSeparatorAnsi), u = hint.find(kLinkSeparatorUtf8);
+  utf8 = u < a;
+  return utf8 ? u : a;
+}
+
+}  // namespace
+
+AnsiString LinkHintTarget(const AnsiString& hint) {
+  bool utf8 = false;
+  const size_t at = FindLinkSeparator(hint, utf8);
+  return at == AnsiString::npos ? hint : hint.substr(0, at);
+}
+
+WideString LinkHintTargetW(const AnsiString& hint) {
+  bool utf8 = false;
+  const size_t at = FindLinkSeparator(hint, utf8);
+  const std::string_view target = std::string_view(hint).substr(0, at);
+  return utf8 ? Utf8ToWide(target) : AnsiToWide(target);
+}
+
+AnsiString LinkHintShown(const AnsiString& hint) {
+  bool utf8 = false;
+  const size_t at = FindLinkSeparator(hint, utf8);
+  return at == AnsiString::npos ? AnsiString() : hint.substr(at + 4);
+}
+
+bool IsLinkHint(const AnsiString& hint) {
+  bool utf8 = false;
+  return FindLinkSeparator(hint, utf8) != AnsiString::npos;
+}
+
+AnsiString MakeLinkHint(const WideString& target, const AnsiString& shown) {
+  const AnsiString narrowed = WideToAnsi(target);
+  if (AnsiToWide(narrowed) == target) return narrowed + AnsiString(kLinkSeparatorAnsi) + shown;
+  return WideToUtf8(target) + AnsiString(kLinkSeparatorUtf8) + shown;
+}
+
+AnsiString MakeLinkHint(const AnsiString& target) {
+  return target + AnsiString(kLinkSeparatorAnsi) + target;
+}
+
+AnsiString LinkHintTitle(const AnsiString& hint) {
+  if (!IsLinkHint(hint)) return hint;
+  const AnsiString shown = LinkHintShown(hint);
+  return shown == LinkHintTarget(hint) || shown == WideToAnsi(LinkHintTargetW(hint)) ? AnsiString()
+                                                                                     : shown;
+}
+
+WideString ItemLinkTarget(const TCusDocElement& item) {
+  if (IsLinkHint(item.Hint)) return LinkHintTargetW(item.Hint);
+  if (item.Tag.HasString() && !item.Tag.AsString().empty()) return AnsiToWide(item.Tag.AsString());
+  return WideString();
 }
 
 }  // namespace kx

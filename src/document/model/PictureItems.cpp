@@ -7,6 +7,7 @@
 #include "document/layout/RichValue.h"
 #include "document/model/CheckBoxName.h"
 #include "document/model/CustomValue.h"
+#include "document/model/LinkHint.h"
 #include "document/output/HtmlOutput.h"
 #include "document/output/RtfOutput.h"
 #include "document/stream/NativeStream.h"
@@ -681,7 +682,8 @@ AnsiString HtmlAltAttribute(const AnsiString& alt, bool cssForm, Integer options
 
 AnsiString HtmlTitleAttribute(TkxCustomValue* document, Integer itemNo, const AnsiString& hint,
                               Integer options) {
-  AnsiString t = MakeHintAttribute(3, document->GetItemHint(itemNo, hint));
+  // A link's hint gives its tooltip, not its target.
+  AnsiString t = MakeHintAttribute(3, LinkHintTitle(document->GetItemHint(itemNo, hint)));
   if (options & kxhoUtf8) t = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), t);
   return t;
 }

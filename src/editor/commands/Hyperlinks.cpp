@@ -1,4 +1,4 @@
-// Hyperlinks: text in a link style whose items keep Target + "HinB" + Target in their hint. The
+// Hyperlinks: text in a link style whose items keep their target in their hint (LinkHint.h). The
 // hyperlink command creates, edits or removes one through the hyperlink dialog; a click on a link
 // opens its target with the desktop (web and mail addresses, and a local file after the person
 // confirms, never a program); the hint shown over an item is the part after the separator.
@@ -19,8 +19,6 @@ namespace kx {
 
 namespace {
 
-constexpr const char* kLinkSeparator = "HinB";
-
 bool IsLinkTextItem(TDocValue& v, Integer itemNo) {
   TFormat* sheet = v.GetStyle();
   if (!sheet || itemNo < 0 || itemNo >= v.ItemCount() || !v.IsTextItem(itemNo)) return false;
@@ -33,25 +31,13 @@ bool IsLinkTextItem(TDocValue& v, Integer itemNo) {
 // link's holds data that a link must not overwrite.
 bool HintHoldsData(TDocValue& v, Integer itemNo) {
   const AnsiString& hint = v.GetItem(itemNo)->Hint;
-  return !v.IsTextItem(itemNo) && !hint.empty() && hint.find(kLinkSeparator) == AnsiString::npos;
+  return !v.IsTextItem(itemNo) && !hint.empty() && !IsLinkHint(hint);
 }
 
 }  // namespace
 
-AnsiString LinkHintTarget(const AnsiString& hint) {
-  const size_t at = hint.find(kLinkSeparator);
-  return at == AnsiString::npos ? hint : hint.substr(0, at);
-}
-
-AnsiString LinkHintShown(const AnsiString& hint) {
-  const size_t at = hint.find(kLinkSeparator);
-  return at == AnsiString::npos ? AnsiString() : hint.substr(at + 4);
-}
-
-AnsiString MakeLinkHint(const AnsiString& target) { return target + kLinkSeparator + target; }
-
-bool OpenLinkTarget(const AnsiString& target) {
-  const std::string t = Trim(AnsiToUtf8(target));
+bool OpenLinkTarget(const std::string& target) {
+  const std::string t = Trim(target);
   if (IsOpenableLink(t)) return OpenLink(t);
   std::string path;
   if (!LinkTargetFile(t, path) || !FileExists(path) || IsProgramFile(path)) return false;
@@ -67,12 +53,12 @@ void TCusPageWeaver::EditHyperlink() {
   AnsiString raw;
   v->GetSelectedText(true, raw);
   WideString text = RawToWideString(raw);
-  AnsiString target;
+  WideString target;
   Integer item = v->GetCurItemNo();
   Integer mode = 255;
   if (!text.empty()) {
     mode = 2;
-    if (item >= 0) target = LinkHintTarget(v->GetItem(item)->Hint);
+    if (item >= 0) target = LinkHintTargetW(v->GetItem(item)->Hint);
   } else if (IsLinkTextItem(*v, item)) {
     mode = 0;
   } else if (item >= 0 && item + 1 < v->ItemCount() && v->IsCaretOnLastStop() &&
@@ -82,17 +68,18 @@ void TCusPageWeaver::EditHyperlink() {
   }
   if (mode == 0 || mode == 1) {
     text = v->GetItemTextW(item);
-    target = LinkHintTarget(v->GetItem(item)->Hint);
+    target = LinkHintTargetW(v->GetItem(item)->Hint);
   }
   if (!ExecuteHyperlinkDialog(text, target)) return;
 
-  const AnsiString hint = MakeLinkHint(target);
+  // The hint shows the target; a target beyond the code page shows what of it the code page holds.
+  const AnsiString hint = MakeLinkHint(target, WideToAnsi(target));
   {
     TUndoStepScope step(*v, kxukHyperlink);
     const Integer caretItem = v->GetCurItemNo(), caretOffset = v->GetCurItemOffset();
     // The link style covers the whole link being edited, not only the typing style.
     if (mode == 0 || mode == 1) v->SetSelectionBounds(item, v->IsTextItem(item) ? 1 : 0, item, v->ItemEndPos(item));
-    RunTextCommand(fcHyperlink, Trim(AnsiToUtf8(target)).empty() ? "0" : "1");
+    RunTextCommand(fcHyperlink, Trim(WideToUtf8(target)).empty() ? "0" : "1");
     switch (mode) {
       case 2: {
         Integer si = -1, so = 0, ei = -1, eo = 0;
@@ -136,7 +123,7 @@ void TCusPageWeaver::ShowLinkTarget(TObject* /*sender*/, Integer jumpNo) {
   Integer itemNo = -1;
   FindHotLinkItem(jumpNo, doc, itemNo);
   if (!doc || itemNo < 0 || itemNo >= doc->ItemCount()) return;
-  OpenLinkTarget(LinkHintTarget(doc->GetItem(itemNo)->Hint));
+  OpenLinkTarget(WideToUtf8(LinkHintTargetW(doc->GetItem(itemNo)->Hint)));
 }
 
 void TCusPageWeaver::ObjectHint(TObject* sender, AnsiString& hint) {

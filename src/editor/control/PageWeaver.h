@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/model/LinkHint.h"
 #include "document/stream/NativeStream.h"
 #include "document/view/Background.h"
 #include "editor/value/RichEditValue.h"
@@ -1204,15 +1205,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   std::vector<const TControl*> unreadableDrawings_;
 };
 
-// The link hint of an item: Target + "HinB" + Target. The target is the part before the first
-// "HinB" (the whole hint without one), the shown hint the part after it (empty without one).
-AnsiString MakeLinkHint(const AnsiString& target);
-AnsiString LinkHintTarget(const AnsiString& hint);
-AnsiString LinkHintShown(const AnsiString& hint);
-// Opens a link target taken from a document: http, https and mailto addresses through the
+// Opens a link target taken from a document (UTF-8): http, https and mailto addresses through the
 // desktop's opener; an existing local file (a file: URL or an absolute path) that is not a
 // program after the person confirms; nothing else. True when the desktop was asked.
-bool OpenLinkTarget(const AnsiString& target);
+bool OpenLinkTarget(const std::string& target);
 
 // An editor's virtual read-only getter and setter and its change check, for the table engine.
 inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }

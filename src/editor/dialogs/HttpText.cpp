@@ -28,14 +28,14 @@ void TFHttp::FormShow(TObject*) {
   Button2->SetCaption(t.BtnCancel);
 }
 
-bool ExecuteHyperlinkDialog(WideString& linkText, AnsiString& target) {
+bool ExecuteHyperlinkDialog(WideString& linkText, WideString& target) {
   std::unique_ptr<TFHttp> dialog(CreateForm<TFHttp>(nullptr));
   dialog->EdtCaption->SetText(WideToUtf8(linkText));
   dialog->EdtCaption->SetEnabled(linkText.empty());
-  dialog->EdtTarget->SetText(AnsiToUtf8(target));
+  dialog->EdtTarget->SetText(WideToUtf8(target));
   if (dialog->ShowModal() != mrOk) return false;
   linkText = Utf8ToWide(dialog->EdtCaption->GetText());
-  target = Utf8ToAnsi(dialog->EdtTarget->GetText());
+  target = Utf8ToWide(dialog->EdtTarget->GetText());
   return true;
 }
 

@@ -22,8 +22,8 @@ class TFHttp : public TDialogForm {
 };
 
 // The hyperlink command's dialog: the link text (selected text or the link's, UTF-16) is shown
-// and, when not empty, cannot be changed; the target (system code page) is preset. True on OK,
+// and, when not empty, cannot be changed; the target (UTF-16, every letter) is preset. True on OK,
 // with both read back (the text the person typed when it was empty, for a new link).
-bool ExecuteHyperlinkDialog(WideString& linkText, AnsiString& target);
+bool ExecuteHyperlinkDialog(WideString& linkText, WideString& target);
 
 }  // namespace kx

@@ -102,7 +102,7 @@ bool TRichEditValue::GetLinkTarget(Integer jumpNo, Integer format, Integer itemN
     return TkxCusRichEditValue::GetLinkTarget(jumpNo, format, itemNo, target, title);
   target.clear();
   title.clear();
-  if (itemNo >= 0 && itemNo < ItemCount()) title = MakeHintAttribute(format, GetItem(itemNo)->Hint);
+  if (itemNo >= 0 && itemNo < ItemCount()) title = MakeHintAttribute(format, LinkHintTitle(GetItem(itemNo)->Hint));
   if (editor_->OnGetLinkTarget)
     editor_->OnGetLinkTarget(editor_, jumpNo, format, itemNo, target, title);
   else

@@ -7,6 +7,7 @@
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
+#include "document/model/LinkHint.h"
 #include "document/model/ListMarker.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/TextStyleHtml.h"
@@ -486,7 +487,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
         }
         AnsiString titleAttr;
         if (link.empty()) {
-          titleAttr = MakeHintAttribute(3, GetItemHint(i, item->Hint));
+          titleAttr = MakeHintAttribute(3, LinkHintTitle(GetItemHint(i, item->Hint)));
           if (utf8) titleAttr = AnsiToUtf8ByCodePage(GetDoOriginIndex(), titleAttr);
           if (!titleAttr.empty()) Put(stream, "<span " + titleAttr + ">");
         }

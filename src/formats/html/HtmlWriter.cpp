@@ -8,10 +8,12 @@
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
+#include "document/model/LinkHint.h"
 #include "document/model/ListMarker.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/TextStyleHtml.h"
 #include "document/view/Background.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -70,11 +72,21 @@ void TkxCustomValue::GetHtmlLinkOpen(Integer index, const AnsiString& extraAttri
   TCusDocElement* item = GetItem(index);
   AnsiString target, title;
   GetLinkTarget(FirstJumpNo + item->JumpIndex, 3, index, target, title);
-  if (target.empty() && title.empty()) return;
+  AnsiString href = HtmlEscapeAttr(target);
+  // Without a host's answer the link's own target and title (its hint) go out; a letter of the
+  // target beyond the code page as a character reference.
+  if (target.empty()) {
+    const Integer cp = GetDoOriginIndex() != 0 ? GetDoOriginIndex() : CP_ACP;
+    SplitByCodePage(ItemLinkTarget(*item), cp, [&href](const AnsiString& bytes, char32_t code) {
+      href += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAttr(bytes);
+    });
+  }
+  if (title.empty()) title = MakeHintAttribute(3, LinkHintTitle(item->Hint));
+  if (href.empty() && title.empty()) return;
   AnsiString extra = extraAttributes.empty() ? AnsiString() : " " + extraAttributes;
   AnsiString t = title.empty() ? AnsiString() : " " + title;
-  if (!target.empty())
-    text = "<a" + extra + " href=\"" + HtmlEscapeAttr(target) + "\"" + t + ">";
+  if (!href.empty())
+    text = "<a" + extra + " href=\"" + href + "\"" + t + ">";
   else
     text = "<a" + extra + t + ">";
   if (utf8) text = AnsiToUtf8ByCodePage(GetDoOriginIndex(), text);
@@ -351,7 +363,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
         if (item->QueryFlagEx(1, sheet))
           GetHtmlLinkOpen(i, AnsiString(), linkOpen, utf8);
         else {
-          titleAttr = MakeHintAttribute(3, GetItemHint(i, item->Hint));
+          titleAttr = MakeHintAttribute(3, LinkHintTitle(GetItemHint(i, item->Hint)));
           if (utf8) titleAttr = AnsiToUtf8ByCodePage(GetDoOriginIndex(), titleAttr);
         }
         Put(stream, linkOpen);

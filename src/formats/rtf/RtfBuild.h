@@ -109,7 +109,8 @@ class TRtfBuild {
   void AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex position);
   Integer ParaStyleForRun(TRTFIndex position);
   bool InHyperlink() const;
-  void ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString& tooltip) const;
+  void ParseHyperlink(WideString& target, AnsiString& rest, AnsiString& tooltip) const;
+  static AnsiString LinkHint(WideString target, AnsiString tooltip);
   // Styles.
   // The text format a run asks for (the font's name is passed beside it).
   struct TWantedText {
@@ -121,7 +122,6 @@ class TRtfBuild {
     bool Caps = false, Unicode = false, Jump = false;
     bool SameAs(const TWantedText& other, const AnsiString& otherName) const;
   };
-  void KeepLinkTarget(TkxTag& tag, const AnsiString& target);
   Integer TextStyle(const TWordCharFormat& run, bool unicode);
   Integer MatchTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer FindExactTextStyle(const TWantedText& wanted, const AnsiString& name);

@@ -14,6 +14,7 @@
 #include "core/TextRoutines.h"
 #include "document/model/ControlItems.h"
 #include "document/model/CustomValue.h"
+#include "document/model/LinkHint.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "document/styles/StyleSheet.h"
@@ -358,32 +359,29 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
       }
     }
     if (InHyperlink()) {
-      AnsiString target, rest, tooltip;
+      WideString target;
+      AnsiString rest, tooltip;
       ParseHyperlink(target, rest, tooltip);
       Integer kind = style;
       Integer textStyle = style;
-      receiving_->DoAssignItemLink(target, rest, kind, item->Tag, textStyle);
-      KeepLinkTarget(item->Tag, target);
+      receiving_->DoAssignItemLink(WideToAnsi(target), rest, kind, item->Tag, textStyle);
       if (textStyle >= 0 && textStyle < sheet_->kxTextFormats.GetCount() &&
           sheet_->kxTextFormats.GetItem(textStyle)->Unicode == styleUnicode)
         item->StyleNo = textStyle;
-      // A NUL would end the hint's line in the native stream.
-      tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\0'), tooltip.end());
-      item->Hint = tooltip;
+      item->Hint = LinkHint(target, tooltip);
     }
   }
   item->ParaNo = ParaStyleForRun(position);
   AddDocItem(item, std::move(stored), position);
 }
 
-// A link whose target no host took keeps it in its tag, as text: the document holds the
-// address, and writing the document gives the link back.
-void TRtfBuild::KeepLinkTarget(TkxTag& tag, const AnsiString& target) {
-  if (tag.HasString() || tag.AsInteger() != 0 || target.empty()) return;
-  AnsiString kept = target;
-  // A NUL would end the tag's text in the native stream.
-  kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
-  tag = TkxTag::FromString(kept);
+// A link's target and tooltip as the hint of each of its items: the document holds the address
+// (every letter of it), and writing the document gives the link back.
+AnsiString TRtfBuild::LinkHint(WideString target, AnsiString tooltip) {
+  // A NUL would end the hint's line in the native stream.
+  target.erase(std::remove(target.begin(), target.end(), u'\0'), target.end());
+  tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\0'), tooltip.end());
+  return MakeLinkHint(target, tooltip.empty() ? WideToAnsi(target) : tooltip);
 }
 
 Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
@@ -477,55 +475,93 @@ bool TRtfBuild::InHyperlink() const {
   return inst.size() - at >= 9 && SameText(inst.substr(at, 9), "HYPERLINK");
 }
 
-void TRtfBuild::ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString& tooltip) const {
-  std::string inst = Trim(reader_.FieldInstruction());
-  if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
+namespace {
+
+// "%xx" escapes of a link target: a run of them that spells UTF-8 is read as UTF-8, another as
+// bytes of the code page.
+WideString PercentDecodeLink(const WideString& text, Integer codePage) {
+  auto hex = [](char16_t c) -> int {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+  };
+  WideString out;
+  for (size_t k = 0; k < text.size();) {
+    std::string bytes;
+    while (k + 2 < text.size() && text[k] == u'%' && hex(text[k + 1]) >= 0 && hex(text[k + 2]) >= 0) {
+      bytes.push_back(char(hex(text[k + 1]) * 16 + hex(text[k + 2])));
+      k += 3;
+    }
+    if (!bytes.empty()) {
+      bool multiByte = false;
+      out += IsWellFormedUtf8(bytes, &multiByte) && multiByte ? Utf8ToWide(bytes) : AnsiToWide(bytes, codePage);
+      continue;
+    }
+    out.push_back(text[k++]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, AnsiString& tooltip) const {
+  // The instruction in UTF-16, so that a target keeps every letter; its syntax is ASCII.
+  WideString inst = reader_.FieldInstructionW();
+  const size_t first = inst.find_first_not_of(u" \t\r\n");
+  inst = first == WideString::npos ? WideString() : inst.substr(first);
+  while (!inst.empty() && (inst.back() == u' ' || inst.back() == u'\t' || inst.back() == u'\r' || inst.back() == u'\n'))
+    inst.pop_back();
+  if (!inst.empty() && inst[0] == u'\\') inst.erase(0, 1);
   size_t i = 9;
   // The first argument that is not a switch.
   while (i < inst.size()) {
-    while (i < inst.size() && inst[i] == ' ') ++i;
+    while (i < inst.size() && inst[i] == u' ') ++i;
     if (i >= inst.size()) break;
-    if (inst[i] == '"') {
-      size_t end = inst.find('"', i + 1);
-      if (end == std::string::npos) end = inst.size();
+    if (inst[i] == u'"') {
+      size_t end = inst.find(u'"', i + 1);
+      if (end == WideString::npos) end = inst.size();
       target = inst.substr(i + 1, end - i - 1);
       i = std::min(inst.size(), end + 1);
       break;
     }
-    size_t end = inst.find(' ', i);
-    if (end == std::string::npos) end = inst.size();
-    if (inst[i] != '\\') {
+    size_t end = inst.find(u' ', i);
+    if (end == WideString::npos) end = inst.size();
+    if (inst[i] != u'\\') {
       target = inst.substr(i, end - i);
       i = end;
       break;
     }
     // A switch with an argument ("\l", "\o" ...) also skips the argument.
     size_t next = end;
-    while (next < inst.size() && inst[next] == ' ') ++next;
-    if (next < inst.size() && inst[next] == '"') {
-      size_t close = inst.find('"', next + 1);
-      end = close == std::string::npos ? inst.size() : close + 1;
+    while (next < inst.size() && inst[next] == u' ') ++next;
+    if (next < inst.size() && inst[next] == u'"') {
+      size_t close = inst.find(u'"', next + 1);
+      end = close == WideString::npos ? inst.size() : close + 1;
     }
     i = end;
   }
-  rest = i < inst.size() ? inst.substr(i) : std::string();
-  for (size_t p; (p = target.find("\\\\")) != std::string::npos;) target.erase(p, 1);
-  target = PercentDecode(target);
-  if (!target.empty() && target.find(':') == std::string::npos) target = opts_.BasePath + target;
+  const Integer cp = reader_.CodePage() ? reader_.CodePage() : CP_ACP;
+  rest = i < inst.size() ? WideToAnsi(std::u16string_view(inst).substr(i), cp) : AnsiString();
+  for (size_t p; (p = target.find(u"\\\\")) != WideString::npos;) target.erase(p, 1);
+  target = PercentDecodeLink(target, cp);
+  if (!target.empty() && target.find(u':') == WideString::npos) target = Utf8ToWide(opts_.BasePath) + target;
   // The tooltip: the text after "\o" outside quotes.
   bool quoted = false;
   for (size_t k = 0; k + 1 < inst.size(); ++k) {
-    if (inst[k] == '"') quoted = !quoted;
-    if (!quoted && inst[k] == '\\' && inst[k + 1] == 'o' && (k + 2 >= inst.size() || inst[k + 2] == ' ')) {
+    if (inst[k] == u'"') quoted = !quoted;
+    if (!quoted && inst[k] == u'\\' && inst[k + 1] == u'o' && (k + 2 >= inst.size() || inst[k + 2] == u' ')) {
       size_t p = k + 2;
-      while (p < inst.size() && inst[p] == ' ') ++p;
-      if (p < inst.size() && inst[p] == '"') {
-        size_t close = inst.find('"', p + 1);
-        tooltip = inst.substr(p + 1, (close == std::string::npos ? inst.size() : close) - p - 1);
+      while (p < inst.size() && inst[p] == u' ') ++p;
+      WideString tip;
+      if (p < inst.size() && inst[p] == u'"') {
+        size_t close = inst.find(u'"', p + 1);
+        tip = inst.substr(p + 1, (close == WideString::npos ? inst.size() : close) - p - 1);
       } else {
-        size_t end = inst.find(' ', p);
-        tooltip = inst.substr(p, (end == std::string::npos ? inst.size() : end) - p);
+        size_t end = inst.find(u' ', p);
+        tip = inst.substr(p, (end == WideString::npos ? inst.size() : end) - p);
       }
+      tooltip = WideToAnsi(tip);
       break;
     }
   }
@@ -1478,11 +1514,14 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
   TkxTag tag;
   AnsiString tooltip;
   if (InHyperlink()) {
-    AnsiString target, rest;
+    WideString target;
+    AnsiString rest;
     ParseHyperlink(target, rest, tooltip);
+    // A picture in a link is a hot picture, in every document: its link is kept and written.
+    kind = kxsHotPicture;
     Integer textStyle = -1;
-    receiving_->DoAssignItemLink(target, rest, kind, tag, textStyle);
-    KeepLinkTarget(tag, target);
+    receiving_->DoAssignItemLink(WideToAnsi(target), rest, kind, tag, textStyle);
+    tooltip = LinkHint(target, tooltip);
   }
   TCusDocElement* item = CreateDocItem(kind, receiving_);
   auto* picture = dynamic_cast<TKxPictureEle*>(item);

@@ -331,6 +331,8 @@ void TWordOpener::EndObjectData() {
 void TWordOpener::EndField() {
   if (DoNewMedia && pendingFieldPicture_) DeliverFieldPicture();
   fieldInstruction_.clear();
+  fieldInstructionW_.clear();
+  fieldInstructionBytes_.clear();
   fieldPictureProduced_ = false;
   pendingFieldPicture_.reset();
 }

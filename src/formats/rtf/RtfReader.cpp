@@ -201,6 +201,8 @@ void TWordOpener::Reset() {
   pendingNumbering_.reset();
   pendingFieldPicture_.reset();
   fieldInstruction_.clear();
+  fieldInstructionW_.clear();
+  fieldInstructionBytes_.clear();
   fieldPictureProduced_ = false;
   codePage_ = DoOriginIndex;
   codePageNamed_ = false;
@@ -638,6 +640,8 @@ void TWordOpener::ChangeDestination(Integer no) {
     case rdFieldInst:
       if (d == rdsField) {
         fieldInstruction_.clear();
+        fieldInstructionW_.clear();
+        fieldInstructionBytes_.clear();
         fieldPictureProduced_ = false;
         pendingFieldPicture_.reset();
         d = rdsFieldInst;
@@ -841,6 +845,7 @@ void TWordOpener::PutChar(Byte c) {
     }
     case rdsFieldInst:
       fieldInstruction_.push_back(char(c));
+      fieldInstructionBytes_.push_back(char(c));
       break;
     case rdsPnTextAfter:
       if (pendingNumbering_) pendingNumbering_->TextAfter.push_back(char(c));
@@ -918,6 +923,12 @@ WideString TWordOpener::TakeListText() {
   return std::exchange(listText_, WideString());
 }
 
+WideString TWordOpener::FieldInstructionW() const {
+  return fieldInstructionBytes_.empty()
+             ? fieldInstructionW_
+             : fieldInstructionW_ + AnsiToWide(fieldInstructionBytes_, EffectiveCodePage(codePage_));
+}
+
 void TWordOpener::ParseUnicode(Integer param) {
   Word code = Word(param & 0xFFFF);
   switch (state_.Destination) {
@@ -967,6 +978,17 @@ void TWordOpener::ParseUnicode(Integer param) {
       fonts_.back().Name += code < 0x80 ? AnsiString(1, char(code))
                                         : WideToAnsi(std::u16string(1, char16_t(code)), CP_ACP);
       return;
+    case rdsFieldInst: {
+      // Kept whole in the UTF-16 instruction, narrowed in the byte one.
+      skipCount_ = state_.UcValue;
+      if (!fieldInstructionBytes_.empty())
+        fieldInstructionW_ += AnsiToWide(fieldInstructionBytes_, EffectiveCodePage(codePage_));
+      fieldInstructionBytes_.clear();
+      fieldInstructionW_.push_back(char16_t(code));
+      fieldInstruction_ += code < 0x80 ? AnsiString(1, char(code))
+                                       : WideToAnsi(std::u16string(1, char16_t(code)), EffectiveCodePage(codePage_));
+      return;
+    }
     case rdsPnTextAfter:
     case rdsPnTextBefore:
       if (pendingNumbering_ && (code & 0xFF00) == 0xF000 && pendingNumbering_->FontIndex >= 0 &&

@@ -426,6 +426,9 @@ class TWordOpener {
   const TWordLines& RowProps() const;
   Integer CodePage() const { return Integer(codePage_); }
   const AnsiString& FieldInstruction() const { return fieldInstruction_; }
+  // The field's instruction in UTF-16: its bytes read in the document's code page, its "\u"
+  // characters as they are.
+  WideString FieldInstructionW() const;
   // The size of the stream being read, in bytes.
   Int64 InputSize() const { return size_; }
   Byte RowAlignment() const { return rowAlignment_; }
@@ -587,6 +590,9 @@ class TWordOpener {
   Integer defaultFontNumber_ = 0;
   bool defaultFontGiven_ = false;
   AnsiString fieldInstruction_;
+  // The instruction in UTF-16 up to its last "\u", and the bytes after it.
+  WideString fieldInstructionW_;
+  AnsiString fieldInstructionBytes_;
   bool fieldPictureProduced_ = false;
   std::unique_ptr<TGraphic> pendingFieldPicture_;
   std::unique_ptr<TWordGraphic> picture_;

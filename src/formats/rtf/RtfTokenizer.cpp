@@ -337,6 +337,24 @@ TkxDocFlager keywordTable[] = {
     {"uc", 1, 0, rkProperty, ipUnicodeSkip, 0},
     {"ul", 1, 0, rkProperty, ipUnderline, 1},
     {"ulnone", 0, 1, rkProperty, ipUnderline, 1},
+    // Underlines of every kind are an underline; a double strike a strike.
+    {"uld", 1, 0, rkProperty, ipUnderline, 1},
+    {"uldash", 1, 0, rkProperty, ipUnderline, 1},
+    {"uldashd", 1, 0, rkProperty, ipUnderline, 1},
+    {"uldashdd", 1, 0, rkProperty, ipUnderline, 1},
+    {"uldb", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulhwave", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulldash", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulth", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulthd", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulthdash", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulthdashd", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulthdashdd", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulthldash", 1, 0, rkProperty, ipUnderline, 1},
+    {"ululdbwave", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulw", 1, 0, rkProperty, ipUnderline, 1},
+    {"ulwave", 1, 0, rkProperty, ipUnderline, 1},
+    {"striked", 1, 0, rkProperty, ipStrike, 1},
     {"v", 1, 0, rkProperty, ipHidden, 1},
     {"wbitmap", 7, 1, rkProperty, ipPictureKind, 0},
     {"wbmbitspixel", 1, 0, rkProperty, ipBmBitsPixel, 0},
@@ -432,6 +450,145 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       "rtlrow",
       // Fonts: the pitch (a font is found by its name).
       "fprq",
+      // The document's header: version, character set, defaults and the writer's settings of its
+      // own layout, view and compatibility.
+      "hyphhotz", "hyphconsec", "hyphcaps", "hyphauto", "linestart", "fracwidth", "makebackup",
+      "defformat", "psover", "doctemp", "doctype", "vertdoc", "jexpand", "grfdocevents",
+      "relyonvml", "validatexml", "donotembedsysfont", "donotembedlingdata", "showplaceholdtext",
+      "trackmoves", "trackformatting", "ignoremixedcontent", "saveinvalidxml", "showxmlerrors",
+      "stylelocktheme", "stylelockqfset", "stylelockenforced", "stylelockbackcomp",
+      "stylesortmethod", "readonlyrecommended", "bdrrlswsix", "nocolbal", "noextrasprl", "notabind",
+      "nocxsptable", "oldas", "oldlinewrap", "prcolbl", "sprsspbf", "sprstsm", "sprstsp", "sprsbsp",
+      "sprslnsp", "subfontbysize", "swpbdr", "transmf", "truncatefontheight", "truncex", "wraptrsp",
+      "wpjst", "wpsp", "ApplyBrkRules", "brkfrm", "cachedcolbal", "cts", "formdisp", "dgsnap",
+      "dntultrlspc", "hwelev", "indrlsweleven", "lytexcttp", "lytprtmet", "gutterprl", "rtlgutter",
+      "psz", "twoonone", "viewbksp", "viewnobound", "noqfpromote", "toplinepunct", "usexform",
+      "aendnotes", "aftnbj", "aftntj", "aftnstart", "aftnrestart", "aftnrstcont", "aftnnar",
+      "aftnnalc", "aftnnauc", "aftnnrlc", "aftnnruc", "aftnnchi", "aftnnchosung", "aftnncnum",
+      "aftnndbar", "aftnndbnum", "aftnndbnumd", "aftnndbnumk", "aftnndbnumt", "aftnnganada",
+      "aftnngbnum", "aftnngbnumd", "aftnngbnumk", "aftnngbnuml", "aftnnzodiac", "aftnnzodiacd",
+      "aftnnzodiacl", "endnotes", "enddoc", "ftntj", "ftnstart", "ftnrestart", "ftnrstpg",
+      "ftnrstcont", "ftnnar", "ftnnalc", "ftnnauc", "ftnnrlc", "ftnnruc", "ftnnchi", "ftnnchosung",
+      "ftnncnum", "ftnndbar", "ftnndbnum", "ftnndbnumd", "ftnndbnumk", "ftnndbnumt", "ftnnganada",
+      "ftnngbnum", "ftnngbnumd", "ftnngbnumk", "ftnngbnuml", "ftnnzodiac", "ftnnzodiacd",
+      "ftnnzodiacl", "pgbrdrhead", "pgbrdrfoot", "pgbrdrt", "pgbrdrb", "pgbrdrl", "pgbrdrr",
+      "pgbrdropt", "pgbrdrsnap", "brdrart", "hlinkbase",
+      // Document protection and revision tracking: a contract has its own read-only switch and no
+      // revisions.
+      "annotprot", "revprot", "formprot", "readprot", "protlevel", "enforceprot", "allprot",
+      "revisions", "revprop", "revbar", "rsid", "deleted", "revised", "revauth", "revauthdel",
+      "revdttm", "revdttmdel", "crauth", "crdate", "mvf", "mvt", "pnrnot", "pnrauth", "pnrdate",
+      "pnrstart", "pnrstop", "pnrxst", "pnrrgb", "pnrnfc", "pnrpnbr",
+      // Sections: a contract has one page setup of its own; section breaks and page sizes are read.
+      "rtlsect", "colno", "colsr", "colw", "linebetcol", "binfsxn", "binsxn", "linemod",
+      "linestarts", "linerestart", "lineppage", "linecont", "margmirsxn", "lndscpsxn", "pgnstarts",
+      "pgncont", "pgnrestart", "pgnhn", "pgnhnsh", "pgnhnsp", "pgnhnsc", "pgnhnsm", "pgnhnsn",
+      "pgnchosung", "pgncnum", "pgndbnum", "pgndbnumd", "pgndbnumk", "pgndbnumt", "pgnganada",
+      "pgngbnum", "pgngbnumd", "pgngbnumk", "pgngbnuml", "pgnzodiac", "pgnzodiacd", "pgnzodiacl",
+      "pgnbidia", "pgnbidib", "vertalb", "vertalc", "vertalj", "sectexpand", "sectspecifycl",
+      "sectspecifyl", "sectspecifygen", "stextflow", "srauth", "srdate", "sftntj", "sftnstart",
+      "sftnrstpg", "sftnrestart", "sftnrstcont", "sftnnar", "sftnnalc", "sftnnauc", "sftnnrlc",
+      "sftnnruc", "saftnnar", "saftnnalc", "saftnnauc", "saftnnrlc", "saftnnruc", "saftnstart",
+      "saftnrestart", "saftnrstcont", "horzsect", "vertsect",
+      // Paragraphs: the writer's line breaking, grids, frames and text flow, which our layout
+      // decides itself.
+      "level", "noline", "sbys", "qd", "qk", "qt", "facenter", "fahang", "faroman", "favar",
+      "fafixed", "cufi", "culi", "curi", "sbauto", "saauto", "lisb", "lisa", "nosnaplinegrid",
+      "contextualspace", "subdocument", "nocwrap", "nowwrap", "collapsed", "txbxtwalways",
+      "txbxtwfirstlast", "txbxtwfirst", "txbxtwlast", "txbxtwno", "yts", "brdrbtw", "brdrbar",
+      "box", "bghoriz", "bgvert", "bgfdiag", "bgbdiag", "bgcross", "bgdcross", "bgdkhoriz",
+      "bgdkvert", "bgdkfdiag", "bgdkbdiag", "bgdkcross", "bgdkdcross", "tb", "absw", "absh",
+      "phmrg", "phpg", "phcol", "posx", "posxc", "posxi", "posxo", "posxr", "posxl", "posnegx",
+      "pvmrg", "pvpg", "pvpara", "posy", "posyil", "posyin", "posyt", "posyc", "posyb", "posyout",
+      "posnegy", "abslock", "dxfrtext", "dfrmtxtx", "dfrmtxty", "overlay", "wraparound",
+      "wraptight", "wrapthrough", "dropcapli", "dropcapt", "frmtxlrtb", "frmtxtbrl", "frmtxbtlr",
+      "frmtxlrtbv", "frmtxtbrlv", "brdrframe", "brdrdashdot", "brdrdashdotdot", "brdrnil",
+      "brdrtbl", "pnlvlcont", "pnnumonce", "pnacross", "pnrestart", "pncard", "pnord", "pnordt",
+      "pncaps", "pnscaps", "pnprev", "pnaiu", "pnaiud", "pnaiueo", "pnaiueod", "pnbidia", "pnbidib",
+      "pnchosung", "pncnum", "pndbnum", "pndbnumd", "pndbnumk", "pndbnuml", "pndbnumt", "pndecd",
+      "pnganada", "pngbnum", "pngbnumd", "pngbnumk", "pngbnuml", "pniroha", "pnirohad", "pnuldbd",
+      "pnzodiac", "pnzodiacd", "pnzodiacl",
+      // Characters: looks our text styles do not hold (small capitals, outline, emboss, raised
+      // text, character borders and shading, East Asian layout), marks of direction and joining,
+      // breaks our layout makes itself (columns, soft breaks) and the characters that stand for
+      // dates, page numbers and notes in headers, footers and footnotes.
+      "scaps", "outl", "shad", "embo", "impr", "webhidden", "up", "dn", "cb", "chcfpat", "chshdng",
+      "chbrdr", "chbghoriz", "chbgvert", "chbgfdiag", "chbgbdiag", "chbgcross", "chbgdcross",
+      "chbgdkhoriz", "chbgdkvert", "chbgdkfdiag", "chbgdkbdiag", "chbgdkcross", "chbgdkdcross",
+      "expnd", "g", "gcw", "accnone", "accdot", "acccomma", "acccircle", "accunderdot", "horzvert",
+      "twoinone", "acaps", "acf", "adn", "aexpnd", "aoutl", "ascaps", "ashad", "astrike", "aul",
+      "auld", "auldb", "aulnone", "aulw", "aup", "fcs", "animtext", "ulc", "ltrmark", "rtlmark",
+      "zwj", "zwnj", "zwbo", "zwnbo", "softpage", "softcol", "softline", "softlheight", "lbr",
+      "column", "chdate", "chdpl", "chdpa", "chtime", "chpgn", "sectnum", "chftn", "chatn",
+      "chftnsep", "chftnsepc",
+      // Fonts: a font is found by its name and character set.
+      "ftnil", "fttruetype", "flomajor", "fhimajor", "fdbmajor", "fbimajor", "flominor", "fhiminor",
+      "fdbminor", "fbiminor",
+      // Colours of the writer's theme.
+      "ctint", "cshade", "cmaindarkone", "cmainlightone", "cmaindarktwo", "cmainlighttwo",
+      "caccentone", "caccenttwo", "caccentthree", "caccentfour", "caccentfive", "caccentsix",
+      "chyperlink", "cfollowedhyperlink", "cbackgroundone", "ctextone", "cbackgroundtwo",
+      "ctexttwo",
+      // Styles: what a style sheet holds beyond names, bases and looks; table styles.
+      "ts", "sautoupd", "slink", "slocked", "spersonal", "scompose", "sreply", "ssemihidden",
+      "sqformat", "spriority", "sunhideused", "tsrowd", "tscellwidth", "tscellwidthfts",
+      "tscellpaddt", "tscellpaddl", "tscellpaddr", "tscellpaddb", "tscellpaddft", "tscellpaddfl",
+      "tscellpaddfr", "tscellpaddfb", "tsvertalt", "tsvertalc", "tsvertalb", "tsnowrap", "tsbrdrt",
+      "tsbrdrb", "tsbrdrl", "tsbrdrr", "tsbrdrh", "tsbrdrv", "tsbrdrdgl", "tsbrdrdgr", "tscbandsh",
+      "tscbandsv", "tscellcfpat", "tscellcbpat", "tscellpct", "tbllkborder", "tbllkshading",
+      "tbllkfont", "tbllkcolor", "tbllkbestfit", "tscfirstrow", "tsclastrow", "tscfirstcol",
+      "tsclastcol", "tscbandhorzodd", "tscbandhorzeven", "tscbandvertodd", "tscbandverteven",
+      "tscnwcell", "tscnecell", "tscswcell", "tscsecell",
+      // Lists: a list's hybrid and style links, pictures of bullets, tentative levels.
+      "listhybrid", "listrestarthdn", "liststyleid", "levelnfcn", "leveljcn", "levelprev",
+      "levelprevspace", "lvltentative", "levelpicture", "levelpicturenosize", "listoverrideformat",
+      // Tables: the writer's autofit, positioned tables, row and cell properties our tables do not
+      // hold.
+      "trkeep", "trkeepfollow", "trbrdrh", "trbrdrv", "tabsnoovrlp", "tdfrmtxtLeft",
+      "tdfrmtxtRight", "tdfrmtxtTop", "tdfrmtxtBottom", "tphmrg", "tphpg", "tphcol", "tposx",
+      "tposnegx", "tposxc", "tposxi", "tposxo", "tposxl", "tposxr", "tpvmrg", "tpvpg", "tpvpara",
+      "tposy", "tposnegy", "tposyt", "tposyil", "tposyin", "tposyc", "tposyb", "tposyout", "trpat",
+      "trcbpat", "trcfpat", "trshdng", "trbghoriz", "trbgvert", "trbgfdiag", "trbgbdiag",
+      "trbgcross", "trbgdcross", "trbgdkhor", "trbgdkvert", "trbgdkfdiag", "trbgdkbdiag",
+      "trbgdkcross", "trbgdkdcross", "taprtl", "trauth", "trdate", "tcelld", "cldglu", "cldgll",
+      "clshdngraw", "clcfpatraw", "clbghoriz", "clbgvert", "clbgfdiag", "clbgbdiag", "clbgcross",
+      "clbgdcross", "clbgdkhor", "clbgdkvert", "clbgdkfdiag", "clbgdkbdiag", "clbgdkcross",
+      "clbgdkdcross", "cltxtbrl", "cltxbtlr", "cltxlrtbv", "cltxtbrlv", "clFitText", "clspl",
+      "clspt", "clspr", "clspb", "clspfl", "clspft", "clspfr", "clspfb", "clhidemark", "clins",
+      "cldel", "clmrgd", "clmrgdr", "clsplit", "clsplitr", "clinsauth", "clinsdttm", "cldelauth",
+      "cldeldttm", "clmrgdauth", "clmrgddttm",
+      // Pictures: identities and properties of a picture beyond its data and size.
+      "picscaled", "picbpp", "blipupi", "bliptag", "defshp",
+      // Objects: how an object was embedded and updated (its result picture is read).
+      "objsetsize", "objalign", "objtransy", "objcropt", "objcropb", "objcropl", "objcropr",
+      "objscalex", "objscaley", "objupdate", "objlock", "rsltrtf", "rsltpict", "rsltbmp", "rslttxt",
+      "rslthtml", "rsltmerge", "objattph",
+      // Shapes: the position and wrapping of a shape (its text is read) and hyperlinks of shapes.
+      "shpleft", "shptop", "shpright", "shpbottom", "shplid", "shpz", "shpfhdr", "shpbxpage",
+      "shpbxmargin", "shpbxcolumn", "shpbxignore", "shpbypage", "shpbymargin", "shpbypara",
+      "shpbyignore", "shpwr", "shpwrk", "shpfblwtxt", "shplockanchor",
+      // Old-style drawing objects: their geometry (a text box's text is read).
+      "dobxpage", "dobxmargin", "dobxcolumn", "dobypage", "dobymargin", "dobypara", "dodhgt",
+      "dolock", "dparc", "dpcallout", "dpellipse", "dpline", "dppolygon", "dppolyline", "dprect",
+      "dptxbx", "dpgroup", "dpendgroup", "dpx", "dpy", "dpxsize", "dpysize", "dptxbxmar", "dplinew",
+      "dplinecor", "dplinecog", "dplinecob", "dplinesolid", "dplinedash", "dplinedot", "dplinedado",
+      "dplinedadodo", "dplinehollow", "dpfillfgcr", "dpfillfgcg", "dpfillfgcb", "dpfillbgcr",
+      "dpfillbgcg", "dpfillbgcb", "dpfillpat", "dpshadow", "dpshadx", "dpshady", "dproundr",
+      "dpptx", "dppty", "dppolycount", "dptxlrtb", "dptxtbrl", "dptxbtlr", "dptxlrtbv", "dptxtbrlv",
+      // Fields: a field's flags and form fields (a field's result is read, a link's address kept).
+      "flddirty", "fldedit", "fldlock", "fldpriv", "fldalt", "fftype", "ffownhelp", "ffownstat",
+      "ffprot", "ffrecalc", "ffsize", "ffmaxlen", "ffhaslistbox", "ffhps", "ffdefres", "ffres",
+      "fftypetxt",
+      // Bookmarks, comments, index entries and tables of contents: marks the contract does not
+      // keep.
+      "bkmkcolf", "bkmkcoll", "bkmkpub", "pubauto", "bxe", "ixe", "tcf", "tcl", "tcn", "yxe",
+      "ftnalt",
+      // The document's information and properties.
+      "yr", "mo", "dy", "hr", "min", "sec", "version", "vern", "edmins", "nofpages", "nofwords",
+      "nofchars", "nofcharsws", "id", "proptype",
+      // Text for other readers: HTML kept in RTF, the ANSI and Unicode pair of a destination, XML
+      // tags, smart tags, formulas.
+      "htmlrtf", "upr",
   };
   return words;
 }
@@ -447,6 +604,36 @@ const std::vector<std::string_view>& RtfDestinationsSkippedByChoice() {
       // A picture's identity, fields' form data, bookmarks and comments.
       "blipuid", "fldtype", "formfield", "bkmkstart", "bkmkend", "annotation", "atnid",
       "atnauthor",
+      // The document's header: version, character set, defaults and the writer's settings of its
+      // own layout, view and compatibility.
+      "revtbl", "filetbl", "file", "lsdlockedexcept", "pgdsc", "template", "nextfile", "background",
+      "fchars", "lchars", "windowcaption", "xform", "protusertbl", "passwordhash",
+      // Document protection and revision tracking: a contract has its own read-only switch and no
+      // revisions.
+      "oldcprops", "oldpprops", "oldsprops", "oldtprops", "protstart", "protend",
+      // Fonts: a font is found by its name and character set.
+      "fontemb", "fontfile", "fname",
+      // Lists: a list's hybrid and style links, pictures of bullets, tentative levels.
+      "liststylename",
+      // Pictures: identities and properties of a picture beyond its data and size.
+      "picprop",
+      // Objects: how an object was embedded and updated (its result picture is read).
+      "objclass", "objname", "objtime", "objalias", "objsect", "objitem", "objtopic",
+      // Shapes: the position and wrapping of a shape (its text is read) and hyperlinks of shapes.
+      "sn", "sv", "svb", "hl", "hlloc", "hlsrc", "hlfr",
+      // Fields: a field's flags and form fields (a field's result is read, a link's address kept).
+      "datafield", "ffname", "ffdeftext", "ffl", "ffentrymcr", "ffexitmcr", "ffformat",
+      "ffhelptext", "ffstattext",
+      // Bookmarks, comments, index entries and tables of contents: marks the contract does not
+      // keep.
+      "atntime", "atnref", "atnicn", "atndate", "atnparent", "atrfstart", "atrfend", "pxe",
+      // The document's information and properties.
+      "manager", "company", "category", "propname", "staticval", "linkval",
+      // Text for other readers: HTML kept in RTF, the ANSI and Unicode pair of a destination, XML
+      // tags, smart tags, formulas.
+      "htmltag", "mhtmltag", "htmlbase", "ud", "xmlopen", "xmlclose", "xmlattr", "xmlattrname",
+      "xmlattrvalue", "xmlname", "xmlattrns", "xmlns", "factoidname", "mmath", "moMath",
+      "moMathPara", "mmathPict",
   };
   return words;
 }

@@ -8,6 +8,7 @@
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
+#include "document/model/LinkHint.h"
 #include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -96,6 +97,7 @@ class TRtfWriter {
   void WriteHeader();
   void WritePageSetup();
   void WriteItems(bool selectionOnly, bool firstParaOfCall);
+  AnsiString LinkFieldStart(Integer itemNo);
   // A checkpoint as a bookmark; one without a name is named by a blank and the number of
   // bookmarks written before it in the file.
   void WriteBookmark(const TkxExamFlag& checkpoint);
@@ -555,6 +557,30 @@ void TRtfWriter::WritePageSetup() {
   Put(s_, s);
 }
 
+// The start of the HYPERLINK field of link item I, up to its result; empty when the link has
+// neither a target nor a title. Without a host's answer the link's own target and title (its
+// hint) go out.
+AnsiString TRtfWriter::LinkFieldStart(Integer i) {
+  const TCusDocElement* link = v_.GetItem(i);
+  AnsiString target, title;
+  v_.GetLinkTarget(v_.FirstJumpNo + link->JumpIndex, 4, i, target, title);
+  AnsiString field = RtfEscapeFieldText(target);
+  if (target.empty())
+    field = RtfEscapeFieldTextW(ItemLinkTarget(*link), v_.GetDoOriginIndex() != 0 ? v_.GetDoOriginIndex() : CP_ACP);
+  if (title.empty()) title = MakeHintAttribute(4, LinkHintTitle(link->Hint));
+  if (field.empty() && title.empty()) return AnsiString();
+  // A letter beyond the code page goes as \u with one fallback character.
+  const char* uc = field.find("\\u") != AnsiString::npos ? "\\uc1" : "";
+  // The "\o" switch is the field's backslash; the tooltip after it is escaped already (its
+  // letters beyond ASCII as \'xx, which stay control symbols).
+  AnsiString switches;
+  if (title.rfind("\\o ", 0) == 0)
+    switches = " \\\\o " + title.substr(3);
+  else if (!title.empty())
+    switches = " " + RtfEscapeText(title, false, false);
+  return "{\\field{\\*\\fldinst" + AnsiString(uc) + " HYPERLINK \"" + field + "\"" + switches + "}{\\fldrslt ";
+}
+
 void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   Integer first = 0, last = -1, firstOffset = 0, lastOffset = 0;
   TkxCustomValue *fi = nullptr, *li = nullptr;
@@ -584,6 +610,16 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   // The item before was a table that wrote its rows: a table right after it needs a paragraph end
   // between them, or every reader takes the rows of both for one table.
   bool tableEnded = false;
+  Integer prevLinkItem = -1;  // the link item written last, while its line goes on
+  bool fieldOpen = false;     // a link's field is open; openField is its start
+  AnsiString openField;
+  auto closeField = [&] {
+    if (!fieldOpen) return;
+    Put(s_, "}}");
+    fieldOpen = false;
+    // The field's group took its text properties with it: the next item states its own.
+    curStyle = -1;
+  };
   for (Integer i = first; i <= last; ++i) {
     TCusDocElement* item = v_.GetItem(i);
     const AnsiString& text = v_.GetItemText(i);
@@ -594,6 +630,17 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
       if (i == last && lastOffset <= 1 && first < last) continue;
     }
     bool startsLine = !item->GetContinuesPrev();
+    // A link is one field over its items on a line: a tab inside a link (in a link's text style,
+    // right after an item of the link) goes into it, so that it reads back in the link's style.
+    Integer linkItem = item->QueryFlagEx(1, sheet_) ? i : -1;
+    if (linkItem < 0 && !isText && !startsLine && prevLinkItem >= 0) {
+      const Integer ts = item->GetTextStyleNo();
+      if (ts >= 0 && ts < sheet_->kxTextFormats.GetCount() && sheet_->kxTextFormats.GetItem(ts)->Jump)
+        linkItem = prevLinkItem;
+    }
+    prevLinkItem = linkItem;
+    const AnsiString linkField = linkItem >= 0 ? LinkFieldStart(linkItem) : AnsiString();
+    if (fieldOpen && (startsLine || linkField != openField)) closeField();
     if (startsLine || !propsWritten) {
       if (startsLine) Put(s_, "\r\n");
       if (startsLine && item->GetLineBreakBefore() && propsWritten) {
@@ -637,19 +684,11 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
       }
     }
     if (item->Checkpoint) WriteBookmark(*item->Checkpoint);
-    bool linkOpen = false;
-    if (item->QueryFlagEx(1, sheet_)) {
-      AnsiString target, title;
-      v_.GetLinkTarget(v_.FirstJumpNo + item->JumpIndex, 4, i, target, title);
-      // A link read from a file keeps its target in its tag.
-      if (target.empty() && item->Tag.HasString()) target = item->Tag.AsString();
-      if (!target.empty() || !title.empty()) {
-        Put(s_, "{\\field{\\*\\fldinst HYPERLINK \"" + RtfEscapeFieldText(target) + "\"" +
-                    (title.empty() ? AnsiString() : " " + RtfEscapeText(title, false, false)) +
-                    "}{\\fldrslt ");
-        linkOpen = true;
-        curStyle = -1;
-      }
+    if (!linkField.empty() && !fieldOpen) {
+      Put(s_, linkField);
+      fieldOpen = true;
+      openField = linkField;
+      curStyle = -1;
     }
     if (!isText && item->GetTextStyleNo() < 0) {
       TParagra* ps = sheet_->kxSegFormats.GetItem(item->ParaNo);
@@ -702,10 +741,10 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
         }
       }
     }
-    if (linkOpen) Put(s_, "}}");
     // A table that wrote rows leaves the paragraph of the next item open (the state bit).
     tableEnded = style == kxsTable && firstPara();
   }
+  closeField();
   v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
 }
 

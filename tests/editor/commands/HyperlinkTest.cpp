@@ -6,6 +6,7 @@
 
 #include "editor/EditingFixture.h"
 #include "editor/dialogs/HttpText.h"
+#include "formats/DocumentWriters.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace kx::test {
@@ -151,6 +152,51 @@ TEST_F(HyperlinkTest, WithoutSelectionOrLinkTheCaptionIsInsertedAsANewLink) {
   EXPECT_TRUE(V()->GetItem(1)->IsUnicode());
   EXPECT_TRUE(sheet->kxTextFormats.GetItem(V()->GetItemStyle(1))->Jump);
   EXPECT_EQ(Hint(1), "https://x.exampleHinBhttps://x.example");
+}
+
+// A target with letters beyond GBK and beyond the BMP is kept whole: in the hint (in UTF-8), in
+// the dialog that edits the link again, in what a click opens and in the RTF export.
+TEST_F(HyperlinkTest, TargetsBeyondTheCodePageAreKeptWhole) {
+  InstallDocumentWriterHooks();
+  const std::string targets[] = {"https://例子.example/路径/\xF0\x9F\x98\x80",
+                                 "mailto:\xF0\xA0\x80\x80@example.com", "https://例子.example/合同"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    Build("abc|def");
+    Select(0, 2, 0, 4);
+    AnswerDialog(target);
+    editor->EditHyperlink();
+    ASSERT_EQ(Doc(), "a|{5}bc|def");
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(Hint(1))), target);
+    // A target GBK holds keeps the form older builds read.
+    EXPECT_EQ(IsLinkHint(Hint(1)) && Hint(1).find("HinB") != std::string::npos,
+              Utf8ToWide(AnsiToUtf8(Utf8ToAnsi(target))) == Utf8ToWide(target));
+    Seen seen;
+    Caret(1, 2);
+    AnswerDialog(target, &seen);
+    editor->EditHyperlink();
+    EXPECT_EQ(seen.Target, target);
+    editor->SetReadOnly(true);
+    Links().Opened.clear();
+    Integer left = 0, top = 0;
+    ASSERT_TRUE(V()->GetItemClientCoords(1, left, top));
+    V()->MouseDown(0, 0, left + 3, top + 3);
+    V()->MouseUp(0, 0, left + 3, top + 3);
+    EXPECT_EQ(Links().Opened, std::vector<std::string>{target});
+    editor->SetReadOnly(false);
+    TMemoryStream rtf;
+    ASSERT_TRUE(V()->SaveRTFToStream(rtf, "", false, 0, clWindow, nullptr, 0));
+    TFormat readSheet(nullptr);
+    TCusPageWeaver reader(nullptr);
+    reader.SetStyle(&readSheet);
+    rtf.SetPosition(0);
+    ASSERT_EQ(reader.GetValue()->LoadRTFFromStream(rtf), 0);
+    std::vector<std::string> read;
+    for (Integer i = 0; i < reader.GetValue()->ItemCount(); ++i)
+      if (IsLinkHint(reader.GetValue()->GetItem(i)->Hint))
+        read.push_back(WideToUtf8(ItemLinkTarget(*reader.GetValue()->GetItem(i))));
+    EXPECT_EQ(read, std::vector<std::string>{target}) << rtf.Bytes();
+  }
 }
 
 TEST_F(HyperlinkTest, CancelAndReadOnlyChangeNothing) {

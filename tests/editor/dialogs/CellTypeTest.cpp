@@ -302,18 +302,19 @@ TEST_F(CellTypeTest, DialogsTakeTheTranslatedTextsOnlyWithATranslationFile) {
 }
 
 TEST_F(CellTypeTest, HyperlinkDialog) {
+  // Targets with letters beyond GBK and beyond the BMP are shown and read back whole.
   WhenShown<TFHttp>([](TFHttp& d) {
     EXPECT_EQ(d.EdtCaption->GetText(), "说明");
     EXPECT_FALSE(d.EdtCaption->GetEnabled());
-    EXPECT_EQ(d.EdtTarget->GetText(), "http://a.example/");
-    d.EdtTarget->SetText("https://b.example/");
+    EXPECT_EQ(d.EdtTarget->GetText(), "mailto:\xF0\xA0\x80\x80@a.example");
+    d.EdtTarget->SetText("https://b.example/路径/\xF0\x9F\x98\x80");
     d.Button1->Click();
     return mrNone;
   });
   WideString text = Utf8ToWide("说明");
-  AnsiString target = "http://a.example/";
+  WideString target = Utf8ToWide("mailto:\xF0\xA0\x80\x80@a.example");
   ASSERT_TRUE(ExecuteHyperlinkDialog(text, target));
-  EXPECT_EQ(target, "https://b.example/");
+  EXPECT_EQ(WideToUtf8(target), "https://b.example/路径/\xF0\x9F\x98\x80");
 
   // An empty link text can be typed; Cancel answers No and changes nothing.
   WhenShown<TFHttp>([](TFHttp& d) {
@@ -332,7 +333,7 @@ TEST_F(CellTypeTest, HyperlinkDialog) {
     return mrNone;
   });
   EXPECT_FALSE(ExecuteHyperlinkDialog(text, target));
-  EXPECT_EQ(target, "https://b.example/");
+  EXPECT_EQ(WideToUtf8(target), "https://b.example/路径/\xF0\x9F\x98\x80");
 }
 
 }  // namespace

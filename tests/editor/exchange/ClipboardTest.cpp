@@ -78,6 +78,24 @@ TEST_F(ClipboardTest, CopyThenPasteGoesThroughTheNativeBlock) {
   ExpectUndoRedo("xy", "xa|{1}bold/cy");
 }
 
+// A link copied whole or in part keeps its target, also one beyond the code page (held in UTF-8).
+TEST_F(ClipboardTest, CopiedLinksKeepTheirTargets) {
+  const AnsiString hint = "https://example.com/\xF0\x9F\x98\x80HinU" + Utf8ToAnsi("链接");
+  for (auto [from, to, pasted] : {std::tuple<Integer, Integer, const char*>{2, 4, "x|{1}in|y"},
+                                  {1, 5, "x|{1}link|y"}}) {
+    Build("ab|{1}link|cd");
+    V()->GetItem(1)->Hint = hint;
+    Select(1, from, 1, to);
+    editor->CopyDef();
+    Build("xy");
+    Caret(0, 2);
+    editor->Paste();
+    ASSERT_EQ(Doc(), pasted);
+    EXPECT_EQ(V()->GetItem(1)->Hint, hint);
+    EXPECT_EQ(WideToUtf8(ItemLinkTarget(*V()->GetItem(1))), "https://example.com/\xF0\x9F\x98\x80");
+  }
+}
+
 // The clipboard offers several formats: the best one that reads is pasted; a damaged native
 // block or RTF is skipped for the next format.
 // A selection that starts right after a table, or ends right before one, holds no part of it:

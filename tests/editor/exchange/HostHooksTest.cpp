@@ -207,8 +207,9 @@ TEST_F(HostHooksTest, PicturesAndProgressOfAnRtfRead) {
   EXPECT_EQ(editor->HyperlinkFlag, 0);
 }
 
-// Link targets of an export: the hint arrives as the format's title attribute; OnGetLinkTarget
-// answers when assigned, else OnGetJumpTarget; both formats ask with their number.
+// Link targets of an export: the hint's tooltip arrives as the format's title attribute;
+// OnGetLinkTarget answers when assigned, else OnGetJumpTarget, else the link's own target goes
+// out; both formats ask with their number.
 TEST_F(HostHooksTest, ExportedLinksAskTheEditorForTargets) {
   ASSERT_TRUE(Load(Rtf("See " + Link("\"http://a/\" \\\\o \"The tip\"", "here") + " now.\\par")));
   struct Case {
@@ -221,7 +222,8 @@ TEST_F(HostHooksTest, ExportedLinksAskTheEditorForTargets) {
       {"link handler", true, true, "href=\"L3\" title=\"The tip\"",
        "HYPERLINK \"L4\" \\\\o \"The tip\""},
       {"jump handler", false, true, "href=\"J", "HYPERLINK \"J"},
-      {"no handler", false, false, "<a title=\"The tip\">", ""},
+      {"no handler", false, false, "<a href=\"http://a/\" title=\"The tip\">",
+       "HYPERLINK \"http://a/\" \\\\o \"The tip\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -174,7 +174,7 @@ TEST(RtfBuilder, LineEndingCharactersBecomeBreaks) {
                      "ip\"}}{\\fldrslt link}}\\par}"),
             0);
   ASSERT_EQ(doc.ItemCount(), 1);
-  EXPECT_EQ(doc.GetItem(0)->Hint, "tip");
+  EXPECT_EQ(doc.GetItem(0)->Hint, "xHinBtip");
   TRtfDoc back;
   back.Sheet.kxTextFormats.Assign(&doc.Sheet.kxTextFormats);
   ASSERT_TRUE(LoadDoc(back, SaveDoc(doc)));
@@ -234,7 +234,8 @@ TEST(RtfBuilder, HyperlinkFieldGivesJumpStyleAndHint) {
             0);
   EXPECT_EQ(Dump(doc), "see |link| end");
   EXPECT_TRUE(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(1)->StyleNo)->Jump);
-  EXPECT_EQ(doc.GetItem(1)->Hint, "tip");
+  // The hint holds the target and the tooltip.
+  EXPECT_EQ(doc.GetItem(1)->Hint, "http://example.com/aHinBtip");
   EXPECT_FALSE(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(2)->StyleNo)->Jump);
 }
 

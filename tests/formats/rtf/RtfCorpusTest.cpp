@@ -13,6 +13,7 @@
 
 #include "../../support/OfficeCorpus.h"
 #include "RtfTestSupport.h"
+#include "document/model/LinkHint.h"
 #include "document/styles/StyleSheet.h"
 
 namespace kx::test {
@@ -102,7 +103,7 @@ void ReadingLines(TkxCustomValue& doc, std::vector<std::string>& out, bool inCel
     }
     if (starts) out.push_back(std::string("P") + (item->GetPageBreakBefore() && i > 0 ? "^" : ""));
     if (style >= 0 && !text.empty())
-      out.push_back("R " + LookOf(*sheet->kxTextFormats.GetItem(style), item->Tag.AsString()) + " " + text);
+      out.push_back("R " + LookOf(*sheet->kxTextFormats.GetItem(style), WideToUtf8(ItemLinkTarget(*item))) + " " + text);
   }
   (void)inCell;
 }

@@ -135,7 +135,8 @@ TEST(RtfFixtures, FieldsHyperlinkSymbolAndPictureFile) {
   EXPECT_TRUE(link->Jump);
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
     if (ItemUtf8(doc, i) == "the page") {
-      EXPECT_EQ(doc.GetItem(i)->Hint, "The example page");
+      // The target and the tooltip.
+      EXPECT_EQ(doc.GetItem(i)->Hint, "http://example.com/pageHinBThe example page");
     }
   }
   EXPECT_NE(d.find("A picture file: |<pic>|."), std::string::npos) << "dot.bmp from the file's folder: " << d;

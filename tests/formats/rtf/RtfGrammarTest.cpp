@@ -4,7 +4,11 @@
 // other programs write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "RtfGrammarWords.h"
 #include "RtfTestSupport.h"
+#include "document/model/LinkHint.h"
 #include "formats/rtf/RtfTokenizer.h"
 
 namespace kx::test {
@@ -74,6 +78,45 @@ TEST(RtfGrammar, CharacterSetsGiveTheirCodePages) {
 
 // Words that the reader leaves aside by choice are not in its keyword table, leave the text and
 // its look as they are, and the destinations among them are skipped with their text.
+// The reader's keyword table is the grammar: every word of RTF is read (the table), skipped with
+// its group or ignored by choice (the two lists), and by one of them only.
+TEST(RtfGrammar, EveryWordIsReadSkippedOrIgnoredByChoice) {
+  const auto& ignored = RtfWordsIgnoredByChoice();
+  const auto& skipped = RtfDestinationsSkippedByChoice();
+  auto in = [](const std::vector<std::string_view>& list, std::string_view w) {
+    return std::count(list.begin(), list.end(), w);
+  };
+  std::string undecided, twice;
+  for (std::string_view w : RtfGrammarWords()) {
+    const auto decisions = (FindKeyword(w) >= 0 ? 1 : 0) + in(ignored, w) + in(skipped, w);
+    if (decisions == 0) undecided += " " + std::string(w);
+    if (decisions > 1) twice += " " + std::string(w);
+  }
+  EXPECT_EQ(undecided, "");
+  EXPECT_EQ(twice, "");
+  // The lists hold words of RTF only.
+  for (const auto* list : {&ignored, &skipped})
+    for (std::string_view w : *list)
+      EXPECT_EQ(in(RtfGrammarWords(), w), 1) << w;
+}
+
+// Underlines of every kind read as an underline, a double strike as a strike.
+TEST(RtfGrammar, UnderlinesOfEveryKindAndDoubleStrikesAreRead) {
+  for (const char* word : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
+                           "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
+                           "ulwave", "striked"}) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 {\\" + std::string(word) + " marked}{\\" + word +
+                       "1\\" + word + "0 plain} text\\par}"),
+              0);
+    ASSERT_EQ(Dump(doc), "marked|plain text") << word;
+    const Integer look = std::string(word) == "striked" ? fsStrikeOut : fsUnderline;
+    EXPECT_TRUE(StyleOf(doc, 0).DocuFormat & look) << word;
+    EXPECT_FALSE(StyleOf(doc, 1).DocuFormat & look) << word;
+  }
+}
+
 TEST(RtfGrammar, WordsLeftAsideByChoiceLeaveTextAndLook) {
   std::string words, groups;
   for (std::string_view w : RtfWordsIgnoredByChoice()) {
@@ -221,6 +264,96 @@ TEST(RtfGrammar, LinkTargetsAreKeptAndWrittenBack) {
     ASSERT_EQ(back.Read(rtf), 0);
     EXPECT_NE(back.Rtf().find("HYPERLINK \"http://example.com/a?b=1\""), std::string::npos) << where;
   }
+}
+
+// The targets of a document's links, as UTF-8, in order.
+std::vector<std::string> LinkTargets(TkxCustomValue& doc) {
+  std::vector<std::string> out;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (doc.GetItem(i)->QueryFlagEx(1, doc.GetStyle())) out.push_back(WideToUtf8(ItemLinkTarget(*doc.GetItem(i))));
+  return out;
+}
+
+// Every letter of a target, as bytes of the code page, as "\u" (beyond GBK and beyond the BMP)
+// or "%"-escaped UTF-8, stays through the RTF and the stored stream, each link's tooltip too.
+TEST(RtfGrammar, LinkTargetsKeepEveryLetterThroughRtfAndTheStoredStream) {
+  auto field = [](const std::string& instruction) {
+    return "{\\field{\\*\\fldinst{HYPERLINK " + instruction + "}}{\\fldrslt{\\ul go}}} ";
+  };
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936\\uc1{\\fonttbl{\\f0 Arial;}}\\f0 " + field("\"http://example.com/a?b=1\"") +
+      field("\"http://example.com/\\'c2\\'b7\\'be\\'b6\"") + field("\"https://example.com/\\u-10179?\\u-8704?/x\"") +
+      field("\"mailto:\\u-10176?\\u-9216?@example.com\"") + field("\"http://example.com/%E4%BD%A0\"") +
+      field("\"http://t.example/\" \\\\o \"\\'cc\\'e1\\'ca\\'be\"") + "\\par}";
+  const std::vector<std::string> targets = {
+      "http://example.com/a?b=1", "http://example.com/路径", "https://example.com/\xF0\x9F\x98\x80/x",
+      "mailto:\xF0\xA0\x80\x80@example.com", "http://example.com/你", "http://t.example/"};
+  TRtfWriterDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(rtf), 0);
+  EXPECT_EQ(LinkTargets(doc), targets);
+  // The tooltip stays beside the target.
+  EXPECT_NE(doc.Rtf().find("HYPERLINK \"http://t.example/\" \\\\o \"\\'cc\\'e1\\'ca\\'be\""), std::string::npos)
+      << doc.Rtf();
+  // Written and read back.
+  TRtfWriterDoc again;
+  again.EditorModes();
+  ASSERT_EQ(again.Read(doc.Rtf()), 0);
+  EXPECT_EQ(LinkTargets(again), targets);
+  // Stored and loaded (the library file and the program's own clipboard hold this stream), then
+  // written again.
+  TRtfWriterDoc stored;
+  stored.EditorModes();
+  stored.Sheet.kxTextFormats.Assign(&doc.Sheet.kxTextFormats);
+  ASSERT_TRUE(LoadDoc(stored, SaveDoc(doc)));
+  EXPECT_EQ(LinkTargets(stored), targets);
+  TRtfWriterDoc back;
+  back.EditorModes();
+  ASSERT_EQ(back.Read(stored.Rtf()), 0);
+  EXPECT_EQ(LinkTargets(back), targets);
+  // The HTML export gives each target, a letter beyond the code page as a character reference.
+  TMemoryStream html;
+  Integer counter = 0;
+  ASSERT_TRUE(stored.SaveHTMLToStream(html, "", "t", "img", 0, clNone, counter, nullptr, nullptr));
+  for (const char* href : {"href=\"http://example.com/a?b=1\"", "href=\"https://example.com/&#128512;/x\"",
+                           "href=\"mailto:&#131072;@example.com\""})
+    EXPECT_NE(html.Bytes().find(href), std::string::npos) << href << "\n" << html.Bytes();
+  EXPECT_NE(html.Bytes().find("href=\"http://example.com/" + Utf8ToAnsi("路径") + "\""), std::string::npos);
+}
+
+// A picture in a link is a hot picture in any document (docconv's too): its link is written back.
+TEST(RtfGrammar, APictureInALinkKeepsItsLink) {
+  const std::string png =
+      "{\\pict\\pngblip\\picw3\\pich2 "
+      "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f1"
+      "4d0000001049444154789c63f8cfc000410c70160041d205fb87f0b948000000"
+      "0049454e44ae426082}";
+  TRtfWriterDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 see {\\field{\\*\\fldinst{HYPERLINK \"http://p.example/\" "
+                     "\\\\o \"tip\"}}{\\fldrslt " + png + "}} end\\par}"),
+            0);
+  ASSERT_EQ(doc.ItemCount(), 3);
+  EXPECT_EQ(doc.GetItem(1)->StyleNo, kxsHotPicture);
+  EXPECT_EQ(WideToUtf8(ItemLinkTarget(*doc.GetItem(1))), "http://p.example/");
+  EXPECT_NE(doc.Rtf().find("HYPERLINK \"http://p.example/\" \\\\o \"tip\"}"), std::string::npos) << doc.Rtf();
+}
+
+// A stream written before holds a link's target in its hint in the code page (the link command's
+// form) or, read from RTF by an older build, as a string tag beside a tooltip hint: both read and
+// go out as they were.
+TEST(RtfGrammar, LinksOfStreamsWrittenBeforeGoOutAsTheyWere) {
+  TRtfWriterDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt{\\ul go}}}\\par}"), 0);
+  ASSERT_EQ(LinkTargets(doc).size(), 1u);
+  const Integer link = doc.GetItem(0)->QueryFlagEx(1, doc.GetStyle()) ? 0 : 1;
+  doc.GetItem(link)->Hint = "http://old.example/HinBhttp://old.example/";
+  EXPECT_EQ(LinkTargets(doc), std::vector<std::string>{"http://old.example/"});
+  EXPECT_NE(doc.Rtf().find("HYPERLINK \"http://old.example/\"}"), std::string::npos) << doc.Rtf();
+  doc.GetItem(link)->Hint = "the tip";
+  doc.GetItem(link)->Tag = TkxTag::FromString("http://tag.example/");
+  EXPECT_EQ(LinkTargets(doc), std::vector<std::string>{"http://tag.example/"});
+  EXPECT_NE(doc.Rtf().find("HYPERLINK \"http://tag.example/\" \\\\o \"the tip\""), std::string::npos) << doc.Rtf();
 }
 
 }  // namespace
