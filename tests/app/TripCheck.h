@@ -87,6 +87,12 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the paragraph styles stand in another order after the reading: the first reading made them with the "
        "paragraph between the two tables, which is taken out after it"},
       {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
+      {"*", "chained", "column widths",
+       "RTF to sheets to RTF widens every column by 1 px a round: the sheet export takes the laid-out width "
+       "back as if the table had the import's plain look, while a table from RTF keeps its cell padding "
+       "(being mended with the table export)"},
+      {"*", "chained", "no growth", "the RTF and the sheets of each round carry the wider columns"},
+      {"*", "chained", "row heights", "16 px rows come back 19 px, as through the sheets alone"},
       {"*", "XLS", "first trip",
        "a row's height as the sheet import gives it and as the layout makes it do not meet (16 px rows "
        "come back 19 px; a row under cells merged down): the table's export and import are being mended "
@@ -643,15 +649,20 @@ class TTripCheck {
       size_t k = 0;
       for (const TTripBlock& b : d.Blocks) {
         if (b.Kind != TTripBlock::bkTable) continue;
+        // A table of merged cells is compared through its trips only: the cells a merge leaves are
+        // the reading's to shape.
         std::vector<std::string> given;
+        bool merged = false;
         for (const TTripRow& row : b.Rows)
-          for (const TTripCell& c : row.Cells)
-            if (!c.MergeAcross && !c.MergeDown) given.push_back(std::string("LTRB") + shades[c.Shade & 3]);
+          for (const TTripCell& c : row.Cells) {
+            merged = merged || c.MergeAcross || c.MergeDown || c.MergeDownFirst;
+            given.push_back(std::string("LTRB") + shades[c.Shade & 3]);
+          }
         std::vector<std::string> sides;
-        if (k < read.size())
+        if (k < read.size() && !merged)
           for (const std::string& cell : read[k]->Sides)
             if (cell != "-") sides.push_back(cell);
-        if (k < read.size() && sides != given)
+        if (k < read.size() && !merged && sides != given)
           faults.push_back({"RTF", "borders", "table " + std::to_string(k + 1) + ": the file's cells [" +
                                                   trip_check::Join(given) + "] were read as [" +
                                                   trip_check::Join(read[k]->Sides) + "]"});
@@ -670,6 +681,7 @@ class TTripCheck {
     for (const TPair& pair : Pairs())
       if ((only.empty() || only == pair.Name) && !Skipped.count(pair.Name))
         CheckPair(d, pair, model, before, native0, faults);
+    if ((only.empty() || only == "chained") && !Skipped.count("chained")) CheckChain(d, model, before, faults);
     for (TTripFault& f : faults)
       for (const TKnownOpenFault& k : KnownOpenTripFaults())
         if (TripDocumentHas(d, k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
@@ -889,6 +901,65 @@ class TTripCheck {
 
   // A sheet's column widths and row heights are whole pixels of the layout, each boundary and
   // height within the pixel the sheet's units round to.
+  // The chained pair: RTF, its reading, the sheets of that, their reading, three rounds. Each
+  // round keeps the tables' letters and shapes of the document given, and the rounds do not
+  // grow: the third writes the RTF and the sheets the second wrote, its sheets' columns and rows
+  // as wide and high as the first round's.
+  void CheckChain(const TTripDocument& d, TTripEditor& given, const TTripFacts& givenFacts,
+                  std::vector<TTripFault>& faults) {
+    if (givenFacts.TopTables == 0) return;
+    const TPair *rtf = nullptr, *xls = nullptr;
+    for (const TPair& p : Pairs()) {
+      if (std::string(p.Name) == "RTF") rtf = &p;
+      if (std::string(p.Name) == "XLS") xls = &p;
+    }
+    auto fault = [&](const char* property, const std::string& message) {
+      faults.push_back({"chained", property, message});
+    };
+    TempDir dir;
+    TTripEditor* from = &given;
+    std::unique_ptr<TTripEditor> held[2];
+    std::vector<std::string> rtfs, sheets;
+    std::vector<TTripFacts> rounds;
+    for (int round = 1; round <= 3; ++round) {
+      PageFor(d);
+      const std::string written = rtf->Write(*from, dir);
+      auto read = std::make_unique<TTripEditor>();
+      InitPageSetupDefaults();
+      if (written.empty() || !rtf->Read(*read, written, dir)) {
+        fault("reads", "round " + std::to_string(round) + ": the RTF does not read back");
+        return;
+      }
+      read->E().Reformat();
+      const std::string book = xls->Write(*read, dir);
+      auto back = std::make_unique<TTripEditor>();
+      if (book.empty() || !xls->Read(*back, book, dir)) {
+        fault("reads", "round " + std::to_string(round) + ": the sheets do not read back");
+        return;
+      }
+      rtfs.push_back(trip_check::RtfWithoutListIds(written));
+      sheets.push_back(book);
+      rounds.push_back(trip_check::Facts(*back));
+      const std::string which = "round " + std::to_string(round) + ": ";
+      if (rounds.back().TopTables != givenFacts.TopTables)
+        fault("sheets", which + std::to_string(givenFacts.TopTables) + " tables came back as " +
+                            std::to_string(rounds.back().TopTables));
+      else
+        CompareTables(givenFacts, rounds.back(), false,
+                      [&](const char* property, const std::string& m) { fault(property, which + m); }, true);
+      held[round % 2] = std::move(back);
+      from = held[round % 2].get();
+    }
+    if (rtfs[2] != rtfs[1]) fault("no growth", "the third round wrote another RTF " + trip_check::FirstDifference(rtfs[1], rtfs[2]));
+    if (sheets[2] != sheets[1]) fault("no growth", "the third round wrote other sheets (" + std::to_string(sheets[1].size()) +
+                                                      " and " + std::to_string(sheets[2].size()) + " bytes)");
+    if (rounds[0].TopTables == rounds[2].TopTables)
+      CompareSheetGeometry(rounds[0], rounds[2], [&](const char* property, const std::string& m) {
+        fault(property, "from the first round to the third, " + m);
+      });
+    InitPageSetupDefaults();
+  }
+
   template <class F>
   static void CompareSheetGeometry(const TTripFacts& before, const TTripFacts& after, F fault) {
     auto edges = [](const std::string& shape) {

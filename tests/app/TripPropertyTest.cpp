@@ -23,12 +23,12 @@ kx::test::TTripCheck& TripChecker() {
   return *check;
 }
 
-// The fuzz program's check: every pair but the window's import and export, which the ordinary
-// run checks (a fuzz run tries many documents a second).
+// The fuzz program's check: every pair but the window's import and export and the chained
+// pair's three rounds, which the ordinary run checks (a fuzz run tries many documents a second).
 kx::test::TTripCheck& FuzzTripChecker() {
   static kx::test::TTripCheck* check = [] {
     auto* c = new kx::test::TTripCheck;
-    c->Skipped = {"window RTF"};
+    c->Skipped = {"window RTF", "chained"};
     return c;
   }();
   return *check;
