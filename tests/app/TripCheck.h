@@ -3,14 +3,18 @@
 // reads an RTF file, then sent through every pair of our writers and readers, and what each pair
 // must keep is compared:
 //   1. the first trip keeps what the format carries (letters, tables with their rows, columns,
-//      boundaries and merged cells, pictures' shown sizes, list numbers, number rows, sheets);
+//      boundaries, merged cells, cells' borders and shading, pictures' shown sizes, list numbers,
+//      number rows, sheets with their column widths and row heights); the first reading gives
+//      the cells the borders and shading the generated file gave them;
 //   2. the second trip writes what the first wrote (list identifiers, drawn at random, set aside),
 //      and the document settles at the first trip: what the pair reads back is stored as the
 //      document it wrote;
-//   3. a trip does not make the file, nor the stored document, larger.
-// Each fault names its pair and property. The list of known-open faults (shape, pair, property)
-// holds those another branch mends; a fault of a document that holds such a shape is reported as
-// known and does not fail.
+//   3. a trip does not make the file, nor the stored document, larger;
+//   4. the chained pair, RTF to sheets and back over three rounds, keeps the tables' letters and
+//      shapes and does not grow.
+// Each fault names its pair and property. The list of known faults (shape, pair, property, reason)
+// holds the documents that do not settle by design and the faults another branch mends; a fault
+// of a document that holds such a shape is reported as known and does not fail.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -589,6 +594,13 @@ class TTripCheck {
     return pairs_;
   }
 
+  // The pair of that name (one of Pairs()).
+  const TPair& PairNamed(const std::string& name) {
+    for (const TPair& p : Pairs())
+      if (name == p.Name) return p;
+    throw std::runtime_error("no trip pair " + name);
+  }
+
   // The pairs left out (the fuzz program runs the pairs that stay in the process's own reading
   // and writing: the window's import and export stay with the test run).
   std::set<std::string> Skipped;
@@ -908,11 +920,7 @@ class TTripCheck {
   void CheckChain(const TTripDocument& d, TTripEditor& given, const TTripFacts& givenFacts,
                   std::vector<TTripFault>& faults) {
     if (givenFacts.TopTables == 0) return;
-    const TPair *rtf = nullptr, *xls = nullptr;
-    for (const TPair& p : Pairs()) {
-      if (std::string(p.Name) == "RTF") rtf = &p;
-      if (std::string(p.Name) == "XLS") xls = &p;
-    }
+    const TPair *rtf = &PairNamed("RTF"), *xls = &PairNamed("XLS");
     auto fault = [&](const char* property, const std::string& message) {
       faults.push_back({"chained", property, message});
     };

@@ -75,7 +75,7 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
         only.insert(std::atoi(p));
   const bool listAll = std::getenv("KX_TRIP_LIST") != nullptr;
   TTripCheck& check = TripChecker();
-  int failing = 0;
+  int failing = 0, whole = 0, knownOnly = 0;  // documents without a fault, with known ones only
   std::map<std::string, int> settled;  // pair -> the documents that settle at its first trip
   std::map<std::string, std::set<int>> found;  // "[pair] property" -> the documents that broke it
   for (int n = 0; n < count || (!only.empty() && n <= *only.rbegin()); ++n) {
@@ -87,6 +87,8 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
       found["[" + f.Pair + "] " + f.Property + (f.Known ? " (known open)" : "")].insert(n);
       fails = fails || !f.Known;
     }
+    whole += faults.empty();
+    knownOnly += !faults.empty() && !fails;
     std::set<std::string> unsettled;
     for (const TTripFault& f : faults)
       if (f.Property == "first trip") unsettled.insert(f.Pair);
@@ -101,6 +103,7 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
     }
     if (fails && ++failing <= 3) ADD_FAILURE() << d.Describe() << TripReport(check, d, faults);
   }
+  std::printf("%d of %d documents keep every property, %d more break only known ones\n", whole, count, knownOnly);
   for (const auto& [pair, n] : settled)
     std::printf("%d of %d documents settle at the first %s trip\n", n, count, pair.c_str());
   for (const auto& [what, documents] : found) std::printf("%s: %zu documents\n", what.c_str(), documents.size());

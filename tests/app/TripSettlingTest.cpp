@@ -17,21 +17,16 @@ class TripSettling : public ::testing::Test {
   TTripCheck check;
   TempDir dir;
 
-  const TTripCheck::TPair& PairNamed(const std::string& name) {
-    for (const auto& p : check.Pairs())
-      if (name == p.Name) return p;
-    throw std::runtime_error("no pair " + name);
-  }
   std::unique_ptr<TTripEditor> ReadThrough(const std::string& pair, const std::string& bytes) {
     auto e = std::make_unique<TTripEditor>();
-    if (!PairNamed(pair).Read(*e, bytes, dir)) return nullptr;
+    if (!check.PairNamed(pair).Read(*e, bytes, dir)) return nullptr;
     e->E().Reformat();
     return e;
   }
   // The stored stream of what PAIR reads back of what it wrote of E (list identifiers blanked,
   // and table names, which a paste gives anew).
   std::string AfterTrip(const std::string& pair, TTripEditor& e) {
-    auto back = ReadThrough(pair, PairNamed(pair).Write(e, dir));
+    auto back = ReadThrough(pair, check.PairNamed(pair).Write(e, dir));
     return back ? Stored(*back) : std::string("(no reading)");
   }
   static std::string Stored(TTripEditor& e) {
