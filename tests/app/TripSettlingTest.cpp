@@ -107,6 +107,15 @@ TEST_F(TripSettling, AListThatCountsOnHoldsNoStartOfItsOwn) {
     SCOPED_TRACE(pair);
     EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
   }
+  // A bullet level counts nothing: the start its list table gives it is not kept (no writer
+  // writes it), and the list settles.
+  auto bullets = ReadThrough(
+      "RTF", SettlingRtf("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\leveljc0\\levelstartat4"
+                         "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid101}}"
+                         "{\\*\\listoverridetable{\\listoverride\\listid101\\listoverridecount0\\ls1}}\n"
+                         "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl0 two\\par\n"));
+  ASSERT_TRUE(bullets);
+  EXPECT_EQ(AfterTrip("RTF", *bullets), Stored(*bullets));
 }
 
 // The number row a paste gives a table is plain wherever the caret stood: the numbers do not take
