@@ -131,8 +131,11 @@ TEST_F(TablesOneAfterAnother, EveryWayOfMeetingStaysAsItWas) {
   std::string kinds;
   for (Integer i = 0; i < cell->ItemCount(); ++i) kinds += cell->GetItemStyle(i) == kxsTable ? "T" : "p";
   ASSERT_EQ(kinds.substr(0, 2), "TT") << "two tables meet in the cell: " << kinds;
+  // The shapes it holds, so that the faults known for them (their reasons in the trip check's list)
+  // are told from new ones.
+  d.Shapes = {"nested table", "two tables one after the other"};
   for (const TTripFault& f : check.CheckModel(d, *model))
-    ADD_FAILURE() << "[" << f.Pair << "] " << f.Property << ": " << f.Message;
+    if (!f.Known) ADD_FAILURE() << "[" << f.Pair << "] " << f.Property << ": " << f.Message;
 }
 
 }  // namespace

@@ -3,18 +3,26 @@
 // reads an RTF file, then sent through every pair of our writers and readers, and what each pair
 // must keep is compared:
 //   1. the first trip keeps what the format carries (letters, tables with their rows, columns,
-//      boundaries and merged cells, pictures' shown sizes, list numbers, number rows, sheets);
-//   2. the second trip writes what the first wrote (list identifiers, drawn at random, set aside);
-//   3. a trip does not make the file, nor the stored document, larger.
-// Each fault names its pair and property. The list of known-open faults (shape, pair, property)
-// holds those another branch mends; a fault of a document that holds such a shape is reported as
-// known and does not fail.
+//      boundaries, merged cells, cells' borders and shading, pictures' shown sizes, list numbers,
+//      number rows, sheets with their column widths and row heights); the first reading gives
+//      the cells the borders and shading the generated file gave them;
+//   2. the second trip writes what the first wrote (list identifiers, drawn at random, set aside),
+//      and the document settles at the first trip: what the pair reads back is stored as the
+//      document it wrote;
+//   3. a trip does not make the file, nor the stored document, larger;
+//   4. the chained pair, RTF to sheets and back over three rounds, keeps the tables' letters and
+//      shapes and does not grow.
+// Each fault names its pair and property. The list of known faults (shape, pair, property, reason)
+// holds the documents that do not settle by design and the faults another branch mends; a fault
+// of a document that holds such a shape is reported as known and does not fail.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,13 +63,57 @@ struct TKnownOpenFault {
   const char* Property;
   const char* Reason;
 };
+// The documents that do not settle at the first trip of a pair are named here too, by the shape
+// they hold, with the reason ("first trip").
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
   static const std::vector<TKnownOpenFault> known = {
       {"nested table", "RTF", "no growth",
        "a table in a cell whose last cells are empty comes back from the first RTF trip with a number of "
        "its stored stream one digit longer (seed 48: 11364 to 11365 bytes)"},
+      {"table without a number row", "*", "first trip",
+       "every reading gives a table in the body its number row, as each way into the editor does: the "
+       "document held without it is not the one read back"},
+      {"metafile", "RTF", "first trip",
+       "a metafile is held with the placeable header of its file; RTF carries a metafile without it (its "
+       "frame goes in \\picw and \\pich), so the one read back is held without it: the same picture and size"},
+      {"metafile", "clipboard RTF", "first trip", "as through RTF"},
+      {"nested table", "RTF", "first trip",
+       "a cell over several grid columns of a table in a cell (its rows of different boundaries) holds "
+       "another width after the reading, while every boundary as laid out stays"},
+      {"nested table", "clipboard RTF", "first trip", "as through RTF"},
+      {"nested table", "window RTF", "first trip",
+       "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
+       "order of the file, those of the second in the order the plain document uses them"},
+      {"merged and split cells", "RTF", "first trip",
+       "a cell merged across columns holds another width after the reading, while the boundaries as laid "
+       "out stay (the table export's merged cells are being mended)"},
+      {"merged and split cells", "clipboard RTF", "first trip", "as through RTF"},
+      {"two tables one after the other", "RTF", "first trip",
+       "the paragraph styles stand in another order after the reading: the first reading made them with the "
+       "paragraph between the two tables, which is taken out after it"},
+      {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
+      {"*", "chained", "column widths",
+       "RTF to sheets to RTF widens every column by 1 px a round: the sheet export takes the laid-out width "
+       "back as if the table had the import's plain look, while a table from RTF keeps its cell padding "
+       "(being mended with the table export)"},
+      {"*", "chained", "no growth", "the RTF and the sheets of each round carry the wider columns"},
+      {"*", "chained", "row heights", "16 px rows come back 19 px, as through the sheets alone"},
+      {"*", "XLS", "first trip",
+       "a row's height as the sheet import gives it and as the layout makes it do not meet (16 px rows "
+       "come back 19 px; a row under cells merged down): the table's export and import are being mended "
+       "to one fixed point"},
   };
   return known;
+}
+
+// Whether D holds what a known fault names: one of its shapes, or one of these kinds of block:
+// "metafile" a metafile picture; "*" every document.
+inline bool TripDocumentHas(const TTripDocument& d, const std::string& what) {
+  if (what == "*" || d.Has(what)) return true;
+  if (what == "metafile")
+    for (const TTripBlock& b : d.Blocks)
+      if (b.Kind == TTripBlock::bkPicture && b.Picture.Kind == tpWmf) return true;
+  return false;
 }
 
 // An editor on a form that is never shown, with its own style sheet, as docconv and the window
@@ -109,6 +161,9 @@ struct TTripTableFacts {
                                           // that goes on from the row above
   std::vector<std::string> Texts;         // each printed cell's letters
   std::vector<std::string> DeepTexts;     // the same with the letters of tables in the cell
+  std::vector<std::string> Sides;         // each printed cell's bordered sides ("LTRB") and shading
+  std::string Borders;                    // the table's border and cell border width and style
+  std::vector<int> RowHeights;            // each printed row's height as laid out (px)
 };
 
 struct TTripFacts {
@@ -180,6 +235,26 @@ inline std::u32string ShownLetters(TkxCustomValue& v) {
   return out;
 }
 
+// A colour as the generated documents name theirs ("" none).
+inline std::string ColourName(TColor c) {
+  if (c == clNone) return std::string();
+  if (c == TColor(0x0000FF)) return "red";
+  if (c == TColor(0xFF0000)) return "blue";
+  if (c == TColor(0xC8E6C8)) return "green";
+  static const char* digits = "0123456789ABCDEF";
+  std::string hex = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) hex += digits[(uint32_t(c) >> shift) & 15];
+  return hex;
+}
+
+// A cell's bordered sides and its shading: "LTRB red".
+inline std::string CellSides(TInFormCell& cell) {
+  const TBoderVisible& v = *cell.VisibleBorders();
+  std::string sides = std::string(v.Left ? "L" : "") + (v.Top ? "T" : "") + (v.Right ? "R" : "") + (v.Bottom ? "B" : "");
+  const std::string shade = ColourName(cell.Color);
+  return (sides.empty() ? "-" : sides) + (shade.empty() ? "" : " " + shade);
+}
+
 inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
@@ -225,11 +300,16 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
               if (x->GetItem(k)->StyleNo >= 0) own += Letters(WideToUtf8(x->GetItemTextW(k)));
             f.Tables[at].Texts.push_back(Utf8(own));
             f.Tables[at].DeepTexts.push_back(Utf8(DeepLetters(*x)));
+            f.Tables[at].Sides.push_back(CellSides(*x));
             cells.push_back(x);
           }
         }
         f.Tables[at].RowShapes.push_back(shape);
+        f.Tables[at].RowHeights.push_back(r < Integer(st.RowHeights.size()) ? int(st.RowHeights[size_t(r)]) : -1);
       }
+      f.Tables[at].Borders = "border " + std::to_string(t->BorderWidth) + " cell border " +
+                             std::to_string(t->CellBorderWidth) + " style " + std::to_string(int(t->CellBorderStyle)) +
+                             (t->BorderColor == clNone ? "" : " colour " + ColourName(t->BorderColor));
       f.Tables[at].Cols = Integer(edges.size());
       // The cells' own content, in order, nested tables after their table.
       TTripFacts inner;
@@ -533,6 +613,13 @@ class TTripCheck {
     return pairs_;
   }
 
+  // The pair of that name (one of Pairs()).
+  const TPair& PairNamed(const std::string& name) {
+    for (const TPair& p : Pairs())
+      if (name == p.Name) return p;
+    throw std::runtime_error("no trip pair " + name);
+  }
+
   // The pairs left out (the fuzz program runs the pairs that stay in the process's own reading
   // and writing: the window's import and export stay with the test run).
   std::set<std::string> Skipped;
@@ -586,6 +673,37 @@ class TTripCheck {
       trip_check::CompareLinks(TripLinks(d), trip_check::ModelLinks(model), [&](const char* property, const std::string& m) {
         faults.push_back({"RTF", property, m});
       });
+    // The reading gives each cell of a table in the body the borders and the shading the file gave
+    // it (every generated cell is bordered on its four sides; the cells the reading adds where a
+    // row ends before the table's grid does are neither bordered nor shaded, and are passed over).
+    if (only.empty() || only == "RTF") {
+      static const char* const shades[] = {"", " red", " blue", " green"};
+      std::vector<const TTripTableFacts*> read;
+      for (const auto& t : before.Tables)
+        if (t.Level == 1) read.push_back(&t);
+      size_t k = 0;
+      for (const TTripBlock& b : d.Blocks) {
+        if (b.Kind != TTripBlock::bkTable) continue;
+        // A table of merged cells is compared through its trips only: the cells a merge leaves are
+        // the reading's to shape.
+        std::vector<std::string> given;
+        bool merged = false;
+        for (const TTripRow& row : b.Rows)
+          for (const TTripCell& c : row.Cells) {
+            merged = merged || c.MergeAcross || c.MergeDown || c.MergeDownFirst;
+            given.push_back(std::string("LTRB") + shades[c.Shade & 3]);
+          }
+        std::vector<std::string> sides;
+        if (k < read.size() && !merged)
+          for (const std::string& cell : read[k]->Sides)
+            if (cell != "-") sides.push_back(cell);
+        if (k < read.size() && !merged && sides != given)
+          faults.push_back({"RTF", "borders", "table " + std::to_string(k + 1) + ": the file's cells [" +
+                                                  trip_check::Join(given) + "] were read as [" +
+                                                  trip_check::Join(read[k]->Sides) + "]"});
+        ++k;
+      }
+    }
     if (d.PicturesBeyondBound() > 0) {
       std::u32string paragraphs;
       for (const TTripBlock& b : d.Blocks)
@@ -598,37 +716,13 @@ class TTripCheck {
     for (const TPair& pair : Pairs())
       if ((only.empty() || only == pair.Name) && !Skipped.count(pair.Name))
         CheckPair(d, pair, model, before, native0, faults);
+    if ((only.empty() || only == "chained") && !Skipped.count("chained")) CheckChain(d, model, before, faults);
     for (TTripFault& f : faults)
       for (const TKnownOpenFault& k : KnownOpenTripFaults())
-        if (d.Has(k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
+        if (TripDocumentHas(d, k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
             (std::string(k.Property) == "*" || f.Property == k.Property))
           f.Known = true;
     return faults;
-  }
-
-  // Whether the document settles at the first trip of the pair (an RTF pair): the stored stream
-  // of what the pair reads back is the stream of the document written. Why tells where not.
-  bool SettlesAtFirstTrip(const TTripDocument& d, const std::string& pairName = "RTF", std::string* why = nullptr) {
-    std::unique_ptr<TTripEditor> model = Model(d);
-    if (!model) return false;
-    const TPair* pair = nullptr;
-    for (const TPair& p : Pairs())
-      if (pairName == p.Name) pair = &p;
-    if (!pair) return false;
-    TempDir dir;
-    PageFor(d);
-    const std::string w1 = pair->Write(*model, dir);
-    TTripEditor back;
-    InitPageSetupDefaults();
-    if (!pair->Read(back, w1, dir)) return false;
-    std::string a = trip_check::WithoutListIds(model->Native()), b = trip_check::WithoutListIds(back.Native());
-    if (pairName == "clipboard RTF") {
-      a = trip_check::WithoutTableNames(a);
-      b = trip_check::WithoutTableNames(b);
-    }
-    if (a == b) return true;
-    if (why) *why = trip_check::FirstDifference(a, b);
-    return false;
   }
 
  private:
@@ -727,6 +821,36 @@ class TTripCheck {
       return;
     }
     const TTripFacts after = Facts(back);
+    // Every document settles at the first trip: what the pair reads back is stored as the
+    // document it wrote (the text pair, whose reading makes a plain document, from its first
+    // reading on). The native pair keeps everything, below.
+    if (!pair.CarriesAll) {
+      std::string was = native0, is = back.Native();
+      if (name == "text") {
+        PageFor(d);
+        const std::string again = pair.Write(back, dir);
+        TTripEditor second;
+        InitPageSetupDefaults();
+        was = is;
+        is = !again.empty() && pair.Read(second, again, dir) ? second.Native() : std::string();
+      }
+      was = WithoutListIds(was);
+      is = WithoutListIds(is);
+      if (name == "clipboard RTF") {
+        was = WithoutTableNames(was);
+        is = WithoutTableNames(is);
+      }
+      if (was != is) {
+        fault("first trip", "the stored stream changed " + FirstDifference(was, is));
+        // For a run by hand: KX_TRIP_DUMP names a folder that takes both streams and the document.
+        if (const char* folder = std::getenv("KX_TRIP_DUMP")) {
+          const std::string base = std::string(folder) + "/" + std::to_string(d.Seed) + "-" + name;
+          WriteAll(base + "-first", was);
+          WriteAll(base + "-second", is);
+          WriteAll(std::string(folder) + "/" + std::to_string(d.Seed) + ".txt", d.Describe());
+        }
+      }
+    }
     if (pair.CarriesAll) {
       const std::string native1 = back.Native();
       if (WithoutListIds(native1) != WithoutListIds(native0))
@@ -768,10 +892,12 @@ class TTripCheck {
     }
     if (std::string(pair.Name) == "XLS") {
       const int sheets = before.TopTables;
-      if (after.TopTables != sheets)
+      if (after.TopTables != sheets) {
         fault("sheets", std::to_string(sheets) + " tables came back as " + std::to_string(after.TopTables));
-      else
+      } else {
         CompareTables(before, after, false, fault, true);
+        CompareSheetGeometry(before, after, fault);
+      }
     }
     // The text holds every letter as the document shows it, and nothing else.
     if (std::string(pair.Name) == "text" && before.Shown != after.Letters)
@@ -809,6 +935,107 @@ class TTripCheck {
     InitPageSetupDefaults();
   }
 
+  // A sheet's column widths and row heights are whole pixels of the layout, each boundary and
+  // height within the pixel the sheet's units round to.
+  // The chained pair: RTF, its reading, the sheets of that, their reading, three rounds. Each
+  // round keeps the tables' letters and shapes of the document given, and the rounds do not
+  // grow: the third writes the RTF and the sheets the second wrote, its sheets' columns and rows
+  // as wide and high as the first round's.
+  void CheckChain(const TTripDocument& d, TTripEditor& given, const TTripFacts& givenFacts,
+                  std::vector<TTripFault>& faults) {
+    if (givenFacts.TopTables == 0) return;
+    const TPair *rtf = &PairNamed("RTF"), *xls = &PairNamed("XLS");
+    auto fault = [&](const char* property, const std::string& message) {
+      faults.push_back({"chained", property, message});
+    };
+    TempDir dir;
+    TTripEditor* from = &given;
+    std::unique_ptr<TTripEditor> held[2];
+    std::vector<std::string> rtfs, sheets;
+    std::vector<TTripFacts> rounds;
+    for (int round = 1; round <= 3; ++round) {
+      PageFor(d);
+      const std::string written = rtf->Write(*from, dir);
+      auto read = std::make_unique<TTripEditor>();
+      InitPageSetupDefaults();
+      if (written.empty() || !rtf->Read(*read, written, dir)) {
+        fault("reads", "round " + std::to_string(round) + ": the RTF does not read back");
+        return;
+      }
+      read->E().Reformat();
+      const std::string book = xls->Write(*read, dir);
+      auto back = std::make_unique<TTripEditor>();
+      if (book.empty() || !xls->Read(*back, book, dir)) {
+        fault("reads", "round " + std::to_string(round) + ": the sheets do not read back");
+        return;
+      }
+      rtfs.push_back(trip_check::RtfWithoutListIds(written));
+      sheets.push_back(book);
+      rounds.push_back(trip_check::Facts(*back));
+      const std::string which = "round " + std::to_string(round) + ": ";
+      if (rounds.back().TopTables != givenFacts.TopTables)
+        fault("sheets", which + std::to_string(givenFacts.TopTables) + " tables came back as " +
+                            std::to_string(rounds.back().TopTables));
+      else
+        CompareTables(givenFacts, rounds.back(), false,
+                      [&](const char* property, const std::string& m) { fault(property, which + m); }, true);
+      held[round % 2] = std::move(back);
+      from = held[round % 2].get();
+    }
+    if (rtfs[2] != rtfs[1]) fault("no growth", "the third round wrote another RTF " + trip_check::FirstDifference(rtfs[1], rtfs[2]));
+    if (sheets[2] != sheets[1]) fault("no growth", "the third round wrote other sheets (" + std::to_string(sheets[1].size()) +
+                                                      " and " + std::to_string(sheets[2].size()) + " bytes)");
+    if (rounds[0].TopTables == rounds[2].TopTables)
+      CompareSheetGeometry(rounds[0], rounds[2], [&](const char* property, const std::string& m) {
+        fault(property, "from the first round to the third, " + m);
+      });
+    InitPageSetupDefaults();
+  }
+
+  template <class F>
+  static void CompareSheetGeometry(const TTripFacts& before, const TTripFacts& after, F fault) {
+    auto edges = [](const std::string& shape) {
+      std::vector<std::pair<bool, int>> out;  // (goes on from the row above, right edge)
+      size_t at = 0;
+      while (at < shape.size()) {
+        const size_t end = shape.find(' ', at);
+        std::string token = shape.substr(at, end - at);
+        at = end == std::string::npos ? shape.size() : end + 1;
+        if (token.empty()) continue;
+        const bool on = token[0] == '^';
+        out.push_back({on, std::atoi(token.c_str() + (on ? 1 : 0))});
+      }
+      return out;
+    };
+    auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    std::vector<const TTripTableFacts*> was, is;
+    for (const auto& t : before.Tables)
+      if (t.Level == 1) was.push_back(&t);
+    for (const auto& t : after.Tables)
+      if (t.Level == 1) is.push_back(&t);
+    for (size_t k = 0; k < was.size() && k < is.size(); ++k) {
+      const TTripTableFacts &x = *was[k], &y = *is[k];
+      const std::string which = "sheet " + std::to_string(k + 1);
+      bool same = x.RowShapes.size() == y.RowShapes.size();
+      for (size_t r = 0; same && r < x.RowShapes.size(); ++r) {
+        const auto a = edges(x.RowShapes[r]), b = edges(y.RowShapes[r]);
+        same = a.size() == b.size();
+        for (size_t c = 0; same && c < a.size(); ++c) same = a[c].first == b[c].first && near(a[c].second, b[c].second);
+      }
+      if (!same)
+        fault("column widths", which + ": rows [" + trip_check::Join(x.RowShapes) + "] came back as [" +
+                                   trip_check::Join(y.RowShapes) + "]");
+      same = x.RowHeights.size() == y.RowHeights.size();
+      for (size_t r = 0; same && r < x.RowHeights.size(); ++r) same = near(x.RowHeights[r], y.RowHeights[r]);
+      if (!same) {
+        std::vector<std::string> a, b;
+        for (int h : x.RowHeights) a.push_back(std::to_string(h));
+        for (int h : y.RowHeights) b.push_back(std::to_string(h));
+        fault("row heights", which + ": [" + trip_check::Join(a) + "] px came back as [" + trip_check::Join(b) + "]");
+      }
+    }
+  }
+
   template <class F>
   static void CompareTables(const TTripFacts& before, const TTripFacts& after, bool nested, F fault,
                             bool textsOnly = false) {
@@ -836,6 +1063,10 @@ class TTripCheck {
       if (!textsOnly && x.RowShapes != y.RowShapes)
         fault("boundaries", which + ": rows [" + trip_check::Join(x.RowShapes) + "] came back as [" +
                                 trip_check::Join(y.RowShapes) + "]");
+      if (!textsOnly && x.Sides != y.Sides)
+        fault("borders", which + ": cells [" + trip_check::Join(x.Sides) + "] came back as [" +
+                             trip_check::Join(y.Sides) + "]");
+      if (!textsOnly && x.Borders != y.Borders) fault("borders", which + ": " + x.Borders + " came back as " + y.Borders);
       // A sheet holds a table in a cell as that cell's text.
       const auto& a = textsOnly ? x.DeepTexts : x.Texts;
       const auto& b = textsOnly ? y.DeepTexts : y.Texts;

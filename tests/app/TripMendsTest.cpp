@@ -16,11 +16,7 @@ class TripMends : public ::testing::Test {
   TTripCheck check;
   TempDir dir;
 
-  const TTripCheck::TPair& Pair(const std::string& name) {
-    for (const auto& p : check.Pairs())
-      if (name == p.Name) return p;
-    throw std::runtime_error("no pair " + name);
-  }
+  const TTripCheck::TPair& Pair(const std::string& name) { return check.PairNamed(name); }
   std::unique_ptr<TTripEditor> Read(const std::string& pair, const std::string& bytes) {
     auto e = std::make_unique<TTripEditor>();
     if (!Pair(pair).Read(*e, bytes, dir)) return nullptr;

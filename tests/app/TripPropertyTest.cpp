@@ -5,6 +5,7 @@
 // here; the same check is the fuzz entry point "trips", whose inputs choose the shapes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +23,12 @@ kx::test::TTripCheck& TripChecker() {
   return *check;
 }
 
-// The fuzz program's check: every pair but the window's import and export, which the ordinary
-// run checks (a fuzz run tries many documents a second).
+// The fuzz program's check: every pair but the window's import and export and the chained
+// pair's three rounds, which the ordinary run checks (a fuzz run tries many documents a second).
 kx::test::TTripCheck& FuzzTripChecker() {
   static kx::test::TTripCheck* check = [] {
     auto* c = new kx::test::TTripCheck;
-    c->Skipped = {"window RTF"};
+    c->Skipped = {"window RTF", "chained"};
     return c;
   }();
   return *check;
@@ -59,17 +60,26 @@ namespace {
 
 // The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
 // KX_TRIP_LIST set every document's faults are listed, known ones too, and where each stored
-// stream changed). The figures of documents whose stored stream the first RTF and clipboard trip
-// leave as they were go to the output.
+// stream changed). Every document settles at the first trip of each pair, or holds a shape named
+// for that pair in the list of known faults; the figures of documents that settle, per pair, go
+// to the output (a pair that carries nothing of a document, as the sheets of one without
+// tables, counts it as settled).
 TEST(TripProperty, EveryPairKeepsWhatItCarries) {
   const char* env = std::getenv("KX_TRIP_DOCUMENTS");
   const int count = env ? std::atoi(env) : 60;
+  // KX_TRIP_SEEDS="3,17" runs those seeds alone.
+  std::set<int> only;
+  if (const char* seeds = std::getenv("KX_TRIP_SEEDS"))
+    for (const char* p = seeds; *p; ++p)
+      if (std::isdigit(static_cast<unsigned char>(*p)) && (p == seeds || !std::isdigit(static_cast<unsigned char>(p[-1]))))
+        only.insert(std::atoi(p));
   const bool listAll = std::getenv("KX_TRIP_LIST") != nullptr;
   TTripCheck& check = TripChecker();
-  int failing = 0;
+  int failing = 0, whole = 0, knownOnly = 0;  // documents without a fault, with known ones only
   std::map<std::string, int> settled;  // pair -> the documents that settle at its first trip
   std::map<std::string, std::set<int>> found;  // "[pair] property" -> the documents that broke it
-  for (int n = 0; n < count; ++n) {
+  for (int n = 0; n < count || (!only.empty() && n <= *only.rbegin()); ++n) {
+    if (!only.empty() && !only.count(n)) continue;
     const TTripDocument d = MakeTripDocument(uint64_t(n));
     const std::vector<TTripFault> faults = check.Check(d);
     bool fails = false;
@@ -77,22 +87,23 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
       found["[" + f.Pair + "] " + f.Property + (f.Known ? " (known open)" : "")].insert(n);
       fails = fails || !f.Known;
     }
-    for (const char* pair : {"RTF", "clipboard RTF"}) {
-      std::string why;
-      if (check.SettlesAtFirstTrip(d, pair, &why))
-        ++settled[pair];
-      else if (listAll)
-        std::printf("seed %d does not settle at the first %s trip: %s\n", n, pair, why.c_str());
-    }
+    whole += faults.empty();
+    knownOnly += !faults.empty() && !fails;
+    std::set<std::string> unsettled;
+    for (const TTripFault& f : faults)
+      if (f.Property == "first trip") unsettled.insert(f.Pair);
+    for (const auto& pair : check.Pairs())
+      if (!unsettled.count(pair.Name)) ++settled[pair.Name];
     if (listAll && !faults.empty()) {
       const std::string about = d.Describe();
       std::printf("%s", about.substr(0, about.find('\n') + 1).c_str());
       for (const TTripFault& f : faults)
         std::printf("  [%s] %s%s: %s\n", f.Pair.c_str(), f.Property.c_str(), f.Known ? " (known open)" : "",
-                    f.Message.substr(0, 200).c_str());
+                    f.Message.substr(0, f.Property == "first trip" ? 600 : 200).c_str());
     }
     if (fails && ++failing <= 3) ADD_FAILURE() << d.Describe() << TripReport(check, d, faults);
   }
+  std::printf("%d of %d documents keep every property, %d more break only known ones\n", whole, count, knownOnly);
   for (const auto& [pair, n] : settled)
     std::printf("%d of %d documents settle at the first %s trip\n", n, count, pair.c_str());
   for (const auto& [what, documents] : found) std::printf("%s: %zu documents\n", what.c_str(), documents.size());

@@ -166,6 +166,15 @@ void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
   }
 }
 
+// Neighbouring texts of one look in one line become one item, as a reading of the same text
+// gives them: a list number or a tab made text is one with the text beside it.
+void JoinNeighbourTexts(TkxCustomValue& doc) {
+  auto* value = dynamic_cast<TDocValue*>(&doc);
+  if (!value) return;
+  for (Integer i = value->ItemCount() - 1; i > 0; --i)
+    if (value->CanJoinItems(i - 1, value->GetItem(i - 1), false, value->GetItem(i))) value->JoinWithNext(i - 1);
+}
+
 void PageBreaksOff(TkxCustomValue& doc) {
   for (Integer i = 0; i < doc.ItemCount(); ++i)
     doc.GetItem(i)->ItemOptions &= Byte(~kxioPageBreakBefore);
@@ -301,6 +310,9 @@ void TCusPageWeaver::NormalizeTableLook() {
     ForEachCell(*t, [&](TInFormCell* cell, Integer, Integer) {
       if (cell->ColSpan > 1 && cell->InnerWidth > 0)
         cell->InnerWidth = std::max<Integer>(cell->InnerWidth + (cell->ColSpan - 1) * (plainGap - gap), 0);
+      // A cell shaded in the plain look's white shows the table's colour: it holds none of its
+      // own, as a cell of the plain look that was never shaded (whose white an export writes).
+      if (cell->Color == TColor(0xFFFFFF)) cell->Color = clNone;
     });
     t->Color = TColor(0xFFFFFF);
     t->BorderColor = clNone;
@@ -348,6 +360,13 @@ bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& tables) {
   number.FontName = SongTiFace();
   number.Size = 11;
   number.Color = clBlack;
+  // The numbers look the same wherever the caret stood: plain, without the caret text's
+  // emphasis, background, shift or spacing.
+  number.DocuFormat = 0;
+  number.BackColor = clNone;
+  number.VShift = 0;
+  number.CharScale = 100;
+  number.CharSpacing = 0;
   const Integer numberStyle = sheet->kxTextFormats.FindOrAdd(caretStyle, number);
 
   // The tables are laid out as far as their columns and cells' widths, which do not depend on
@@ -430,6 +449,7 @@ void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<Ansi
   TkxCustomValue& value = *doc.GetValue();
   if (how == kxnRtf) DropNestedTables(value);
   DropSpecialItems(value);
+  JoinNeighbourTexts(value);
   doc.NormalizeTableLook();
   if (value.ItemCount() == 0) static_cast<TDocValue&>(value).EnsureFirstItem();
   doc.Reformat();

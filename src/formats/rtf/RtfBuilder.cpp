@@ -1195,7 +1195,8 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
     nl->LeftIndent = Px(lv.LeftIndent);
     nl->MarkerIndent = Px(lv.FirstIndent) + nl->LeftIndent;
     nl->FirstIndent = Px(lv.TabPosition) - nl->LeftIndent;
-    nl->StartFrom = lv.Start;
+    // A level that shows no number (a bullet, none) counts nothing: it keeps no start.
+    nl->StartFrom = nl->IsNumberText() ? lv.Start : 1;
     if (lv.NoRestart) nl->kxDocOptions &= Byte(~loReBegin);
     if (lv.Legal) nl->kxDocOptions |= loValue;
   }
@@ -1329,8 +1330,10 @@ void TRtfBuild::InsertMarkerIfNumbered() {
         start = restartLevels[std::min(size_t(level), restartLevels.size() - 1)].Start;
       }
     }
+    // A marker that counts on holds no start of its own: the level's counts for it, and an
+    // override's start would come back otherwise from the next writing.
     marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
-    marker->Init(receiving_, restart, start, level, list);
+    marker->Init(receiving_, restart, restart ? start : 1, level, list);
     fromListTable = true;
     // A number text whose characters the list table lost comes whole in the paragraph's own. A
     // list style the document had before this read stays as it is: this RTF list gets a copy.
@@ -1494,6 +1497,7 @@ void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index) {
   if (marker.MarkerTextWide(sheet_) == shown) return;
   // The text stands for something else: the count stays.
   marker.UseStart = 0;
+  marker.StartFrom = 1;
   receiving_->RenumberMarkersFrom(index, false);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/TextRoutines.h"
 #include "formats/rtf/RtfReader.h"
+#include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
@@ -24,6 +25,19 @@ namespace {
 
 uint16_t U16(const Byte* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const Byte* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+
+// The BMP file of a device-independent bitmap: its file header says where the pixels start (after
+// the info header and the colour table), so that the file the picture keeps, and stores, is whole.
+// A DIB whose layout is not understood keeps the offset 0, and the decoder judges it.
+std::string BitmapFileOfDib(const std::string& dib) {
+  std::string file;
+  if (DibToBmpFile(dib, file)) return file;
+  file = "BM";
+  const uint32_t total = uint32_t(14 + dib.size());
+  for (int i = 0; i < 4; ++i) file.push_back(char((total >> (8 * i)) & 0xFF));
+  file.append(8, '\0');
+  return file + dib;
+}
 
 // The bitmap of a metafile that only wraps one device-independent bitmap: set-up records are
 // passed over; one stretch-DIB, DIB-stretch-blit or set-DIB-to-device record gives the bitmap.
@@ -63,13 +77,8 @@ std::unique_ptr<TBitmap> ExtractWmfBitmap(const std::string& bytes) {
     q += size;
   }
   if (!dib) return nullptr;
-  std::string file = "BM";
-  uint32_t total = uint32_t(14 + dibSize);
-  for (int i = 0; i < 4; ++i) file.push_back(char((total >> (8 * i)) & 0xFF));
-  file.append(8, '\0');
-  file.append(reinterpret_cast<const char*>(dib), dibSize);
   auto bitmap = std::make_unique<TBitmap>();
-  bitmap->LoadFromBytes(file);
+  bitmap->LoadFromBytes(BitmapFileOfDib(std::string(reinterpret_cast<const char*>(dib), dibSize)));
   return bitmap;
 }
 
@@ -183,13 +192,9 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
       break;
     }
     case 6: {
-      if (rec.Data.size() < 14) rec.Data.resize(14);
-      uint32_t size = uint32_t(rec.Data.size());
-      char header[14] = {'B', 'M', char(size & 0xFF), char((size >> 8) & 0xFF),
-                         char((size >> 16) & 0xFF), char((size >> 24) & 0xFF), 0, 0, 0, 0, 0, 0, 0, 0};
-      std::memcpy(&rec.Data[0], header, 14);
+      // The reading left room for the file header before the DIB.
       auto bitmap = std::make_unique<TBitmap>();
-      bitmap->LoadFromBytes(rec.Data);
+      bitmap->LoadFromBytes(BitmapFileOfDib(rec.Data.size() > 14 ? rec.Data.substr(14) : std::string()));
       graphic = std::move(bitmap);
       break;
     }

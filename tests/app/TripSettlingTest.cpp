@@ -1,0 +1,159 @@
+// Documents that settle at the first trip: what a pair reads back is held, and stored, as the
+// document it wrote. Each case is a small document whose stored stream changed at the first trip.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TripCheck.h"
+#include "document/model/PictureItems.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace kx::test {
+namespace {
+
+class TripSettling : public ::testing::Test {
+ protected:
+  TTripCheck check;
+  TempDir dir;
+
+  std::unique_ptr<TTripEditor> ReadThrough(const std::string& pair, const std::string& bytes) {
+    auto e = std::make_unique<TTripEditor>();
+    if (!check.PairNamed(pair).Read(*e, bytes, dir)) return nullptr;
+    e->E().Reformat();
+    return e;
+  }
+  // The stored stream of what PAIR reads back of what it wrote of E (list identifiers blanked,
+  // and table names, which a paste gives anew).
+  std::string AfterTrip(const std::string& pair, TTripEditor& e) {
+    auto back = ReadThrough(pair, check.PairNamed(pair).Write(e, dir));
+    return back ? Stored(*back) : std::string("(no reading)");
+  }
+  static std::string Stored(TTripEditor& e) {
+    return trip_check::WithoutTableNames(trip_check::WithoutListIds(e.Native()));
+  }
+};
+
+std::string SettlingRtf(const std::string& body) {
+  return "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil\\fcharset134 SimSun;}}\n"
+         "{\\colortbl;\\red255\\green0\\blue0;}\n" + body + "}";
+}
+
+uint32_t Le32At(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+         uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+// A device-independent bitmap of an RTF is held as a whole BMP file: its header says where the
+// pixels start (it said 0, and the bitmap written and read back said 54). A picture of PNG, which
+// the writer gives as such a bitmap, settles at the first trip of each RTF pair.
+TEST_F(TripSettling, ABitmapFromRtfIsHeldAsAWholeFile) {
+  // 2 x 2 pixels of 24 bits: a 40-byte header and two rows of 8 bytes.
+  std::string dib;
+  for (uint32_t v : {40u, 2u, 2u}) dib += std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  dib += std::string("\x01\x00\x18\x00", 4) + std::string(24, '\0') + std::string(16, '\x7F');
+  std::string hex;
+  for (unsigned char c : dib) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+  auto e = ReadThrough("RTF", SettlingRtf("\\pard {\\pict\\dibitmap0\\picw2\\pich2 " + hex + "}\\par\n"));
+  ASSERT_TRUE(e);
+  TKxPictureEle* picture = nullptr;
+  for (Integer i = 0; i < e->V().ItemCount() && !picture; ++i) picture = dynamic_cast<TKxPictureEle*>(e->V().GetItem(i));
+  ASSERT_TRUE(picture);
+  auto* bitmap = dynamic_cast<TBitmap*>(picture->GetPicture());
+  ASSERT_TRUE(bitmap);
+  const std::string file = bitmap->SaveToBytes();
+  ASSERT_GE(file.size(), 14u + 40u + 16u);
+  EXPECT_EQ(Le32At(file, 10), 54u);
+  EXPECT_EQ(file.substr(14), dib);
+
+  TTripPicture png;
+  png.Width = 80;
+  png.Height = 60;
+  TTripDocument d;
+  TTripBlock b;
+  b.Kind = TTripBlock::bkPicture;
+  b.Picture = png;
+  d.Blocks.push_back(b);
+  auto model = check.Model(d);
+  ASSERT_TRUE(model);
+  for (const char* pair : {"RTF", "clipboard RTF"}) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(AfterTrip(pair, *model), Stored(*model));
+  }
+}
+
+// A list paragraph that counts on holds no start of its own, whatever start the list's override
+// gives: the stored marker is the same after a trip, which writes that start as the first
+// paragraph's restart.
+TEST_F(TripSettling, AListThatCountsOnHoldsNoStartOfItsOwn) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid101}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid101\\listoverridecount1{\\lfolevel\\listoverridestartat"
+      "\\levelstartat3}\\ls1}}\n";
+  auto e = ReadThrough("RTF", SettlingRtf(lists + "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl0 two\\par"
+                                                  "\\pard\\ls1\\ilvl0 three\\par\n"));
+  ASSERT_TRUE(e);
+  std::vector<std::string> shown;
+  std::vector<Integer> starts;
+  for (Integer i = 0; i < e->V().ItemCount(); ++i)
+    if (auto* m = dynamic_cast<TFlager*>(e->V().GetItem(i))) {
+      shown.push_back(trip_check::MarkerShown(*m, e->V()));
+      if (!m->UseStart) starts.push_back(m->StartFrom);
+    }
+  EXPECT_EQ(shown, (std::vector<std::string>{"3.", "4.", "5."}));
+  EXPECT_EQ(starts, (std::vector<Integer>{1, 1}));
+  for (const char* pair : {"RTF", "clipboard RTF"}) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
+  }
+  // A bullet level counts nothing: the start its list table gives it is not kept (no writer
+  // writes it), and the list settles.
+  auto bullets = ReadThrough(
+      "RTF", SettlingRtf("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\leveljc0\\levelstartat4"
+                         "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid101}}"
+                         "{\\*\\listoverridetable{\\listoverride\\listid101\\listoverridecount0\\ls1}}\n"
+                         "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl0 two\\par\n"));
+  ASSERT_TRUE(bullets);
+  EXPECT_EQ(AfterTrip("RTF", *bullets), Stored(*bullets));
+}
+
+// The number row a paste gives a table is plain wherever the caret stood: the numbers do not take
+// the bold, underline or background of the text the caret was in, and a pasted table settles.
+TEST_F(TripSettling, ANumberRowIsPlainWhereverTheCaretStood) {
+  auto e = ReadThrough("RTF", SettlingRtf("\\trowd\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\cell\\row\n"
+                                          "\\pard {\\b\\ul\\cf1 bold red}\\par\n"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(AfterTrip("clipboard RTF", *e), Stored(*e));
+  TInForm* table = nullptr;
+  for (Integer i = 0; i < e->V().ItemCount() && !table; ++i) table = dynamic_cast<TInForm*>(e->V().GetItem(i));
+  ASSERT_TRUE(table && table->HasNumberRow());
+  TInFormCell* number = table->GetCell(0, 0);
+  ASSERT_TRUE(number && number->ItemCount() > 0);
+  const TFontEx* look = e->E().GetStyle()->kxTextFormats.GetItem(number->GetItemStyle(0));
+  EXPECT_EQ(look->DocuFormat, TFontStyles(0));
+  EXPECT_EQ(look->BackColor, clNone);
+}
+
+// The window's import gives list numbers and tabs as text: the number or the tab made text is one
+// item with the text of its look beside it, as its next reading gives it; a cell of the plain
+// look's white holds no colour of its own, as an unshaded cell read back does. Both settle.
+TEST_F(TripSettling, TheWindowsImportSettles) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid101}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid101\\listoverridecount0\\ls1}}\n";
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  const std::string rtf = SettlingRtf(lists + "\\pard\\ls1\\ilvl0 one\\tab two\\par\\pard\\ls1\\ilvl0 three\\par\n"
+                                              "\\trowd\\trgaph45\\clcbpat1" + box + "\\cellx1500" + box + "\\cellx3000"
+                                              "\\pard\\intbl a\\cell b\\cell\\row\n\\pard end\\par\n");
+  auto e = ReadThrough("window RTF", rtf);
+  ASSERT_TRUE(e);
+  for (Integer i = 1; i < e->V().ItemCount(); ++i)
+    EXPECT_FALSE(e->V().CanJoinItems(i - 1, e->V().GetItem(i - 1), false, e->V().GetItem(i)))
+        << "items " << i - 1 << " and " << i << " of one look in one line";
+  EXPECT_EQ(AfterTrip("window RTF", *e), Stored(*e));
+}
+
+}  // namespace
+}  // namespace kx::test
