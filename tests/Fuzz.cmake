@@ -80,6 +80,6 @@ kx_fuzz_target(environment_file SOURCES drawing/DrawingFilesFuzz.cpp drawing/Too
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY EnvironmentFileFuzzOneInput)
 kx_fuzz_target(layout_paint SOURCES formats/LayoutPaintFuzz.cpp LIBRARY kx_formats
                ENTRY LayoutPaintFuzzOneInput)
-kx_fuzz_target(trips SOURCES app/TripPropertyTest.cpp LIBRARY kx_app ENTRY TripFuzzOneInput)
+kx_fuzz_target(trips SOURCES app/TripFuzz.cpp LIBRARY kx_app ENTRY TripFuzzOneInput)
 kx_fuzz_target(editing SOURCES tableedit/EditingPropertyFuzz.cpp LIBRARY kx_tableedit
                ENTRY EditingPropertyFuzzOneInput)
