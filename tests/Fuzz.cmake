@@ -82,6 +82,10 @@ kx_fuzz_target(environment_file SOURCES drawing/DrawingFilesFuzz.cpp drawing/Too
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY EnvironmentFileFuzzOneInput)
 kx_fuzz_target(layout_paint SOURCES formats/LayoutPaintFuzz.cpp LIBRARY kx_formats
                ENTRY LayoutPaintFuzzOneInput)
-kx_fuzz_target(trips SOURCES app/TripPropertyTest.cpp LIBRARY kx_app ENTRY TripFuzzOneInput)
+kx_fuzz_target(trips SOURCES app/TripFuzz.cpp LIBRARY kx_app ENTRY TripFuzzOneInput)
+# The trips' document generator and check are not the code under test: compiled without coverage,
+# an input's features are those of the readers and writers it reaches.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/app/TripFuzz.cpp PROPERTIES
+                            COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 kx_fuzz_target(editing SOURCES tableedit/EditingPropertyFuzz.cpp LIBRARY kx_tableedit
                ENTRY EditingPropertyFuzzOneInput)

@@ -2,7 +2,7 @@
 // styles, letters of every script, tables of every shape, lists, pictures, page setups) go through
 // the native stream, RTF as docconv and the window write and read it, our clipboard RTF, XLS and
 // text, and each property is checked per pair (tests/app/TripCheck.h). A fixed set of seeds runs
-// here; the same check is the fuzz entry point "trips", whose inputs choose the shapes.
+// here; the same check is the fuzz entry point "trips" (TripFuzz.cpp), whose inputs choose the document.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,37 +23,7 @@ kx::test::TTripCheck& TripChecker() {
   return *check;
 }
 
-// The fuzz program's check: every pair but the window's import and export and the chained
-// pair's three rounds, which the ordinary run checks (a fuzz run tries many documents a second).
-kx::test::TTripCheck& FuzzTripChecker() {
-  static kx::test::TTripCheck* check = [] {
-    auto* c = new kx::test::TTripCheck;
-    c->Skipped = {"window RTF", "chained"};
-    return c;
-  }();
-  return *check;
-}
-
 }  // namespace
-
-// Fuzz program trips: the input's bytes choose the document's shapes; a fault that is not known
-// to be open aborts with a short document that shows it.
-extern "C" int TripFuzzOneInput(const uint8_t* data, size_t size) {
-  using namespace kx::test;
-  TTripRandom random(data, size);
-  const TTripDocument d = MakeTripDocument(random);
-  TTripCheck& check = FuzzTripChecker();
-  const std::vector<TTripFault> faults = check.Check(d);
-  for (const TTripFault& f : faults)
-    if (!f.Known) {
-      // Written whole: a message is never cut at a byte of the document it shows.
-      const std::string message =
-          "A trip broke a property of this document:\n" + d.Describe() + TripReport(check, d, faults);
-      std::fwrite(message.data(), 1, message.size(), stderr);
-      std::abort();
-    }
-  return 0;
-}
 
 namespace kx::test {
 namespace {
@@ -108,13 +78,6 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
     std::printf("%d of %d documents settle at the first %s trip\n", n, count, pair.c_str());
   for (const auto& [what, documents] : found) std::printf("%s: %zu documents\n", what.c_str(), documents.size());
   EXPECT_EQ(failing, 0);
-}
-
-// The fuzz corpus of the trips (the inputs a fuzz run found faults with) and a few mutations of it.
-TEST(TripProperty, FuzzInputsKeepWhatTheyCarry) {
-  const std::vector<std::string> seeds = FuzzCorpus("trips");
-  ASSERT_FALSE(seeds.empty());
-  RunFuzzMutations(seeds, 8, FuzzTarget(TripFuzzOneInput));
 }
 
 }  // namespace

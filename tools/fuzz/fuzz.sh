@@ -91,15 +91,28 @@ options_of() {
     # one corpus, coverage and features at least as high as the default's at every sample, with a
     # quarter more inputs run.
     plain_text) echo -max_len=256 -entropic_feature_frequency_threshold=16 ;;
-    # The trips: each byte of an input is one choice of the document generator (the shapes, their
-    # rows, cells, letters and sizes), after which a generator seeded by the bytes goes on; a
-    # document of several shapes takes a few hundred choices, which the limit leaves to the input.
-    trips) echo -max_len=1024 ;;
+    # The trips: the first byte of an input chooses the pair, each other byte one choice of the
+    # document generator (the shapes, their rows, cells, letters and sizes), and once they are
+    # used up every choice is the first; a document of several shapes takes a few hundred
+    # choices, which the limit leaves to the input. Each input reaches tens of thousands of
+    # features, and the entropic schedule's search of its rare ones took more than half of the
+    # run: rare are those seen at most 4 times. Leaks are looked for once at the end (run_one).
+    trips) echo -max_len=1024 -entropic_feature_frequency_threshold=4 -detect_leaks=0 ;;
+  esac
+}
+
+# The sanitizer options of a program beyond the common ones. trips: freed memory is kept poisoned
+# up to 16 MB, not 256 MB, and new memory is not filled: each of its inputs allocates tens of
+# megabytes, which with the defaults touched fresh pages at every allocation (two fifths of a run).
+asan_options_of() {
+  case $1 in
+    trips) echo ":quarantine_size_mb=16:max_malloc_fill_size=0" ;;
   esac
 }
 
 run_one() {
   local name=$1 corpus=$build/corpus/$1 findings=$build/findings/$1 log=$build/logs/$1.log
+  local leaks=$build/logs/$1.leaks.log
   [ -x "$build/fuzz/fuzz_$name" ] || { echo "$name: no such fuzz program" >&2; return 2; }
   mkdir -p "$corpus" "$findings" "$build/logs"
   local seeds
@@ -108,10 +121,32 @@ run_one() {
   # -close_fd_mask=1: what the readers print on standard output is not kept in the log.
   # -reload=0: a program's corpus folder is filled by that one process only, so it is not listed
   # and read again every second (with thousands of inputs, a tenth of the run or more).
-  # shellcheck disable=SC2046
-  "$build/fuzz/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
-    -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 -reload=0 $(options_of "$name") \
+  # The program's temporary files (the trips write and read a file at every trip, each write
+  # synced) go to a folder of its own on a memory file system where there is one.
+  local tmp
+  tmp=$(mktemp -d "$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/kx-fuzz-$name.XXXXXX")
+  local started=$tmp/started options
+  touch "$started"
+  options=$(options_of "$name")
+  # shellcheck disable=SC2046,SC2086
+  TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")" \
+    "$build/fuzz/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
+    -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 -reload=0 $options \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
+  # A program that runs without looking for leaks at each input (-detect_leaks=0) has the inputs
+  # this run added run once more at the end, each looked at for leaks (at most the newest 1000;
+  # the log of that run is build/fuzz/logs/NAME.leaks.log).
+  rm -f "$leaks"
+  if [[ " $options " == *" -detect_leaks=0 "* ]]; then
+    mkdir -p "$tmp/added"
+    find "$corpus" -type f -newer "$started" -printf '%T@ %p\n' | sort -rn | head -1000 | cut -d' ' -f2- |
+      while read -r f; do ln -f "$f" "$tmp/added/" 2>/dev/null || cp "$f" "$tmp/added/"; done
+    # shellcheck disable=SC2086
+    TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")" \
+      "$build/fuzz/fuzz_$name" "$tmp/added" -runs=0 -timeout=30 -rss_limit_mb=4096 -close_fd_mask=1 \
+      ${options//-detect_leaks=0/-detect_leaks=1} -artifact_prefix="$findings/" >"$leaks" 2>&1 || true
+  fi
+  rm -rf "$tmp"
   local execs rate cov ft units found
   execs=$(grep -aoE 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
   rate=$(grep -aoE 'stat::average_exec_per_sec: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
@@ -120,7 +155,7 @@ run_one() {
   cov=$(grep -ao 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   ft=$(grep -ao 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   units=$(ls "$corpus" | wc -l)
-  found=$(grep -ac 'Test unit written to' "$log" || true)
+  found=$(cat "$log" "$leaks" 2>/dev/null | grep -ac 'Test unit written to' || true)
   printf '%-18s %10s execs %7s/s  cov %6s  ft %7s  corpus %6s  findings %s\n' \
     "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$units" "$found"
   [ "$found" = 0 ]

@@ -95,7 +95,8 @@ bool WithinHtmlPictureBounds(Integer width, Integer height) {
 
 bool HtmlPictureIsDrawn(TGraphic& graphic) {
   if (IsUnchangedJpeg(graphic)) return false;
-  const bool ownPixels = dynamic_cast<TBitmap*>(&graphic) || dynamic_cast<TJPEGImage*>(&graphic);
+  const bool ownPixels =
+      dynamic_cast<TBitmap*>(&graphic) || dynamic_cast<TJPEGImage*>(&graphic) || dynamic_cast<TPNGObject*>(&graphic);
   return !ownPixels || !WithinHtmlPictureBounds(graphic.GetWidth(), graphic.GetHeight());
 }
 

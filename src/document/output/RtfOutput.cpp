@@ -55,6 +55,8 @@ void WriteBitmapPict(TStream& stream, TBitmap& bmp, const AnsiString& goal) {
                   StrToHex(dib));
 }
 
+bool IsPngFile(const std::string& b) { return b.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0; }
+
 bool IsPlaceableWmf(const std::string& b) {
   return b.size() >= 22 && Byte(b[0]) == 0xD7 && Byte(b[1]) == 0xCD && Byte(b[2]) == 0xC6 &&
          Byte(b[3]) == 0x9A;
@@ -158,7 +160,12 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
   const AnsiString goal = GoalSize(widthOverride > 0 ? widthOverride : graphic->GetWidth(),
                                    heightOverride > 0 ? heightOverride : graphic->GetHeight(), twipsPerPixel);
   Put(stream, "{\\pict");
-  if (auto* bmp = dynamic_cast<TBitmap*>(graphic)) {
+  auto* png = dynamic_cast<TPNGObject*>(graphic);
+  if (png && !png->Modified && IsPngFile(png->OriginalBytes())) {
+    // A PNG picture that is unchanged is its file (a changed one goes as any other picture).
+    Put(stream, "\\pngblip\\picw" + I(graphic->GetWidth()) + "\\pich" + I(graphic->GetHeight()) + goal + " " +
+                    StrToHex(png->OriginalBytes()));
+  } else if (auto* bmp = dynamic_cast<TBitmap*>(graphic)) {
     WriteBitmapPict(stream, *bmp, goal);
   } else if (mf && !mf->GetEnhanced()) {
     WriteWmfPict(stream, *mf, 8, mf->GetMMWidth(), mf->GetMMHeight(), goal);

@@ -140,19 +140,21 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
       graphic = std::move(m);
       break;
     }
-    case 1:
+    case 1: {
+      // A PNG picture keeps its file, which the RTF writer and the stored document write again
+      // while the picture is unchanged (a cropped one becomes the bitmap of its part).
+      auto png = std::make_unique<TPNGObject>();
+      png->LoadFromBytes(rec.Data);
+      graphic = std::move(png);
+      break;
+    }
     case 8: {
-      // A PNG (or GIF) picture is decoded into the bitmap of its pixels (its alpha kept): the
-      // picture a reader of the metafile that writers put beside it gets, and one that the RTF
-      // writer writes in the same form, a device-independent bitmap, trip after trip (a PNG
-      // graphic it would draw into a metafile, which comes back as a bitmap on the next read).
-      // The pixels are read straight into the bitmap: a picture at the bounds is held once.
+      // GIF data under a PNG keyword is decoded into the bitmap of its pixels (its alpha kept),
+      // which the RTF writer writes in the same form, a device-independent bitmap, trip after
+      // trip. The pixels are read straight into the bitmap: a picture at the bounds is held once.
       TMemorySurface pixels;
       bool alpha = false;
-      if (kind == 8)
-        DecodeGif(rec.Data, pixels, alpha);
-      else
-        DecodePng(rec.Data, pixels, alpha);
+      DecodeGif(rec.Data, pixels, alpha);
       auto bitmap = std::make_unique<TBitmap>();
       bitmap->TakePixels(std::move(pixels), alpha);
       graphic = std::move(bitmap);
@@ -228,7 +230,8 @@ void TWordOpener::CropPicture(TWordGraphic& rec, std::unique_ptr<TGraphic>& grap
   const Integer width = baseWidth - left - right, height = baseHeight - top - bottom;
   if (baseWidth <= 0 || baseHeight <= 0 || width <= 0 || height <= 0) return;
   const TMemorySurface* source = graphic->Pixels();
-  if (!source || (!dynamic_cast<TBitmap*>(graphic.get()) && !dynamic_cast<TJPEGImage*>(graphic.get()))) {
+  const bool bitmapPart = dynamic_cast<TBitmap*>(graphic.get()) || dynamic_cast<TPNGObject*>(graphic.get());
+  if (!source || (!bitmapPart && !dynamic_cast<TJPEGImage*>(graphic.get()))) {
     const double fit = std::min(double(width) / baseWidth, double(height) / baseHeight);
     rec.PixelWidth = std::max(1, RoundToInt(baseWidth * fit));
     rec.PixelHeight = std::max(1, RoundToInt(baseHeight * fit));
@@ -243,9 +246,9 @@ void TWordOpener::CropPicture(TWordGraphic& rec, std::unique_ptr<TGraphic>& grap
   TMemorySurface part(x1 - x0, y1 - y0);
   for (Integer y = y0; y < y1; ++y)
     std::memcpy(part.ScanLine(y - y0), source->ScanLine(y) + x0, size_t(x1 - x0) * 4);
-  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic.get())) {
+  if (bitmapPart) {
     auto cropped = std::make_unique<TBitmap>();
-    cropped->TakePixels(std::move(part), bitmap->HasAlpha());
+    cropped->TakePixels(std::move(part), graphic->HasAlpha());
     graphic = std::move(cropped);
   } else {
     auto cropped = std::make_unique<TJPEGImage>();

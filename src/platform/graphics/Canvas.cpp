@@ -22,6 +22,30 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Fills pieces of rows with one colour: the first piece pixel by pixel, every piece within the
+// last one filled by copying that one's pixels (a row copied costs a fraction of a row filled,
+// in the sanitizer builds most of all). A background painted over the whole window fills one
+// row and copies it to the others.
+class TSolidRowFill {
+ public:
+  explicit TSolidRowFill(uint32_t color) : color_(color) {}
+  void operator()(uint32_t* line, Integer, Integer a, Integer b) {
+    if (filled_ && filled_ != line && a >= filledA_ && b <= filledB_) {
+      std::memcpy(line + a, filled_ + a, size_t(b - a) * sizeof(uint32_t));
+      return;
+    }
+    std::fill(line + a, line + b, color_);
+    filled_ = line;
+    filledA_ = a;
+    filledB_ = b;
+  }
+
+ private:
+  uint32_t color_;
+  const uint32_t* filled_ = nullptr;
+  Integer filledA_ = 0, filledB_ = 0;
+};
+
 // Text colour Col over Count pixels of a row by their coverage: each channel becomes
 // (Col c + D (255 - c) + 127) / 255, opaque; uncovered pixels stay as they are and fully
 // covered ones take the colour as it is. The quotient is (V + 128 + ((V + 128) >> 8)) >> 8 for
@@ -432,12 +456,12 @@ void TCanvas::ForClippedRect(Integer l, Integer t, Integer r, Integer b, F f) {
 }
 
 void TCanvas::ApplySpansColor(const TSpans& spans, uint32_t color, Integer rop2) {
+  if (rop2 == R2_COPYPEN) {
+    ForClippedSpans(spans, TSolidRowFill(color));
+    return;
+  }
   ForClippedSpans(spans, [&](uint32_t* line, Integer, Integer a, Integer b) {
-    if (rop2 == R2_COPYPEN) {
-      for (Integer x = a; x < b; ++x) line[x] = color;
-    } else {
-      for (Integer x = a; x < b; ++x) line[x] = Rop2Apply(rop2, color, line[x]);
-    }
+    for (Integer x = a; x < b; ++x) line[x] = Rop2Apply(rop2, color, line[x]);
   });
 }
 
@@ -748,11 +772,15 @@ void TCanvas::FillRect(const TRect& r) {
   RealizeBrush();
   TRect d = DeviceRect(r.Left, r.Top, r.Right, r.Bottom);
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  RealizePen();
+  // A solid brush fills the rectangle's rows straight away, without spans of each row.
+  if (brush_.GetStyle() == bsSolid && !brush_.GetBitmap()) {
+    ForClippedRect(d.Left, d.Top, d.Right, d.Bottom, TSolidRowFill(ColorToPixel(brush_.GetColor())));
+    return;
+  }
   TSpans s = Spans();
   s.AddRect(d.Left, d.Top, d.Right, d.Bottom);
-  Integer saved = state_.Rop2;
-  RealizePen();
-  saved = state_.Rop2;
+  const Integer saved = state_.Rop2;
   state_.Rop2 = R2_COPYPEN;
   ApplySpansBrush(s);
   state_.Rop2 = saved;

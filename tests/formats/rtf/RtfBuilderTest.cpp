@@ -595,10 +595,10 @@ TEST(RtfBuilder, PicturesOfEachKind) {
     const char* Class;
     Integer Width, Height;
   } cases[] = {
-      {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(png) + "}", "TBitmap", 0, 0},
+      {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(png) + "}", "TPNGObject", 0, 0},
       // Shown at its own size, as our writer states it for a picture of no size of its own.
-      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal30 " + Hex(png) + "}", "TBitmap", 0, 0},
-      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal60 " + Hex(png) + "}", "TBitmap", 0, 4},
+      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal30 " + Hex(png) + "}", "TPNGObject", 0, 0},
+      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal60 " + Hex(png) + "}", "TPNGObject", 0, 4},
       {"{\\pict\\jpegblip\\picwgoal60\\pichgoal60 " + Hex(jpeg) + "}", "TJPEGImage", 0, 0},
       {"{\\pict\\jpegblip\\picwgoal1440\\pichgoal720 " + Hex(jpeg) + "}", "TJPEGImage", 96, 48},
       {"{\\pict\\wmetafile8\\picw2540\\pich2540 " + Hex(wmf) + "}", "TMetafile", 96, 96},
@@ -606,9 +606,9 @@ TEST(RtfBuilder, PicturesOfEachKind) {
       // Data of another kind than its keyword names is read by its signature.
       {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(gif) + "}", "TBitmap", 0, 0},
       {"{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Hex(jpeg) + "}", "TJPEGImage", 96, 48},
-      {"{\\pict\\emfblip " + Hex(png) + "}", "TBitmap", 0, 0},
+      {"{\\pict\\emfblip " + Hex(png) + "}", "TPNGObject", 0, 0},
       // A side shown at under half a pixel is a pixel, not the picture's own size.
-      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal5\\pichgoal30 " + Hex(png) + "}", "TBitmap", 1, 0},
+      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal5\\pichgoal30 " + Hex(png) + "}", "TPNGObject", 1, 0},
       {"{\\pict\\wmetafile8\\picw254\\pich2540\\picscalex1\\picscaley50 " + Hex(wmf) + "}", "TMetafile", 1, 48},
   };
   for (const auto& c : cases) {
@@ -626,11 +626,11 @@ TEST(RtfBuilder, PicturesOfEachKind) {
 TEST(RtfBuilder, ShapePicturesAndTheirFallbacks) {
   std::string png = Hex(PixelBytes(TPNGObject(), 2, 2));
   std::string wmf = Hex(SmallWmf());
-  // The shape picture is taken (a PNG as the bitmap of its pixels), its fallback skipped.
+  // The shape picture is taken (a PNG as its file), its fallback skipped.
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}}"), 0);
   ASSERT_EQ(doc.ItemCount(), 1);
-  EXPECT_STREQ(static_cast<TKxPictureEle*>(doc.GetItem(0))->GetPicture()->ClassName(), "TBitmap");
+  EXPECT_STREQ(static_cast<TKxPictureEle*>(doc.GetItem(0))->GetPicture()->ClassName(), "TPNGObject");
   // A shape picture that gives no graphic is not taken: the fallback is read.
   TRtfDoc mac;
   ASSERT_EQ(mac.Read("{\\rtf1{\\*\\shppict{\\pict\\macpict 00}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}}"), 0);

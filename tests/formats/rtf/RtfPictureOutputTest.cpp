@@ -11,6 +11,7 @@
 #include "../WriterTestSupport.h"
 #include "RtfTestSupport.h"
 #include "core/TextRoutines.h"
+#include "document/stream/NativeStream.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/model/PictureItems.h"
 #include "document/output/RtfOutput.h"
@@ -21,6 +22,7 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Streams.h"
+#include "platform/graphics/GraphicClasses.h"
 #include "support/Office.h"
 #include "support/TempDir.h"
 
@@ -97,11 +99,22 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
       {"gif", kxroBitmaps, "{\\pict\\dibitmap0\\wbmwidthbytes32\\picw8\\pich6\\picwgoal120\\pichgoal90"},
       {"jpeg", kxroJpeg, "{\\pict\\jpegblip\\picw8\\pich6\\picwgoal120\\pichgoal90"},
       {"jpeg", 0, "{\\pict\\wmetafile8\\picw211\\pich158\\picwgoal120\\pichgoal90"},
-      {"png", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw211\\pich158\\picwgoal120\\pichgoal90"},
+      // An unchanged PNG picture is its file, whatever the options ask of other pictures.
+      {"png", kxroWmfForEmf, "{\\pict\\pngblip\\picw8\\pich6\\picwgoal120\\pichgoal90"},
+      {"png", kxroBitmaps, "{\\pict\\pngblip\\picw8\\pich6\\picwgoal120\\pichgoal90"},
+      {"changed png", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw211\\pich158\\picwgoal120\\pichgoal90"},
   };
+  // A PNG picture whose pixels were changed: no longer its file.
+  std::vector<Kind> kinds(std::begin(kKinds), std::end(kKinds));
+  kinds.push_back({"changed png", [] {
+                     auto png = Load(std::make_unique<TPNGObject>(), Picture("pic.png"));
+                     auto* p = static_cast<TPNGObject*>(png.get());
+                     p->SetPixels(*p->Pixels(), p->HasAlpha());
+                     return png;
+                   }});
   for (const Case& c : cases) {
     const Kind* kind = nullptr;
-    for (const Kind& k : kKinds)
+    for (const Kind& k : kinds)
       if (std::string(k.Name) == c.Kind) kind = &k;
     std::string pict = PictureRtf(*kind, c.Options);
     EXPECT_EQ(Head(pict), c.Head) << c.Kind << " " << int(c.Options);
@@ -116,6 +129,7 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
     if (std::string(c.Head).find("emfblip") != std::string::npos) {
       EXPECT_EQ(data.substr(40, 4), " EMF") << c.Kind;
     }
+    if (std::string(c.Head).find("pngblip") != std::string::npos) EXPECT_EQ(data, Picture("pic.png"));
   }
   // A loaded Windows metafile is written with the bytes it was loaded from.
   std::string wmf = Picture("pic.wmf");
@@ -234,10 +248,14 @@ TEST_F(RtfMetafileDocument, LibreOfficeReadsEveryPicture) {
     EXPECT_NEAR(sizes[k].first, expect[k][0], 1.5) << kKinds[k].Name;
     EXPECT_NEAR(sizes[k].second, expect[k][1], 1.5) << kKinds[k].Name;
   }
-  // Each frame holds the Windows metafile itself.
-  size_t wmfs = 0;
-  for (size_t p = xml.find("image/x-wmf"); p != std::string::npos; p = xml.find("image/x-wmf", p + 1)) ++wmfs;
-  EXPECT_EQ(wmfs, 5u);
+  // Each frame holds the Windows metafile itself, the PNG picture's its file.
+  const auto count = [&xml](const std::string& type) {
+    size_t n = 0;
+    for (size_t p = xml.find(type); p != std::string::npos; p = xml.find(type, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("image/x-wmf"), 4u);
+  EXPECT_GE(count("image/png"), 1u);
 }
 
 }  // namespace
@@ -271,10 +289,9 @@ std::string PictureTrip(const std::string& rtf, TMemorySurface* pixels) {
   return ms.Bytes();
 }
 
-// A PNG picture read from RTF (ours, or LibreOffice's, which puts a metafile beside it) is written
-// in one form from the first trip on, a device-independent bitmap, with the PNG's pixels and its
-// alpha: it is no metafile on the first trip that comes back as a bitmap on the next.
-TEST_F(RtfMetafileDocument, APngPictureReadFromRtfKeepsItsFormFromTheFirstTrip) {
+// A PNG picture read from RTF (ours, or LibreOffice's, which puts a metafile beside it) keeps its
+// file: every trip writes it as the PNG it was read from, with its pixels and its alpha.
+TEST_F(RtfMetafileDocument, APngPictureReadFromRtfKeepsItsFile) {
   struct Source {
     std::string Name, Rtf;
     const char* Png;
@@ -304,11 +321,12 @@ TEST_F(RtfMetafileDocument, APngPictureReadFromRtfKeepsItsFormFromTheFirstTrip) 
     const std::vector<std::string> one = PictGroups(first), two = PictGroups(second);
     ASSERT_EQ(one.size(), 1u) << first;
     ASSERT_EQ(two.size(), 1u) << second;
-    // The form and the data from the first trip on (a picture given its size in twips is scaled
-    // by 100 per cent from the trip that read that size).
-    const size_t form = one[0].find("\\dibitmap0\\");
+    // The PNG the source held (ours the file itself), the same at every trip.
+    const size_t form = one[0].find("\\pngblip\\picw8\\pich6");
     ASSERT_NE(form, std::string::npos) << one[0].substr(0, 80);
-    EXPECT_EQ(two[0].substr(two[0].find("\\dibitmap0\\")), one[0].substr(form));
+    if (source.Name.find("LibreOffice") == std::string::npos)
+      EXPECT_NE(one[0].find(StrToHex(Picture(source.Png))), std::string::npos) << one[0].substr(0, 80);
+    EXPECT_EQ(two[0], one[0]);
     const TMemorySurface* want = expected.Pixels();
     ASSERT_TRUE(want);
     ASSERT_EQ(read.Width(), want->Width());
@@ -319,6 +337,49 @@ TEST_F(RtfMetafileDocument, APngPictureReadFromRtfKeepsItsFormFromTheFirstTrip) 
         EXPECT_EQ(again.ScanLine(y)[x], read.ScanLine(y)[x]) << x << "," << y;
       }
   }
+}
+
+// A PNG of 800 x 600 pixels (a few kilobytes) read from RTF is stored and written at about the
+// size of its file, not as the 1.9 MB of its pixels; the stored document reads back to that file.
+// A cropped PNG is the bitmap of its part, as it was before pictures kept their files.
+TEST_F(RtfMetafileDocument, APngPictureIsStoredAndWrittenAsItsFile) {
+  RegisterStandardGraphicClasses();
+  InstallDocumentWriterHooks();
+  TMemorySurface bands(800, 600);
+  for (Integer y = 0; y < 600; ++y)
+    for (Integer x = 0; x < 800; ++x) bands.ScanLine(y)[x] = 0xFF000000u | uint32_t(x / 100 * 0x1F3050 + y / 60 * 0x10);
+  TPNGObject made;
+  made.SetPixels(bands, false);
+  const std::string png = made.SaveToBytes();
+  ASSERT_LT(png.size(), 60000u);
+  test::TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 a{\\pict\\pngblip\\picw800\\pich600 " + StrToHex(png) + "}b\\par}"), 0);
+  TMemoryStream stored;
+  ASSERT_TRUE(SaveToStream(doc, stored, false, clNone, nullptr, nullptr));
+  EXPECT_LT(stored.GetSize(), Int64(2 * png.size() + 4096));
+  stored.SetPosition(0);
+  test::TRtfDoc back;
+  TColor color = clNone;
+  ASSERT_TRUE(LoadFromStream(back, stored, color, nullptr, nullptr));
+  TKxPictureEle* picture = nullptr;
+  for (Integer i = 0; i < back.ItemCount() && !picture; ++i) picture = dynamic_cast<TKxPictureEle*>(back.GetItem(i));
+  ASSERT_TRUE(picture);
+  auto* file = dynamic_cast<TPNGObject*>(picture->GetPicture());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->OriginalBytes(), png);
+  TMemoryStream rtf;
+  ASSERT_TRUE(back.SaveRTFToStream(rtf, "", false, 0, clWindow, nullptr, 0));
+  EXPECT_LT(rtf.GetSize(), Int64(2 * png.size() + 4096));
+  EXPECT_NE(rtf.Bytes().find("\\pngblip\\picw800\\pich600"), std::string::npos);
+
+  test::TRtfDoc cropped;
+  ASSERT_EQ(cropped.Read("{\\rtf1{\\pict\\pngblip\\picw800\\pich600\\piccropl1500 " + StrToHex(png) + "}\\par}"), 0);
+  TMemoryStream part;
+  ASSERT_TRUE(cropped.SaveRTFToStream(part, "", false, 0, clWindow, nullptr, 0));
+  const std::vector<std::string> groups = PictGroups(part.Bytes());
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].rfind("{\\pict\\dibitmap0\\", 0), 0u) << groups[0].substr(0, 80);
+  EXPECT_NE(groups[0].find("\\picw700\\pich600"), std::string::npos) << groups[0].substr(0, 80);
 }
 
 // A picture of Width x Height pixels, left half red and right half blue, in a pixel format.

@@ -1,6 +1,11 @@
 // The canvas's GDI semantics checked by what is drawn where.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 
@@ -335,6 +340,38 @@ TEST(Canvas, ClippingAndSaveRestore) {
   EXPECT_FALSE(b.Canvas.PtVisible(25, 25));
   b.Canvas.SelectClipRgn(nullptr);
   EXPECT_TRUE(b.Canvas.PtVisible(25, 25));
+}
+
+// A solid fill writes the pixels a brush of a one-pixel bitmap of its colour writes one by one,
+// under clip regions whose rows hold one piece, two pieces or none, over a patterned background.
+TEST(Canvas, SolidFillsWriteWhatThePixelByPixelFillWrites) {
+  TBitmap dot(1, 1);
+  dot.ScanLine(0)[0] = 0xFF123456u;
+  TRegion ellipse = TRegion::CreateEllipse(2, 3, 31, 27), corner = TRegion::CreateRect(30, 30, 45, 38);
+  const std::function<void(TCanvas&)> clips[] = {
+      [](TCanvas&) {},
+      [](TCanvas& c) { c.ExcludeClipRect(10, 4, 14, 30); },
+      [&](TCanvas& c) {
+        c.SelectClipRgn(&ellipse);
+        c.ExtSelectClipRgn(&corner, RGN_OR);
+        c.ExcludeClipRect(12, 0, 16, 40);
+      },
+  };
+  const TRect rects[] = {Rect(0, 0, 40, 40), Rect(-5, 8, 25, 50), Rect(6, 6, 7, 39), Rect(38, 0, 60, 3)};
+  for (size_t k = 0; k < std::size(clips); ++k)
+    for (const TRect& r : rects) {
+      SCOPED_TRACE(std::to_string(k) + ": " + std::to_string(r.Left) + "," + std::to_string(r.Top));
+      Board solid, pixels;
+      solid.Pattern();
+      pixels.Pattern();
+      clips[k](solid.Canvas);
+      clips[k](pixels.Canvas);
+      solid.Canvas.Brush()->SetColor(PixelToColor(0xFF123456u));
+      pixels.Canvas.Brush()->SetBitmap(&dot);
+      solid.Canvas.FillRect(r);
+      pixels.Canvas.FillRect(r);
+      EXPECT_EQ(solid.Copy(), pixels.Copy());
+    }
 }
 
 TEST(Regions, CombineModes) {
