@@ -178,10 +178,12 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
   const AnsiString P = nested ? "\\*\\nesttableprops" : "";
   const AnsiString T = nested ? "nest" : "";
   AnsiString align;
+  Integer indent = 0;
   if (document && document->GetStyle() && itemNo >= 0 && itemNo < document->ItemCount()) {
     TParagra* ps = document->GetStyle()->kxSegFormats.GetItem(document->GetItemParaNo(itemNo));
     if (ps->Alignment == 1) align = "\\trqr";
     if (ps->Alignment == 2) align = "\\trqc";
+    indent = std::max(0, ps->LeftIndent);
   }
   const Integer pad = GetCellPadding();
   const Integer rows = RowCount(), cols = ColCount();
@@ -189,27 +191,58 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     if (c < 0 || c >= Integer(st.ColLefts.size()) || c >= Integer(st.ColWidths.size())) return 0;
     return st.ColLefts[size_t(c)] + st.ColWidths[size_t(c)];
   };
-  // A cell's right boundary ("\\cellx") is its column's right edge plus half the spacing between
-  // cells; neighbouring boundaries thus lie a column's stride apart (its content width, padding,
-  // two cell borders and the spacing). The left boundary of the first column ("\\trleft") lies a
-  // stride before the first column's boundary as well, so that every column reads back with the
-  // content width it has.
+  // Neighbouring cell boundaries ("\\cellx") lie as far apart as their columns' right edges, a
+  // column's stride (its content width, padding, two cell borders and the spacing). The left
+  // boundary of the first column ("\\trleft") lies a stride before the first column's boundary
+  // as well, so that every column reads back with the content width it has. A reader places the
+  // table at "\\trleft" less the first cell's left padding: "\\trleft" is the table's indent and
+  // that padding, and the other boundaries follow.
   const Integer stride = (pad + CellBorderWidth) * 2 + CellHSpacing;
-  auto cellx = [&](Integer c) -> Int64 { return Round(colRight(c) * s) + Round(CellHSpacing * s / 2); };
-  const Int64 left = st.ColWidths.empty() ? 0 : cellx(0) - Round((st.ColWidths[0] + stride) * s);
+  const Int64 left = Round(indent * s) + Round(pad * s);
+  const Int64 shift =
+      st.ColWidths.empty() ? 0 : left - (Round(colRight(0) * s) - Round((st.ColWidths[0] + stride) * s));
+  auto cellx = [&](Integer c) -> Int64 { return Round(colRight(c) * s) + shift; };
   // The number row, which printing leaves out, is not written: a reader (ours adds the number
   // row again) gets the table as printed.
   const Integer firstRow = FirstWrittenRow();
+  // The rows' heights ("\\trrh"): a row's cells of their own give it theirs. A row that only
+  // cells merged down cover takes what those cells need beyond their other rows and the room
+  // between the rows (their padding, cell borders and spacing), shared among such rows: a reader
+  // gives a merged cell the height of its rows and that room.
+  std::vector<Integer> heights(size_t(rows), 0);
+  std::vector<bool> ownCells(size_t(rows), false);
+  for (Integer r = firstRow; r < rows; ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c); cell && cell->RowSpan == 1) {
+        ownCells[size_t(r)] = true;
+        heights[size_t(r)] = std::max(heights[size_t(r)], cell->InnerHeight);
+      }
+  const Integer room = CellVSpacing + 2 * pad + 2 * CellBorderWidth;
+  for (Integer r = firstRow; r < rows; ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell || cell->RowSpan <= 1) continue;
+      const Integer last = std::min(rows, r + cell->RowSpan) - 1;
+      Int64 rest = cell->InnerHeight - Int64(last - r) * room;
+      Integer free = 0;
+      for (Integer k = r; k <= last; ++k)
+        if (ownCells[size_t(k)])
+          rest -= heights[size_t(k)];
+        else
+          ++free;
+      for (Integer k = r; k <= last && rest > 0; ++k) {
+        if (ownCells[size_t(k)]) continue;
+        const Int64 share = rest / free--;
+        heights[size_t(k)] = std::max(heights[size_t(k)], Integer(share));
+        rest -= share;
+      }
+    }
   for (Integer r = firstRow; r < rows; ++r) {
     TInFormRows* row = Rows->GetRow(r);
     AnsiString h = "{" + P + "\\trowd" + align + "\\trgaph" + tw(stride / 2.0) + "\\trleft" +
                    I(left) + "\\itap" + I(n);
     if (r < HeadingRowCount) h += "\\trhdr";
-    Integer H = 0;
-    for (Integer c = 0; c < row->Count(); ++c)
-      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1)
-        H = std::max(H, cell->InnerHeight);
-    if (H > 0) h += "\\trrh" + tw(H);
+    if (heights[size_t(r)] > 0) h += "\\trrh" + tw(heights[size_t(r)]);
     const AnsiString p4 = tw(pad);
     h += "\\trpaddl" + p4 + "\\trpaddt" + p4 + "\\trpaddr" + p4 + "\\trpaddb" + p4 +
          "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
