@@ -264,54 +264,77 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
       document->DoSaveRtfExtra(3, this, extra, false, -1, r);
       h += extra;
     }
-    // The cells of the row: one definition per cell that starts at a position.
-    std::vector<Integer> starts;
+    // The cells of the row: one definition per cell that starts at a position. A cell merged
+    // across is written in pieces at the table's column boundaries, the first "\\clmgf" with the
+    // content, the others "\\clmrg" and empty: every boundary of the grid stays in the file, also
+    // that of a column only merged cells cover. Below a cell merged down, one "\\clvmrg" cell
+    // covers its columns.
+    std::vector<std::pair<Integer, bool>> starts;  // column, holds the content
     for (Integer c = 0; c < cols; ++c) {
       Integer c0 = -1, r0 = -1;
       TInFormCell* x = Rows->GetCoveringCell(r, c, c0, r0);
       if (!x || c0 != c) continue;
-      starts.push_back(c);
       TInFormCell* own = row->GetCell(c);
-      if (own && own->RowSpan > 1) h += "\\clvmgf";
-      if (r0 < r) h += "\\clvmrg";
-      if (own) {
-        if (own->InnerWidth < 0)
-          h += "\\clwWidth" + I(-Int64(own->InnerWidth) * 50) + "\\clftsWidth2";
-        else if (own->InnerWidth == 0)
-          h += "\\clftsWidth1";
-        else if (HasOption(fpWriteCellBW))
-          h += "\\clwWidth" + tw(own->InnerWidth) + "\\clftsWidth3";
-        else
-          h += "\\clwWidth0";
+      const Integer pieces = own ? std::max(1, std::min(own->ColSpan, cols - c)) : 1;
+      for (Integer k = 0; k < pieces; ++k) {
+        starts.emplace_back(c + k, k == 0);
+        if (own && own->RowSpan > 1) h += "\\clvmgf";
+        if (r0 < r) h += "\\clvmrg";
+        if (pieces > 1) h += k == 0 ? "\\clmgf" : "\\clmrg";
+        if (own && k == 0) {
+          if (own->InnerWidth < 0)
+            h += "\\clwWidth" + I(-Int64(own->InnerWidth) * 50) + "\\clftsWidth2";
+          else if (own->InnerWidth == 0)
+            h += "\\clftsWidth1";
+          else if (HasOption(fpWriteCellBW))
+            h += "\\clwWidth" + tw(own->InnerWidth) + "\\clftsWidth3";
+          else
+            h += "\\clwWidth0";
+        }
+        h += RtfBorders("cl", CellBorderStyle, CellBorderWidth,
+                        x->BorderColor != clNone ? x->BorderColor : CellBorderColor,
+                        x->BorderLightColor != clNone ? x->BorderLightColor : CellBorderLightColor,
+                        x->VisibleBorders(), s, tables);
+        // The shading is the colour the cell shows: its own, else the table's, its paragraph's or
+        // the document's. A colour the colour table lacks (the document's, which the table does
+        // not add) names no entry and is left out.
+        const TColor shade = GetCellColor(x);
+        if (shade != clNone) {
+          const Integer index = ColorIndexOf(tables, shade);
+          if (index >= 0) h += "\\clcbpat" + I(index);
+        }
+        const TInFormTextVA va = x->GetEffectiveVAlign();
+        if (va == vaCenter) h += "\\clvertalc";
+        if (va == vaBottom) h += "\\clvertalb";
+        if (document && k == 0) {
+          AnsiString extra;
+          document->DoSaveRtfExtra(2, this, extra, false, c, r);
+          h += extra;
+        }
+        h += "\\cellx" + I(cellx(pieces > 1 ? c + k : c0 + x->ColSpan - 1));
       }
-      h += RtfBorders("cl", CellBorderStyle, CellBorderWidth,
-                      x->BorderColor != clNone ? x->BorderColor : CellBorderColor,
-                      x->BorderLightColor != clNone ? x->BorderLightColor : CellBorderLightColor,
-                      x->VisibleBorders(), s, tables);
-      // The shading is the colour the cell shows: its own, else the table's, its paragraph's or
-      // the document's. A colour the colour table lacks (the document's, which the table does
-      // not add) names no entry and is left out.
-      const TColor shade = GetCellColor(x);
-      if (shade != clNone) {
-        const Integer index = ColorIndexOf(tables, shade);
-        if (index >= 0) h += "\\clcbpat" + I(index);
-      }
-      const TInFormTextVA va = x->GetEffectiveVAlign();
-      if (va == vaCenter) h += "\\clvertalc";
-      if (va == vaBottom) h += "\\clvertalb";
-      if (document) {
-        AnsiString extra;
-        document->DoSaveRtfExtra(2, this, extra, false, c, r);
-        h += extra;
-      }
-      h += "\\cellx" + I(cellx(c0 + x->ColSpan - 1));
     }
     h += "\\pard\\intbl\\itap" + I(n) + "{";
     Put(stream, h);
-    for (Integer c : starts) {
+    TInFormCell* owner = nullptr;
+    for (const auto& [c, content] : starts) {
       Put(stream, "{");
-      if (TInFormCell* own = row->GetCell(c))
-        own->GetEditingValue()->SaveRTFToStream(stream, path, false, n, clNone, tables, s);
+      if (content) {
+        owner = row->GetCell(c);
+        if (owner) owner->GetEditingValue()->SaveRTFToStream(stream, path, false, n, clNone, tables, s);
+      } else if (owner) {
+        // A piece holds an empty paragraph in the look of the cell's first one, which the reader
+        // has met already: the piece adds no paragraph style of its own.
+        TInFormCell piece(row);
+        piece.AddEmptyItem();
+        for (Integer i = 0; i < owner->ItemCount(); ++i)
+          if (owner->IsTextItem(i)) {
+            piece.GetItem(0)->StyleNo = owner->GetItemStyle(i);
+            piece.GetItem(0)->ParaNo = owner->GetItemParaNo(i);
+            break;
+          }
+        piece.GetEditingValue()->SaveRTFToStream(stream, path, false, n, clNone, tables, s);
+      }
       Put(stream, "\\" + T + "cell}");
     }
     Put(stream, "}\\pard\\intbl\\itap" + I(n) + "\\" + T + "row}");

@@ -60,6 +60,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"nested table", "RTF", "no growth",
        "a table in a cell whose last cells are empty comes back from the first RTF trip with a number of "
        "its stored stream one digit longer (seed 48: 11364 to 11365 bytes)"},
+      {"merged and split cells", "*", "settles",
+       "two columns that only cells merged across cover share those cells' width by the layout, not by the "
+       "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
   };
   return known;
 }

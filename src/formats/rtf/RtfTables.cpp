@@ -194,8 +194,12 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
     table->VisibleBorders()->Right = rb[2].Kind != 0;
   }
   table->VisibleBorders()->Bottom = rb[3].Kind != 0;
-  t.HSpacingUsed = t.HSpacingUsed || sp[0] > 0 || sp[2] > 0;
-  t.VSpacingUsed = t.VSpacingUsed || sp[1] > 0 || sp[3] > 0;
+  // A spacing given in twips is used, also one of 0 (cells side by side, each with its own
+  // borders, as our writer gives a table of no spacing); none given, or a negative one, lets
+  // neighbouring cells share their borders.
+  auto given = [&row](int i) { return row.SpacingTwips[size_t(i)] && row.Spacing[size_t(i)] >= 0; };
+  t.HSpacingUsed = t.HSpacingUsed || given(0) || given(2);
+  t.VSpacingUsed = t.VSpacingUsed || given(1) || given(3);
   t.PrevBottomSpacing = sp[3];
   if (row.SpacingTwips[3]) t.BottomSpacing = sp[3];
   for (int i : {0, 2}) {
@@ -407,7 +411,8 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   Integer padding = t.PaddingCount ? Scale(factor_, double(t.PaddingSum) / t.PaddingCount) : 0;
   table->SetCellPadding(std::max(0, padding));
   if (t.VSpacingUsed) {
-    if (rows > 1) table->CellVSpacing = Scale(factor_, double(t.VSpacingSum) / (rows - 1));
+    // A table of one row says nothing of the spacing between rows: none.
+    table->CellVSpacing = rows > 1 ? Scale(factor_, double(t.VSpacingSum) / (rows - 1)) : 0;
     table->BorderVSpacing = Scale(factor_, double(t.TopSpacing) + t.BottomSpacing);
   } else {
     table->CellVSpacing = table->BorderVSpacing = -1;
