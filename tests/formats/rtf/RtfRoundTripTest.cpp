@@ -328,10 +328,11 @@ Integer TableIndent(const std::string& rtf) {
   return -1;
 }
 
-// A table's indent: where LibreOffice places the table (its leftmost row's "\trleft" less the
-// first cell's left padding, the gap where none is given; made by its reading of these rows),
-// within a pixel; a table reaching into the margin stands at it. Our writer puts the indent in
-// "\trleft" so that LibreOffice's rule gives it back, and the table settles at the first trip.
+// A table's indent is where LibreOffice places the table, within a pixel: its leftmost row's
+// "\trleft" less the first cell's left padding, the gap where none is given (the figures are
+// LibreOffice's reading of these rows); a table reaching into the margin stands at it. Our writer
+// puts the indent in "\trleft" so that LibreOffice's rule gives it back, and the table keeps its
+// indent and boundaries at every trip.
 TEST_F(RtfRoundTrip, ATablesIndentIsWhereItsRowsBegin) {
   const struct {
     const char* Rows;
