@@ -178,10 +178,12 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
   const AnsiString P = nested ? "\\*\\nesttableprops" : "";
   const AnsiString T = nested ? "nest" : "";
   AnsiString align;
+  Integer indent = 0;
   if (document && document->GetStyle() && itemNo >= 0 && itemNo < document->ItemCount()) {
     TParagra* ps = document->GetStyle()->kxSegFormats.GetItem(document->GetItemParaNo(itemNo));
     if (ps->Alignment == 1) align = "\\trqr";
     if (ps->Alignment == 2) align = "\\trqc";
+    indent = std::max(0, ps->LeftIndent);
   }
   const Integer pad = GetCellPadding();
   const Integer rows = RowCount(), cols = ColCount();
@@ -189,27 +191,58 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     if (c < 0 || c >= Integer(st.ColLefts.size()) || c >= Integer(st.ColWidths.size())) return 0;
     return st.ColLefts[size_t(c)] + st.ColWidths[size_t(c)];
   };
-  // A cell's right boundary ("\\cellx") is its column's right edge plus half the spacing between
-  // cells; neighbouring boundaries thus lie a column's stride apart (its content width, padding,
-  // two cell borders and the spacing). The left boundary of the first column ("\\trleft") lies a
-  // stride before the first column's boundary as well, so that every column reads back with the
-  // content width it has.
+  // Neighbouring cell boundaries ("\\cellx") lie as far apart as their columns' right edges, a
+  // column's stride (its content width, padding, two cell borders and the spacing). The left
+  // boundary of the first column ("\\trleft") lies a stride before the first column's boundary
+  // as well, so that every column reads back with the content width it has. A reader places the
+  // table at "\\trleft" less the first cell's left padding: "\\trleft" is the table's indent and
+  // that padding, and the other boundaries follow.
   const Integer stride = (pad + CellBorderWidth) * 2 + CellHSpacing;
-  auto cellx = [&](Integer c) -> Int64 { return Round(colRight(c) * s) + Round(CellHSpacing * s / 2); };
-  const Int64 left = st.ColWidths.empty() ? 0 : cellx(0) - Round((st.ColWidths[0] + stride) * s);
+  const Int64 left = Round(indent * s) + Round(pad * s);
+  const Int64 shift =
+      st.ColWidths.empty() ? 0 : left - (Round(colRight(0) * s) - Round((st.ColWidths[0] + stride) * s));
+  auto cellx = [&](Integer c) -> Int64 { return Round(colRight(c) * s) + shift; };
   // The number row, which printing leaves out, is not written: a reader (ours adds the number
   // row again) gets the table as printed.
   const Integer firstRow = FirstWrittenRow();
+  // The rows' heights ("\\trrh"): a row's cells of their own give it theirs. A row that only
+  // cells merged down cover takes what those cells need beyond their other rows and the room
+  // between the rows (their padding, cell borders and spacing), shared among such rows: a reader
+  // gives a merged cell the height of its rows and that room.
+  std::vector<Integer> heights(size_t(rows), 0);
+  std::vector<bool> ownCells(size_t(rows), false);
+  for (Integer r = firstRow; r < rows; ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c); cell && cell->RowSpan == 1) {
+        ownCells[size_t(r)] = true;
+        heights[size_t(r)] = std::max(heights[size_t(r)], cell->InnerHeight);
+      }
+  const Integer room = CellVSpacing + 2 * pad + 2 * CellBorderWidth;
+  for (Integer r = firstRow; r < rows; ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell || cell->RowSpan <= 1) continue;
+      const Integer last = std::min(rows, r + cell->RowSpan) - 1;
+      Int64 rest = cell->InnerHeight - Int64(last - r) * room;
+      Integer free = 0;
+      for (Integer k = r; k <= last; ++k)
+        if (ownCells[size_t(k)])
+          rest -= heights[size_t(k)];
+        else
+          ++free;
+      for (Integer k = r; k <= last && rest > 0; ++k) {
+        if (ownCells[size_t(k)]) continue;
+        const Int64 share = rest / free--;
+        heights[size_t(k)] = std::max(heights[size_t(k)], Integer(share));
+        rest -= share;
+      }
+    }
   for (Integer r = firstRow; r < rows; ++r) {
     TInFormRows* row = Rows->GetRow(r);
     AnsiString h = "{" + P + "\\trowd" + align + "\\trgaph" + tw(stride / 2.0) + "\\trleft" +
                    I(left) + "\\itap" + I(n);
     if (r < HeadingRowCount) h += "\\trhdr";
-    Integer H = 0;
-    for (Integer c = 0; c < row->Count(); ++c)
-      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1)
-        H = std::max(H, cell->InnerHeight);
-    if (H > 0) h += "\\trrh" + tw(H);
+    if (heights[size_t(r)] > 0) h += "\\trrh" + tw(heights[size_t(r)]);
     const AnsiString p4 = tw(pad);
     h += "\\trpaddl" + p4 + "\\trpaddt" + p4 + "\\trpaddr" + p4 + "\\trpaddb" + p4 +
          "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
@@ -231,54 +264,77 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
       document->DoSaveRtfExtra(3, this, extra, false, -1, r);
       h += extra;
     }
-    // The cells of the row: one definition per cell that starts at a position.
-    std::vector<Integer> starts;
+    // The cells of the row: one definition per cell that starts at a position. A cell merged
+    // across is written in pieces at the table's column boundaries, the first "\\clmgf" with the
+    // content, the others "\\clmrg" and empty: every boundary of the grid stays in the file, also
+    // that of a column only merged cells cover. Below a cell merged down, one "\\clvmrg" cell
+    // covers its columns.
+    std::vector<std::pair<Integer, bool>> starts;  // column, holds the content
     for (Integer c = 0; c < cols; ++c) {
       Integer c0 = -1, r0 = -1;
       TInFormCell* x = Rows->GetCoveringCell(r, c, c0, r0);
       if (!x || c0 != c) continue;
-      starts.push_back(c);
       TInFormCell* own = row->GetCell(c);
-      if (own && own->RowSpan > 1) h += "\\clvmgf";
-      if (r0 < r) h += "\\clvmrg";
-      if (own) {
-        if (own->InnerWidth < 0)
-          h += "\\clwWidth" + I(-Int64(own->InnerWidth) * 50) + "\\clftsWidth2";
-        else if (own->InnerWidth == 0)
-          h += "\\clftsWidth1";
-        else if (HasOption(fpWriteCellBW))
-          h += "\\clwWidth" + tw(own->InnerWidth) + "\\clftsWidth3";
-        else
-          h += "\\clwWidth0";
+      const Integer pieces = own ? std::max(1, std::min(own->ColSpan, cols - c)) : 1;
+      for (Integer k = 0; k < pieces; ++k) {
+        starts.emplace_back(c + k, k == 0);
+        if (own && own->RowSpan > 1) h += "\\clvmgf";
+        if (r0 < r) h += "\\clvmrg";
+        if (pieces > 1) h += k == 0 ? "\\clmgf" : "\\clmrg";
+        if (own && k == 0) {
+          if (own->InnerWidth < 0)
+            h += "\\clwWidth" + I(-Int64(own->InnerWidth) * 50) + "\\clftsWidth2";
+          else if (own->InnerWidth == 0)
+            h += "\\clftsWidth1";
+          else if (HasOption(fpWriteCellBW))
+            h += "\\clwWidth" + tw(own->InnerWidth) + "\\clftsWidth3";
+          else
+            h += "\\clwWidth0";
+        }
+        h += RtfBorders("cl", CellBorderStyle, CellBorderWidth,
+                        x->BorderColor != clNone ? x->BorderColor : CellBorderColor,
+                        x->BorderLightColor != clNone ? x->BorderLightColor : CellBorderLightColor,
+                        x->VisibleBorders(), s, tables);
+        // The shading is the colour the cell shows: its own, else the table's, its paragraph's or
+        // the document's. A colour the colour table lacks (the document's, which the table does
+        // not add) names no entry and is left out.
+        const TColor shade = GetCellColor(x);
+        if (shade != clNone) {
+          const Integer index = ColorIndexOf(tables, shade);
+          if (index >= 0) h += "\\clcbpat" + I(index);
+        }
+        const TInFormTextVA va = x->GetEffectiveVAlign();
+        if (va == vaCenter) h += "\\clvertalc";
+        if (va == vaBottom) h += "\\clvertalb";
+        if (document && k == 0) {
+          AnsiString extra;
+          document->DoSaveRtfExtra(2, this, extra, false, c, r);
+          h += extra;
+        }
+        h += "\\cellx" + I(cellx(pieces > 1 ? c + k : c0 + x->ColSpan - 1));
       }
-      h += RtfBorders("cl", CellBorderStyle, CellBorderWidth,
-                      x->BorderColor != clNone ? x->BorderColor : CellBorderColor,
-                      x->BorderLightColor != clNone ? x->BorderLightColor : CellBorderLightColor,
-                      x->VisibleBorders(), s, tables);
-      // The shading is the colour the cell shows: its own, else the table's, its paragraph's or
-      // the document's. A colour the colour table lacks (the document's, which the table does
-      // not add) names no entry and is left out.
-      const TColor shade = GetCellColor(x);
-      if (shade != clNone) {
-        const Integer index = ColorIndexOf(tables, shade);
-        if (index >= 0) h += "\\clcbpat" + I(index);
-      }
-      const TInFormTextVA va = x->GetEffectiveVAlign();
-      if (va == vaCenter) h += "\\clvertalc";
-      if (va == vaBottom) h += "\\clvertalb";
-      if (document) {
-        AnsiString extra;
-        document->DoSaveRtfExtra(2, this, extra, false, c, r);
-        h += extra;
-      }
-      h += "\\cellx" + I(cellx(c0 + x->ColSpan - 1));
     }
     h += "\\pard\\intbl\\itap" + I(n) + "{";
     Put(stream, h);
-    for (Integer c : starts) {
+    TInFormCell* owner = nullptr;
+    for (const auto& [c, content] : starts) {
       Put(stream, "{");
-      if (TInFormCell* own = row->GetCell(c))
-        own->GetEditingValue()->SaveRTFToStream(stream, path, false, n, clNone, tables, s);
+      if (content) {
+        owner = row->GetCell(c);
+        if (owner) owner->GetEditingValue()->SaveRTFToStream(stream, path, false, n, clNone, tables, s);
+      } else if (owner) {
+        // A piece holds an empty paragraph in the look of the cell's first one, which the reader
+        // has met already: the piece adds no paragraph style of its own.
+        TInFormCell piece(row);
+        piece.AddEmptyItem();
+        for (Integer i = 0; i < owner->ItemCount(); ++i)
+          if (owner->IsTextItem(i)) {
+            piece.GetItem(0)->StyleNo = owner->GetItemStyle(i);
+            piece.GetItem(0)->ParaNo = owner->GetItemParaNo(i);
+            break;
+          }
+        piece.GetEditingValue()->SaveRTFToStream(stream, path, false, n, clNone, tables, s);
+      }
       Put(stream, "\\" + T + "cell}");
     }
     Put(stream, "}\\pard\\intbl\\itap" + I(n) + "\\" + T + "row}");

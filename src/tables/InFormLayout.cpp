@@ -579,21 +579,30 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
     st.RowHeights.push_back(h);
     st.TableHeight += h;
   }
+  // Cells merged down take their height from their rows, the ones over the fewest rows first: a
+  // row that only merged cells cover gets what the shortest of them needs beyond its other rows,
+  // and a cell over more rows then counts it, instead of spreading its own need over rows whose
+  // cells of their own fix them (which a later, shorter cell would then pay again).
+  std::vector<std::pair<Integer, Integer>> merged;  // (row, column)
   for (Integer r = 0; r < R; ++r)
-    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
-      TInFormCell* cell = GetCell(r, c);
-      if (!cell || cell->RowSpan <= 1) continue;
-      Integer need = ScaleY(CellContentHeight(cell) + 2 * pad);
-      if (printing) {
-        need = ScaleY(cell->InnerHeight);
-        if (!(cell->InnerHeight != 0 && forgetH)) {
-          TInFormPrintCell* doc = st.GetPrintCell(r, c, C);
-          need = std::max(need, doc ? doc->GetContentHeight() : ScaleY(cell->DocHeight));
-        }
-        need += ScaleY(2 * pad);
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c); cell && cell->RowSpan > 1) merged.emplace_back(r, c);
+  std::stable_sort(merged.begin(), merged.end(), [this](const auto& a, const auto& b) {
+    return GetCell(a.first, a.second)->RowSpan < GetCell(b.first, b.second)->RowSpan;
+  });
+  for (const auto& [r, c] : merged) {
+    TInFormCell* cell = GetCell(r, c);
+    Integer need = ScaleY(CellContentHeight(cell) + 2 * pad);
+    if (printing) {
+      need = ScaleY(cell->InnerHeight);
+      if (!(cell->InnerHeight != 0 && forgetH)) {
+        TInFormPrintCell* doc = st.GetPrintCell(r, c, C);
+        need = std::max(need, doc ? doc->GetContentHeight() : ScaleY(cell->DocHeight));
       }
-      SpreadSpanHeight(st, cell, r, need);
+      need += ScaleY(2 * pad);
     }
+    SpreadSpanHeight(st, cell, r, need);
+  }
   PlaceRows(st);
 }
 

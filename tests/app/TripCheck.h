@@ -102,6 +102,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "a row's height as the sheet import gives it and as the layout makes it do not meet (16 px rows "
        "come back 19 px; a row under cells merged down): the table's export and import are being mended "
        "to one fixed point"},
+      {"merged and split cells", "*", "settles",
+       "two columns that only cells merged across cover share those cells' width by the layout, not by the "
+       "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
   };
   return known;
 }

@@ -120,6 +120,91 @@ TEST_F(TripMends, RowBordersEqualToCellBordersSettleAtTheFirstTrip) {
   }
 }
 
+// A cell merged across is written in pieces at the table's column boundaries: a column that only
+// merged cells cover keeps its place through every RTF trip and then through the sheet ("A,B,,D"
+// stays four columns), and the widths settle.
+TEST_F(TripMends, AColumnOnlyMergedCellsCoverStaysThroughRtfAndTheSheet) {
+  const std::string row = "\\trowd\\trgaph60\\cellx1200\\clmgf\\cellx2400\\clmrg\\cellx3000\\cellx4500\\pard\\intbl ";
+  auto e = Read("RTF", Rtf(row + "A\\cell B\\cell\\cell D\\cell\\row\n" + row + "E\\cell F\\cell\\cell H\\cell\\row\n\\pard end\\par"));
+  ASSERT_TRUE(e);
+  auto shape = [](TTripEditor& x) {
+    TInForm* t = FirstTable(x);
+    if (!t) return std::string("no table");
+    std::string s;
+    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
+      for (Integer c = 0; c < t->ColCount(); ++c)
+        if (TInFormCell* cell = t->GetCell(r, c))
+          s += trip_check::Utf8(trip_check::DeepLetters(*cell)) + "/" + std::to_string(cell->ColSpan) + ",";
+      s += ";";
+    }
+    return s;
+  };
+  const std::string expected = "A/1,B/2,D/1,;E/1,F/2,H/1,;";
+  EXPECT_EQ(shape(*e), expected);
+  std::string native;
+  for (int trip = 0; trip < 3; ++trip) {
+    SCOPED_TRACE("RTF trip " + std::to_string(trip));
+    const std::string written = Write("RTF", *e);
+    e = Read("RTF", written);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(shape(*e), expected) << written;
+    if (trip > 0) EXPECT_EQ(e->Native(), native);
+    native = e->Native();
+  }
+  e = Read("XLS", Write("XLS", *e));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(shape(*e), expected);
+}
+
+// The cells' widths and heights of the document's first table, row by row.
+std::string Geometry(TInForm* t) {
+  if (!t) return "no table";
+  std::string s;
+  for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
+    for (Integer c = 0; c < t->ColCount(); ++c)
+      if (TInFormCell* cell = t->GetCell(r, c))
+        s += std::to_string(cell->InnerWidth) + "x" + std::to_string(cell->InnerHeight) + " ";
+    s += "; ";
+  }
+  return s;
+}
+
+// A table has one fixed point of its layout, the sheet's column widths and row heights and the
+// import: the first round gives a table the import's look (the caret's paragraphs, the sheet's
+// borders); after it, cells merged down (over a row that only they cover, too) keep their
+// heights through sheet after sheet, and a table keeps its widths and heights through RTF, the
+// sheet, RTF and the sheet again, three rounds.
+TEST_F(TripMends, TablesSettleThroughTheSheetAndThroughRtfAndTheSheetInTurn) {
+  const std::string merged = Rtf(
+      "\\trowd\\trgaph60\\trrh300\\clvmgf\\cellx1500\\clvmgf\\cellx3000\\cellx4500\\pard\\intbl a\\cell b\\cell c\\cell\\row\n"
+      "\\trowd\\trgaph60\\trrh300\\clvmrg\\cellx1500\\clvmrg\\cellx3000\\clvmgf\\cellx4500\\pard\\intbl \\cell \\cell d\\cell\\row\n"
+      "\\trowd\\trgaph60\\trrh300\\clvmrg\\cellx1500\\cellx3000\\clvmrg\\cellx4500\\pard\\intbl \\cell e\\cell \\cell\\row\n"
+      "\\pard end\\par");
+  const std::string padded = Rtf(
+      "\\trowd\\trgaph108\\trrh240\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\n"
+      "\\trowd\\trgaph108\\trrh240\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\n"
+      "\\trowd\\trgaph108\\trrh240\\clvmrg\\cellx2000\\cellx4000\\pard\\intbl \\cell f\\cell\\row\n"
+      "\\pard end\\par");
+  for (const bool throughRtf : {false, true})
+    for (const std::string& rtf : {merged, padded}) {
+      SCOPED_TRACE(std::string(throughRtf ? "RTF and the sheet" : "the sheet") + (rtf == merged ? ", merged" : ", padded"));
+      auto e = Read("RTF", rtf);
+      ASSERT_TRUE(e);
+      std::string first;
+      for (int round = 0; round < 4; ++round) {
+        if (throughRtf) {
+          e = Read("RTF", Write("RTF", *e));
+          ASSERT_TRUE(e);
+        }
+        e = Read("XLS", Write("XLS", *e));
+        ASSERT_TRUE(e);
+        const std::string g = Geometry(FirstTable(*e));
+        if (round == 1) first = g;
+        if (round > 1) EXPECT_EQ(g, first) << "round " << round;
+      }
+    }
+}
+
 // A document of one empty paragraph is written with its paragraph end, and reads back as it was.
 TEST_F(TripMends, ADocumentOfOneEmptyParagraphSettles) {
   auto e = Read("RTF", Rtf("\\pard\\qc\\par"));

@@ -616,6 +616,32 @@ class TTripGenerator {
     }
     return edges;
   }
+  // A small table to stand in a cell: one to three rows of one to three cells of a word each.
+  TTripBlock InnerTable() {
+    TTripBlock inner;
+    inner.Kind = TTripBlock::bkTable;
+    for (int rows = 1 + r.Choose(3); rows > 0; --rows) {
+      TTripRow row;
+      row.Gap = 15 * r.Choose(6);
+      int x = 0;
+      for (int c = 1 + r.Choose(3); c > 0; --c) {
+        x += 15 * (20 + 5 * r.Choose(8));
+        TTripCell ic;
+        ic.Right = x;
+        ic.Blocks.push_back(Paragraph({Run(Word())}));
+        row.Cells.push_back(ic);
+      }
+      inner.Rows.push_back(row);
+    }
+    return inner;
+  }
+  // Every cell of Outer as much wider as Inner is wide: a cell holding Inner is wide enough.
+  static void MakeRoomFor(TTripBlock& outer, const TTripBlock& inner) {
+    int shift = 0;
+    for (const TTripRow& row : inner.Rows) shift = std::max(shift, row.Cells.back().Right);
+    for (TTripRow& row : outer.Rows)
+      for (TTripCell& c : row.Cells) c.Right += shift;
+  }
   // A table of Rows + Choose(MoreRows) rows and Cols + Choose(MoreCols) columns, the rows chosen
   // first. The two choices are made one after the other here: as two arguments of one call their
   // order would be the compiler's (gcc and clang take them in opposite orders), and a seed or a
@@ -746,27 +772,37 @@ inline const std::vector<TTripShape>& TripShapes() {
        [](TTripGenerator& g, TTripDocument& d) {
          B t = g.SomeTable(1, 3, 1, 3);
          TTripCell& cell = t.Rows[size_t(g.r.Choose(int(t.Rows.size())))].Cells[0];
-         B inner;
-         inner.Kind = B::bkTable;
-         for (int rows = 1 + g.r.Choose(3); rows > 0; --rows) {
-           TTripRow row;
-           row.Gap = 15 * g.r.Choose(6);
-           int x = 0;
-           for (int c = 1 + g.r.Choose(3); c > 0; --c) {
-             x += 15 * (20 + 5 * g.r.Choose(8));
-             TTripCell ic;
-             ic.Right = x;
-             ic.Blocks.push_back(g.Paragraph({g.Run(g.Word())}));
-             row.Cells.push_back(ic);
-           }
-           inner.Rows.push_back(row);
-         }
+         const B inner = g.InnerTable();
          cell.Blocks.insert(cell.Blocks.begin() + g.r.Choose(2), inner);
-         // The cell is wide enough for the table in it.
-         int shift = 0;
-         for (const TTripRow& row : inner.Rows) shift = std::max(shift, row.Cells.back().Right);
-         for (TTripRow& row : t.Rows)
-           for (TTripCell& c : row.Cells) c.Right += shift;
+         g.MakeRoomFor(t, inner);
+         d.Blocks.push_back(t);
+       }},
+      {"columns covered only by merged cells",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // A column that no cell of its own covers: in every row its cell joins the one before.
+         B t = g.SomeTable(1, 3, 3, 2);
+         const size_t k = size_t(1 + g.r.Choose(int(t.Rows[0].Cells.size()) - 1));
+         for (TTripRow& row : t.Rows) {
+           row.Cells[k].MergeAcross = true;
+           row.Cells[k].Blocks.clear();
+         }
+         d.Blocks.push_back(t);
+       }},
+      {"nested table in a merged cell",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(2, 2, 2, 2);
+         if (g.r.OneIn(2)) {
+           t.Rows[0].Cells[1].MergeAcross = true;
+           t.Rows[0].Cells[1].Blocks.clear();
+         } else {
+           t.Rows[0].Cells[0].MergeDownFirst = true;
+           t.Rows[1].Cells[0].MergeDown = true;
+           t.Rows[1].Cells[0].Blocks.clear();
+         }
+         const B inner = g.InnerTable();
+         TTripCell& cell = t.Rows[0].Cells[0];
+         cell.Blocks.insert(cell.Blocks.begin() + g.r.Choose(2), inner);
+         g.MakeRoomFor(t, inner);
          d.Blocks.push_back(t);
        }},
       {"two tables one after the other",

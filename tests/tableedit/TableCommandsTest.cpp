@@ -358,9 +358,9 @@ TEST_F(TableCommandsTest, DeletingASelectedBlockOpensTheEditorWhereItsLinesWere)
   }
 }
 
-// A table read from RTF loses its rows without cells of their own before it joins the document:
-// no cell editor opens for it, and the caret stays in the editor.
-TEST_F(TableCommandsTest, ARowDeletedByTheRtfReaderOpensNoEditor) {
+// A table read from RTF keeps a row that only its merged cells cover: no cell editor opens for it,
+// and the caret stays in the editor.
+TEST_F(TableCommandsTest, ARowOnlyAMergedCellCoversOpensNoEditor) {
   editor->FreeInplaceEditor();
   const std::string row1 = "\\trowd\\clvmgf\\cellx1440\\clvmgf\\cellx2880\\pard\\intbl a\\cell b\\cell\\row";
   const std::string row2 = "\\trowd\\clvmrg\\cellx1440\\clvmrg\\cellx2880\\pard\\intbl \\cell\\cell\\row";
@@ -371,7 +371,7 @@ TEST_F(TableCommandsTest, ARowDeletedByTheRtfReaderOpensNoEditor) {
   for (Integer i = 0; i < V()->ItemCount(); ++i)
     if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i)); t && t != table) loaded = t;
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(loaded->RowCount(), 1);
+  EXPECT_EQ(loaded->RowCount(), 2) << "the row the merged cells cover stays";
   EXPECT_EQ(loaded->InPlaceEditor, nullptr);
   EXPECT_EQ(table->InPlaceEditor, nullptr);
   EXPECT_EQ(dynamic_cast<TFormEditor*>(TWinControl::FocusedControl()), nullptr);

@@ -181,6 +181,25 @@ TEST(TableLayout, RowSpanGrowsTheRowsItCovers) {
   EXPECT_EQ(t->GetCell(1, 0)->Height, 2 + 48 + 48 + 4);
 }
 
+// Cells merged down take their height from their rows, those over the fewest rows first: a row
+// that only merged cells cover gets what the shorter of them needs beyond its other row, and the
+// cell over all three rows then has enough; the rows that cells of their own size keep their
+// height (taken in row order, the cell over three rows would spread its need over all of them
+// and the sheet's row heights would grow at every trip).
+TEST(TableLayout, CellsMergedDownOverFewerRowsTakeTheirHeightFirst) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(4, 3);
+  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 0, 3, 1, true, false));
+  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 1, 2, 1, true, false));
+  ASSERT_TRUE(t->Rows->MergeCellBlock(2, 2, 2, 1, true, false));
+  const Integer room = t->CellVSpacing + 2 * t->GetCellPadding() + 2 * t->CellBorderWidth;
+  t->GetCell(1, 2)->InnerHeight = t->GetCell(3, 1)->InnerHeight = 30;
+  t->GetCell(1, 1)->InnerHeight = t->GetCell(2, 2)->InnerHeight = 30 + 20 + room;
+  t->GetCell(1, 0)->InnerHeight = 30 + 20 + 30 + 2 * room;
+  doc.Layout();
+  EXPECT_EQ(t->LayoutState->RowHeights, (std::vector<Integer>{12, 30, 20, 30}));
+}
+
 TEST(TableLayout, EmptyTableHasOnlyItsBorderBox) {
   TTableDoc doc(400, 300);
   TInForm* t = doc.AddTable(0, 0);

@@ -70,6 +70,11 @@ struct TRTFTable {
   bool SingleBorderColors = true;
   bool RowCommitted = false;
   Integer PrevBottomSpacing = 0;
+  // The leftmost row's left edge less its first cell's left padding (twips): where the table
+  // stands, as other readers place it; and the indent it gives the table (pixels).
+  Int64 TextLeft = INT32_MAX;
+  std::vector<Integer> RowHeights;  // each row's height ("\trrh", pixels; 0: none given)
+  Integer Indent = 0;
   std::vector<TRtfPlacedCell> Cells;
   ~TRTFTable();
 };
@@ -127,7 +132,7 @@ class TRtfBuild {
   Integer FindExactTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer ParaStyle(const TWordSegInfo& para);
   bool IndentsAreListLevels(const TWordSegInfo& para) const;
-  Integer TableParaStyle(Byte alignment);
+  Integer TableParaStyle(Byte alignment, Integer indent = 0);
   Integer Px(Integer twips) const;
   // Lists.
   Integer MappedList(Integer rtfList);

@@ -993,21 +993,22 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   return styles.GetCount() - 1;
 }
 
-Integer TRtfBuild::TableParaStyle(Byte alignment) {
+Integer TRtfBuild::TableParaStyle(Byte alignment, Integer indent) {
   if (opts_.ParaStyleMode == daOld) return opts_.ParaStyleNo;
   if (opts_.ParaStyleMode == daNew) return 0;
-  if (alignment == 0 && tableParaCache_ >= 0) return tableParaCache_;
+  if (alignment == 0 && indent == 0 && tableParaCache_ >= 0) return tableParaCache_;
   TParagras& styles = sheet_->kxSegFormats;
   TPHAlignment a = TPHAlignment(std::min<Byte>(alignment, 3));
   Integer result = -1;
   if (styles.GetCount() == 0) styles.Add();
   const TParagra* zero = styles.GetItem(0);
-  if (zero->LeftIndent == 0 && zero->RightIndent == 0 && zero->FirstIndent == 0 && zero->Alignment == a) {
+  if (zero->LeftIndent == indent && zero->RightIndent == 0 && zero->FirstIndent == 0 && zero->Alignment == a) {
     result = 0;
   } else {
     TParagra* copy = styles.Add();
     copy->Assign(zero);
-    copy->LeftIndent = copy->RightIndent = copy->FirstIndent = 0;
+    copy->RightIndent = copy->FirstIndent = 0;
+    copy->LeftIndent = indent;
     copy->Alignment = a;
     copy->Standard = false;
     Integer last = styles.GetCount() - 1;
@@ -1021,7 +1022,7 @@ Integer TRtfBuild::TableParaStyle(Byte alignment) {
     else
       result = last;
   }
-  if (alignment == 0) tableParaCache_ = result;
+  if (alignment == 0 && indent == 0) tableParaCache_ = result;
   return result;
 }
 

@@ -194,8 +194,12 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
     table->VisibleBorders()->Right = rb[2].Kind != 0;
   }
   table->VisibleBorders()->Bottom = rb[3].Kind != 0;
-  t.HSpacingUsed = t.HSpacingUsed || sp[0] > 0 || sp[2] > 0;
-  t.VSpacingUsed = t.VSpacingUsed || sp[1] > 0 || sp[3] > 0;
+  // A spacing given in twips is used, also one of 0 (cells side by side, each with its own
+  // borders, as our writer gives a table of no spacing); none given, or a negative one, lets
+  // neighbouring cells share their borders.
+  auto given = [&row](int i) { return row.SpacingTwips[size_t(i)] && row.Spacing[size_t(i)] >= 0; };
+  t.HSpacingUsed = t.HSpacingUsed || given(0) || given(2);
+  t.VSpacingUsed = t.VSpacingUsed || given(1) || given(3);
   t.PrevBottomSpacing = sp[3];
   if (row.SpacingTwips[3]) t.BottomSpacing = sp[3];
   for (int i : {0, 2}) {
@@ -219,6 +223,8 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
     }
   }
   if (row.Width > t.Width || (row.Width < 0 && t.Width <= 0 && row.Width < t.Width)) t.Width = row.Width;
+  t.RowHeights.push_back(row.Height > 0 ? Scale(factor_, row.Height) : 0);
+  t.TextLeft = std::min<Int64>(t.TextLeft, Int64(row.Left) - (row.PaddingTwips[0] ? row.Padding[0] : row.Gap));
   TColor light = rb[0].Color != clNone ? rb[0].Color : rb[1].Color;
   TColor dark = rb[2].Color != clNone ? rb[2].Color : rb[3].Color;
   if (light != clNone) table->BorderLightColor = light;
@@ -405,7 +411,8 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   Integer padding = t.PaddingCount ? Scale(factor_, double(t.PaddingSum) / t.PaddingCount) : 0;
   table->SetCellPadding(std::max(0, padding));
   if (t.VSpacingUsed) {
-    if (rows > 1) table->CellVSpacing = Scale(factor_, double(t.VSpacingSum) / (rows - 1));
+    // A table of one row says nothing of the spacing between rows: none.
+    table->CellVSpacing = rows > 1 ? Scale(factor_, double(t.VSpacingSum) / (rows - 1)) : 0;
     table->BorderVSpacing = Scale(factor_, double(t.TopSpacing) + t.BottomSpacing);
   } else {
     table->CellVSpacing = table->BorderVSpacing = -1;
@@ -445,6 +452,22 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   // boundaries give them and a table written with those boundaries reads back as it was. A width
   // given as such ("clwWidth") loses its padding.
   const Integer pad = table->GetCellPadding();
+  // A cell merged down is as high as its rows and the room between them (their padding, cell
+  // borders and spacing), as the layout measures it: a row that only merged cells cover keeps its
+  // height.
+  const Integer room = table->CellVSpacing + 2 * pad + 2 * table->CellBorderWidth;
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c) {
+      TInFormCell* cell = table->GetCell(r, c);
+      if (!cell || cell->RowSpan <= 1 || slot(r, c) < 0) continue;
+      Int64 height = 0;
+      bool given = false;
+      for (Integer k = r; k < std::min(rows, r + cell->RowSpan); ++k) {
+        height += t.RowHeights[size_t(k)];
+        given = given || t.RowHeights[size_t(k)] > 0;
+      }
+      if (given) cell->InnerHeight = Integer(std::clamp<Int64>(height + Int64(cell->RowSpan - 1) * room, 0, kMaxPixels));
+    }
   const Integer stride = 2 * pad + 2 * table->CellBorderWidth + table->CellHSpacing;
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < cols; ++c) {
@@ -455,6 +478,11 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
         cell->InnerWidth -= overhead;
       if (cell->ItemCount() == 0) FillFiller(cell);
     }
+  // The indent: where the leftmost row's left edge less its first cell's left padding lies, as
+  // other readers place a table and our writer writes it. A table reaching into the margin
+  // (Word's stand a gap's width left of it, so that their text lines up with the text around
+  // them) stands at the margin.
+  t.Indent = std::clamp(RoundToInt(factor_ * double(t.TextLeft)), 0, kMaxPixels);
   if (opts_.AutoHideTableGridLines) table->TableOptions |= fpBit(fpLostCBorder);
 }
 
@@ -471,8 +499,7 @@ void TRtfBuild::TableEnd() {
   }
   rowIndex_ = t->SavedRow;
   cellIndex_ = t->SavedCell;
-  Integer paraStyle = TableParaStyle(reader_.RowAlignmentGiven() ? reader_.RowAlignment() : 0);
-  if (t->Table->RowCount() > 0 && t->Table->ColCount() > 0) t->Table->DeleteCoveredRows();
+  Integer paraStyle = TableParaStyle(reader_.RowAlignmentGiven() ? reader_.RowAlignment() : 0, t->Indent);
   if (t->Table->RowCount() > 0 && t->Table->ColCount() > 0) {
     TInForm* table = t->Table.release();
     table->ParaNo = paraStyle;

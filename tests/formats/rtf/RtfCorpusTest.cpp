@@ -21,9 +21,6 @@ namespace {
 
 // The differences kept, by file, with their reason.
 const std::map<std::string, std::string> kKeptDifferences = {
-    {"vertical-merge-only-row.rtf",
-     "a row covered only by a vertical merge is not kept: a table holds no row without a cell of its own"},
-    {"table-indent.rtf", "a table's indent is not kept: our writer does not write it back (\\trleft)"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
 };
 

@@ -289,6 +289,85 @@ TEST_F(RtfRoundTrip, ACellHoldingANestedTableMergedAcrossKeepsItsBoundaries) {
   EXPECT_EQ(third.Contents, first.Contents);
 }
 
+// A row that only cells merged down cover stays (LibreOffice keeps it too): the merged cells
+// are as high as their rows and the room between them, and our RTF gives that row its height
+// back, so that the cells keep theirs at every trip.
+TEST_F(RtfRoundTrip, CellsMergedDownOverARowOfNoCellsOfItsOwnKeepTheirHeight) {
+  auto row = [](const char* height, const char* cell) {
+    return std::string("\\trowd\\trgaph60") + height + cell + "\\cellx1440" + cell + "\\cellx2880\\pard\\intbl";
+  };
+  std::string rtf = "{\\rtf1 " + row("\\trrh400", "\\clvmgf") + " a\\cell b\\cell\\row" + row("\\trrh600", "\\clvmrg") +
+                    " \\cell\\cell\\row" + row("\\trrh300", "") + " c\\cell d\\cell\\row\\pard z\\par}";
+  for (int trip = 0; trip < 3; ++trip) {
+    SCOPED_TRACE(trip);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(rtf), 0);
+    TInForm* t = nullptr;
+    for (Integer i = 0; i < doc.ItemCount() && !t; ++i) t = dynamic_cast<TInForm*>(doc.GetItem(i));
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->RowCount(), 3);
+    EXPECT_EQ(t->GetCell(1, 0), nullptr);
+    EXPECT_EQ(t->GetCell(1, 1), nullptr);
+    ASSERT_EQ(t->GetCell(0, 0)->RowSpan, 2);
+    const Integer room = t->CellVSpacing + 2 * t->GetCellPadding() + 2 * t->CellBorderWidth;
+    EXPECT_EQ(t->GetCell(0, 0)->InnerHeight, 27 + 40 + room);
+    EXPECT_EQ(t->GetCell(0, 1)->InnerHeight, 27 + 40 + room);
+    EXPECT_EQ(t->GetCell(2, 0)->InnerHeight, 20);
+    rtf = Trip(rtf).Rtf;
+  }
+}
+
+// The indent of the first table of an RTF (pixels), -1 without a table.
+Integer TableIndent(const std::string& rtf) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  EXPECT_EQ(doc.Read(rtf), 0);
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (dynamic_cast<TInForm*>(doc.GetItem(i))) return doc.Sheet.kxSegFormats.GetItem(doc.GetItemParaNo(i))->LeftIndent;
+  return -1;
+}
+
+// A table's indent is where LibreOffice places the table, within a pixel: its leftmost row's
+// "\trleft" less the first cell's left padding, the gap where none is given (the figures are
+// LibreOffice's reading of these rows); a table reaching into the margin stands at it. Our writer
+// puts the indent in "\trleft" so that LibreOffice's rule gives it back, and the table keeps its
+// indent and boundaries at every trip.
+TEST_F(RtfRoundTrip, ATablesIndentIsWhereItsRowsBegin) {
+  const struct {
+    const char* Rows;
+    int Twips;  // LibreOffice's indent
+  } cases[] = {
+      {"\\trowd\\trgaph108\\trleft1440\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row", 1332},
+      {"\\trowd\\trgaph0\\trleft1440\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row", 1440},
+      {"\\trowd\\trgaph108\\trleft1440\\trpaddl30\\trpaddr30\\trpaddfl3\\trpaddfr3\\cellx3440\\cellx5440"
+       "\\pard\\intbl a\\cell b\\cell\\row",
+       1410},
+      {"\\trowd\\trgaph108\\trleft1440\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row"
+       "\\trowd\\trgaph108\\trleft720\\cellx3440\\cellx5440\\pard\\intbl c\\cell d\\cell\\row",
+       612},
+      {"\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    const std::string rtf = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ") + c.Rows + "\\pard after\\par}";
+    const Integer indent = TableIndent(rtf);
+    EXPECT_NEAR(indent * 15, c.Twips, 15);
+    const TTrip first = Trip(rtf);
+    // LibreOffice's rule on what we wrote.
+    const size_t left = first.Rtf.find("\\trleft"), pad = first.Rtf.find("\\trpaddl");
+    ASSERT_NE(left, std::string::npos);
+    ASSERT_NE(pad, std::string::npos);
+    EXPECT_NEAR(std::atoi(first.Rtf.c_str() + left + 7) - std::atoi(first.Rtf.c_str() + pad + 8), indent * 15, 15)
+        << first.Rtf;
+    EXPECT_EQ(TableIndent(first.Rtf), indent);
+    // (A cell written with the colour it shows has it from the second trip on.)
+    const TTrip second = Trip(first.Rtf), third = Trip(second.Rtf);
+    EXPECT_EQ(RowEdges(second.Rtf), RowEdges(first.Rtf));
+    EXPECT_EQ(third.Native, second.Native);
+  }
+}
+
 // Random documents, each read and written through our own RTF four times: nothing crashes, no
 // text is lost, the HTML of every trip is well formed and every document settles by the second
 // trip (its native stream, list identifiers aside, stays the same from then on). KX_RTF_ROUNDTRIPS

@@ -104,7 +104,7 @@ TEST(RtfTables, MergedCells) {
   EXPECT_EQ(t->GetCell(1, 0)->InnerWidth, 96 - stride);
 }
 
-TEST(RtfTables, RowsWithoutCellsOfTheirOwnAreDeleted) {
+TEST(RtfTables, ARowThatOnlyCellsMergedDownCoverStays) {
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\clvmgf\\cellx1440", "\\clvmgf\\cellx2880"}) + " a\\cell b\\cell\\row" +
                      Row("", {"\\clvmrg\\cellx1440", "\\clvmrg\\cellx2880"}) + " \\cell\\cell\\row" +
@@ -112,9 +112,10 @@ TEST(RtfTables, RowsWithoutCellsOfTheirOwnAreDeleted) {
             0);
   TInForm* t = OnlyTable(doc);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->RowCount(), 2);
-  EXPECT_EQ(t->GetCell(0, 0)->RowSpan, 1);
-  EXPECT_EQ(Text(t->GetCell(1, 1)), "d");
+  ASSERT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(t->GetCell(1, 0), nullptr);
+  EXPECT_EQ(t->GetCell(0, 0)->RowSpan, 2);
+  EXPECT_EQ(Text(t->GetCell(2, 1)), "d");
 }
 
 TEST(RtfTables, ShortRowsGetFillersWithoutBorders) {
