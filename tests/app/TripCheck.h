@@ -26,6 +26,7 @@
 #include "core/ExportRoutines.h"
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
+#include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
@@ -33,6 +34,8 @@
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
 #include "editor/value/DocValue.h"
+#include "drawing/view/KxCAD.h"
+#include "figures/Rect.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
@@ -61,6 +64,14 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"nested table", "RTF", "no growth",
        "a table in a cell whose last cells are empty comes back from the first RTF trip with a number of "
        "its stored stream one digit longer (seed 48: 11364 to 11365 bytes)"},
+      {"site plan", "*", "settles",
+       "the RTF writers leave an embedded drawing out (its RTF is the host's text, which no host gives): a "
+       "document that ends with a site plan is written ending in an empty paragraph, which the reading drops"},
+      {"site plan", "*", "no growth",
+       "the same: the paragraph that held the drawing comes back empty and is written the next time"},
+      {"site plan", "RTF", "list numbers",
+       "the drawing put in place of its mark paragraph (an edit) renumbers a list that follows whose override "
+       "restarts it (第3条 becomes 第1条): not yet looked into"},
       {"a font name beyond the code page", "RTF", "look",
        "the style sheet holds a font's name in the program's code page (GBK): a name of letters it lacks "
        "(맑은 고딕) is read with a \"#\" for each of them, and the run is shown in a stand-in face"},
@@ -455,6 +466,36 @@ inline void GiveCellKinds(const TTripDocument& d, TTripEditor& e) {
   }
 }
 
+// The site plans of the generated document, which RTF cannot carry: each paragraph of the mark
+// becomes an embedded drawing of the plan's figures (boxes, each below and beside the one before).
+inline bool GiveSitePlans(const TTripDocument& d, TTripEditor& e) {
+  std::vector<int> figures;
+  for (const TTripBlock& b : d.Blocks)
+    if (b.Kind == TTripBlock::bkSitePlan) figures.push_back(b.SitePlanFigures);
+  if (figures.empty()) return false;
+  e.E().Reformat();
+  size_t k = 0;
+  for (Integer i = 0; i < e.V().ItemCount() && k < figures.size(); ++i) {
+    if (!e.V().IsTextItem(i) || WideToUtf8(e.V().GetItemTextW(i)) != TripSitePlanMark()) continue;
+    e.E().SetSelectionBounds(i, 1, i, Integer(e.V().GetItemText(i).size()) + 1);
+    e.E().DeleteSelection();
+    if (!e.E().InsertCADDrawing()) break;
+    auto* item = dynamic_cast<TKxVisiObjectElement*>(e.E().GetCurItem());
+    auto* cad = item ? dynamic_cast<TkxCAD*>(item->GetControl()) : nullptr;
+    if (!cad) break;
+    for (int n = 0; n < figures[k]; ++n) {
+      auto* f = new TmyRectangle(nullptr);
+      f->X = 10 + 25 * n, f->Y = 10 + 15 * n, f->Width = 30, f->Height = 20;
+      cad->GetFiguresDoc()->InsertItem(f, Point(0, 0), cad);
+    }
+    e.E().StoreOpenDrawing();
+    ++k;
+  }
+  // The caret leaves the drawings, where a copy would take figures and not the document.
+  e.E().SetSelectionBounds(0, 0, 0, 0);
+  return k > 0;
+}
+
 // The pairs of writer and reader, and the check of a document through each of them.
 class TTripCheck {
  public:
@@ -476,7 +517,8 @@ class TTripCheck {
     if (!e->E().LoadRTFFromStream(in)) return nullptr;
     e->UnreadPictures = e->E().GetRtfReadOptions()->UnreadPictureCount;
     e->UnreadNotice = RtfUnreadPicturesNotice(e->E().GetRtfReadOptions()->UnreadPictures, e->UnreadPictures);
-    if (RemoveJoinMarks(e->V())) {
+    const bool joined = RemoveJoinMarks(e->V());
+    if (GiveSitePlans(d, *e) || joined) {
       // The document is the one read from the file without the marks: the styles that only
       // the marks used go with them, as a reading makes no style that nothing uses.
       TStyleUsageLists usage;

@@ -31,6 +31,9 @@ inline const char* TripJoinMark() { return "[joined]"; }
 // with it. A style the mark shared with later text would, once the mark is gone, stand in the
 // style sheet before styles the text uses earlier, which no reading of that document gives.
 inline std::string TripJoinMarkRtf() { return std::string("{\\fs2 ") + TripJoinMark() + "}"; }
+// The paragraph that stands for a site plan, which RTF cannot carry: the trip harness puts the
+// drawing in its place after the first read. Its size is its own, as the join mark's.
+inline const char* TripSitePlanMark() { return "[site plan]"; }
 
 // A source of random numbers: from a seed, or from the bytes of a fuzz input (each byte a choice,
 // so that a mutated byte changes one choice), then from a generator seeded by those bytes.
@@ -102,7 +105,10 @@ struct TTripPicture {
 };
 
 struct TTripBlock {
-  enum TKind { bkParagraph, bkList, bkTable, bkPicture } Kind = bkParagraph;
+  // A site plan: a paragraph of its mark in the file, an embedded drawing of SitePlanFigures
+  // figures in the model.
+  enum TKind { bkParagraph, bkList, bkTable, bkPicture, bkSitePlan } Kind = bkParagraph;
+  int SitePlanFigures = 0;
   std::vector<TTripRun> Runs;
   int Align = 0;          // 0 left, 1 centre, 2 right, 3 justified
   int LeftIndent = 0;     // twips
@@ -416,6 +422,9 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
       case TTripBlock::bkPicture:
         s += "\\pard" + ParaProps(b) + " " + PictureRtf(b.Picture);
         break;
+      case TTripBlock::bkSitePlan:
+        s += std::string("\\pard {\\fs4 ") + TripSitePlanMark() + "}";
+        break;
       case TTripBlock::bkTable:
         if (b.Joined) s += "\\pard " + TripJoinMarkRtf() + "\n";
         s += Table(b, 1) + "\\pard\n";
@@ -500,6 +509,9 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
       }
       case TTripBlock::bkList:
         out += indent + "list " + N(b.List) + " level " + N(b.Level) + " " + Quote(b.Runs) + "\n";
+        break;
+      case TTripBlock::bkSitePlan:
+        out += indent + "site plan of " + N(b.SitePlanFigures) + " figures\n";
         break;
       case TTripBlock::bkPicture: {
         static const char* const kinds[] = {"JPEG", "PNG", "metafile"};
@@ -1026,6 +1038,14 @@ inline const std::vector<TTripShape>& TripShapes() {
          std::vector<TTripRun> runs = g.Runs(3);
          for (TTripRun& r : runs) r.Font = TripFontBeyondAscii(g.r.Choose(2));
          d.Blocks.push_back(g.Paragraph(runs));
+       }},
+      {"site plan",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+         B plan;
+         plan.Kind = B::bkSitePlan;
+         plan.SitePlanFigures = 1 + g.r.Choose(4);
+         d.Blocks.push_back(plan);
        }},
       {"a font name beyond the code page",
        [](TTripGenerator& g, TTripDocument& d) {
