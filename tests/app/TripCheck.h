@@ -69,9 +69,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "document that ends with a site plan is written ending in an empty paragraph, which the reading drops"},
       {"site plan", "*", "no growth",
        "the same: the paragraph that held the drawing comes back empty and is written the next time"},
-      {"site plan", "RTF", "list numbers",
-       "the drawing put in place of its mark paragraph (an edit) renumbers a list that follows whose override "
-       "restarts it (第3条 becomes 第1条): not yet looked into"},
       {"a font name beyond the code page", "RTF", "look",
        "the style sheet holds a font's name in the program's code page (GBK): a name of letters it lacks "
        "(맑은 고딕) is read with a \"#\" for each of them, and the run is shown in a stand-in face"},
@@ -466,19 +463,22 @@ inline void GiveCellKinds(const TTripDocument& d, TTripEditor& e) {
   }
 }
 
-// The site plans of the generated document, which RTF cannot carry: each paragraph of the mark
-// becomes an embedded drawing of the plan's figures (boxes, each below and beside the one before).
+// The site plans of the generated document, which RTF cannot carry: each empty paragraph that
+// stands for one (its spacing before is its mark) becomes an embedded drawing of the plan's
+// figures (boxes, each below and beside the one before).
 inline bool GiveSitePlans(const TTripDocument& d, TTripEditor& e) {
   std::vector<int> figures;
   for (const TTripBlock& b : d.Blocks)
     if (b.Kind == TTripBlock::bkSitePlan) figures.push_back(b.SitePlanFigures);
   if (figures.empty()) return false;
   e.E().Reformat();
+  TFormat* sheet = e.V().GetStyle();
   size_t k = 0;
   for (Integer i = 0; i < e.V().ItemCount() && k < figures.size(); ++i) {
-    if (!e.V().IsTextItem(i) || WideToUtf8(e.V().GetItemTextW(i)) != TripSitePlanMark()) continue;
-    e.E().SetSelectionBounds(i, 1, i, Integer(e.V().GetItemText(i).size()) + 1);
-    e.E().DeleteSelection();
+    if (!e.V().IsTextItem(i) || !e.V().GetItemText(i).empty() ||
+        sheet->kxSegFormats.GetItem(e.V().GetItemParaNo(i))->kxGapBefore != TripSitePlanSpacing() / 15)
+      continue;
+    e.E().SetSelectionBounds(i, 1, i, 1);
     if (!e.E().InsertCADDrawing()) break;
     auto* item = dynamic_cast<TKxVisiObjectElement*>(e.E().GetCurItem());
     auto* cad = item ? dynamic_cast<TkxCAD*>(item->GetControl()) : nullptr;

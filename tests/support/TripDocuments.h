@@ -31,9 +31,10 @@ inline const char* TripJoinMark() { return "[joined]"; }
 // with it. A style the mark shared with later text would, once the mark is gone, stand in the
 // style sheet before styles the text uses earlier, which no reading of that document gives.
 inline std::string TripJoinMarkRtf() { return std::string("{\\fs2 ") + TripJoinMark() + "}"; }
-// The paragraph that stands for a site plan, which RTF cannot carry: the trip harness puts the
-// drawing in its place after the first read. Its size is its own, as the join mark's.
-inline const char* TripSitePlanMark() { return "[site plan]"; }
+// The paragraph that stands for a site plan, which RTF cannot carry: an empty one with a spacing
+// before it of 15 twips (one pixel), which no other paragraph has; the trip harness puts the
+// drawing in it after the first read.
+inline int TripSitePlanSpacing() { return 15; }
 
 // A source of random numbers: from a seed, or from the bytes of a fuzz input (each byte a choice,
 // so that a mutated byte changes one choice), then from a generator seeded by those bytes.
@@ -423,8 +424,8 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
         s += "\\pard" + ParaProps(b) + " " + PictureRtf(b.Picture);
         break;
       case TTripBlock::bkSitePlan:
-        s += std::string("\\pard {\\fs4 ") + TripSitePlanMark() + "}";
-        break;
+        s += "\\pard\\sb" + N(TripSitePlanSpacing()) + "\\par\n";
+        continue;
       case TTripBlock::bkTable:
         if (b.Joined) s += "\\pard " + TripJoinMarkRtf() + "\n";
         s += Table(b, 1) + "\\pard\n";
