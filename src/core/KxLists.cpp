@@ -77,9 +77,24 @@ void TkxIntList::SortAscending() {
   });
 }
 
+Integer TMyRGBs::IndexOf(Integer value) const {
+  const Integer own = TkxIntList::IndexOf(value);
+  if (own >= 0) return own;
+  for (const auto& [colour, entry] : same_)
+    if (colour == value) return entry;
+  return -1;
+}
+
 Integer TMyRGBs::AddColor(Integer value) {
   if (value == clNone) return -1;
-  return AddUnique(value);
+  if (const Integer i = IndexOf(value); i >= 0) return i;
+  const TColor rgb = ColorToRGB(TColor(value));
+  for (Integer i = 1; i < Count(); ++i)
+    if (GetItem(i) != clNone && ColorToRGB(TColor(GetItem(i))) == rgb) {
+      same_.emplace_back(value, i);
+      return i;
+    }
+  return Add(value);
 }
 
 }  // namespace kx

@@ -145,8 +145,19 @@ class TkxIntList {
 // The colour table of the RTF writer: its entries are TColor values.
 class TMyRGBs : public TkxIntList {
  public:
-  // AddUnique unless Value is clNone.
+  // The entry a colour is written as: its own, or the one AddColor gave it; -1 when none.
+  Integer IndexOf(Integer value) const;
+  // The colour's entry, appended unless it has one: a colour whose red, green and blue an entry
+  // after the automatic colour (entry 0) already writes is that entry (a system colour and the
+  // plain colour it shows are one entry of the file). Nothing for clNone.
   Integer AddColor(Integer value);
+  void Clear() {
+    TkxIntList::Clear();
+    same_.clear();
+  }
+
+ private:
+  std::vector<std::pair<Integer, Integer>> same_;  // a colour given another's entry, that entry
 };
 
 }  // namespace kx

@@ -295,6 +295,29 @@ TEST_F(DrawingsInDocumentTest, DrawingCommandsReachOnlyTheDrawingAtTheCaret) {
   EXPECT_TRUE(editor->SelectionExists());
 }
 
+// Select-all from the text leaves the caret on a drawing that ends the document: the copy and the
+// cut are the document's, not the drawing's (which has no figure selected).
+TEST_F(DrawingsInDocumentTest, TheWholeDocumentSelectedIsCopiedAndCutThoughADrawingEndsIt) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  AddBox(Cad(Drawings()[0]), 20, 30, 50, 40);
+  Key(VK_HOME);
+  editor->SelectAll();
+  ASSERT_NE(editor->GetCaretDrawing(), nullptr) << "the caret ends on the drawing";
+  Clipboard().Clear();
+  editor->CopyDef();
+  EXPECT_TRUE(editor->HasSelectionToCopy());
+  EXPECT_TRUE(Clipboard().HasFormat(RegisterClipboardFormat("RAF")));
+  editor->CutToClipboard();
+  EXPECT_TRUE(Drawings().empty());
+  EXPECT_EQ(V()->GetItemText(0), "");
+  TPageWeave* other = NewEditor();
+  other->Paste();
+  EXPECT_EQ(WideToUtf8(V(other)->GetItemTextW(0)), "ab");
+  ASSERT_EQ(Drawings(other).size(), 1u);
+  EXPECT_EQ(FigureCount(Cad(Drawings(other)[0])), 1);
+}
+
 TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) {
   UseDrawingMenu();
   ASSERT_TRUE(editor->InsertCADDrawing());

@@ -31,8 +31,10 @@
 #include "support/TripDocuments.h"
 #include "app/Startup.h"
 #include "app/XlsExchange.h"
+#include "core/ExportRoutines.h"
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
+#include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
@@ -40,6 +42,8 @@
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
 #include "editor/value/DocValue.h"
+#include "drawing/view/KxCAD.h"
+#include "figures/Rect.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
@@ -105,6 +109,14 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"merged and split cells", "*", "settles",
        "two columns that only cells merged across cover share those cells' width by the layout, not by the "
        "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
+      {"site plan", "*", "settles",
+       "the RTF writers leave an embedded drawing out (its RTF is the host's text, which no host gives): a "
+       "document that ends with a site plan is written ending in an empty paragraph, which the reading drops"},
+      {"site plan", "*", "no growth",
+       "the same: the paragraph that held the drawing comes back empty and is written the next time"},
+      {"a font name beyond the code page", "RTF", "look",
+       "the style sheet holds a font's name in the program's code page (GBK): a name of letters it lacks "
+       "(맑은 고딕) is read with a \"#\" for each of them, and the run is shown in a stand-in face"},
   };
   return known;
 }
@@ -194,12 +206,21 @@ inline std::u32string Letters(const std::string& utf8) {
 
 inline std::string Utf8(const std::u32string& s) { return CodePointsUtf8(s); }
 
+// The letters of text item I as the exports give them: a picture font's bytes (the box of a
+// check box) as the characters they show.
+inline std::u32string ItemLetters(TkxCustomValue& v, Integer i) {
+  const TFontEx* f = v.GetStyle()->kxTextFormats.GetItem(v.GetItemStyle(i));
+  if (f && IsPictureFont(f->FontName))
+    return Letters(WideToUtf8(PictureFontToWide(f->FontName, v.GetItemText(i), v.GetItem(i)->IsUnicode())));
+  return Letters(WideToUtf8(v.GetItemTextW(i)));
+}
+
 // Every letter of a cell's content, those of tables in it included, in order.
 inline std::u32string DeepLetters(TkxCustomValue& v) {
   std::u32string out;
   for (Integer i = 0; i < v.ItemCount(); ++i) {
     if (v.GetItem(i)->StyleNo >= 0) {
-      out += Letters(WideToUtf8(v.GetItemTextW(i)));
+      out += ItemLetters(v, i);
     } else if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i))) {
       for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
         for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
@@ -226,7 +247,7 @@ inline std::u32string ShownLetters(TkxCustomValue& v) {
   for (Integer i = 0; i < v.ItemCount(); ++i) {
     TCusDocElement* item = v.GetItem(i);
     if (item->StyleNo >= 0) {
-      out += Letters(WideToUtf8(v.GetItemTextW(i)));
+      out += ItemLetters(v, i);
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
       out += Letters(MarkerShown(*marker, v));
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
@@ -263,7 +284,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
     TCusDocElement* item = doc.GetItem(i);
     if (item->StyleNo >= 0) {
-      const std::u32string l = Letters(WideToUtf8(doc.GetItemTextW(i)));
+      const std::u32string l = ItemLetters(doc, i);
       f.Letters += l;
       if (level == 0) f.BodyLetters += l;
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
@@ -300,7 +321,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
             // The cell's own letters; those of a table in it are that table's.
             std::u32string own;
             for (Integer k = 0; k < x->ItemCount(); ++k)
-              if (x->GetItem(k)->StyleNo >= 0) own += Letters(WideToUtf8(x->GetItemTextW(k)));
+              if (x->GetItem(k)->StyleNo >= 0) own += ItemLetters(*x, k);
             f.Tables[at].Texts.push_back(Utf8(own));
             f.Tables[at].DeepTexts.push_back(Utf8(DeepLetters(*x)));
             f.Tables[at].Sides.push_back(CellSides(*x));
@@ -322,7 +343,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
         // The body's letters hold the cells' own letters, not those of tables nested in them.
         for (TkxCustomValue* cell : cells)
           for (Integer k = 0; k < cell->ItemCount(); ++k)
-            if (cell->GetItem(k)->StyleNo >= 0) f.BodyLetters += Letters(WideToUtf8(cell->GetItemTextW(k)));
+            if (cell->GetItem(k)->StyleNo >= 0) f.BodyLetters += ItemLetters(*cell, k);
       }
       for (auto& p : inner.Pictures) f.Pictures.push_back(p);
       for (auto& n : inner.Numbers) f.Numbers.push_back(n);
@@ -409,6 +430,15 @@ inline std::string Join(const std::vector<std::string>& v) {
   return s;
 }
 
+// Whether a text file's letters are Shown: a box or mark its code page lacks (a check box's ☑)
+// may stand as the nearest one it has (■), as the text export writes it into a code-page file.
+inline bool SameInText(const std::u32string& shown, const std::u32string& read) {
+  if (shown.size() != read.size()) return false;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != read[i] && (shown[i] > 0xFFFF || NearestPictureChar(char16_t(shown[i])) != read[i])) return false;
+  return true;
+}
+
 inline bool IsSubsequence(const std::u32string& part, const std::u32string& whole) {
   size_t k = 0;
   for (char32_t c : whole)
@@ -427,6 +457,13 @@ inline std::string RunLook(const std::string& font, int halfPoints, bool bold, b
          (paragraph.empty() ? "" : ", " + paragraph);
 }
 
+// A paragraph's first-line and right indents and its spacing before and after (pixels), as a look
+// shows them when the generator states them.
+inline std::string SpacingLook(int first, int right, int before, int after) {
+  return " first " + std::to_string(first) + " right " + std::to_string(right) + " before " + std::to_string(before) +
+         " after " + std::to_string(after);
+}
+
 inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripDocument& d) {
   static const char* const colors[] = {"", "red", "blue", "green"};
   static const char* const aligns[] = {"left", "centre", "right", ""};
@@ -436,6 +473,8 @@ inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripD
     std::string paragraph;
     if (b.Kind == TTripBlock::bkParagraph && b.Align != 3)
       paragraph = std::string(aligns[b.Align]) + " indent " + std::to_string(b.LeftIndent / 15);
+    if (!paragraph.empty() && !trip_detail::SpacingText(b).empty())
+      paragraph += SpacingLook(b.FirstIndent / 15, b.RightIndent / 15, b.SpaceBefore / 15, b.SpaceAfter / 15);
     for (const TTripRun& r : b.Runs)
       for (char32_t c : Letters(r.Hidden ? std::string() : r.Text))
         out.push_back({c, RunLook(TripFonts()[size_t(r.Font)].Name, r.HalfPoints, r.Bold, r.Italic, r.Underline,
@@ -468,9 +507,12 @@ inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
       const bool coloured = g.find(" red") != std::string::npos || g.find(" blue") != std::string::npos ||
                             g.find(" green") != std::string::npos;
       const bool aligned = g.find(", ") != std::string::npos;
-      out.push_back({c, RunLook(f->FontName, sized ? f->Size * 2 : 0, f->DocuFormat & fsBold, f->DocuFormat & fsItalic,
+      const std::string spaced = g.find(" first ") != std::string::npos
+                                     ? SpacingLook(p->FirstIndent, p->RightIndent, p->kxGapBefore, p->SpaceAfter)
+                                     : std::string();
+      out.push_back({c, RunLook(AnsiToUtf8(f->FontName, 936), sized ? f->Size * 2 : 0, f->DocuFormat & fsBold, f->DocuFormat & fsItalic,
                                 f->DocuFormat & fsUnderline, coloured ? color : std::string(),
-                                aligned ? std::string(align) + " indent " + std::to_string(p->LeftIndent) : "")});
+                                aligned ? std::string(align) + " indent " + std::to_string(p->LeftIndent) + spaced : "")});
     }
   }
   return out;
@@ -497,6 +539,65 @@ void CompareLinks(const std::vector<std::string>& was, const std::vector<std::st
 
 }  // namespace trip_check
 
+// The cells' controls and read-only marks of the generated document, which RTF does not carry,
+// given to the model's cells after reading: the tables of the body in order, a cell by its row
+// and place in the row.
+inline void GiveCellKinds(const TTripDocument& d, TTripEditor& e) {
+  std::vector<TInForm*> tables;
+  for (Integer i = 0; i < e.V().ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) tables.push_back(t);
+  size_t k = 0;
+  for (const TTripBlock& b : d.Blocks) {
+    if (b.Kind != TTripBlock::bkTable) continue;
+    TInForm* t = k < tables.size() ? tables[k] : nullptr;
+    ++k;
+    for (size_t r = 0; t && r < b.Rows.size(); ++r)
+      for (size_t c = 0; c < b.Rows[r].Cells.size(); ++c) {
+        const TTripCell& given = b.Rows[r].Cells[c];
+        TInFormCell* cell = given.Control || given.ReadOnly
+                                ? t->GetCell(t->FirstWrittenRow() + Integer(r), Integer(c))
+                                : nullptr;
+        if (!cell) continue;
+        cell->CellType = TCellType(given.Control);
+        cell->Param = WideToAnsi(Utf8ToWide(given.Param), 936);
+        if (given.ReadOnly) cell->SetReadOnly(true);
+      }
+  }
+}
+
+// The site plans of the generated document, which RTF cannot carry: each empty paragraph that
+// stands for one (its spacing before is its mark) becomes an embedded drawing of the plan's
+// figures (boxes, each below and beside the one before).
+inline bool GiveSitePlans(const TTripDocument& d, TTripEditor& e) {
+  std::vector<int> figures;
+  for (const TTripBlock& b : d.Blocks)
+    if (b.Kind == TTripBlock::bkSitePlan) figures.push_back(b.SitePlanFigures);
+  if (figures.empty()) return false;
+  e.E().Reformat();
+  TFormat* sheet = e.V().GetStyle();
+  size_t k = 0;
+  for (Integer i = 0; i < e.V().ItemCount() && k < figures.size(); ++i) {
+    if (!e.V().IsTextItem(i) || !e.V().GetItemText(i).empty() ||
+        sheet->kxSegFormats.GetItem(e.V().GetItemParaNo(i))->kxGapBefore != TripSitePlanSpacing() / 15)
+      continue;
+    e.E().SetSelectionBounds(i, 1, i, 1);
+    if (!e.E().InsertCADDrawing()) break;
+    auto* item = dynamic_cast<TKxVisiObjectElement*>(e.E().GetCurItem());
+    auto* cad = item ? dynamic_cast<TkxCAD*>(item->GetControl()) : nullptr;
+    if (!cad) break;
+    for (int n = 0; n < figures[k]; ++n) {
+      auto* f = new TmyRectangle(nullptr);
+      f->X = 10 + 25 * n, f->Y = 10 + 15 * n, f->Width = 30, f->Height = 20;
+      cad->GetFiguresDoc()->InsertItem(f, Point(0, 0), cad);
+    }
+    e.E().StoreOpenDrawing();
+    ++k;
+  }
+  // The caret leaves the drawings, where a copy would take figures and not the document.
+  e.E().SetSelectionBounds(0, 0, 0, 0);
+  return k > 0;
+}
+
 // The pairs of writer and reader, and the check of a document through each of them.
 class TTripCheck {
  public:
@@ -518,7 +619,8 @@ class TTripCheck {
     if (!e->E().LoadRTFFromStream(in)) return nullptr;
     e->UnreadPictures = e->E().GetRtfReadOptions()->UnreadPictureCount;
     e->UnreadNotice = RtfUnreadPicturesNotice(e->E().GetRtfReadOptions()->UnreadPictures, e->UnreadPictures);
-    if (RemoveJoinMarks(e->V())) {
+    const bool joined = RemoveJoinMarks(e->V());
+    if (GiveSitePlans(d, *e) || joined) {
       // The document is the one read from the file without the marks: the styles that only
       // the marks used go with them, as a reading makes no style that nothing uses.
       TStyleUsageLists usage;
@@ -534,6 +636,7 @@ class TTripCheck {
         ++table;
       }
     e->E().AddNumberRows(give);
+    GiveCellKinds(d, *e);
     e->E().GetDocValue()->EnsureFirstItem();
     e->E().Reformat();
     return e;
@@ -903,7 +1006,7 @@ class TTripCheck {
       }
     }
     // The text holds every letter as the document shows it, and nothing else.
-    if (std::string(pair.Name) == "text" && before.Shown != after.Letters)
+    if (std::string(pair.Name) == "text" && !SameInText(before.Shown, after.Letters))
       fault("letters", "\"" + Utf8(before.Shown) + "\" came back as \"" + Utf8(after.Letters) + "\"");
     // No style comes that nothing uses, and the stored document does not grow (a paste names the
     // tables it brings anew; a table that had no number row gets one, and its style).

@@ -217,5 +217,26 @@ TEST_F(TripMends, ADocumentOfOneEmptyParagraphSettles) {
   EXPECT_EQ(e->Native(), native);
 }
 
+// A read-only cell's face colour and the plain colour it shows are one entry of the colour
+// table: the first trip writes the table the second writes, with no colour twice.
+TEST_F(TripMends, AReadOnlyCellsColourIsOneEntryOfTheColourTable) {
+  auto e = Read("RTF", Rtf("\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\n"
+                           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\n\\pard end\\par"));
+  ASSERT_TRUE(e);
+  TInForm* t = FirstTable(*e);
+  ASSERT_TRUE(t);
+  t->GetCell(t->FirstWrittenRow() + 1, 1)->SetReadOnly(true);
+  ASSERT_EQ(t->GetCell(t->FirstWrittenRow() + 1, 1)->Color, clBtnFace);
+  e->E().Reformat();
+  const std::string first = Write("RTF", *e);
+  const std::string grey = "\\red192\\green192\\blue192;";
+  const size_t at = first.find(grey);
+  ASSERT_NE(at, std::string::npos) << first;
+  EXPECT_EQ(first.find(grey, at + 1), std::string::npos) << first;
+  auto back = Read("RTF", first);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Write("RTF", *back), first);
+}
+
 }  // namespace
 }  // namespace kx::test

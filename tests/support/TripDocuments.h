@@ -31,6 +31,10 @@ inline const char* TripJoinMark() { return "[joined]"; }
 // with it. A style the mark shared with later text would, once the mark is gone, stand in the
 // style sheet before styles the text uses earlier, which no reading of that document gives.
 inline std::string TripJoinMarkRtf() { return std::string("{\\fs2 ") + TripJoinMark() + "}"; }
+// The paragraph that stands for a site plan, which RTF cannot carry: an empty one with a spacing
+// before it of 15 twips (one pixel), which no other paragraph has; the trip harness puts the
+// drawing in it after the first read.
+inline int TripSitePlanSpacing() { return 15; }
 
 // A source of random numbers: from a seed, or from the bytes of a fuzz input (each byte a choice,
 // so that a mutated byte changes one choice), then from a generator seeded by those bytes.
@@ -80,6 +84,11 @@ struct TTripCell {
   bool MergeDown = false;          // "\clvmrg"
   int Shade = 0;                   // colour table entry of its shading, 0: none
   bool WidthlessBorders = false;   // its borders without a stated width ("\brdrs" alone)
+  // A cell control (the cell's kind: 1 check box, 2 combo box, 3 date, 4 time, 5 tree) with its
+  // parameter, and a read-only cell: RTF carries neither, the model is given them after reading.
+  int Control = 0;
+  std::string Param;
+  bool ReadOnly = false;
 };
 
 struct TTripRow {
@@ -99,7 +108,10 @@ struct TTripPicture {
 };
 
 struct TTripBlock {
-  enum TKind { bkParagraph, bkList, bkTable, bkPicture } Kind = bkParagraph;
+  // A site plan: a paragraph of its mark in the file, an embedded drawing of SitePlanFigures
+  // figures in the model.
+  enum TKind { bkParagraph, bkList, bkTable, bkPicture, bkSitePlan } Kind = bkParagraph;
+  int SitePlanFigures = 0;
   std::vector<TTripRun> Runs;
   int Align = 0;          // 0 left, 1 centre, 2 right, 3 justified
   int LeftIndent = 0;     // twips
@@ -110,6 +122,9 @@ struct TTripBlock {
   TTripPicture Picture;
   bool Last = false;           // the last paragraph, written without "\par"
   bool PageBreak = false;      // a paragraph that begins a page ("\page" after its "\pard")
+  // Twips: the first line's indent ("\fi"), the right indent ("\ri"), the spacing before and
+  // after ("\sb", "\sa").
+  int FirstIndent = 0, RightIndent = 0, SpaceBefore = 0, SpaceAfter = 0;
 };
 
 struct TTripPageSetup {
@@ -158,11 +173,17 @@ struct TTripFont {
   const char* Name;
   int Charset;
 };
+// The fonts of the file's font table: a run takes one of the first TripRunFonts(); the others are
+// those of their own shapes (names beyond ASCII, the picture font of a check box).
 inline const std::vector<TTripFont>& TripFonts() {
   static const std::vector<TTripFont> fonts = {
-      {"Arial", 0}, {"SimSun", 134}, {"Courier New", 0}, {"Times New Roman", 0}, {"KaiTi", 134}};
+      {"Arial", 0},   {"SimSun", 134}, {"Courier New", 0},  {"Times New Roman", 0}, {"KaiTi", 134},
+      {"宋体", 134}, {"微软雅黑", 134}, {"맑은 고딕", 129}, {"Wingdings 2", 2}};
   return fonts;
 }
+inline int TripRunFonts() { return 5; }
+inline int TripFontBeyondAscii(int k) { return 5 + k; }  // k 0: 宋体, 1: 微软雅黑, 2: 맑은 고딕
+inline int TripCheckBoxFont() { return 8; }
 
 // --- Letters
 
@@ -298,10 +319,29 @@ inline std::string PictureRtf(const TTripPicture& p) {
 }
 
 inline std::string LinkedRun(const TTripRun& r, const std::string& run);
+// A font's name in the font table: in its charset's code page, each byte beyond ASCII escaped.
+inline std::string FontNameRtf(const TTripFont& f) {
+  const int codePage = f.Charset == 134 ? 936 : f.Charset == 129 ? 949 : 0;
+  if (!codePage) return f.Name;
+  std::string s;
+  for (unsigned char b : WideToAnsi(Utf8ToWide(f.Name), codePage)) s += b < 0x80 ? std::string(1, char(b)) : "\\'" + Hex2(b);
+  return s;
+}
+
+// A run in a symbol font: its characters (below 256) are the font's bytes.
+inline std::string SymbolRtfText(const std::string& utf8) {
+  std::string s;
+  for (char32_t c : CodePoints(utf8)) s += "\\'" + Hex2(unsigned(c) & 0xFF);
+  return s;
+}
 
 inline std::string Runs(const std::vector<TTripRun>& runs) {
   std::string all;
   for (const TTripRun& r : runs) {
+    if (TripFonts()[size_t(r.Font)].Charset == 2) {
+      all += LinkedRun(r, "{\\f" + N(r.Font) + " " + SymbolRtfText(r.Text) + "}");
+      continue;
+    }
     std::string s = r.Hidden ? "{\\v\\f" + N(r.Font) : "{\\f" + N(r.Font);
     if (r.HalfPoints) s += "\\fs" + N(r.HalfPoints);
     if (r.Bold) s += "\\b";
@@ -324,6 +364,10 @@ inline std::string ParaProps(const TTripBlock& b) {
   static const char* const aligns[] = {"", "\\qc", "\\qr", "\\qj"};
   std::string s = aligns[b.Align & 3];
   if (b.LeftIndent) s += "\\li" + N(b.LeftIndent);
+  if (b.FirstIndent) s += "\\fi" + N(b.FirstIndent);
+  if (b.RightIndent) s += "\\ri" + N(b.RightIndent);
+  if (b.SpaceBefore) s += "\\sb" + N(b.SpaceBefore);
+  if (b.SpaceAfter) s += "\\sa" + N(b.SpaceAfter);
   return s;
 }
 
@@ -355,7 +399,11 @@ inline std::string Table(const TTripBlock& t, int level) {
         if (b.Kind == TTripBlock::bkTable) {
           if (b.Joined) s += TripJoinMarkRtf() + intbl;
           s += Table(b, level + 1) + intbl;
+        } else if (b.Kind == TTripBlock::bkPicture) {
+          s += ParaProps(b) + " " + PictureRtf(b.Picture);
+          if (i + 1 < c.Blocks.size() && c.Blocks[i + 1].Kind != TTripBlock::bkTable) s += "\\par" + intbl;
         } else {
+          if (b.Kind == TTripBlock::bkList) s += "\\ls" + N(b.List) + "\\ilvl" + N(b.Level);
           s += ParaProps(b) + " " + Runs(b.Runs);
           if (i + 1 < c.Blocks.size() && c.Blocks[i + 1].Kind != TTripBlock::bkTable) s += "\\par" + intbl;
         }
@@ -385,6 +433,9 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
       case TTripBlock::bkPicture:
         s += "\\pard" + ParaProps(b) + " " + PictureRtf(b.Picture);
         break;
+      case TTripBlock::bkSitePlan:
+        s += "\\pard\\sb" + N(TripSitePlanSpacing()) + "\\par\n";
+        continue;
       case TTripBlock::bkTable:
         if (b.Joined) s += "\\pard " + TripJoinMarkRtf() + "\n";
         s += Table(b, 1) + "\\pard\n";
@@ -435,6 +486,19 @@ inline std::string ListTable(const std::vector<TTripList>& lists) {
   return s + "}\n";
 }
 
+// A cell's control and read-only mark, as a description shows them.
+inline std::string CellKindText(const TTripCell& c) {
+  static const char* const kinds[] = {"", "check box", "combo box", "date", "time", "tree"};
+  return (c.Control ? std::string(" (") + kinds[c.Control % 6] + ")" : std::string()) + (c.ReadOnly ? " (read-only)" : "");
+}
+
+// A paragraph's indents and spacing, as a description shows them.
+inline std::string SpacingText(const TTripBlock& b) {
+  if (!b.FirstIndent && !b.RightIndent && !b.SpaceBefore && !b.SpaceAfter) return std::string();
+  return " first " + N(b.FirstIndent) + " right " + N(b.RightIndent) + " before " + N(b.SpaceBefore) + " after " +
+         N(b.SpaceAfter);
+}
+
 inline std::string Quote(const std::vector<TTripRun>& runs) {
   std::string s;
   for (const TTripRun& r : runs) s += r.Text;
@@ -451,12 +515,15 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
                   (r.Bold ? "/b" : "") + (r.Italic ? "/i" : "") + (r.Color ? "/c" + N(r.Color) : "") +
                   (r.Hidden ? "/hidden" : "") + (r.Link.empty() ? "" : "/link " + r.Link);
         out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
-               (b.Align ? " align " + N(b.Align) : "") + " (" +
+               (b.Align ? " align " + N(b.Align) : "") + SpacingText(b) + " (" +
                (look.empty() ? look : look.substr(1)) + ")\n";
         break;
       }
       case TTripBlock::bkList:
         out += indent + "list " + N(b.List) + " level " + N(b.Level) + " " + Quote(b.Runs) + "\n";
+        break;
+      case TTripBlock::bkSitePlan:
+        out += indent + "site plan of " + N(b.SitePlanFigures) + " figures\n";
         break;
       case TTripBlock::bkPicture: {
         static const char* const kinds[] = {"JPEG", "PNG", "metafile"};
@@ -473,9 +540,12 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
           out += indent + "  row from " + N(row.Left) + ":";
           for (const TTripCell& c : row.Cells) {
             out += std::string(" |") + (c.MergeAcross ? "<" : "") + (c.MergeDownFirst ? "v" : "") +
-                   (c.MergeDown ? "^" : "") + " to " + N(c.Right);
+                   (c.MergeDown ? "^" : "") + " to " + N(c.Right) + CellKindText(c);
             for (const TTripBlock& cb : c.Blocks)
-              out += cb.Kind == TTripBlock::bkTable ? std::string(" [table]") : " " + Quote(cb.Runs);
+              out += cb.Kind == TTripBlock::bkTable     ? std::string(" [table]")
+                     : cb.Kind == TTripBlock::bkPicture ? std::string(" [picture]")
+                     : cb.Kind == TTripBlock::bkList    ? " [list " + N(cb.List) + "] " + Quote(cb.Runs)
+                                                        : " " + Quote(cb.Runs);
           }
           out += " |\n";
           for (const TTripCell& c : row.Cells)
@@ -493,7 +563,7 @@ inline std::string TTripDocument::Rtf() const {
   using namespace trip_detail;
   std::string s = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
   for (size_t i = 0; i < TripFonts().size(); ++i)
-    s += "{\\f" + N(int(i)) + "\\fnil\\fcharset" + N(TripFonts()[i].Charset) + " " + TripFonts()[i].Name + ";}";
+    s += "{\\f" + N(int(i)) + "\\fnil\\fcharset" + N(TripFonts()[i].Charset) + " " + FontNameRtf(TripFonts()[i]) + ";}";
   s += "}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red200\\green230\\blue200;}\n";
   s += ListTable(Lists);
   if (Page.Given) {
@@ -508,6 +578,12 @@ inline std::string TTripDocument::Rtf() const {
 
 inline bool TTripDocument::ExpectedNumbers(std::vector<std::string>& numbers) const {
   numbers.clear();
+  // A list in a table cell counts in its cell: no reading of the numbers is told here.
+  for (const TTripBlock& b : Blocks)
+    for (const TTripRow& row : b.Rows)
+      for (const TTripCell& c : row.Cells)
+        for (const TTripBlock& cb : c.Blocks)
+          if (cb.Kind == TTripBlock::bkList) return false;
   std::map<int, std::vector<int>> counters;  // list -> the last number of each level (0: none yet)
   for (const TTripBlock& b : Blocks) {
     if (b.Kind != TTripBlock::bkList) continue;
@@ -564,7 +640,7 @@ class TTripGenerator {
   TTripRun Run(const std::string& text) {
     TTripRun run;
     run.Text = text;
-    run.Font = r.Choose(int(TripFonts().size()));
+    run.Font = r.Choose(TripRunFonts());
     if (r.OneIn(3)) run.HalfPoints = 16 + 2 * r.Choose(10);
     run.Bold = r.OneIn(4);
     run.Italic = r.OneIn(5);
@@ -664,6 +740,49 @@ class TTripGenerator {
     return t;
   }
 };
+
+namespace trip_detail {
+
+// Cell controls as the program makes them: a check box is its box in the picture font (ticked
+// "R", empty $A3) and its caption; a combo box, date, time or tree cell shows one value of its
+// parameter (combo items and tree nodes a line each, a tree's depth as leading tabs; a date or
+// time its value, ";" and the display style).
+inline void CellControl(TTripGenerator& g, TTripCell& c, int kind) {
+  static const std::vector<std::string> captions = {"同意", "已阅读条款", "Agree", "甲方确认"};
+  c.Control = kind;
+  TTripRun value = g.Run("");
+  value.Font = 0;
+  switch (kind) {
+    case 1: {
+      c.Param = g.r.Pick(captions);
+      TTripRun box;
+      box.Font = TripCheckBoxFont();
+      box.Text = g.r.OneIn(2) ? "R" : "\u00A3";
+      value.Text = c.Param;
+      c.Blocks = {g.Paragraph({box, value})};
+      return;
+    }
+    case 2:
+      c.Param = "甲方\r\n乙方\r\n丙方 (third)";
+      value.Text = g.r.OneIn(2) ? "乙方" : "丙方 (third)";
+      break;
+    case 3:
+      value.Text = "2024-0" + N(1 + g.r.Choose(9)) + "-1" + N(g.r.Choose(10));
+      c.Param = value.Text + ";" + N(g.r.Choose(3));
+      break;
+    case 4:
+      value.Text = N(10 + g.r.Choose(10)) + ":30:00";
+      c.Param = value.Text + ";0";
+      break;
+    default:
+      c.Param = "总则\r\n\t定义\r\n\t范围\r\n附则";
+      value.Text = g.r.OneIn(2) ? "定义" : "附则";
+      break;
+  }
+  c.Blocks = {g.Paragraph({value})};
+}
+
+}  // namespace trip_detail
 
 struct TTripShape {
   const char* Name;
@@ -941,6 +1060,85 @@ inline const std::vector<TTripShape>& TripShapes() {
          g.ListParagraphs(d, 2 + g.r.Choose(3), 2);
        }},
       {"links and hidden text", TripLinksAndHiddenText},
+      {"cell controls",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(1, 3, 2, 2);
+         for (TTripRow& row : t.Rows)
+           for (TTripCell& c : row.Cells)
+             if (!g.r.OneIn(3)) {
+               trip_detail::CellControl(g, c, 1 + g.r.Choose(5));
+               c.ReadOnly = &row != &t.Rows[0] && g.r.OneIn(4);
+             }
+         d.Blocks.push_back(t);
+       }},
+      {"read-only cells",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // Below the first row: the number row a reading gives a table takes the look of the row
+         // under it, which a read-only cell's face colour would be only after the trip.
+         B t = g.SomeTable(2, 3, 1, 3);
+         for (size_t r = 1; r < t.Rows.size(); ++r)
+           for (TTripCell& c : t.Rows[r].Cells) c.ReadOnly = !g.r.OneIn(3);
+         d.Blocks.push_back(t);
+       }},
+      {"paragraph spacing and indents",
+       [](TTripGenerator& g, TTripDocument& d) {
+         static const std::vector<int> spacing = {0, 60, 120, 240, 480};
+         for (int n = 1 + g.r.Choose(3); n > 0; --n) {
+           B b = g.Paragraph(g.Runs(3));
+           b.FirstIndent = 180 * (g.r.Choose(5) - 2);
+           if (b.LeftIndent + b.FirstIndent < 0) b.FirstIndent = 0;
+           b.RightIndent = 360 * g.r.Choose(3);
+           b.SpaceBefore = g.r.Pick(spacing);
+           b.SpaceAfter = g.r.Pick(spacing);
+           d.Blocks.push_back(b);
+         }
+       }},
+      {"lists and pictures in cells",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(1, 2, 2, 2);
+         TTripList list;
+         list.Format = g.r.OneIn(2) ? 23 : 0;
+         d.Lists.push_back(list);
+         TTripCell& listed = t.Rows[size_t(g.r.Choose(int(t.Rows.size())))].Cells[0];
+         listed.Blocks.clear();
+         for (int n = 1 + g.r.Choose(3); n > 0; --n) {
+           B item = g.Paragraph(g.Runs(2));
+           item.Kind = B::bkList;
+           item.Align = item.LeftIndent = 0;
+           item.List = int(d.Lists.size());
+           item.Level = g.r.Choose(2);
+           listed.Blocks.push_back(item);
+         }
+         TTripCell& pictured = t.Rows[size_t(g.r.Choose(int(t.Rows.size())))].Cells[1];
+         B picture;
+         picture.Kind = B::bkPicture;
+         picture.Picture.Kind = TTripPictureKind(g.r.Choose(3));
+         picture.Picture.Width = 20 * (1 + g.r.Choose(3));
+         picture.Picture.Height = 15 * (1 + g.r.Choose(3));
+         picture.Picture.Permille = g.r.OneIn(2) ? 1000 : 500;
+         pictured.Blocks.insert(pictured.Blocks.begin() + g.r.Choose(2), picture);
+         d.Blocks.push_back(t);
+       }},
+      {"font names beyond ASCII",
+       [](TTripGenerator& g, TTripDocument& d) {
+         std::vector<TTripRun> runs = g.Runs(3);
+         for (TTripRun& r : runs) r.Font = TripFontBeyondAscii(g.r.Choose(2));
+         d.Blocks.push_back(g.Paragraph(runs));
+       }},
+      {"site plan",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+         B plan;
+         plan.Kind = B::bkSitePlan;
+         plan.SitePlanFigures = 1 + g.r.Choose(4);
+         d.Blocks.push_back(plan);
+       }},
+      {"a font name beyond the code page",
+       [](TTripGenerator& g, TTripDocument& d) {
+         std::vector<TTripRun> runs = g.Runs(2);
+         runs[0].Font = TripFontBeyondAscii(2);
+         d.Blocks.push_back(g.Paragraph(runs));
+       }},
   };
   return shapes;
 }

@@ -535,15 +535,18 @@ void TCusPageWeaver::SelectAll() {
 }
 
 bool TCusPageWeaver::HasSelectionToCopy() {
-  if (TEmbeddedDrawingControl* d = GetCaretDrawing())
-    return d->DrawingHasDocument() && d->DrawingSelectionCount() > 0;
   TCusPageWeaver* inner = GetInnermostEditor();
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing(); d && !inner->SelectionExists())
+    return d->DrawingHasDocument() && d->DrawingSelectionCount() > 0;
   return (inner != this && inner->SelectionExists()) || SelectionExists();
 }
 
 void TCusPageWeaver::CopyDef() {
   try {
-    if (TEmbeddedDrawingControl* d = GetCaretDrawing()) {
+    // The drawing at the caret copies its figures; a selection of the document (all of it, which
+    // leaves the caret on a drawing that ends it) is the document's to copy.
+    TEmbeddedDrawingControl* d = GetCaretDrawing();
+    if (d && !GetInnermostEditor()->SelectionExists()) {
       d->RunDrawingCommand("CopySelection");
       return;
     }

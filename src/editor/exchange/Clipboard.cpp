@@ -332,7 +332,8 @@ void TCusPageWeaver::CutToClipboard() {
   TCusPageWeaver* inner = GetInnermostEditor();
   // In a site plan the selected figures go to the figure clipboard before they are removed, so
   // that the next paste brings them back.
-  if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner)) {
+  // A selection of the document is the document's to cut, as its copy is.
+  if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner); drawing && !inner->SelectionExists()) {
     drawing->RunDrawingCommand("CutSelection");
     return;
   }
