@@ -662,8 +662,9 @@ bool Utf8Cost(std::string_view bytes, const THanTiers& han, Int64& total, size_t
   return multiByte;
 }
 
-// The cost of a UTF-16 reading of an even number of bytes, read as far as Limit (as Big5Cost).
-Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, Int64 limit) {
+// The cost of a UTF-16 reading of an even number of bytes, read as far as Limit (as Big5Cost),
+// its Chinese characters weighed as a simplified text's or (Traditional) a traditional one's.
+Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, Int64 limit, bool traditional) {
   TReadingCost cost;
   const size_t n = bytes.size() / 2;
   auto unit = [&](size_t k) -> char32_t {
@@ -676,9 +677,16 @@ Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, In
       c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
       ++k;
     }
-    cost.Put(CharOfCode(c, han));
+    cost.Put(traditional && InHanTiers(c) ? HanChar(c, han, true) : CharOfCode(c, han));
   }
   return cost.Total();
+}
+
+// The cheaper of a UTF-16 reading as a simplified and as a traditional text: UTF-16 is the
+// encoding of either.
+Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, Int64 limit) {
+  const Int64 simplified = Utf16Cost(bytes, bigEndian, han, limit, false);
+  return std::min(simplified, Utf16Cost(bytes, bigEndian, han, std::min(limit, simplified), true));
 }
 
 // What a reading costs before its first character: the program's own code page nothing, UTF-8 a

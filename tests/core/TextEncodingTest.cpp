@@ -168,10 +168,11 @@ std::vector<TCorpusText> Corpus() {
   for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE, TWritten::Utf16LELf, TWritten::Utf16BELf})
     for (const char* text : {"見積書", "契約書", "請求書", "བོད་ཡིག", "ཁྲིམས", "ᠮᠣᠩᠭᠣᠯ", "ᠬᠣᠲᠠ", "租赁合同"})
       corpus.push_back({text, how});
-  // Two characters of UTF-16 without a mark, of either order (a word whose four bytes are all
-  // printable ASCII, "地址" is "0W@W", is the ASCII text it reads as).
+  // Two characters of UTF-16 without a mark, of either order, simplified and traditional (a word
+  // whose four bytes are all printable ASCII, "地址" is "0W@W", is the ASCII text it reads as).
   for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE})
-    for (const char* text : {"備註", "备注", "會議", "醫院", "電話", "管轄"}) corpus.push_back({text, how});
+    for (const char* text : {"備註", "备注", "會議", "醫院", "電話", "管轄", "時間", "開發", "購買", "軟體", "電腦", "價錢"})
+      corpus.push_back({text, how});
   for (TWritten how : {TWritten::Utf16LELf, TWritten::Utf16BELf})
     for (const char* text : {"合同", "甲方", "Größe", "вода", "房屋租赁合同\r\n甲方：张三\r\n"})
       corpus.push_back({text, how});
