@@ -40,9 +40,9 @@ std::u16string ImportedText(const std::string& bytes) {
   return AnsiToWide(bytes, CP_GBK);
 }
 
-// The words whose bytes read as well in GBK: names and place names of Big5 whose GBK reading is
-// characters as common as theirs ("黃俊傑" is "独玊城" in GBK, "觀塘" "芠俄"), which only a reader
-// that knows names could tell. Every other word, the GBK and UTF-8 ones first, reads as written.
+// The words whose bytes read as well in GBK: Big5 names and place names whose GBK reading weighs
+// no more than theirs ("黃俊傑" is "独玊城" in GBK, "觀塘" "芠俄"), which only a reader that knew
+// names could tell. Every other word, the GBK and UTF-8 ones first, reads as written.
 const std::set<std::string> kReadOtherwise = {"hk-name-01.big5hkscs", "hk-name-04.big5hkscs", "hk-place-08.big5hkscs",
                                               "tw-name-06.big5",      "tw-name-32.big5",      "tw-place-15.big5",
                                               "tw-place-18.big5"};
