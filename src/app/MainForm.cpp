@@ -1047,9 +1047,8 @@ void TFHTMB::ImportFile(bool append) {
     if (!ok)
       Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error,
                                      MB_OK | MB_ICONSTOP);
-    else if (!Rich->LastImportNotice.empty())
-      Services().Dialogs->MessageBox("导入 " + ExtractFileName(file) + ": " + Rich->LastImportNotice,
-                                     "信息", MB_OK | MB_ICONINFORMATION);
+    else
+      Rich->ShowImportNotice(file);
     if (ok) ContractEdited();
   }
   LibraryModified = true;

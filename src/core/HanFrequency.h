@@ -13,4 +13,13 @@ constexpr int kHanRareClass = 6;
 // (CJK Unified Ideographs, Extension A, the compatibility ideographs).
 int HanFrequencyClass(char32_t c);
 
+// The traditional forms whose simplified form is another character, each followed by that
+// simplified form (UTF-8, two characters a pair; a traditional form with two simplified forms
+// stands twice), ordered by the traditional form: "國国", "們们", "單单".
+const char* HanTraditionalPairs();
+
+// The simplified forms whose traditional form is another character ("国", "们", "单"; not "干",
+// which is a traditional form too), UTF-8 and ordered.
+const char* HanSimplifiedOnly();
+
 }  // namespace kx

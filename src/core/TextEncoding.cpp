@@ -6,8 +6,10 @@
 // scripts glued into one word ("F盲lle"), a Latin sign glued to a letter, an accented letter
 // standing alone, a Chinese character alone among Latin words; a currency sign before a number
 // ("¥500") costs as little as a digit. A Chinese character costs by how common it is in real text,
-// simplified or traditional (HanFrequency.h). The cheapest reading wins; a tie goes to GBK, the
-// code page of the program's texts.
+// simplified or traditional (HanFrequency.h): the Big5 reading as a traditional text, where a
+// traditional form is as common as its simplified form is in a simplified one; a reading that
+// mixes traditional and simplified forms only costs more, and a common word of contracts less.
+// The cheapest reading wins; a tie goes to GBK, the code page of the program's texts.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -60,6 +62,24 @@ constexpr const char* kCommonHan =
     "迷诚宽宇猛摆梅毁伸摩盟末乃悲拍丁赵滑疯弗敬宪喊淡胞鸡朵租赁乙签订违赔偿押"
     "届仲裁讼履币拾佰仟壹贰叁肆伍柒捌玖零栋幢码邮址账滞贷燃暖";
 
+// The words of contracts, invoices and addresses, two characters each, in simplified forms: the
+// second character of one (in either form: "條款" is "条款") costs less, as a word's characters
+// are likelier together than apart. A short text whose bytes read as Chinese in two code pages
+// is told by them where its characters are all equally common ("管轄" in Big5 is "恨烈" in GBK).
+constexpr const char* kContractWords =
+    "甲方 乙方 丙方 双方 合同 协议 契约 合约 条款 条件 条例 日期 期限 期间 期满 签字 签名 签章 签订 签署 "
+    "签约 盖章 印章 公章 地址 住址 住所 电话 手机 传真 邮编 邮箱 邮政 邮递 区号 编号 号码 账号 账户 户名 "
+    "开户 银行 姓名 名称 公司 单位 法人 代表 委托 代理 负责 联系 身份 证件 证明 证书 金额 价格 单价 总价 "
+    "报价 价款 价金 费用 税金 税率 税额 发票 收据 付款 支付 请款 货款 租金 押金 定金 订金 保证 担保 违约 "
+    "赔偿 责任 义务 权利 有效 生效 终止 解除 变更 续约 争议 仲裁 诉讼 法院 管辖 适用 法律 规定 备注 附件 "
+    "说明 数量 质量 规格 型号 交货 交付 验收 运输 包装 装潢 装修 维修 保险 保修 买卖 买方 卖方 出卖 出租 "
+    "承租 租赁 承揽 承包 发包 工程 施工 项目 服务 技术 劳动 工资 薪资 保密 产权 专利 商标 房屋 土地 面积 "
+    "楼层 门牌 街道 地区 城市 县市 省市 乡镇 统一 营业 登记 执照 注册 资本 股东 董事 经理 员工 客户 厂商 "
+    "货物 商品 产品 订单 订购 采购 销售 出货 进货 结算 汇款 转账 现金 支票 利息 贷款 借款 还款 本金 币别 "
+    "台币 港币 人民 美元 元整 合计 总计 小计 共计 大写 小写 年度 月份 以上 以下 如下 本约 "
+    "立约 检验 保管 通知 书面 送达 申请 批准 授权 审核 核准 确认 同意 履行 履约 逾期 延迟 罚款 损失 "
+    "损害 赔款 退款 退货 换货 不可";
+
 // The characters of Hong Kong's written Cantonese (particles, pronouns, everyday verbs), which
 // Big5-HKSCS adds: as common in a Hong Kong text as the commonest characters are, though the
 // frequency lists of written Chinese hardly name them.
@@ -111,6 +131,8 @@ struct TChar {
   bool Mark = false;       // a sign that joins the letter before it (an Indic vowel sign, virama)
   uint8_t Block = 0;       // of a letter of another script: its block, when each is a script
   uint8_t KanaRow = 0;     // of GBK's kana: its row (A4 hiragana, A5 katakana)
+  uint8_t Form = 0;        // of a Chinese character of one form only: kTraditionalBit or kSimplifiedBit
+  char16_t Han = 0;        // of a Chinese character of THanTiers: its simplified form
 };
 
 constexpr uint8_t kBadCost = 30;
@@ -130,13 +152,34 @@ constexpr const char* kMeasureHan =
     "楼号元月日年个条层室米次人份天时分秒岁家间套张本件项款章节点位名路栋幢单户平方角万千百亿"
     "倍种页周期台辆吨斤克度折成届批组栏级";
 constexpr uint8_t kClassMask = 7, kMeasureBit = 8, kCantoneseClass = 2;
+// Of a Chinese character that is one form only: a traditional form whose simplified form is
+// another character ("國"), or a simplified form whose traditional form is another ("国").
+constexpr uint8_t kTraditionalBit = 16, kSimplifiedBit = 32, kFormBits = kTraditionalBit | kSimplifiedBit;
+// The class of a simplified form only in a traditional text, where it hardly ever stands.
+constexpr uint8_t kSimplifiedInTraditionalClass = 5;
 
 // The frequency classes of the Chinese characters (HanFrequencyClass, the common ones of
-// kCommonHan class 1), with the measure words marked: by code point from U+4E00 to U+9FFF.
+// kCommonHan class 1), with the measure words and the characters of one form only marked: by
+// code point from U+4E00 to U+9FFF.
 constexpr char32_t kHanFirst = 0x4E00, kHanLast = 0x9FFF;
 
+bool InHanTiers(char32_t c) { return c >= kHanFirst && c <= kHanLast; }
+
 struct THanTiers {
+  // As the characters of a simplified text (the program's own): a traditional form is a class
+  // rarer than its simplified form.
   std::vector<uint8_t> ByCode = std::vector<uint8_t>(kHanLast - kHanFirst + 1, 0);
+  // As the characters of a traditional text (what Big5 holds): a traditional form is as common
+  // as its simplified form is in a simplified text, and a simplified form only is rare.
+  std::vector<uint8_t> TraditionalByCode;
+  // Each character's simplified form (itself when it is one), by code point as ByCode.
+  std::u16string Simplified = std::u16string(kHanLast - kHanFirst + 1, u'\0');
+  // kContractWords, a pair of simplified forms a word (first << 16 | second), ordered.
+  std::vector<uint32_t> Words;
+
+  bool IsWord(char16_t first, char16_t second) const {
+    return std::binary_search(Words.begin(), Words.end(), uint32_t(first) << 16 | second);
+  }
   // The character of each GBK pair (0: none), by DoubleBytePairChars' index.
   std::u16string GbkPairs = DoubleBytePairChars(CP_GBK);
   // The characters of GB18030's pairs that GBK has not (the euro sign, two pinyin letters,
@@ -159,6 +202,36 @@ struct THanTiers {
         ByCode[c - kHanFirst] = uint8_t((ByCode[c - kHanFirst] & ~kClassMask) | kCantoneseClass);
     for (char16_t c : Utf8ToWide(kMeasureHan))
       if (c >= kHanFirst && c <= kHanLast) ByCode[c - kHanFirst] |= kMeasureBit;
+    const std::u16string pairs = Utf8ToWide(HanTraditionalPairs());
+    for (size_t k = 0; k + 1 < pairs.size(); k += 2)
+      if (InHanTiers(pairs[k])) ByCode[pairs[k] - kHanFirst] |= kTraditionalBit;
+    const std::u16string simplifiedOnly = Utf8ToWide(HanSimplifiedOnly());
+    for (char16_t c : simplifiedOnly)
+      if (InHanTiers(c)) ByCode[c - kHanFirst] |= kSimplifiedBit;
+    TraditionalByCode = ByCode;
+    for (char32_t c = kHanFirst; c <= kHanLast; ++c) Simplified[c - kHanFirst] = char16_t(c);
+    for (size_t k = pairs.size() & ~size_t(1); k >= 2; k -= 2)  // the first simplified form of each
+      if (InHanTiers(pairs[k - 2]) && InHanTiers(pairs[k - 1])) Simplified[pairs[k - 2] - kHanFirst] = pairs[k - 1];
+    const std::u16string words = Utf8ToWide(kContractWords);
+    for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
+    std::sort(Words.begin(), Words.end());
+    for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
+      if (!InHanTiers(pairs[k]) || !InHanTiers(pairs[k + 1])) continue;
+      uint8_t& traditional = TraditionalByCode[pairs[k] - kHanFirst];
+      // The simplified form's class by the frequency lists (kCommonHan is simplified text's).
+      const uint8_t simplified = ByCode[pairs[k + 1] - kHanFirst];
+      const uint8_t klass = uint8_t(HanFrequencyClass(pairs[k + 1]));
+      if (klass < (traditional & kClassMask)) traditional = uint8_t((traditional & ~kClassMask) | klass);
+      traditional |= simplified & kMeasureBit;
+    }
+    for (char16_t c : simplifiedOnly)
+      if (InHanTiers(c) && (TraditionalByCode[c - kHanFirst] & kClassMask) < kSimplifiedInTraditionalClass)
+        TraditionalByCode[c - kHanFirst] =
+            uint8_t((TraditionalByCode[c - kHanFirst] & ~kClassMask) | kSimplifiedInTraditionalClass);
+    // Written Cantonese's particles and pronouns are the commonest characters of a Hong Kong text.
+    for (char16_t c : Utf8ToWide(kCantoneseHan))
+      if (InHanTiers(c))
+        TraditionalByCode[c - kHanFirst] = uint8_t((TraditionalByCode[c - kHanFirst] & ~kClassMask) | kHanCommonClass);
   }
 };
 
@@ -212,13 +285,24 @@ char32_t FourByteChar(std::string_view bytes, size_t i) {
 // What a Chinese character of the two rarest classes costs at least.
 constexpr uint8_t kRareHanCost = 17;
 
-// The cost of a Chinese character of a frequency class (with its measure bit).
+// The cost of a Chinese character of a frequency class (with its measure and form bits).
+TChar HanOfClass(uint8_t value);
+
+// A Chinese character of THanTiers' range as a text of simplified or (Traditional) of
+// traditional characters weighs it.
+TChar HanChar(char32_t c, const THanTiers& han, bool traditional = false) {
+  TChar ch = HanOfClass((traditional ? han.TraditionalByCode : han.ByCode)[c - kHanFirst]);
+  ch.Han = han.Simplified[c - kHanFirst];
+  return ch;
+}
+
 TChar HanOfClass(uint8_t value) {
   static constexpr uint8_t kCost[] = {18, 8, 10, 13, 15, 17, 18, 18};
   const uint8_t klass = value & kClassMask;
   TChar c{ccHan, kCost[klass]};
   c.Common = klass == kHanCommonClass;
   c.Measure = (value & kMeasureBit) != 0;
+  c.Form = value & kFormBits;
   return c;
 }
 
@@ -304,7 +388,7 @@ TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
   if (c >= 0x3000 && c < 0x3040) return {ccCjkSign, 7};
   if (c >= 0x3040 && c < 0x3100) return {ccKana, 8};
   if (c >= 0x3400 && c < 0x4DC0) return HanOfClass(uint8_t(HanFrequencyClass(c)));
-  if (c >= kHanFirst && c <= kHanLast) return HanOfClass(han.ByCode[c - kHanFirst]);
+  if (c >= kHanFirst && c <= kHanLast) return HanChar(c, han);
   if (c >= 0xAC00 && c < 0xD7A4) return {ccHangul, 14};
   if ((c >= 0xD800 && c < 0xF900) || (c >= 0xFDD0 && c < 0xFDF0) || (c & 0xFFFE) == 0xFFFE ||
       c == 0xFFFD || c >= 0xF0000)
@@ -361,14 +445,25 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
     return {ccSymbol, 14};
   }
   // GB2312's characters (rows B0 to F7) and GBK's beyond them, by how common each is.
-  if (c >= kHanFirst && c <= kHanLast) return HanOfClass(han.ByCode[c - kHanFirst]);
+  if (c >= kHanFirst && c <= kHanLast) return HanChar(c, han);
   return CharOfCodeAlone(c, han);
 }
+
+// What each character of the fewer kind costs in a reading that mixes traditional forms only
+// and simplified forms only ("籠彻", the GBK reading of Big5's "蓋章"): a text is written in one
+// or the other, and a person's name or a quoted word of the other kind is seldom.
+constexpr Int64 kMixedFormsCost = 8;
+
+// What the second character of a word of kContractWords costs less (no more than a Chinese
+// character costs at least, so a reading's cost never falls as it goes on).
+constexpr Int64 kWordCost = 8;
 
 // The running cost of a reading. A character is settled when the one after it is known.
 class TReadingCost {
  public:
   void Put(const TChar& c) {
+    traditionalForms_ += c.Form == kTraditionalBit ? 1 : 0;
+    simplifiedForms_ += c.Form == kSimplifiedBit ? 1 : 0;
     if (hasCurrent_) {
       Settle(hasBefore_ ? &before_ : nullptr, current_, &c);
       before_ = current_;
@@ -383,7 +478,7 @@ class TReadingCost {
   Int64 Total() {
     if (hasCurrent_) Settle(hasBefore_ ? &before_ : nullptr, current_, nullptr);
     hasCurrent_ = false;
-    return cost_;
+    return cost_ + std::min(traditionalForms_, simplifiedForms_) * kMixedFormsCost;
   }
 
  private:
@@ -418,6 +513,7 @@ class TReadingCost {
     if (c.Class == ccSpace && prev && prev->Currency && IsDigit(next)) cost_ -= currencyExcess_;
     currencyExcess_ = 0;
     Int64 cost = c.Cost;
+    if (c.Han && prev && prev->Han && HanTiers().IsWord(prev->Han, c.Han)) cost -= kWordCost;
     const TScript script = ScriptOf(c.Class);
     if (script != scNone) {
       if (IsLetter(prev) && !SameScript(*prev, c)) cost += GlueCost(*prev, c);
@@ -457,6 +553,7 @@ class TReadingCost {
   Int64 cost_ = 0;
   Int64 currencyExcess_ = 0;  // what the last character, a currency sign, cost beyond a digit
   Int64 settledSinceBreak_ = 0;  // characters since the last tab or line end, or the start
+  Int64 traditionalForms_ = 0, simplifiedForms_ = 0;  // Chinese characters of one form only
 };
 
 // The cost of the GBK reading, GB18030's pairs and four-byte sequences read as the characters
@@ -514,7 +611,13 @@ Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
     const Byte trail = i + 1 < bytes.size() ? Byte(bytes[i + 1]) : 0;
     if (b >= 0x81 && b <= 0xFE && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) {
       const char32_t c = pairs[PairIndex(b, trail)];
-      TChar ch = c ? CharOfCode(c, han) : TChar{ccBad, kBadCost};
+      // Big5 is the code page of traditional text: its characters weigh as in one.
+      TChar ch = !c ? TChar{ccBad, kBadCost}
+                    : InHanTiers(c) ? HanChar(c, han, true) : CharOfCode(c, han);
+      // Big5's kana (its rows C6 and C7) weigh as GBK's do: alone, they are what GBK's common
+      // characters are in Big5's bytes.
+      if (c >= 0x3041 && c < 0x30A0) ch.KanaRow = 0xA4;
+      else if (c >= 0x30A0 && c < 0x3100) ch.KanaRow = 0xA5;
       // Big5's first level (A440 to C67E) is the characters of everyday traditional text: in a
       // Big5 text each is about as common as GB2312's first level is in a simplified one.
       const Word code = Word(b << 8 | trail);
@@ -559,8 +662,9 @@ bool Utf8Cost(std::string_view bytes, const THanTiers& han, Int64& total, size_t
   return multiByte;
 }
 
-// The cost of a UTF-16 reading of an even number of bytes, read as far as Limit (as Big5Cost).
-Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, Int64 limit) {
+// The cost of a UTF-16 reading of an even number of bytes, read as far as Limit (as Big5Cost),
+// its Chinese characters weighed as a simplified text's or (Traditional) a traditional one's.
+Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, Int64 limit, bool traditional) {
   TReadingCost cost;
   const size_t n = bytes.size() / 2;
   auto unit = [&](size_t k) -> char32_t {
@@ -573,9 +677,16 @@ Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, In
       c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
       ++k;
     }
-    cost.Put(CharOfCode(c, han));
+    cost.Put(traditional && InHanTiers(c) ? HanChar(c, han, true) : CharOfCode(c, han));
   }
   return cost.Total();
+}
+
+// The cheaper of a UTF-16 reading as a simplified and as a traditional text: UTF-16 is the
+// encoding of either.
+Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, Int64 limit) {
+  const Int64 simplified = Utf16Cost(bytes, bigEndian, han, limit, false);
+  return std::min(simplified, Utf16Cost(bytes, bigEndian, han, std::min(limit, simplified), true));
 }
 
 // What a reading costs before its first character: the program's own code page nothing, UTF-8 a

@@ -134,9 +134,13 @@ std::vector<TCorpusText> Corpus() {
   for (const char* line : {"統一編號：12345678", "臺北市政府", "中華民國一百一十三年五月一日", "甲方簽章：________"})
     corpus.push_back({line, TWritten::Big5});
   // Short Big5 words: names and contract words of two to four characters, whose GBK reading
-  // holds pairs GBK has not or kana ("王明" is two pairs of no character, "甲方" "ヒよ").
+  // holds pairs GBK has not or kana ("王明" is two pairs of no character, "甲方" "ヒよ"), or
+  // common characters of both forms, or of the simplified forms only.
   for (const char* word : {"王明", "甲方", "乙方", "日期", "陳美玲", "林志明", "租金", "押金", "簽名", "統一編號",
-                           "新臺幣", "臺北市", "高雄市", "地址", "合約", "契約", "保證金"})
+                           "新臺幣", "臺北市", "高雄市", "地址", "合約", "契約", "保證金",
+                           // Words whose GBK reading is common characters too.
+                           "醫院", "學校", "時間", "問題", "資料", "經理", "會議", "關係", "鐵路",
+                           "銀行", "車輛", "總計", "廣告", "營業稅", "電費", "備品", "貨運", "說明書", "聯絡人"})
     corpus.push_back({word, TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Gbk});
@@ -164,7 +168,11 @@ std::vector<TCorpusText> Corpus() {
   for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE, TWritten::Utf16LELf, TWritten::Utf16BELf})
     for (const char* text : {"見積書", "契約書", "請求書", "བོད་ཡིག", "ཁྲིམས", "ᠮᠣᠩᠭᠣᠯ", "ᠬᠣᠲᠠ", "租赁合同"})
       corpus.push_back({text, how});
-  corpus.push_back({"備註", TWritten::Utf16LE});
+  // Two characters of UTF-16 without a mark, of either order, simplified and traditional (a word
+  // whose four bytes are all printable ASCII, "地址" is "0W@W", is the ASCII text it reads as).
+  for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE})
+    for (const char* text : {"備註", "备注", "會議", "醫院", "電話", "管轄", "時間", "開發", "購買", "軟體", "電腦", "價錢"})
+      corpus.push_back({text, how});
   for (TWritten how : {TWritten::Utf16LELf, TWritten::Utf16BELf})
     for (const char* text : {"合同", "甲方", "Größe", "вода", "房屋租赁合同\r\n甲方：张三\r\n"})
       corpus.push_back({text, how});

@@ -153,14 +153,20 @@ void TCusPageWeaver::InsertText(const AnsiString& text, bool caretAtStart) {
 }
 
 bool TCusPageWeaver::InsertTextFile(const std::string& fileName) {
-  TCusPageWeaver* e = GetInnermostEditor();
-  if (e != this) return e->InsertTextFile(fileName);
+  LastImportNotice.clear();
   std::string bytes;
   try {
     bytes = ReadFileBytes(fileName);
   } catch (const Exception&) {
     return false;
   }
+  const std::string notice = TextReadingNotice(TextBytesReading(bytes));
+  if (!GetInnermostEditor()->InsertTextBytes(bytes)) return false;
+  LastImportNotice = notice;
+  return true;
+}
+
+bool TCusPageWeaver::InsertTextBytes(const std::string& bytes) {
   // UTF-16 and UTF-8 text go in as Unicode text, other text in the code page, in a style that
   // holds the characters.
   AnsiString raw;

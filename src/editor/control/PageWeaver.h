@@ -580,6 +580,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // The item with Name as its text; the item is freed when the insertion is refused.
   bool InsertItem(const AnsiString& name, TCusDocElement* item);
   void InsertText(const AnsiString& text, bool caretAtStart = false);
+  // A text file at the caret, read as the text import reads it; LastImportNotice says which code
+  // page it took when characters could not be read.
   bool InsertTextFile(const std::string& fileName);
   void InsertUnicodeRaw(const AnsiString& rawText);
   void InsertWideText(const WideString& text, bool caretAtStart = false);
@@ -1072,9 +1074,12 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool TablesRefusedAtCaret(TkxCustomValue& content);
   bool TablesRefusedAtCaret(const std::string& bytes, bool rtf);
   // After a successful import of RTF or a foreign document: what it could not show as it was
-  // (text boxes read as paragraphs, shapes and pictures left out), in words for the person;
-  // empty when nothing was left out.
+  // (text boxes read as paragraphs, shapes and pictures left out), or after a text file's, the
+  // code page it took when characters could not be read, in words for the person; empty when
+  // nothing was left out.
   std::string LastImportNotice;
+  // Shows LastImportNotice, when there is one, in a message box that names the file.
+  void ShowImportNotice(const std::string& fileName) const;
   // After a successful export: what the file could not hold as it was (an XLS cell's text cut
   // to the most the format holds, an HTML picture that could not be drawn and stands as its
   // alternative text), in words for the person; empty when nothing.
@@ -1180,6 +1185,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Whether the format that a drop would take into Target holds a table that Target refuses.
   bool DropTablesRefused(const TDataObject& data, Word transfer, TCusPageWeaver* target);
   bool InsertDroppedFile(const std::string& fileName);
+  // InsertTextFile's insertion, in this editor.
+  bool InsertTextBytes(const std::string& bytes);
   void RefreshEditorChain();
   std::unique_ptr<class TKxDropTo> dropTarget_;
   bool canDrop_ = false;

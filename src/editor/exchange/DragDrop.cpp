@@ -704,7 +704,12 @@ bool TCusPageWeaver::InsertDroppedFile(const std::string& fileName) {
       return InsertRtfFile(fileName);
     }
     if (ext == ".raf") return InsertNativeFile(fileName);
-    if (ext == ".txt") return InsertTextFile(fileName);
+    if (ext == ".txt") {
+      // A text read with characters it could not take is said, as its import says it.
+      if (!InsertTextFile(fileName)) return false;
+      ShowImportNotice(fileName);
+      return true;
+    }
   } catch (const Exception&) {
   }
   return false;

@@ -29,6 +29,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/controls/Services.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
@@ -738,6 +739,12 @@ bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {
   // A text the reading could not take whole is said, with the code page it was read in.
   if (ok) LastImportNotice = notice;
   return ok;
+}
+
+void TCusPageWeaver::ShowImportNotice(const std::string& fileName) const {
+  if (LastImportNotice.empty()) return;
+  Services().Dialogs->MessageBox("导入 " + ExtractFileName(fileName) + ": " + LastImportNotice, "信息",
+                                 MB_OK | MB_ICONINFORMATION);
 }
 
 bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {

@@ -1070,6 +1070,47 @@ void SetLevelFormat(TNodeLevel& nl, const TWordsE& level) {
   nl.FormatStringW.clear();
 }
 
+// The code page of a level text given in bytes: its font's own ("cpg"), else its font's charset's
+// (a charset of a code page, not ANSI's, the default's or a symbol font's), else the document's;
+// 0 for a symbol font, whose bytes are its own characters.
+Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& fonts, Integer documentPage) {
+  if (level.FontIndex >= 0 && level.FontIndex < Integer(fonts.size())) {
+    const TmWordFont& font = fonts[size_t(level.FontIndex)];
+    if (font.Charset == SYMBOL_CHARSET || SymbolFontOf(font.Name, Byte(font.Charset)) != TSymbolFont::None)
+      return 0;
+    if (font.CodePage > 0) return font.CodePage;
+    const Integer charsetPage = CharsetToCodePage(font.Charset);
+    if (font.Charset > DEFAULT_CHARSET && charsetPage >= 100) return charsetPage;
+  }
+  return documentPage > 0 ? documentPage : CP_ACP;
+}
+
+// A level text of bytes of another code page than the program's ("\'c8l\'e1nek" in 1250) read
+// through that code page into LevelTextW; the length and the number places (bytes below 32) stay.
+// False when it is the program's code page, when every byte is ASCII, or when the code page does
+// not read the bytes: the bytes stay as they are.
+bool ReadLevelTextInCodePage(TWordsE& level, Integer codePage) {
+  if (level.HasLevelTextW || codePage == 0 || codePage == CP_ACP || codePage == CP_GBK) return false;
+  const AnsiString& bytes = level.LevelText;
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) < 0x80; })) return false;
+  WideString text;
+  for (size_t k = 0; k < bytes.size();) {
+    if (Byte(bytes[k]) < 0x20) {
+      text.push_back(char16_t(Byte(bytes[k++])));
+      continue;
+    }
+    size_t end = k;
+    while (end < bytes.size() && Byte(bytes[end]) >= 0x20) ++end;
+    size_t unconvertible = 0;
+    text += AnsiToWide(std::string_view(bytes).substr(k, end - k), codePage, &unconvertible);
+    if (unconvertible > 0) return false;
+    k = end;
+  }
+  level.LevelTextW = text;
+  level.HasLevelTextW = true;
+  return true;
+}
+
 // A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the
 // level text of "第一条" in a single-byte code page) or as an ASCII stand-in ("(%1)" for
 // "（一）"); the paragraph's own number text has them. The format is matched against that text:
@@ -1163,7 +1204,8 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
   const auto& fonts = reader_.Fonts();
   TCusDataList* list = sheet_->kxListFormats.Add();
   list->Standard = false;
-  for (const TWordsE& lv : rl.Levels) {
+  for (TWordsE lv : rl.Levels) {
+    ReadLevelTextInCodePage(lv, LevelTextCodePage(lv, fonts, reader_.CodePage()));
     TNodeLevel* nl = list->Levels()->Add();
     nl->ListType = ListTypeOf(lv.NumberType);
     SetLevelFormat(*nl, lv);

@@ -909,6 +909,45 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   }
 }
 
+// A dropped text file that could not be read whole says which code page it took, as its import
+// does; one read whole, or a file of another kind, says nothing.
+TEST_F(DropTest, ADroppedTextWithUnconvertiblePairsSaysItsCodePage) {
+  editor->DropFormats |= 0x100;
+  test::TempDir dir;
+  const std::string lease = WideToAnsi(Utf8ToWide("第一條 租賃標的位於臺北市信義區松仁路100號5樓。"), CP_BIG5);
+  WriteFileAtomic(dir / "bad.txt", lease + "\xA3\xC0]");
+  WriteFileAtomic(dir / "hk.txt", lease + "\xCA\x5C\x92\x5D\x9D\xEF");  // 佢哋嘅
+  WriteFileAtomic(dir / "n.raf", NativeOf("N"));
+  const struct {
+    const char* File;
+    const char* Inserted;  // what the drop adds to "ab", read whole
+    std::vector<std::string> Said;
+  } cases[] = {
+      {"bad.txt", "第一條 租賃標的位於臺北市信義區松仁路100號5樓。#]",
+       {"导入 bad.txt: 文件按 Big5 编码读入, 其中 1 个字符不能识别, 显示为 \"#\""}},
+      {"hk.txt", "第一條 租賃標的位於臺北市信義區松仁路100號5樓。佢哋嘅", {}},
+      {"n.raf", "N", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Build("ab");
+    services->Dialogs.Calls.clear();
+    TDataObject data;
+    data.Files = {dir / c.File};
+    EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_COPY);
+    std::u16string text;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i) text += V()->GetItemTextW(i);
+    EXPECT_EQ(WideToUtf8(text), "a" + std::string(c.Inserted) + "b");
+    std::vector<std::string> said;
+    for (const auto& call : services->Dialogs.Calls) {
+      EXPECT_EQ(call.Kind, "MessageBox");
+      EXPECT_EQ(call.Caption, "信息");
+      said.push_back(call.Text);
+    }
+    EXPECT_EQ(said, c.Said);
+  }
+}
+
 // A table dropped as RTF, as data or as a file, gets its number row as a pasted one does, and
 // keeps its first row of "0 1 2".
 TEST_F(DropTest, ADroppedRtfTableGetsItsNumberRow) {

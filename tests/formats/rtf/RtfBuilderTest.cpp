@@ -407,6 +407,52 @@ TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
   }
 }
 
+// A level text given only in bytes is read in its code page: its font's "cpg", else its font's
+// charset's, else the document's; the program's own code page and a symbol font's bytes stay as
+// they are.
+TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
+  const struct {
+    const char* Name;
+    std::string Header;  // after "\\ansi": the code page and the font table
+    std::string Level;   // the level's number kind, text and font
+    const char* Text;    // UTF-8, the level's text
+    const char* Shown;   // UTF-8, the first paragraph's marker
+  } cases[] = {
+      {"document 1250", "\\ansicpg1250{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f0", "Článek %s", "Článek 1"},
+      {"font charset 238 in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}",
+       "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f1", "Článek %s", "Článek 1"},
+      {"font cpg 1251", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\cpg1251 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'08\\'d1\\'f2\\'e0\\'f2\\'fc\\'ff \\'00;}{\\levelnumbers\\'08;}\\f1", "Статья %s", "Статья 1"},
+      {"Big5 font in a GBK document", "\\ansicpg936{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset136 MingLiU;}}",
+       "\\levelnfc0{\\leveltext\\'03\\'b2\\'c4\\'00\\'b1\\'f8;}{\\levelnumbers\\'02;}\\f1", "第%s條", "第1條"},
+      {"GBK document", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
+      {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\levelnfc23{\\leveltext\\'01\\'95;}{\\levelnumbers;}\\f0", "•",
+       "•"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    const Integer lists = doc.Sheet.kxListFormats.GetCount();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi" + c.Header + "{\\*\\listtable{\\list\\listid5{\\listlevel" + c.Level +
+                       "\\levelstartat1\\fi-360\\li720}}}"
+                       "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+                       "\\f0\\pard\\ls1\\ilvl0\\fi-360\\li720 one\\par}"),
+              0);
+    ASSERT_EQ(doc.Sheet.kxListFormats.GetCount(), lists + 1);
+    const TNodeLevel* level = doc.Sheet.kxListFormats.GetItem(lists)->Levels()->Level(0);
+    const WideString* wide = level->UnicodeText();
+    EXPECT_EQ(WideToUtf8(wide ? *wide : AnsiToWide(level->FormatString, 936)), c.Text);
+    auto* marker = dynamic_cast<TFlager*>(doc.GetItem(0));
+    ASSERT_TRUE(marker) << Dump(doc);
+    AnsiString raw;
+    marker->SaveText(raw, 0, &doc, std::string(), true, 0);
+    EXPECT_EQ(WideToUtf8(RawToWideString(raw)), std::string(c.Shown) + " ");
+  }
+}
+
 // A level without a number (LibreOffice's "none", a sign before the text) shows its text alone,
 // its lost character taken from the paragraph's number text: no number appears that the
 // document does not show.

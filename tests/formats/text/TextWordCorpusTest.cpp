@@ -40,17 +40,12 @@ std::u16string ImportedText(const std::string& bytes) {
   return AnsiToWide(bytes, CP_GBK);
 }
 
-// The words whose bytes read as well in another code page: short Big5 words whose GBK reading is
-// as common characters as theirs ("管轄" is "恨烈" in GBK, "備註" "称爹"), which only a reader that
-// knows words could tell, and "備註" in UTF-16 big-endian without a mark, whose bytes are "P檴;".
-// Every other word, the GBK and UTF-8 ones first, reads as written.
-const std::set<std::string> kReadOtherwise = {
-    "hk-name-01.big5hkscs", "hk-name-04.big5hkscs", "hk-place-01.big5hkscs",
-    "hk-place-08.big5hkscs", "hk-word-03.big5hkscs", "hk-word-17.big5hkscs", "hk-word-18.big5hkscs",
-    "tw-name-06.big5", "tw-name-28.big5", "tw-name-32.big5", "tw-place-15.big5", "tw-place-18.big5",
-    "tw-place-27.big5", "tw-place-29.big5", "tw-word-09.big5", "tw-word-11.big5", "tw-word-14.big5",
-    "tw-word-20.big5", "tw-word-24.big5", "tw-word-26.big5", "tw-word-28.big5", "tw-word-30.big5",
-    "tw-word-45.big5", "tw-word-50.big5", "tw-word-63.big5", "tw-word-64.big5", "u16be-02.utf16be"};
+// The words whose bytes read as well in GBK: Big5 names and place names whose GBK reading weighs
+// no more than theirs ("黃俊傑" is "独玊城" in GBK, "觀塘" "芠俄"), which only a reader that knew
+// names could tell. Every other word, the GBK and UTF-8 ones first, reads as written.
+const std::set<std::string> kReadOtherwise = {"hk-name-01.big5hkscs", "hk-name-04.big5hkscs", "hk-place-08.big5hkscs",
+                                              "tw-name-06.big5",      "tw-name-32.big5",      "tw-place-15.big5",
+                                              "tw-place-18.big5"};
 
 TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   std::vector<std::string> names;
