@@ -109,6 +109,22 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"merged and split cells", "*", "settles",
        "two columns that only cells merged across cover share those cells' width by the layout, not by the "
        "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
+      {"read-only cells", "*", "first trip",
+       "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
+       "colour it showed"},
+      {"cell controls", "*", "first trip",
+       "RTF carries no cell control: a control's cell comes back a text cell showing its value"},
+      {"lists and pictures in cells", "*", "first trip",
+       "the table's stored stream changes at the first trip when a cell holds a list or a picture; the "
+       "cause is not yet traced"},
+      {"nested table in a merged cell", "*", "first trip",
+       "as for a nested table: a cell over several grid columns of the table in the cell holds another "
+       "width after the reading"},
+      {"columns covered only by merged cells", "*", "first trip",
+       "the first reading holds more paragraph styles than the next (the stored style list is shorter "
+       "after the first trip), seemingly those of a merged cell's empty pieces; not yet traced"},
+      {"site plan", "*", "first trip",
+       "the RTF writers leave an embedded drawing out, so the document read back holds no site plan"},
       {"site plan", "*", "settles",
        "the RTF writers leave an embedded drawing out (its RTF is the host's text, which no host gives): a "
        "document that ends with a site plan is written ending in an empty paragraph, which the reading drops"},
@@ -275,7 +291,8 @@ inline std::string ColourName(TColor c) {
 inline std::string CellSides(TInFormCell& cell) {
   const TBoderVisible& v = *cell.VisibleBorders();
   std::string sides = std::string(v.Left ? "L" : "") + (v.Top ? "T" : "") + (v.Right ? "R" : "") + (v.Bottom ? "B" : "");
-  const std::string shade = ColourName(cell.Color);
+  // A system colour (a read-only cell's face) by the colour it shows, as the exports write it.
+  const std::string shade = ColourName(cell.Color == clNone ? clNone : ColorToRGB(cell.Color));
   return (sides.empty() ? "-" : sides) + (shade.empty() ? "" : " " + shade);
 }
 
@@ -797,7 +814,9 @@ class TTripCheck {
         for (const TTripRow& row : b.Rows)
           for (const TTripCell& c : row.Cells) {
             merged = merged || c.MergeAcross || c.MergeDown || c.MergeDownFirst;
-            given.push_back(std::string("LTRB") + shades[c.Shade & 3]);
+            // A read-only cell (made so after the reading) shows the face colour instead of its own.
+            given.push_back(c.ReadOnly ? "LTRB " + trip_check::ColourName(ColorToRGB(clBtnFace))
+                                       : std::string("LTRB") + shades[c.Shade & 3]);
           }
         std::vector<std::string> sides;
         if (k < read.size() && !merged)

@@ -245,6 +245,15 @@ TEmbeddedDrawingControl* TCusPageWeaver::GetCaretDrawing() {
   return DrawingOf(CaretItem(GetInnermostEditor()->GetDocValue()));
 }
 
+TEmbeddedDrawingControl* TCusPageWeaver::GetCaretDrawingToCopy() {
+  TEmbeddedDrawingControl* d = GetCaretDrawing();
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (!d || !inner->SelectionExists()) return d;
+  Integer startItem, startOffset, endItem, endOffset;
+  inner->GetSelectionBounds(startItem, startOffset, endItem, endOffset, true);
+  return startItem == endItem ? d : nullptr;
+}
+
 void TCusPageWeaver::CADSelectFigureTool(TObject*, Integer kind) {
   if (auto* d = GetCaretDrawing()) d->RunDrawingCommand("SelectFigureTool", kind);
 }
@@ -536,7 +545,7 @@ void TCusPageWeaver::SelectAll() {
 
 bool TCusPageWeaver::HasSelectionToCopy() {
   TCusPageWeaver* inner = GetInnermostEditor();
-  if (TEmbeddedDrawingControl* d = GetCaretDrawing(); d && !inner->SelectionExists())
+  if (TEmbeddedDrawingControl* d = GetCaretDrawingToCopy())
     return d->DrawingHasDocument() && d->DrawingSelectionCount() > 0;
   return (inner != this && inner->SelectionExists()) || SelectionExists();
 }
@@ -545,8 +554,7 @@ void TCusPageWeaver::CopyDef() {
   try {
     // The drawing at the caret copies its figures; a selection of the document (all of it, which
     // leaves the caret on a drawing that ends it) is the document's to copy.
-    TEmbeddedDrawingControl* d = GetCaretDrawing();
-    if (d && !GetInnermostEditor()->SelectionExists()) {
+    if (TEmbeddedDrawingControl* d = GetCaretDrawingToCopy()) {
       d->RunDrawingCommand("CopySelection");
       return;
     }

@@ -994,6 +994,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void ResizeDrawing(TObject* sender, Integer width, Integer height);
   // The drawing at the caret (in the innermost editor), nil when the caret is not on one.
   TEmbeddedDrawingControl* GetCaretDrawing();
+  // The drawing at the caret that copy and cut act on: none while the document's selection
+  // reaches beyond that drawing (select-all leaves the caret on a drawing that ends the document).
+  TEmbeddedDrawingControl* GetCaretDrawingToCopy();
   // The main window's drawing commands, run on the drawing at the caret; nothing elsewhere.
   void CADSelectFigureTool(TObject* sender, Integer kind);
   void CADSetMode(Integer mode);

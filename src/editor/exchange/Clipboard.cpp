@@ -333,7 +333,7 @@ void TCusPageWeaver::CutToClipboard() {
   // In a site plan the selected figures go to the figure clipboard before they are removed, so
   // that the next paste brings them back.
   // A selection of the document is the document's to cut, as its copy is.
-  if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner); drawing && !inner->SelectionExists()) {
+  if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner); drawing && drawing == GetCaretDrawingToCopy()) {
     drawing->RunDrawingCommand("CutSelection");
     return;
   }
