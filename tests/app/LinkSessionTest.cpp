@@ -32,6 +32,17 @@ struct TPointer {
 
 class LinkSession : public test::TProgramSession {
  protected:
+  // The first contract (the tree's first node is a folder, the next one a contract), the caret
+  // at its end, the hyperlink dialog open.
+  void OpenTheLinkDialogAtTheFirstContractsEnd() {
+    const TScreenRect tree = Control("TreeMB");
+    ClickAt(tree.X + 40, tree.Y + 8);
+    Keys({"Down"});
+    const TScreenRect rich = Control("Rich");
+    ClickAt(rich.X + rich.W / 2, rich.Y + 8);
+    Keys({"ctrl+End", "ctrl+k"});
+    ASSERT_TRUE(WaitForDialog());
+  }
   TPointer Pointer() {
     TPointer p;
     const std::string pam = dir / "pointer.pam";
@@ -75,16 +86,7 @@ class LinkSession : public test::TProgramSession {
 TEST_F(LinkSession, ThePointerOverALinkInAContractIsTheHand) {
   if (FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  // The first contract: the tree's first node (a folder), then the next one.
-  const TScreenRect tree = Control("TreeMB");
-  ClickAt(tree.X + 40, tree.Y + 8);
-  Keys({"Down"});
-
-  // The end of the contract gets a link.
-  const TScreenRect rich = Control("Rich");
-  ClickAt(rich.X + rich.W / 2, rich.Y + 8);
-  Keys({"ctrl+End", "ctrl+k"});
-  ASSERT_TRUE(WaitForDialog());
+  ASSERT_NO_FATAL_FAILURE(OpenTheLinkDialogAtTheFirstContractsEnd());
   Type("see the rules");
   Keys({"Tab"});
   Type("https://example.com/rules");
@@ -113,13 +115,7 @@ TEST_F(LinkSession, ThePointerOverALinkInAContractIsTheHand) {
 // whole: the contract the program stores at its close holds it.
 TEST_F(LinkSession, ATargetBeyondGbkIsStoredWhole) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  const TScreenRect tree = Control("TreeMB");
-  ClickAt(tree.X + 40, tree.Y + 8);
-  Keys({"Down"});
-  const TScreenRect rich = Control("Rich");
-  ClickAt(rich.X + rich.W / 2, rich.Y + 8);
-  Keys({"ctrl+End", "ctrl+k"});
-  ASSERT_TRUE(WaitForDialog());
+  ASSERT_NO_FATAL_FAILURE(OpenTheLinkDialogAtTheFirstContractsEnd());
   Type("mail us");
   Keys({"Tab"});
   const std::string target = "mailto:\xF0\xA0\x80\x80@例子.example?subject=\xF0\x9F\x98\x80";

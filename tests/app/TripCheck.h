@@ -96,16 +96,12 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the paragraph styles stand in another order after the reading: the first reading made them with the "
        "paragraph between the two tables, which is taken out after it"},
       {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
-      {"*", "chained", "column widths",
-       "RTF to sheets to RTF widens every column by 1 px a round: the sheet export takes the laid-out width "
-       "back as if the table had the import's plain look, while a table from RTF keeps its cell padding "
-       "(being mended with the table export)"},
-      {"*", "chained", "no growth", "the RTF and the sheets of each round carry the wider columns"},
-      {"*", "chained", "row heights", "16 px rows come back 19 px, as through the sheets alone"},
+      {"*", "chained", "no growth",
+       "the third round writes other row heights (\\trrh) than the second: the sheet import's line "
+       "spacing comes into the rows' height again at each round; not yet traced"},
       {"*", "XLS", "first trip",
-       "a row's height as the sheet import gives it and as the layout makes it do not meet (16 px rows "
-       "come back 19 px; a row under cells merged down): the table's export and import are being mended "
-       "to one fixed point"},
+       "rows come back 3 px higher: the sheet import gives the cells the caret paragraph's 1.2 line "
+       "spacing, as every import of a sheet does; a table read from the sheets settles after it"},
       {"merged and split cells", "*", "settles",
        "two columns that only cells merged across cover share those cells' width by the layout, not by the "
        "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
