@@ -589,6 +589,22 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       // Text for other readers: HTML kept in RTF, the ANSI and Unicode pair of a destination, XML
       // tags, smart tags, formulas.
       "htmlrtf", "upr",
+      // Math zones: their words stand only inside the math destination, which is skipped whole;
+      // met anywhere else, each is passed over and the text around it kept.
+      "macc", "maccPr", "maln", "malnScr", "margPr", "margSz", "mbar", "mbarPr", "mbaseJc",
+      "mbegChr", "mborderBox", "mborderBoxPr", "mbox", "mboxPr", "mbrk", "mbrkBin", "mbrkBinSub",
+      "mcGp", "mcGpRule", "mchr", "mcount", "mcSp", "mctrlPr", "md", "mdefJc", "mdeg", "mdegHide",
+      "mden", "mdiff", "mdispDef", "mdPr", "me", "mendChr", "meqArr", "meqArrPr", "mf", "mfName",
+      "mfPr", "mfunc", "mfuncPr", "mgroupChr", "mgroupChrPr", "mgrow", "mhideBot", "mhideLeft",
+      "mhideRight", "mhideTop", "minterSp", "mintLim", "mintraSp", "mjc", "mlim", "mlimloc",
+      "mlimLow", "mlimLowPr", "mlimUpp", "mlimUppPr", "mlit", "mlMargin", "mm", "mmathFont",
+      "mmaxdist", "mmc", "mmcJc", "mmcPr", "mmcs", "mmPr", "mmr", "mnary", "mnaryLim", "mnaryPr",
+      "mnoBreak", "mnor", "mnum", "mobjDist", "moMathParaPr", "mopEmu", "mphant", "mphantPr",
+      "mplcHide", "mpos", "mpostSp", "mpreSp", "mr", "mrad", "mradPr", "mrMargin", "mrPr", "mrSp",
+      "mrSpRule", "mscr", "msepChr", "mshow", "mshp", "msmallFrac", "msPre", "msPrePr", "msSub",
+      "msSubPr", "msSubSup", "msSubSupPr", "msSup", "msSupPr", "mstrikeBLTR", "mstrikeH",
+      "mstrikeTLBR", "mstrikeV", "msty", "msub", "msubHide", "msup", "msupHide", "mtransp", "mtype",
+      "mvertJc", "mwrapIndent", "mwrapRight", "mzeroAsc", "mzeroDesc", "mzeroWid",
   };
   return words;
 }
