@@ -575,6 +575,12 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       "dplinedadodo", "dplinehollow", "dpfillfgcr", "dpfillfgcg", "dpfillfgcb", "dpfillbgcr",
       "dpfillbgcg", "dpfillbgcb", "dpfillpat", "dpshadow", "dpshadx", "dpshady", "dproundr",
       "dpptx", "dppty", "dppolycount", "dptxlrtb", "dptxtbrl", "dptxbtlr", "dptxlrtbv", "dptxtbrlv",
+      "dpaendh", "dpaendl", "dpaendsol", "dpaendw", "dparcflipx", "dparcflipy", "dpastarth",
+      "dpastartl", "dpastartsol", "dpastartw", "dpcoa", "dpcoaccent", "dpcobestfit", "dpcoborder",
+      "dpcodabs", "dpcodbottom", "dpcodcenter", "dpcodescent", "dpcodtop", "dpcolength",
+      "dpcominusx", "dpcominusy", "dpcooffset", "dpcosmarta", "dpcotdouble", "dpcotright",
+      "dpcotsingle", "dpcottriple", "dpcount", "dpfillbggray", "dpfillbgpal", "dpfillfggray",
+      "dpfillfgpal", "dplinegray", "dplinepal",
       // Fields: a field's flags and form fields (a field's result is read, a link's address kept).
       "flddirty", "fldedit", "fldlock", "fldpriv", "fldalt", "fftype", "ffownhelp", "ffownstat",
       "ffprot", "ffrecalc", "ffsize", "ffmaxlen", "ffhaslistbox", "ffhps", "ffdefres", "ffres",
