@@ -8,7 +8,10 @@
 // ("¥500") costs as little as a digit. A Chinese character costs by how common it is in real text,
 // simplified or traditional (HanFrequency.h): the Big5 reading as a traditional text, where a
 // traditional form is as common as its simplified form is in a simplified one; a reading that
-// mixes traditional and simplified forms only costs more, and a common word of contracts less.
+// mixes traditional and simplified forms only costs more, and a common word of contracts less. A
+// text of two to four Chinese characters alone is most often a name or a place: a reading that
+// begins with a common surname or ends with a place's suffix ("縣", "區", "路") costs less, one
+// that holds a character of the rarest classes more.
 // The cheapest reading wins; a tie goes to GBK, the code page of the program's texts.
 #include <algorithm>
 #include <array>
@@ -84,6 +87,20 @@ constexpr const char* kContractWords =
 // Big5-HKSCS adds: as common in a Hong Kong text as the commonest characters are, though the
 // frequency lists of written Chinese hardly name them.
 constexpr const char* kCantoneseHan = "嘅咗冇佢哋嚟嘢啲喺乜嘥攞畀噉啱餸瞓揸嗰咁唔係咪囉喇啩喎㗎嚿冚揾搵睇嘈";
+
+// The surnames of the mainland, Taiwan and Hong Kong, in simplified forms: a text of two to four
+// Chinese characters and nothing else is most often a person's name, and a name begins with its
+// surname. The thirty commonest of the mainland and of Taiwan (which more than half the people of
+// each bear) first, then the others of the hundred commonest.
+constexpr const char* kCommonSurnames =
+    "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩邓冯曹蔡洪邱曾廖赖叶苏庄吕江萧";
+constexpr const char* kSurnames =
+    "彭肖田董袁潘于蒋余杜程魏丁任沈姚卢姜崔钟谭陆汪范金石贾夏韦付方白邹孟熊秦尹薛闫段雷侯龙史"
+    "陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤简游詹施柯翁蓝颜温傅纪欧连巫涂卓康骆童阮倪";
+
+// What ends the name of a place or an address, in simplified forms: provinces, counties, cities,
+// districts, townships, villages, roads, streets, sections, numbers and floors.
+constexpr const char* kPlaceSuffixes = "省县市区乡镇村里路街段号楼";
 
 enum TCharClass : uint8_t {
   ccSpace,        // blank, tab, line and page ends
@@ -165,6 +182,8 @@ constexpr char32_t kHanFirst = 0x4E00, kHanLast = 0x9FFF;
 
 bool InHanTiers(char32_t c) { return c >= kHanFirst && c <= kHanLast; }
 
+constexpr uint8_t kCommonSurnameBit = 1, kSurnameBit = 2, kPlaceSuffixBit = 4;
+
 struct THanTiers {
   // As the characters of a simplified text (the program's own): a traditional form is a class
   // rarer than its simplified form.
@@ -176,6 +195,8 @@ struct THanTiers {
   std::u16string Simplified = std::u16string(kHanLast - kHanFirst + 1, u'\0');
   // kContractWords, a pair of simplified forms a word (first << 16 | second), ordered.
   std::vector<uint32_t> Words;
+  // Of each simplified form: kCommonSurnameBit, kSurnameBit, kPlaceSuffixBit (by code point as ByCode).
+  std::vector<uint8_t> NameRoles = std::vector<uint8_t>(kHanLast - kHanFirst + 1, 0);
 
   bool IsWord(char16_t first, char16_t second) const {
     return std::binary_search(Words.begin(), Words.end(), uint32_t(first) << 16 | second);
@@ -215,6 +236,12 @@ struct THanTiers {
     const std::u16string words = Utf8ToWide(kContractWords);
     for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
     std::sort(Words.begin(), Words.end());
+    for (char16_t c : Utf8ToWide(kCommonSurnames))
+      if (InHanTiers(c)) NameRoles[c - kHanFirst] |= kCommonSurnameBit;
+    for (char16_t c : Utf8ToWide(kSurnames))
+      if (InHanTiers(c)) NameRoles[c - kHanFirst] |= kSurnameBit;
+    for (char16_t c : Utf8ToWide(kPlaceSuffixes))
+      if (InHanTiers(c)) NameRoles[c - kHanFirst] |= kPlaceSuffixBit;
     for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
       if (!InHanTiers(pairs[k]) || !InHanTiers(pairs[k + 1])) continue;
       uint8_t& traditional = TraditionalByCode[pairs[k] - kHanFirst];
@@ -458,12 +485,23 @@ constexpr Int64 kMixedFormsCost = 8;
 // character costs at least, so a reading's cost never falls as it goes on).
 constexpr Int64 kWordCost = 8;
 
+// What a text of Chinese characters alone, of two to kMaxNameLength, costs less when it is shaped
+// as a name or a place (a surname first, a place's suffix last), and more for each rare character.
+constexpr Int64 kMaxNameLength = 4, kNameShapeCost = 10, kRareInNameCost = 6;
+
 // The running cost of a reading. A character is settled when the one after it is known.
 class TReadingCost {
  public:
   void Put(const TChar& c) {
     traditionalForms_ += c.Form == kTraditionalBit ? 1 : 0;
     simplifiedForms_ += c.Form == kSimplifiedBit ? 1 : 0;
+    if (c.Class == ccHan) {
+      firstHan_ = ++hanCount_ == 1 ? c.Han : firstHan_;
+      lastHan_ = c.Han;
+      rareHan_ += c.Cost >= kRareHanCost ? 1 : 0;
+    } else if (c.Class != ccSpace) {
+      onlyHan_ = false;
+    }
     if (hasCurrent_) {
       Settle(hasBefore_ ? &before_ : nullptr, current_, &c);
       before_ = current_;
@@ -474,11 +512,14 @@ class TReadingCost {
   }
   // A bound below which the total cannot fall: a character settled costs what it cost, but for
   // what a currency sign cost beyond a digit, given back when a number follows it.
-  bool Beyond(Int64 limit) const { return cost_ - kBadCost > limit; }
+  // (A text that may still be a name or a place takes off what its shape may give back.)
+  bool Beyond(Int64 limit) const {
+    return cost_ - kBadCost - (onlyHan_ && hanCount_ <= kMaxNameLength ? kNameShapeCost : 0) > limit;
+  }
   Int64 Total() {
     if (hasCurrent_) Settle(hasBefore_ ? &before_ : nullptr, current_, nullptr);
     hasCurrent_ = false;
-    return cost_ + std::min(traditionalForms_, simplifiedForms_) * kMixedFormsCost;
+    return cost_ + std::min(traditionalForms_, simplifiedForms_) * kMixedFormsCost + NameShapeCost();
   }
 
  private:
@@ -547,8 +588,23 @@ class TReadingCost {
     if (c.Currency) currencyExcess_ = std::max<Int64>(cost - kCurrencyBeforeNumberCost, 0);
   }
 
+  // A text of two to four Chinese characters alone (blanks and line ends around them) is a name,
+  // a place or a word: a reading that begins with a common surname or ends as a place's name does
+  // is likelier, and one that holds a rare character, which such a short text seldom does, less.
+  Int64 NameShapeCost() const {
+    if (!onlyHan_ || hanCount_ < 2 || hanCount_ > kMaxNameLength) return 0;
+    const auto roles = [](char16_t c) { return InHanTiers(c) ? HanTiers().NameRoles[c - kHanFirst] : 0; };
+    Int64 shaped = 0;
+    if ((roles(firstHan_) & kCommonSurnameBit) || (roles(lastHan_) & kPlaceSuffixBit)) shaped = kNameShapeCost;
+    else if (roles(firstHan_) & kSurnameBit) shaped = kNameShapeCost / 2;  // a rarer surname
+    return rareHan_ * kRareInNameCost - shaped;
+  }
+
   TChar before_, current_;
   bool hasBefore_ = false, hasCurrent_ = false;
+  bool onlyHan_ = true;  // no character but Chinese characters and blanks so far
+  Int64 hanCount_ = 0, rareHan_ = 0;
+  char16_t firstHan_ = 0, lastHan_ = 0;  // simplified forms
   TScript lastScript_ = scNone;
   Int64 cost_ = 0;
   Int64 currencyExcess_ = 0;  // what the last character, a currency sign, cost beyond a digit

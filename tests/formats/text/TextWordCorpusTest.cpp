@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,6 @@ std::u16string ImportedText(const std::string& bytes) {
   return AnsiToWide(bytes, CP_GBK);
 }
 
-// The words whose bytes read as well in GBK: Big5 names and place names whose GBK reading weighs
-// no more than theirs ("黃俊傑" is "独玊城" in GBK, "觀塘" "芠俄"), which only a reader that knew
-// names could tell. Every other word, the GBK and UTF-8 ones first, reads as written.
-const std::set<std::string> kReadOtherwise = {"hk-name-01.big5hkscs", "hk-name-04.big5hkscs", "hk-place-08.big5hkscs",
-                                              "tw-name-06.big5",      "tw-name-32.big5",      "tw-place-15.big5",
-                                              "tw-place-18.big5"};
-
 TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(kWords))
@@ -65,10 +57,7 @@ TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
       ++ok;
       ++right;
     }
-    if (kReadOtherwise.count(name) == 0)
-      EXPECT_EQ(WideToUtf8(got), WideToUtf8(expected)) << name << " read as class " << DetectTextEncoding(bytes);
-    else if (got != expected)
-      std::printf("word corpus: %s reads as \"%s\"\n", name.c_str(), WideToUtf8(got).c_str());
+    EXPECT_EQ(WideToUtf8(got), WideToUtf8(expected)) << name << " read as class " << DetectTextEncoding(bytes);
   }
   for (const auto& [encoding, counts] : byEncoding)
     std::printf("word corpus %s: %d of %d read as written\n", encoding.c_str(), counts.first, counts.second);
