@@ -143,6 +143,9 @@ std::vector<TCorpusText> Corpus() {
                            "銀行", "車輛", "總計", "廣告", "營業稅", "電費", "備品", "貨運", "說明書", "聯絡人"})
     corpus.push_back({word, TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Big5});
+  // Hong Kong's written Cantonese, with the characters only Big5-HKSCS has, a sentence a text.
+  for (const char* line : {"呢部𨋢壞咗，搵人嚟整。", "租金每個月一萬蚊，唔該準時俾錢㗎。", "佢話嗰間舖頭啱啱執笠喎，你知唔知呀？"})
+    corpus.push_back({line, TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Gbk});
   // GB18030: GBK's text with characters only its four-byte sequences hold (beyond the BMP, Latin
   // letters GBK has not, Mongolian, Tibetan).

@@ -98,6 +98,7 @@ TEST(CodePages, OtherChineseCodePagesReadEveryLetter) {
   } cases[] = {
       {CP_BIG5, "\xCA\x5C\x92\x5D\x9D\xEF", u"佢哋嘅", 0},  // trail bytes "\\" and "]" stay in their pairs
       {CP_BIG5, "\xA4\xFD\xA9\xFA", u"王明", 0},
+      {CP_BIG5, "\x9D\xF2\xC3\x61", u"\U000282E2壞", 0},  // a Hong Kong character beyond the BMP
       {CP_BIG5, "\xA3\xE1 5", u"€ 5", 0},                   // code page 950's euro sign
       {CP_BIG5, "\x88\x62", u"\u00CA\u0304", 0},            // a letter with its mark
       {CP_BIG5, "a\xA3\xC0]b", u"a#]b", 1},                   // no character: both bytes one "#"

@@ -1,7 +1,7 @@
 // The standing corpus of texts that other programs write (tests/data/corpus/text): office texts
 // in many scripts as editors save them (UTF-8 with and without a byte-order mark, UTF-16 of both
 // orders with a mark and UTF-16 without one, GBK with its traditional and rare characters,
-// GB18030, Big5), with currency amounts and with a bad byte, each beside what
+// GB18030, Big5, Big5-HKSCS), with currency amounts and with a bad byte, each beside what
 // LibreOffice reads from it (NAME.libreoffice, made by libreoffice-readings.sh there: LibreOffice's
 // text import in the encoding the file was saved in). Every reader of text reads each text as
 // LibreOffice does, into an 8-bit GBK style and an 8-bit Western style: "导入文件", "插入" >
