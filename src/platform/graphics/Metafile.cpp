@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <tuple>
 
@@ -786,6 +787,8 @@ std::string WmfWithoutPlaceableHeader(const std::string& bytes) {
     q += size_t(words) * 2;
   }
   const int32_t l = S16(d + 6), t = S16(d + 8), r = S16(d + 10), b = S16(d + 12);
+  // A window wider than a record can state stays the header's alone.
+  if (std::abs(r - l) > 0x7FFF || std::abs(b - t) > 0x7FFF) return bytes.substr(kHeader);
   std::string out(bytes, kHeader, kRecordsHeader);
   // The records' size in words and the largest record, both after the two new records.
   std::string size, largest;
