@@ -44,6 +44,7 @@
 #include "editor/value/DocValue.h"
 #include "drawing/view/KxCAD.h"
 #include "figures/Rect.h"
+#include "platform/controls/EmbeddedDrawing.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
@@ -77,10 +78,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"table without a number row", "*", "first trip",
        "every reading gives a table in the body its number row, as each way into the editor does: the "
        "document held without it is not the one read back"},
-      {"metafile", "RTF", "first trip",
-       "a metafile is held with the placeable header of its file; RTF carries a metafile without it (its "
-       "frame goes in \\picw and \\pich), so the one read back is held without it: the same picture and size"},
-      {"metafile", "clipboard RTF", "first trip", "as through RTF"},
       {"nested table", "RTF", "first trip",
        "a cell over several grid columns of a table in a cell (its rows of different boundaries) holds "
        "another width after the reading, while every boundary as laid out stays"},
@@ -110,9 +107,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "colour it showed"},
       {"cell controls", "*", "first trip",
        "RTF carries no cell control: a control's cell comes back a text cell showing its value"},
-      {"lists and pictures in cells", "*", "first trip",
-       "the table's stored stream changes at the first trip when a cell holds a list or a picture; the "
-       "cause is not yet traced"},
       {"nested table in a merged cell", "*", "first trip",
        "as for a nested table: a cell over several grid columns of the table in the cell holds another "
        "width after the reading"},
@@ -120,12 +114,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the first reading holds more paragraph styles than the next (the stored style list is shorter "
        "after the first trip), seemingly those of a merged cell's empty pieces; not yet traced"},
       {"site plan", "*", "first trip",
-       "the RTF writers leave an embedded drawing out, so the document read back holds no site plan"},
-      {"site plan", "*", "settles",
-       "the RTF writers leave an embedded drawing out (its RTF is the host's text, which no host gives): a "
-       "document that ends with a site plan is written ending in an empty paragraph, which the reading drops"},
+       "RTF carries a site plan as the picture it shows (a PNG): the document read back holds that picture"},
       {"site plan", "*", "no growth",
-       "the same: the paragraph that held the drawing comes back empty and is written the next time"},
+       "the picture the first trip gives in place of a site plan may take more bytes than its figures did"},
       {"a font name beyond the code page", "RTF", "look",
        "the style sheet holds a font's name in the program's code page (GBK): a name of letters it lacks "
        "(맑은 고딕) is read with a \"#\" for each of them, and the run is shown in a stand-in face"},
@@ -292,6 +283,11 @@ inline std::string CellSides(TInFormCell& cell) {
   return (sides.empty() ? "-" : sides) + (shade.empty() ? "" : " " + shade);
 }
 
+inline bool IsSitePlan(TCusDocElement* item) {
+  auto* control = dynamic_cast<TKxVisiObjectElement*>(item);
+  return control && dynamic_cast<TEmbeddedDrawingControl*>(control->GetControl());
+}
+
 inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
@@ -302,7 +298,8 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
       if (level == 0) f.BodyLetters += l;
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
       f.Numbers.push_back(MarkerShown(*marker, doc));
-    } else if (item->StyleNo == kxsPicture) {
+    } else if (item->StyleNo == kxsPicture || IsSitePlan(item)) {
+      // A site plan goes to RTF as the picture it shows.
       f.Pictures.push_back({item->GetWidth(sheet), item->GetHeight(sheet)});
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
       TTripTableFacts tf;

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "TripCheck.h"
+#include "document/model/PictureItems.h"
+#include "document/view/ControlBitmap.h"
+#include "platform/graphics/Pictures.h"
+#include "support/Office.h"
 #include "support/OfficeCorpus.h"
 
 namespace kx::test {
@@ -236,6 +240,65 @@ TEST_F(TripMends, AReadOnlyCellsColourIsOneEntryOfTheColourTable) {
   auto back = Read("RTF", first);
   ASSERT_TRUE(back);
   EXPECT_EQ(Write("RTF", *back), first);
+}
+
+// A site plan goes to RTF as the picture it shows, a PNG at its size: our reader reads back a
+// picture of the plan's pixels and size, LibreOffice a frame of that size with the PNG in it.
+TEST_F(TripMends, ASitePlanIsWrittenAsThePictureItShows) {
+  TTripDocument d;
+  TTripBlock text, plan;
+  text.Runs.push_back(TTripRun{"before the plan"});
+  plan.Kind = TTripBlock::bkSitePlan;
+  plan.SitePlanFigures = 3;
+  d.Blocks = {text, plan, text};
+  d.Shapes.insert("site plan");
+  auto e = check.Model(d);
+  ASSERT_TRUE(e);
+  TKxVisiObjectElement* drawing = nullptr;
+  for (Integer i = 0; i < e->V().ItemCount() && !drawing; ++i)
+    drawing = dynamic_cast<TKxVisiObjectElement*>(e->V().GetItem(i));
+  ASSERT_TRUE(drawing && drawing->GetControl());
+  const Integer w = drawing->GetWidth(), h = drawing->GetHeight();
+  std::unique_ptr<TBitmap> shown = ControlToBitmap(*drawing->GetControl());
+  const TColor paper = shown->Canvas()->GetPixel(0, 0);
+  std::set<TColor> colours;
+  for (Integer y = 0; y < h; y += 3)
+    for (Integer x = 0; x < w; x += 3) colours.insert(shown->Canvas()->GetPixel(x, y));
+  ASSERT_GE(colours.size(), 2u) << "the plan shows its figures";
+
+  for (const char* pair : {"RTF", "clipboard RTF"}) {
+    SCOPED_TRACE(pair);
+    const std::string rtf = Write(pair, *e);
+    EXPECT_NE(rtf.find("\\pngblip\\picw" + std::to_string(w) + "\\pich" + std::to_string(h) + "\\picwgoal" +
+                       std::to_string(w * 15) + "\\pichgoal" + std::to_string(h * 15)),
+              std::string::npos);
+    auto back = Read(pair, rtf);
+    ASSERT_TRUE(back);
+    TKxPictureEle* picture = nullptr;
+    for (Integer i = 0; i < back->V().ItemCount() && !picture; ++i)
+      picture = dynamic_cast<TKxPictureEle*>(back->V().GetItem(i));
+    ASSERT_TRUE(picture);
+    auto* png = dynamic_cast<TPNGObject*>(picture->GetPicture());
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->GetWidth(), w);
+    ASSERT_EQ(png->GetHeight(), h);
+    EXPECT_EQ(picture->GetWidth(), w);
+    EXPECT_EQ(picture->GetHeight(), h);
+    TBitmap pixels(w, h);
+    pixels.Canvas()->Draw(0, 0, png);
+    Integer differ = 0;
+    for (Integer y = 0; y < h; ++y)
+      for (Integer x = 0; x < w; ++x) differ += pixels.Canvas()->GetPixel(x, y) != shown->Canvas()->GetPixel(x, y);
+    EXPECT_EQ(differ, 0) << "of " << w << " x " << h << " pixels, paper " << paper;
+  }
+
+  if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
+  const std::string xml = LibreOfficeContent(dir, Write("RTF", *e));
+  const std::vector<std::pair<double, double>> sizes = FrameSizes(xml);
+  ASSERT_EQ(sizes.size(), 1u) << xml;
+  EXPECT_NEAR(sizes[0].first, w, 1.5);
+  EXPECT_NEAR(sizes[0].second, h, 1.5);
+  EXPECT_NE(xml.find("image/png"), std::string::npos);
 }
 
 }  // namespace

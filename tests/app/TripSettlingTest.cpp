@@ -82,6 +82,43 @@ TEST_F(TripSettling, ABitmapFromRtfIsHeldAsAWholeFile) {
   }
 }
 
+// A metafile given with its placeable header, as a picture of the body and beside a list in a
+// table's cells, is held as RTF carries it: the document settles at the first trip of each RTF
+// pair (the header went at the first trip before, 22 bytes of the stored stream).
+TEST_F(TripSettling, AMetafileAndAListInCellsSettle) {
+  TTripPicture wmf;
+  wmf.Kind = tpWmf;
+  wmf.Width = 40;
+  wmf.Height = 30;
+  wmf.Permille = 500;
+  TTripBlock picture, item, text;
+  picture.Kind = TTripBlock::bkPicture;
+  picture.Picture = wmf;
+  text.Runs.push_back(TTripRun{"text"});
+  item = text;
+  item.Kind = TTripBlock::bkList;
+  item.List = 1;
+  TTripBlock table;
+  table.Kind = TTripBlock::bkTable;
+  TTripRow row;
+  row.Gap = 60;
+  row.Cells.resize(2);
+  row.Cells[0].Blocks = {item, item};
+  row.Cells[0].Right = 2000;
+  row.Cells[1].Blocks = {text, picture};
+  row.Cells[1].Right = 4000;
+  table.Rows = {row, row};
+  TTripDocument d;
+  d.Lists.push_back(TTripList{});
+  d.Blocks = {picture, table, text};
+  auto model = check.Model(d);
+  ASSERT_TRUE(model);
+  for (const char* pair : {"RTF", "clipboard RTF"}) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(AfterTrip(pair, *model), Stored(*model));
+  }
+}
+
 // A list paragraph that counts on holds no start of its own, whatever start the list's override
 // gives: the stored marker is the same after a trip, which writes that start as the first
 // paragraph's restart.

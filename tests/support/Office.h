@@ -4,7 +4,10 @@
 // it skip when soffice is not installed.
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TempDir.h"
 
@@ -31,6 +34,30 @@ inline bool Soffice(const TempDir& dir, const std::string& args) {
                               "/home' timeout 240 soffice -env:UserInstallation=file://" +
                               dir.Path() + "/profile --headless " + args + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+// Whether LibreOffice and unzip are there to read a file into an OpenDocument text.
+inline bool CanAskLibreOffice() {
+  return SofficeAvailable() && std::system("command -v unzip >/dev/null 2>&1") == 0;
+}
+
+// LibreOffice's reading of an RTF file: the content of the OpenDocument text it makes of it.
+inline std::string LibreOfficeContent(const TempDir& dir, const std::string& rtf) {
+  WriteAll(dir / "doc.rtf", rtf);
+  if (!Soffice(dir, "--convert-to odt doc.rtf")) return std::string();
+  if (std::system(("cd '" + dir.Path() + "' && unzip -o -q doc.odt content.xml").c_str()) != 0) return std::string();
+  return ReadAll(dir / "content.xml");
+}
+
+// The sizes of the frames of an OpenDocument text's content, in pixels at 96 an inch.
+inline std::vector<std::pair<double, double>> FrameSizes(const std::string& xml) {
+  const std::regex frame("<draw:frame[^>]*svg:width=\"([0-9.]+)(in|cm)\"[^>]*svg:height=\"([0-9.]+)(in|cm)\"");
+  std::vector<std::pair<double, double>> sizes;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), frame); it != std::sregex_iterator(); ++it) {
+    const double f = (*it)[2] == "cm" ? 96 / 2.54 : 96;
+    sizes.push_back({std::stod((*it)[1]) * f, std::stod((*it)[3]) * f});
+  }
+  return sizes;
 }
 
 }  // namespace kx::test

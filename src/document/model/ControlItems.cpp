@@ -19,6 +19,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/EmbeddedDrawing.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -675,10 +676,27 @@ void TFormEle::SaveRtf(TStream& stream, TkxCustomValue*, const std::string&, con
 }
 
 void TKxVisiObjectElement::SaveRtf(TStream& stream, TkxCustomValue* document,
-                                   const std::string&, const AnsiString&, Integer, double,
+                                   const std::string&, const AnsiString&, Integer, double twipsPerPixel,
                                    Integer, TRtfTables*) {
   AnsiString s = document && control_ ? document->QueryHostText(control_, 4) : AnsiString();
-  if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
+  if (!s.empty()) {
+    stream.WriteBuffer(s.data(), Integer(s.size()));
+    return;
+  }
+  // No other program reads a drawing: a site plan goes as the picture it prints as, a PNG at
+  // the size it shows, so every reader shows it (ours reads it back as a picture).
+  auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_);
+  if (!drawing || !Visible || control_->GetWidth() <= 0 || control_->GetHeight() <= 0) return;
+  drawing->SetDrawingOnScreen(0);
+  std::unique_ptr<TBitmap> picture = ControlToBitmap(*control_);
+  drawing->SetDrawingOnScreen(1);
+  TPNGObject encoder;
+  encoder.Assign(picture.get());
+  // Read from its own bytes, the PNG is unchanged and is written as its file.
+  TPNGObject png;
+  png.LoadFromBytes(encoder.SaveToBytes());
+  WriteRtfPicture(stream, &png, GetWidth(), document ? document->GetRtfOptions() : 0, GetHeight(),
+                  twipsPerPixel);
 }
 
 // --- HTML

@@ -57,11 +57,6 @@ void WriteBitmapPict(TStream& stream, TBitmap& bmp, const AnsiString& goal) {
 
 bool IsPngFile(const std::string& b) { return b.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0; }
 
-bool IsPlaceableWmf(const std::string& b) {
-  return b.size() >= 22 && Byte(b[0]) == 0xD7 && Byte(b[1]) == 0xCD && Byte(b[2]) == 0xC6 &&
-         Byte(b[3]) == 0x9A;
-}
-
 void WriteEmfPict(TStream& stream, TMetafile& mf, const AnsiString& goal) {
   Put(stream, "\\emfblip\\picw" + I(mf.GetMMWidth()) + "\\pich" + I(mf.GetMMHeight()) + goal + " " +
                   StrToHex(mf.Bytes()));
@@ -69,9 +64,8 @@ void WriteEmfPict(TStream& stream, TMetafile& mf, const AnsiString& goal) {
 
 // A Windows metafile: its records without the 22-byte placeable header.
 void WriteWmfPict(TStream& stream, TMetafile& mf, Integer type, Integer w, Integer h, const AnsiString& goal) {
-  const std::string& b = mf.Bytes();
   Put(stream, "\\wmetafile" + I(type) + "\\picw" + I(w) + "\\pich" + I(h) + goal + " " +
-                  StrToHex(IsPlaceableWmf(b) ? b.substr(22) : b));
+                  StrToHex(WmfWithoutPlaceableHeader(mf.Bytes())));
 }
 
 // A metafile that holds the graphic drawn at its own size.

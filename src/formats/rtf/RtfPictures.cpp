@@ -175,6 +175,15 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
     case 5: {
       auto m = std::make_unique<TMetafile>();
       m->LoadFromBytes(rec.Data);
+      // RTF carries a Windows metafile without its placeable header, as our writer writes it: a
+      // file that gives the header too is held as the writer would write it, at the header's
+      // size, so that it is held the same after every trip.
+      if (std::string records = WmfWithoutPlaceableHeader(rec.Data); records.size() != rec.Data.size()) {
+        const Integer mmWidth = m->GetMMWidth(), mmHeight = m->GetMMHeight();
+        m->LoadFromBytes(records);
+        m->SetMMWidth(mmWidth);
+        m->SetMMHeight(mmHeight);
+      }
       if (rec.Width > 0 && rec.Height > 0 && (rec.MappingMode == 7 || rec.MappingMode == 8)) {
         m->SetMMWidth(rec.Width);
         m->SetMMHeight(rec.Height);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/CodePage.h"
@@ -768,6 +770,40 @@ void TMetafile::LoadFromBytes(const std::string& bytes) {
 }
 
 void TMetafile::LoadFromStream(TStream& stream) { LoadFromBytes(ReadAll(stream)); }
+
+std::string WmfWithoutPlaceableHeader(const std::string& bytes) {
+  const Byte* d = reinterpret_cast<const Byte*>(bytes.data());
+  const size_t n = bytes.size();
+  constexpr size_t kHeader = 22, kRecordsHeader = 18;
+  if (n < kHeader + kRecordsHeader || U32(d) != kPlaceableKey) return bytes;
+  const Byte* h = d + kHeader;
+  if ((U16(h) != 1 && U16(h) != 2) || U16(h + 2) != 9) return bytes;
+  // Does a record set the window's extent?
+  for (size_t q = kHeader + kRecordsHeader; q + 6 <= n;) {
+    const uint64_t words = U32(d + q);
+    const uint32_t func = U16(d + q + 4);
+    if (words < 3 || words * 2 > n - q || func == 0) break;
+    if (func == 0x020C) return bytes.substr(kHeader);
+    q += size_t(words) * 2;
+  }
+  const int32_t l = S16(d + 6), t = S16(d + 8), r = S16(d + 10), b = S16(d + 12);
+  // A window wider than a record can state stays the header's alone.
+  if (std::abs(r - l) > 0x7FFF || std::abs(b - t) > 0x7FFF) return bytes.substr(kHeader);
+  std::string out(bytes, kHeader, kRecordsHeader);
+  // The records' size in words and the largest record, both after the two new records.
+  std::string size, largest;
+  Put32(size, U32(h + 6) + 10);
+  Put32(largest, std::max<uint32_t>(U32(h + 12), 5));
+  out.replace(6, 4, size);
+  out.replace(12, 4, largest);
+  for (const auto& [func, x, y] : {std::tuple<uint32_t, int32_t, int32_t>{0x020B, l, t}, {0x020C, r - l, b - t}}) {
+    Put32(out, 5);
+    Put16(out, func);
+    Put16(out, uint32_t(y) & 0xFFFF);
+    Put16(out, uint32_t(x) & 0xFFFF);
+  }
+  return out + bytes.substr(kHeader + kRecordsHeader);
+}
 
 void TMetafile::SaveToStream(TStream& stream) {
   if (!bytes_.empty()) stream.WriteBuffer(bytes_.data(), Integer(bytes_.size()));

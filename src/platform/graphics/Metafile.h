@@ -62,6 +62,12 @@ class TMetafile : public TGraphic {
 // Windows metafile form (transforms, colour spaces, comments) are left out.
 std::string EmfToWmf(const std::string& emf);
 
+// A placeable Windows metafile as RTF carries one: its records without the 22-byte placeable
+// header (its size goes beside them). Records that set no window extent of their own are led by a
+// window origin and extent of the header's bounds, so that they are drawn as they were with the
+// header. Other bytes (an EMF, a metafile without the header, damaged data) come back as they are.
+std::string WmfWithoutPlaceableHeader(const std::string& bytes);
+
 // Plays metafile bytes (WMF or EMF) into a rectangle of a canvas. Returns false when the bytes
 // are not a metafile; damaged records are skipped.
 bool PlayMetafile(TCanvas& canvas, const std::string& bytes, const TRect& dest);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "../WriterTestSupport.h"
@@ -213,35 +213,12 @@ TEST_F(RtfMetafileDocument, OurReaderReadsEveryPictureBack) {
   }
 }
 
-// LibreOffice's reading of an RTF file: the content of the OpenDocument text it makes of it.
-std::string LibreOfficeContent(const test::TempDir& dir, const std::string& rtf) {
-  test::WriteAll(dir / "doc.rtf", rtf);
-  EXPECT_TRUE(test::Soffice(dir, "--convert-to odt doc.rtf"));
-  EXPECT_EQ(std::system(("cd '" + dir.Path() + "' && unzip -o -q doc.odt content.xml").c_str()), 0);
-  return test::ReadAll(dir / "content.xml");
-}
-
-// The sizes of the frames of an OpenDocument text's content, in pixels at 96 an inch.
-std::vector<std::pair<double, double>> FrameSizes(const std::string& xml) {
-  std::regex frame("<draw:frame[^>]*svg:width=\"([0-9.]+)(in|cm)\"[^>]*svg:height=\"([0-9.]+)(in|cm)\"");
-  std::vector<std::pair<double, double>> sizes;
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), frame); it != std::sregex_iterator(); ++it) {
-    double f = (*it)[2] == "cm" ? 96 / 2.54 : 96;
-    sizes.push_back({std::stod((*it)[1]) * f, std::stod((*it)[3]) * f});
-  }
-  return sizes;
-}
-
-bool CanAskLibreOffice() {
-  return test::SofficeAvailable() && std::system("command -v unzip >/dev/null 2>&1") == 0;
-}
-
 TEST_F(RtfMetafileDocument, LibreOfficeReadsEveryPicture) {
-  if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
+  if (!test::CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
   test::TempDir dir;
-  const std::string xml = LibreOfficeContent(dir, Write(kxroWmfForEmf));
+  const std::string xml = test::LibreOfficeContent(dir, Write(kxroWmfForEmf));
   // Five frames with an image each, sized as the pictures (96 pixels an inch).
-  const std::vector<std::pair<double, double>> sizes = FrameSizes(xml);
+  const std::vector<std::pair<double, double>> sizes = test::FrameSizes(xml);
   ASSERT_EQ(sizes.size(), 5u) << xml;
   const double expect[][2] = {{80, 60}, {40, 30}, {8, 6}, {8, 6}, {8, 6}};
   for (size_t k = 0; k < 5; ++k) {
@@ -474,15 +451,80 @@ TEST(RtfPictureOutput, EveryPictureKeepsItsShownSizeThroughOurRtf) {
   ASSERT_EQ(again.Read(ours), 0);
   ShownSizes(again, back);
   EXPECT_EQ(back, read);
-  if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
+  if (!test::CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
   test::TempDir dir;
-  const std::string xml = LibreOfficeContent(dir, ours);
-  const std::vector<std::pair<double, double>> theirs = FrameSizes(xml);
+  const std::string xml = test::LibreOfficeContent(dir, ours);
+  const std::vector<std::pair<double, double>> theirs = test::FrameSizes(xml);
   ASSERT_EQ(theirs.size(), read.size()) << xml.substr(0, 4000);
   for (size_t i = 0; i < read.size(); ++i) {
     SCOPED_TRACE(cases[i].Name);
     EXPECT_NEAR(theirs[i].first, read[i].first, std::max(0.5, read[i].first * 0.01));
     EXPECT_NEAR(theirs[i].second, read[i].second, std::max(0.5, read[i].second * 0.01));
+  }
+}
+
+std::string Le16s(uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string Le32s(uint32_t v) { return Le16s(v & 0xFFFF) + Le16s(v >> 16); }
+
+// A placeable Windows metafile of 600 x 300 units at 1440 an inch (40 x 20 pixels; its header's
+// checksum left 0, as some writers leave it): a red box over the left half, its window set by a
+// record or by the header alone.
+std::string RedLeftHalfWmf(bool windowRecord) {
+  std::string records;
+  if (windowRecord) records += Le32s(5) + Le16s(0x020C) + Le16s(300) + Le16s(600);
+  records += Le32s(7) + Le16s(0x02FC) + Le16s(0) + Le32s(0x0000FF) + Le16s(0);  // a red brush, selected
+  records += Le32s(4) + Le16s(0x012D) + Le16s(0);
+  records += Le32s(7) + Le16s(0x041B) + Le16s(301) + Le16s(301) + Le16s(0) + Le16s(0);
+  records += Le32s(3) + Le16s(0);
+  const std::string header = Le16s(1) + Le16s(9) + Le16s(0x300) + Le32s(uint32_t(9 + records.size() / 2)) +
+                             Le16s(1) + Le32s(7) + Le16s(0);
+  return Le32s(0x9AC6CDD7u) + Le16s(0) + Le16s(0) + Le16s(0) + Le16s(600) + Le16s(300) + Le16s(1440) + Le32s(0) +
+         Le16s(0) + header + records;
+}
+
+// A metafile an RTF gives with its placeable header is held as RTF carries it, its records alone
+// at the header's size: the picture read back from our RTF is held the same, and shown the same.
+// Records that set no window of their own are written led by the header's window, so that they
+// are drawn as they were with it.
+TEST(RtfPictureOutput, AMetafileGivenWithItsPlaceableHeaderIsHeldAsRtfCarriesIt) {
+  InstallDocumentWriterHooks();
+  for (const bool windowRecord : {true, false}) {
+    SCOPED_TRACE(windowRecord ? "window set by a record" : "window set by the header");
+    const std::string wmf = RedLeftHalfWmf(windowRecord);
+    TMetafile original;
+    original.LoadFromBytes(wmf);
+    ASSERT_EQ(original.GetWidth(), 40);
+    const auto metafileOf = [](test::TRtfDoc& doc) -> TMetafile* {
+      for (Integer i = 0; i < doc.ItemCount(); ++i)
+        if (auto* pic = dynamic_cast<TKxPictureEle*>(doc.GetItem(i))) return dynamic_cast<TMetafile*>(pic->GetPicture());
+      return nullptr;
+    };
+    test::TRtfDoc first;
+    ASSERT_EQ(first.Read("{\\rtf1\\ansi {\\pict\\wmetafile8\\picw1058\\pich529\\picwgoal600\\pichgoal300 " + StrToHex(wmf) +
+                         "}\\par}"),
+              0);
+    TMetafile* read = metafileOf(first);
+    ASSERT_TRUE(read);
+    EXPECT_NE(read->Bytes().substr(0, 4), wmf.substr(0, 4)) << "held without the placeable header";
+    TMemoryStream ms;
+    ASSERT_TRUE(first.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
+    test::TRtfDoc again;
+    ASSERT_EQ(again.Read(ms.Bytes()), 0);
+    TMetafile* back = metafileOf(again);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Bytes(), read->Bytes());
+    EXPECT_EQ(back->GetMMWidth(), read->GetMMWidth());
+    EXPECT_EQ(back->GetMMHeight(), read->GetMMHeight());
+    EXPECT_EQ(read->GetMMWidth(), original.GetMMWidth());
+    // Shown the same as the file with its header: red on the left half, white on the right.
+    for (TGraphic* g : {static_cast<TGraphic*>(&original), static_cast<TGraphic*>(back)}) {
+      TBitmap bmp(40, 20);
+      bmp.Canvas()->Brush()->SetColor(clWhite);
+      bmp.Canvas()->FillRect(TRect{0, 0, 40, 20});
+      bmp.Canvas()->StretchDraw(TRect{0, 0, 40, 20}, g);
+      EXPECT_EQ(bmp.Canvas()->GetPixel(10, 10), clRed) << (g == &original ? "the file" : "read back");
+      EXPECT_EQ(bmp.Canvas()->GetPixel(30, 10), clWhite) << (g == &original ? "the file" : "read back");
+    }
   }
 }
 
