@@ -221,6 +221,44 @@ TEST_F(ClipboardTest, ATableCopiedWithTheListParagraphsAroundItPastesWhole) {
     }
 }
 
+// Copied tables that cannot go in at the caret (protected text, a read-only paragraph) are not
+// pasted as the loose lines of their cells' texts either: nothing comes in and the person is told
+// why; where the caret takes them, the same clip pastes its table and nothing is said.
+TEST_F(ClipboardTest, CopiedTablesThatCannotGoInAreRefusedAndSaid) {
+  Build("ab/cd");
+  InsertTableItem(1);
+  Select(0, 1, 2, 3);
+  editor->CopyDef();
+  const std::map<Word, std::string> copied = Clip();
+  ASSERT_TRUE(copied.count(CF_RAF) && copied.count(CF_RTF) && copied.count(CF_UNICODETEXT));
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject* sender, const AnsiString& reason) {
+    EXPECT_EQ(sender, editor);
+    reasons.push_back(reason);
+  };
+  const struct {
+    const char* Doc;
+    const char* After;
+    bool Said;
+  } cases[] = {
+      {"{2}xy", "{2}xy", true},
+      {"<2>xy", "<2>xy", true},
+      {"xy", "xab/[-60]/cdy", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Doc);
+    Build(c.Doc);
+    Caret(0, 2);
+    reasons.clear();
+    Clip() = copied;
+    editor->Paste();
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(reasons, c.Said ? std::vector<std::string>{"can not paste the copied form here"}
+                              : std::vector<std::string>{});
+    ExpectLayoutCurrent();
+  }
+}
+
 TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
   const std::string good = ClipBlock(NativeOf("N"));
   struct Case {
