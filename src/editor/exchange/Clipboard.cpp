@@ -150,11 +150,12 @@ void TCusPageWeaver::Paste() {
   } catch (const Exception&) {
     inner->GetDocValue()->Beep();
   }
-  if (tablesRefused && OnPasteError) OnPasteError(GetRootEditor(), "can not paste the copied form here");
   if (flags.TablePasted) {
     flags.TablePasted = false;
     RenamePastedTables();
   }
+  // Last: the handler may close the editor.
+  if (tablesRefused && OnPasteError) OnPasteError(GetRootEditor(), "can not paste the copied form here");
 }
 
 // What came in from the last insertion at the caret of the innermost editor.
