@@ -2,8 +2,10 @@
 // Int32 123, an Int32 L = the native stream's length + 4, then the stream), then "Rich Text
 // Format", then Unicode or ANSI text, then a bitmap or a metafile. Every length read from the
 // clipboard is checked against the data; a block that is damaged, or of which nothing could be
-// inserted, is skipped and the next format is tried. RTF from the clipboard reads no file that
-// its fields name: only pictures embedded in the data are taken.
+// inserted, is skipped and the next format is tried; but when the native block or RTF that
+// could not be inserted holds a table, no text of it is pasted instead (the paste is refused and
+// said). RTF from the clipboard reads no file that its fields name: only pictures embedded in the
+// data are taken.
 #include <algorithm>
 
 #include "core/Similarity.h"
@@ -64,6 +66,16 @@ bool PastedTablesRefused(TCusPageWeaver* editor) {
   if (editor->HasRtfFormat() && !(block = Clipboard().GetAsHandle(CF_RTF)).empty())
     return editor->TablesRefusedAtCaret(block, true);
   return false;
+}
+
+// Whether the native block or the RTF on the clipboard holds a table.
+bool ClipboardHoldsTables(TCusPageWeaver* editor) {
+  std::string data;
+  if (editor->HasRafFormat() && NativeStreamOfBlock(Clipboard().GetAsHandle(CF_RAF), data) &&
+      DataHoldsTables(*editor, data, false))
+    return true;
+  return editor->HasRtfFormat() && !(data = Clipboard().GetAsHandle(CF_RTF)).empty() &&
+         DataHoldsTables(*editor, data, true);
 }
 
 }  // namespace
@@ -127,10 +139,14 @@ void TCusPageWeaver::Paste() {
     OnBeforePaste(GetRootEditor(), doPaste);
     if (!doPaste) return;
   }
+  bool tablesRefused = false;
   try {
     bool done = HasRafFormat() && PasteRaf();
     if (!done && HasRtfFormat()) done = PasteRtf();
-    if (!done) PasteOther();
+    // Copied tables that could not go in here would come in as loose lines of their cells'
+    // texts, the tables lost without a word: nothing comes in, and the person is told.
+    tablesRefused = !done && ClipboardHoldsTables(this);
+    if (!done && !tablesRefused) PasteOther();
   } catch (const Exception&) {
     inner->GetDocValue()->Beep();
   }
@@ -138,6 +154,8 @@ void TCusPageWeaver::Paste() {
     flags.TablePasted = false;
     RenamePastedTables();
   }
+  // Last: the handler may close the editor.
+  if (tablesRefused && OnPasteError) OnPasteError(GetRootEditor(), "can not paste the copied form here");
 }
 
 // What came in from the last insertion at the caret of the innermost editor.

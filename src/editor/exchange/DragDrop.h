@@ -50,6 +50,9 @@ std::string DropUnicodeText(const std::string& bytes);
 // UTF-16 text. Otherwise the UTF-16 form goes in, in a style that holds it, so that no letter is
 // lost and no byte of another code page shows as the style's.
 bool AnsiFormKeepsText(TCusPageWeaver& editor, std::string_view ansi, std::u16string_view wide);
+// Whether a native stream (Rtf False) or RTF holds a table, read as an insertion at Editor's caret
+// would read it but into a document of its own; data that cannot be read holds none.
+bool DataHoldsTables(TCusPageWeaver& editor, const std::string& bytes, bool rtf);
 // The first file name of a file group descriptor, empty when there is none.
 std::string DropDescriptorFileName(const std::string& block);
 // The file names of a CF_HDROP block; False when there is none or the block is damaged.

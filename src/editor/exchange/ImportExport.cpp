@@ -16,6 +16,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
+#include "editor/exchange/DragDrop.h"
 #include "editor/exchange/EditedCell.h"
 #include "editor/exchange/FileKind.h"
 #include "formats/rtf/RtfBuilder.h"
@@ -628,11 +629,14 @@ bool TCusPageWeaver::TablesRefusedAtCaret(TkxCustomValue& content) {
 }
 
 bool TCusPageWeaver::TablesRefusedAtCaret(const std::string& bytes, bool rtf) {
-  if (!InTableCell()) return false;
+  return InTableCell() && DataHoldsTables(*this, bytes, rtf);
+}
+
+bool DataHoldsTables(TCusPageWeaver& editor, const std::string& bytes, bool rtf) {
   try {
     // Read as the insertion would read it, but into a document of its own; no file that the
     // data names is read for the look.
-    TImportDocument scratch(*this);
+    TImportDocument scratch(editor);
     TCusPageWeaver& doc = scratch.Editor();
     doc.GetRtfReadOptions()->ReadLinkedPictures = false;
     TMemoryStream data(bytes);
@@ -642,7 +646,7 @@ bool TCusPageWeaver::TablesRefusedAtCaret(const std::string& bytes, bool rtf) {
       doc.GetDocValue()->EnsureFirstItem();
       doc.InsertStream(data);
     }
-    return TablesRefusedAtCaret(*doc.GetValue());
+    return !TablesOf(*doc.GetValue()).empty();
   } catch (const std::exception&) {
     // Data that cannot be read is the insertion's to refuse.
     return false;

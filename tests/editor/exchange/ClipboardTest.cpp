@@ -164,6 +164,101 @@ TEST_F(ClipboardTest, ListParagraphsPastedInsideAParagraph) {
   EXPECT_EQ(Doc(), "[L1.0]|ab/[L0.0]|cd");
 }
 
+// A table copied with the numbered paragraphs around it (from the end of one list paragraph to
+// the start of the next: the clip begins with a marker) pastes whole wherever the caret stands
+// outside a cell, through the native block alone and through RTF alone: the table comes in, no
+// letter is lost and no number becomes letters.
+TEST_F(ClipboardTest, ATableCopiedWithTheListParagraphsAroundItPastesWhole) {
+  Build("[L1.0]|ab/[L1.0]|cd");
+  InsertTableItem(2);
+  ASSERT_EQ(Doc(), "[L1.0]|ab/[-60]/[L1.0]|cd");
+  Select(1, 3, 4, 1);
+  editor->CopyDef();
+  const std::map<Word, std::string> copied = Clip();
+  auto tables = [this] {
+    Integer n = 0;
+    for (Integer i = 0; i < V()->ItemCount(); ++i) n += dynamic_cast<TInForm*>(V()->GetItem(i)) != nullptr;
+    return n;
+  };
+  auto letters = [this] {
+    std::string s;
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (V()->IsTextItem(i)) s += WideToUtf8(V()->GetItemTextW(i));
+    return s;
+  };
+  const struct {
+    const char* Name;
+    const char* Doc;
+    bool Table;  // a table inserted as item 1
+    Integer Item, Offset;
+  } places[] = {
+      {"inside a paragraph", "wxyz", false, 0, 3},
+      {"at a paragraph's start", "wx/yz", false, 1, 1},
+      {"at a paragraph's end", "wx/yz", false, 0, 3},
+      {"in an empty paragraph", "wx//yz", false, 1, 1},
+      {"between a marker and its text", "[L1.0]|wx/yz", false, 1, 1},
+      {"inside a list paragraph", "[L1.0]|wxyz", false, 1, 3},
+      {"after a table", "wx/yz", true, 1, 1},
+      {"before a table", "wx/yz", true, 1, 0},
+  };
+  for (const Word format : {CF_RAF, CF_RTF})
+    for (const auto& p : places) {
+      SCOPED_TRACE(std::string(p.Name) + (format == CF_RAF ? ", native block" : ", RTF"));
+      Build(p.Doc);
+      if (p.Table) InsertTableItem(1);
+      const std::string before = Doc(), text = letters();
+      const Integer count = tables();
+      Caret(p.Item, p.Offset);
+      // The one format alone: a failure cannot hide behind the next format.
+      Clip() = {{format, copied.at(format)}};
+      editor->Paste();
+      EXPECT_EQ(tables(), count + 1) << Doc();
+      EXPECT_EQ(letters(), text) << Doc();
+      EXPECT_TRUE(beeps->empty()) << Doc();
+      ExpectLayoutCurrent();
+      editor->Undo();
+      EXPECT_EQ(Doc(), before);
+    }
+}
+
+// Copied tables that cannot go in at the caret (protected text, a read-only paragraph) are not
+// pasted as the loose lines of their cells' texts either: nothing comes in and the person is told
+// why; where the caret takes them, the same clip pastes its table and nothing is said.
+TEST_F(ClipboardTest, CopiedTablesThatCannotGoInAreRefusedAndSaid) {
+  Build("ab/cd");
+  InsertTableItem(1);
+  Select(0, 1, 2, 3);
+  editor->CopyDef();
+  const std::map<Word, std::string> copied = Clip();
+  ASSERT_TRUE(copied.count(CF_RAF) && copied.count(CF_RTF) && copied.count(CF_UNICODETEXT));
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject* sender, const AnsiString& reason) {
+    EXPECT_EQ(sender, editor);
+    reasons.push_back(reason);
+  };
+  const struct {
+    const char* Doc;
+    const char* After;
+    bool Said;
+  } cases[] = {
+      {"{2}xy", "{2}xy", true},
+      {"<2>xy", "<2>xy", true},
+      {"xy", "xab/[-60]/cdy", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Doc);
+    Build(c.Doc);
+    Caret(0, 2);
+    reasons.clear();
+    Clip() = copied;
+    editor->Paste();
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(reasons, c.Said ? std::vector<std::string>{"can not paste the copied form here"}
+                              : std::vector<std::string>{});
+    ExpectLayoutCurrent();
+  }
+}
+
 TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
   const std::string good = ClipBlock(NativeOf("N"));
   struct Case {
