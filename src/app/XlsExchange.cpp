@@ -137,6 +137,8 @@ constexpr Integer kImportColMargin = 8;
 constexpr Integer kImportRowMargin = 2;
 // TExcelRW::GetColWidth reads a column's width and 10 more.
 constexpr Integer kFacadeColExtra = 10;
+// The cell borders of the import's plain look.
+constexpr Integer kImportCellBorder = 1;
 
 // The plain look of a new table: no colour, no outline, thin cell borders, no spacing.
 void InsertTableLook(TInForm& t) {
@@ -145,7 +147,7 @@ void InsertTableLook(TInForm& t) {
   t.BorderStyle = baColorBest;
   t.BorderWidth = t.BorderVSpacing = t.BorderHSpacing = 0;
   t.CellBorderStyle = baColorBest;
-  t.CellBorderWidth = 1;
+  t.CellBorderWidth = kImportCellBorder;
   t.SetCellPadding(0);
   t.CellVSpacing = t.CellHSpacing = 0;
 }
@@ -217,6 +219,14 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         TParagra para(nullptr);
         para.Assign(styles.kxSegFormats.GetItem(caretPara));
         para.kxDocOptions &= ~TSegmentActions(saOneL);
+        // A sheet lays its cells' lines out one under the other, without line spacing or room
+        // between paragraphs, and its row height is that of its lines: the cells take that
+        // vertical look, so that they are as high as the sheet's rows (the caret paragraph's
+        // spacing made every row higher than the sheet holds, and the table changed at its
+        // first trip).
+        para.LineSpacingType = vsmIndirec;
+        para.LineSpacing = 100;
+        para.kxGapBefore = para.SpaceAfter = 0;
         switch (look.HorzAlign) {
           case 2: para.Alignment = phaCenter; break;
           case 3: para.Alignment = phaRight; break;
@@ -325,8 +335,13 @@ Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF))
 // its own sheet has the columns and rows it had.
 void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
+  // A sheet's column is the distance between two grid lines: a cell's width and the room its
+  // table gives it beside the cell (its borders and the spacing between cells). The import's
+  // plain look gives a column two borders of 1 px: a table of another look writes the
+  // difference with its columns, so that its boundaries stay where they were.
+  const Integer room = t.ScaleX(2 * t.CellBorderWidth + t.CellHSpacing) - 2 * kImportCellBorder;
   for (Integer c = 0; c < cols; ++c)
-    rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + kImportColMargin - kFacadeColExtra));
+    rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + room + kImportColMargin - kFacadeColExtra));
   // The sheet holds the rows as printed, without the number row: table row R is sheet row
   // R - first.
   const Integer first = t.FirstWrittenRow();

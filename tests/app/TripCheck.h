@@ -97,11 +97,13 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "paragraph between the two tables, which is taken out after it"},
       {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
       {"*", "chained", "no growth",
-       "the third round writes other row heights (\\trrh) than the second: the sheet import's line "
-       "spacing comes into the rows' height again at each round; not yet traced"},
+       "as at the first sheet trip: a row the sheet's look cannot hold comes back higher, and a cell's hidden "
+       "left edge beside a right edge that shows comes back shown (the sheet shares that line)"},
       {"*", "XLS", "first trip",
-       "rows come back 3 px higher: the sheet import gives the cells the caret paragraph's 1.2 line "
-       "spacing, as every import of a sheet does; a table read from the sheets settles after it"},
+       "a cell whose look the sheet cannot carry (runs of several sizes, a table in the cell as lines of text) "
+       "needs more than the sheet's row in the sheet's one font: the row comes back higher than its stored "
+       "height, which the next trip writes; a hidden left edge beside a shown right edge comes back shown"},
+      {"*", "XLS", "first row heights", "as for the first trip: a row the sheet's look cannot hold comes back higher"},
       {"merged and split cells", "*", "settles",
        "two columns that only cells merged across cover share those cells' width by the layout, not by the "
        "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
@@ -919,11 +921,16 @@ class TTripCheck {
         if (givenFacts.Letters != before.Letters)
           fault("letters", "\"" + Utf8(givenFacts.Letters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
       } else if (name == "XLS") {
-        if (before.TopTables != givenFacts.TopTables)
+        if (before.TopTables != givenFacts.TopTables) {
           fault("sheets", std::to_string(givenFacts.TopTables) + " tables came back as " +
                               std::to_string(before.TopTables));
-        else
+        } else {
+          // The first reading holds the tables' column widths and row heights, as the later ones do.
           CompareTables(givenFacts, before, false, fault, true);
+          CompareSheetGeometry(givenFacts, before, [&](const char* property, const std::string& m) {
+            fault(std::string(property) == "row heights" ? "first row heights" : property, m);
+          });
+        }
       } else if (!IsSubsequence(givenFacts.BodyLetters, before.Letters)) {
         fault("letters", "\"" + Utf8(givenFacts.BodyLetters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
       }

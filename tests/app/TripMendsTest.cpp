@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TripCheck.h"
 #include "support/OfficeCorpus.h"
@@ -203,6 +204,47 @@ TEST_F(TripMends, TablesSettleThroughTheSheetAndThroughRtfAndTheSheetInTurn) {
         if (round > 1) EXPECT_EQ(g, first) << "round " << round;
       }
     }
+}
+
+// A table's rows as laid out, without the number row.
+std::string RowHeights(TInForm* t) {
+  if (!t || !t->LayoutState) return "no table";
+  std::string s;
+  for (Integer r = t->FirstWrittenRow(); r < Integer(t->LayoutState->RowHeights.size()); ++r)
+    s += std::to_string(t->LayoutState->RowHeights[size_t(r)]) + " ";
+  return s;
+}
+
+// Rows of one and of two single-spaced lines go to a sheet as high as they are laid out: the
+// table read back from it lays them out as high again (its cells have the sheet's single-spaced
+// lines), is stored as the next reading stores it, and RTF, the sheet and RTF again write the
+// rows' heights the second round wrote.
+TEST_F(TripMends, RowsReadFromTheSheetAreAsHighAsTheSheetHoldsThem) {
+  const std::string boxed = "\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
+  const std::string row = "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000\\pard\\intbl ";
+  const std::string rtf = Rtf(row + "a\\cell b\\cell\\row\n" + row + "c\\par c2\\cell d\\cell\\row\n\\pard end\\par");
+  auto given = Read("RTF", rtf);
+  ASSERT_TRUE(given);
+  const std::string heights = RowHeights(FirstTable(*given));
+  auto first = Read("XLS", Write("XLS", *given));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(RowHeights(FirstTable(*first)), heights);
+  auto second = Read("XLS", Write("XLS", *first));
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), second->Native());
+
+  std::vector<std::string> rows;  // each round's RTF, from its first row on
+  auto e = Read("RTF", rtf);
+  for (int round = 0; round < 3; ++round) {
+    const std::string written = Write("RTF", *e);
+    rows.push_back(written.substr(written.find("\\trowd")));
+    e = Read("RTF", written);
+    ASSERT_TRUE(e);
+    e = Read("XLS", Write("XLS", *e));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(RowHeights(FirstTable(*e)), heights) << "round " << round + 1;
+  }
+  EXPECT_TRUE(rows[2] == rows[1]) << trip_check::FirstDifference(rows[1], rows[2]);
 }
 
 // A document of one empty paragraph is written with its paragraph end, and reads back as it was.
