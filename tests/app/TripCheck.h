@@ -104,6 +104,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "needs more than the sheet's row in the sheet's one font: the row comes back higher than its stored "
        "height, which the next trip writes; a hidden left edge beside a shown right edge comes back shown"},
       {"*", "XLS", "first row heights", "as for the first trip: a row the sheet's look cannot hold comes back higher"},
+      {"rows of different boundaries", "XLS", "column widths",
+       "a grid column under 4 px (two rows' boundaries 1 px apart) comes back 4 px wide: the import makes "
+       "a sheet column of width 0 a cell 2 px wide between two borders (seed 208)"},
       {"merged and split cells", "*", "settles",
        "two columns that only cells merged across cover share those cells' width by the layout, not by the "
        "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},

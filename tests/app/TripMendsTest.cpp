@@ -215,20 +215,33 @@ std::string RowHeights(TInForm* t) {
   return s;
 }
 
+// The distances between a table's column boundaries, as laid out.
+std::string ColumnPitches(TInForm* t) {
+  if (!t || !t->LayoutState) return "no table";
+  const std::vector<Integer>& lefts = t->LayoutState->ColLefts;
+  std::string s;
+  for (size_t c = 0; c + 1 < lefts.size(); ++c) s += std::to_string(lefts[c + 1] - lefts[c]) + " ";
+  return s;
+}
+
 // Rows of one and of two single-spaced lines go to a sheet as high as they are laid out: the
 // table read back from it lays them out as high again (its cells have the sheet's single-spaced
-// lines), is stored as the next reading stores it, and RTF, the sheet and RTF again write the
+// lines) and keeps its column boundaries (a column of the sheet holds the room the table gives
+// its cell), is stored as the next reading stores it, and RTF, the sheet and RTF again write the
 // rows' heights the second round wrote.
-TEST_F(TripMends, RowsReadFromTheSheetAreAsHighAsTheSheetHoldsThem) {
+TEST_F(TripMends, ATableReadFromTheSheetHasTheRowsAndColumnsItWasWrittenWith) {
   const std::string boxed = "\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
-  const std::string row = "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000\\pard\\intbl ";
-  const std::string rtf = Rtf(row + "a\\cell b\\cell\\row\n" + row + "c\\par c2\\cell d\\cell\\row\n\\pard end\\par");
+  const std::string row =
+      "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000" + boxed + "\\cellx5000\\pard\\intbl ";
+  const std::string rtf =
+      Rtf(row + "a\\cell b\\cell e\\cell\\row\n" + row + "c\\par c2\\cell d\\cell f\\cell\\row\n\\pard end\\par");
   auto given = Read("RTF", rtf);
   ASSERT_TRUE(given);
   const std::string heights = RowHeights(FirstTable(*given));
   auto first = Read("XLS", Write("XLS", *given));
   ASSERT_TRUE(first);
   EXPECT_EQ(RowHeights(FirstTable(*first)), heights);
+  EXPECT_EQ(ColumnPitches(FirstTable(*first)), ColumnPitches(FirstTable(*given)));
   auto second = Read("XLS", Write("XLS", *first));
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), second->Native());
