@@ -327,6 +327,22 @@ Integer TableRowHeight(TInForm& t, Integer row) {
   return t.LayoutState->RowHeights[size_t(row)] + t.ScaleY(2 * t.GetCellPadding()) + 2;
 }
 
+// Every cell of a table just laid out that is one row high holds, as its height, the height of
+// its row's content: that of its tallest cell, at least the sheet's row (the height the layout
+// gives the row, and the one the table's next sheet holds). A cell merged down keeps the sum the
+// sheet gives it: the layout spreads what it needs beyond that over its rows.
+void KeepContentHeights(TInForm& t) {
+  for (Integer r = 0; r < t.RowCount(); ++r) {
+    TInFormRows* row = t.Rows->GetRow(r);
+    Integer height = 0;
+    for (Integer c = 0; c < row->Count(); ++c)
+      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1)
+        height = std::max({height, cell->InnerHeight, cell->DocHeight});
+    for (Integer c = 0; c < row->Count(); ++c)
+      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1) cell->InnerHeight = height;
+  }
+}
+
 Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF)); }
 
 // The sheet's column widths and row heights are those the import turns back into the cells'
@@ -471,6 +487,14 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
     error = "Excel 文件 " + name + " 中没有数据";
     return false;
   }
+  // A cell whose text needs more room in the sheet's font than the sheet's row gives (the sheet
+  // holds one font a cell) makes its row higher than the sheet says: the tables hold the heights
+  // they are laid out at, as their next sheet writes them, so that what was read is what the
+  // document keeps.
+  target.Reformat();
+  TkxCustomValue& doc = *target.GetValue();
+  for (Integer i = before; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) KeepContentHeights(*t);
   return true;
 }
 

@@ -260,6 +260,30 @@ TEST_F(TripMends, ATableReadFromTheSheetHasTheRowsAndColumnsItWasWrittenWith) {
   EXPECT_TRUE(rows[2] == rows[1]) << trip_check::FirstDifference(rows[1], rows[2]);
 }
 
+// A cell whose lines the sheet holds in one font, that of its first (large) letters, needs a
+// higher row than the sheet's: the table read back keeps the height it is laid out at, so that
+// the next sheet writes what the first wrote and RTF, the sheet and RTF again settle.
+TEST_F(TripMends, ARowHigherThanTheSheetsIsKeptAsItIsLaidOut) {
+  const std::string boxed = "\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
+  const std::string row = "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000\\pard\\intbl ";
+  const std::string rtf = Rtf(row + "{\\fs48 A}\\par{\\fs16 b}\\par{\\fs16 c}\\cell d\\cell\\row\n\\pard end\\par");
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  const std::string given = RowHeights(FirstTable(*e));
+  std::vector<std::string> stored, rtfs;
+  for (int round = 0; round < 3; ++round) {
+    e = Read("XLS", Write("XLS", *e));
+    ASSERT_TRUE(e);
+    stored.push_back(e->Native());
+    rtfs.push_back(Write("RTF", *e));
+    e = Read("RTF", rtfs.back());
+    ASSERT_TRUE(e);
+  }
+  EXPECT_NE(RowHeights(FirstTable(*e)), given);  // the sheet's one font needs more room
+  EXPECT_TRUE(stored[1] == stored[0]) << trip_check::FirstDifference(stored[0], stored[1]);
+  EXPECT_TRUE(rtfs[2] == rtfs[1]) << trip_check::FirstDifference(rtfs[1], rtfs[2]);
+}
+
 // A document of one empty paragraph is written with its paragraph end, and reads back as it was.
 TEST_F(TripMends, ADocumentOfOneEmptyParagraphSettles) {
   auto e = Read("RTF", Rtf("\\pard\\qc\\par"));
