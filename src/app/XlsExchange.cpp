@@ -201,7 +201,10 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
       TCellObject& sc = rw.GetCell(c, r);
       const TCellLook look = sc.GetLook(haveLast ? &last : nullptr);
       const Byte left = look.LeftBorderStyle;
-      if (left == 0 || left == 14) {
+      // The line between two cells is one line of the sheet. The cell to the left shows it with
+      // its right edge, which keeps its default (shown): this cell shows it too, as the import
+      // of the table's next sheet (which holds that right edge) gives it.
+      if ((left == 0 || left == 14) && c == 0) {
         cell->VisibleBorders()->Left = false;
       } else {
         cell->VisibleBorders()->Left = true;

@@ -227,37 +227,40 @@ std::string ColumnPitches(TInForm* t) {
 // Rows of one and of two single-spaced lines go to a sheet as high as they are laid out: the
 // table read back from it lays them out as high again (its cells have the sheet's single-spaced
 // lines) and keeps its column boundaries (a column of the sheet holds the room the table gives
-// its cell), is stored as the next reading stores it, and RTF, the sheet and RTF again write the
-// rows' heights the second round wrote.
+// its cell), is stored as the next reading stores it (with borders or without: the line between
+// two cells shows on both sides, as the next sheet holds it), and RTF, the sheet and RTF again
+// write the rows' heights the second round wrote.
 TEST_F(TripMends, ATableReadFromTheSheetHasTheRowsAndColumnsItWasWrittenWith) {
-  const std::string boxed = "\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
-  const std::string row =
-      "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000" + boxed + "\\cellx5000\\pard\\intbl ";
-  const std::string rtf =
-      Rtf(row + "a\\cell b\\cell e\\cell\\row\n" + row + "c\\par c2\\cell d\\cell f\\cell\\row\n\\pard end\\par");
-  auto given = Read("RTF", rtf);
-  ASSERT_TRUE(given);
-  const std::string heights = RowHeights(FirstTable(*given));
-  auto first = Read("XLS", Write("XLS", *given));
-  ASSERT_TRUE(first);
-  EXPECT_EQ(RowHeights(FirstTable(*first)), heights);
-  EXPECT_EQ(ColumnPitches(FirstTable(*first)), ColumnPitches(FirstTable(*given)));
-  auto second = Read("XLS", Write("XLS", *first));
-  ASSERT_TRUE(second);
-  EXPECT_TRUE(second->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), second->Native());
+  for (const std::string boxed : {"\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs", ""}) {
+    SCOPED_TRACE(boxed.empty() ? "cells without borders" : "cells with borders");
+    const std::string row =
+        "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000" + boxed + "\\cellx5000\\pard\\intbl ";
+    const std::string rtf =
+        Rtf(row + "a\\cell b\\cell e\\cell\\row\n" + row + "c\\par c2\\cell d\\cell f\\cell\\row\n\\pard end\\par");
+    auto given = Read("RTF", rtf);
+    ASSERT_TRUE(given);
+    const std::string heights = RowHeights(FirstTable(*given));
+    auto first = Read("XLS", Write("XLS", *given));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(RowHeights(FirstTable(*first)), heights);
+    EXPECT_EQ(ColumnPitches(FirstTable(*first)), ColumnPitches(FirstTable(*given)));
+    auto second = Read("XLS", Write("XLS", *first));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), second->Native());
 
-  std::vector<std::string> rows;  // each round's RTF, from its first row on
-  auto e = Read("RTF", rtf);
-  for (int round = 0; round < 3; ++round) {
-    const std::string written = Write("RTF", *e);
-    rows.push_back(written.substr(written.find("\\trowd")));
-    e = Read("RTF", written);
-    ASSERT_TRUE(e);
-    e = Read("XLS", Write("XLS", *e));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(RowHeights(FirstTable(*e)), heights) << "round " << round + 1;
+    std::vector<std::string> rows;  // each round's RTF, from its first row on
+    auto e = Read("RTF", rtf);
+    for (int round = 0; round < 3; ++round) {
+      const std::string written = Write("RTF", *e);
+      rows.push_back(written.substr(written.find("\\trowd")));
+      e = Read("RTF", written);
+      ASSERT_TRUE(e);
+      e = Read("XLS", Write("XLS", *e));
+      ASSERT_TRUE(e);
+      EXPECT_EQ(RowHeights(FirstTable(*e)), heights) << "round " << round + 1;
+    }
+    EXPECT_TRUE(rows[2] == rows[1]) << trip_check::FirstDifference(rows[1], rows[2]);
   }
-  EXPECT_TRUE(rows[2] == rows[1]) << trip_check::FirstDifference(rows[1], rows[2]);
 }
 
 // A cell whose lines the sheet holds in one font, that of its first (large) letters, needs a
