@@ -96,14 +96,12 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the paragraph styles stand in another order after the reading: the first reading made them with the "
        "paragraph between the two tables, which is taken out after it"},
       {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
-      {"*", "chained", "no growth",
-       "as at the first sheet trip: a row the sheet's look cannot hold comes back higher, and a cell's hidden "
-       "left edge beside a right edge that shows comes back shown (the sheet shares that line)"},
-      {"*", "XLS", "first trip",
-       "a cell whose look the sheet cannot carry (runs of several sizes, a table in the cell as lines of text) "
-       "needs more than the sheet's row in the sheet's one font: the row comes back higher than its stored "
-       "height, which the next trip writes; a hidden left edge beside a shown right edge comes back shown"},
-      {"*", "XLS", "first row heights", "as for the first trip: a row the sheet's look cannot hold comes back higher"},
+      {"merged and split cells", "XLS", "first trip",
+       "a row that a cell merged down makes higher than its own cells need comes back a few px higher "
+       "than its stored height, which the next trip writes (seeds 127, 171)"},
+      {"*", "XLS", "first row heights",
+       "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
+       "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
       {"rows of different boundaries", "XLS", "column widths",
        "a grid column under 4 px (two rows' boundaries 1 px apart) comes back 4 px wide: the import makes "
        "a sheet column of width 0 a cell 2 px wide between two borders (seed 208)"},
