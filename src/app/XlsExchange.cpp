@@ -137,6 +137,8 @@ constexpr Integer kImportColMargin = 8;
 constexpr Integer kImportRowMargin = 2;
 // TExcelRW::GetColWidth reads a column's width and 10 more.
 constexpr Integer kFacadeColExtra = 10;
+// The cell borders of the import's plain look.
+constexpr Integer kImportCellBorder = 1;
 
 // The plain look of a new table: no colour, no outline, thin cell borders, no spacing.
 void InsertTableLook(TInForm& t) {
@@ -145,7 +147,7 @@ void InsertTableLook(TInForm& t) {
   t.BorderStyle = baColorBest;
   t.BorderWidth = t.BorderVSpacing = t.BorderHSpacing = 0;
   t.CellBorderStyle = baColorBest;
-  t.CellBorderWidth = 1;
+  t.CellBorderWidth = kImportCellBorder;
   t.SetCellPadding(0);
   t.CellVSpacing = t.CellHSpacing = 0;
 }
@@ -199,7 +201,10 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
       TCellObject& sc = rw.GetCell(c, r);
       const TCellLook look = sc.GetLook(haveLast ? &last : nullptr);
       const Byte left = look.LeftBorderStyle;
-      if (left == 0 || left == 14) {
+      // The line between two cells is one line of the sheet. The cell to the left shows it with
+      // its right edge, which keeps its default (shown): this cell shows it too, as the import
+      // of the table's next sheet (which holds that right edge) gives it.
+      if ((left == 0 || left == 14) && c == 0) {
         cell->VisibleBorders()->Left = false;
       } else {
         cell->VisibleBorders()->Left = true;
@@ -217,6 +222,14 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         TParagra para(nullptr);
         para.Assign(styles.kxSegFormats.GetItem(caretPara));
         para.kxDocOptions &= ~TSegmentActions(saOneL);
+        // A sheet lays its cells' lines out one under the other, without line spacing or room
+        // between paragraphs, and its row height is that of its lines: the cells take that
+        // vertical look, so that they are as high as the sheet's rows (the caret paragraph's
+        // spacing made every row higher than the sheet holds, and the table changed at its
+        // first trip).
+        para.LineSpacingType = vsmIndirec;
+        para.LineSpacing = 100;
+        para.kxGapBefore = para.SpaceAfter = 0;
         switch (look.HorzAlign) {
           case 2: para.Alignment = phaCenter; break;
           case 3: para.Alignment = phaRight; break;
@@ -317,6 +330,22 @@ Integer TableRowHeight(TInForm& t, Integer row) {
   return t.LayoutState->RowHeights[size_t(row)] + t.ScaleY(2 * t.GetCellPadding()) + 2;
 }
 
+// Every cell of a table just laid out that is one row high holds, as its height, the height of
+// its row's content: that of its tallest cell, at least the sheet's row (the height the layout
+// gives the row, and the one the table's next sheet holds). A cell merged down keeps the sum the
+// sheet gives it: the layout spreads what it needs beyond that over its rows.
+void KeepContentHeights(TInForm& t) {
+  for (Integer r = 0; r < t.RowCount(); ++r) {
+    TInFormRows* row = t.Rows->GetRow(r);
+    Integer height = 0;
+    for (Integer c = 0; c < row->Count(); ++c)
+      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1)
+        height = std::max({height, cell->InnerHeight, cell->DocHeight});
+    for (Integer c = 0; c < row->Count(); ++c)
+      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1) cell->InnerHeight = height;
+  }
+}
+
 Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF)); }
 
 // The sheet's column widths and row heights are those the import turns back into the cells'
@@ -325,8 +354,13 @@ Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF))
 // its own sheet has the columns and rows it had.
 void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
+  // A sheet's column is the distance between two grid lines: a cell's width and the room its
+  // table gives it beside the cell (its borders and the spacing between cells). The import's
+  // plain look gives a column two borders of 1 px: a table of another look writes the
+  // difference with its columns, so that its boundaries stay where they were.
+  const Integer room = t.ScaleX(2 * t.CellBorderWidth + t.CellHSpacing) - 2 * kImportCellBorder;
   for (Integer c = 0; c < cols; ++c)
-    rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + kImportColMargin - kFacadeColExtra));
+    rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + room + kImportColMargin - kFacadeColExtra));
   // The sheet holds the rows as printed, without the number row: table row R is sheet row
   // R - first.
   const Integer first = t.FirstWrittenRow();
@@ -456,6 +490,14 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
     error = "Excel 文件 " + name + " 中没有数据";
     return false;
   }
+  // A cell whose text needs more room in the sheet's font than the sheet's row gives (the sheet
+  // holds one font a cell) makes its row higher than the sheet says: the tables hold the heights
+  // they are laid out at, as their next sheet writes them, so that what was read is what the
+  // document keeps.
+  target.Reformat();
+  TkxCustomValue& doc = *target.GetValue();
+  for (Integer i = before; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) KeepContentHeights(*t);
   return true;
 }
 

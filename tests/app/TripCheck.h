@@ -93,12 +93,15 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the paragraph styles stand in another order after the reading: the first reading made them with the "
        "paragraph between the two tables, which is taken out after it"},
       {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
-      {"*", "chained", "no growth",
-       "the third round writes other row heights (\\trrh) than the second: the sheet import's line "
-       "spacing comes into the rows' height again at each round; not yet traced"},
-      {"*", "XLS", "first trip",
-       "rows come back 3 px higher: the sheet import gives the cells the caret paragraph's 1.2 line "
-       "spacing, as every import of a sheet does; a table read from the sheets settles after it"},
+      {"merged and split cells", "XLS", "first trip",
+       "a row that a cell merged down makes higher than its own cells need comes back a few px higher "
+       "than its stored height, which the next trip writes (seeds 127, 171)"},
+      {"*", "XLS", "first row heights",
+       "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
+       "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
+      {"rows of different boundaries", "XLS", "column widths",
+       "a grid column under 4 px (two rows' boundaries 1 px apart) comes back 4 px wide: the import makes "
+       "a sheet column of width 0 a cell 2 px wide between two borders (seed 208)"},
       {"merged and split cells", "*", "settles",
        "two columns that only cells merged across cover share those cells' width by the layout, not by the "
        "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
@@ -916,11 +919,16 @@ class TTripCheck {
         if (givenFacts.Letters != before.Letters)
           fault("letters", "\"" + Utf8(givenFacts.Letters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
       } else if (name == "XLS") {
-        if (before.TopTables != givenFacts.TopTables)
+        if (before.TopTables != givenFacts.TopTables) {
           fault("sheets", std::to_string(givenFacts.TopTables) + " tables came back as " +
                               std::to_string(before.TopTables));
-        else
+        } else {
+          // The first reading holds the tables' column widths and row heights, as the later ones do.
           CompareTables(givenFacts, before, false, fault, true);
+          CompareSheetGeometry(givenFacts, before, [&](const char* property, const std::string& m) {
+            fault(std::string(property) == "row heights" ? "first row heights" : property, m);
+          });
+        }
       } else if (!IsSubsequence(givenFacts.BodyLetters, before.Letters)) {
         fault("letters", "\"" + Utf8(givenFacts.BodyLetters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
       }

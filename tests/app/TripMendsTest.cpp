@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TripCheck.h"
 #include "document/model/PictureItems.h"
@@ -207,6 +208,87 @@ TEST_F(TripMends, TablesSettleThroughTheSheetAndThroughRtfAndTheSheetInTurn) {
         if (round > 1) EXPECT_EQ(g, first) << "round " << round;
       }
     }
+}
+
+// A table's rows as laid out, without the number row.
+std::string RowHeights(TInForm* t) {
+  if (!t || !t->LayoutState) return "no table";
+  std::string s;
+  for (Integer r = t->FirstWrittenRow(); r < Integer(t->LayoutState->RowHeights.size()); ++r)
+    s += std::to_string(t->LayoutState->RowHeights[size_t(r)]) + " ";
+  return s;
+}
+
+// The distances between a table's column boundaries, as laid out.
+std::string ColumnPitches(TInForm* t) {
+  if (!t || !t->LayoutState) return "no table";
+  const std::vector<Integer>& lefts = t->LayoutState->ColLefts;
+  std::string s;
+  for (size_t c = 0; c + 1 < lefts.size(); ++c) s += std::to_string(lefts[c + 1] - lefts[c]) + " ";
+  return s;
+}
+
+// Rows of one and of two single-spaced lines go to a sheet as high as they are laid out: the
+// table read back from it lays them out as high again (its cells have the sheet's single-spaced
+// lines) and keeps its column boundaries (a column of the sheet holds the room the table gives
+// its cell), is stored as the next reading stores it (with borders or without: the line between
+// two cells shows on both sides, as the next sheet holds it), and RTF, the sheet and RTF again
+// write the rows' heights the second round wrote.
+TEST_F(TripMends, ATableReadFromTheSheetHasTheRowsAndColumnsItWasWrittenWith) {
+  for (const std::string boxed : {"\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs", ""}) {
+    SCOPED_TRACE(boxed.empty() ? "cells without borders" : "cells with borders");
+    const std::string row =
+        "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000" + boxed + "\\cellx5000\\pard\\intbl ";
+    const std::string rtf =
+        Rtf(row + "a\\cell b\\cell e\\cell\\row\n" + row + "c\\par c2\\cell d\\cell f\\cell\\row\n\\pard end\\par");
+    auto given = Read("RTF", rtf);
+    ASSERT_TRUE(given);
+    const std::string heights = RowHeights(FirstTable(*given));
+    auto first = Read("XLS", Write("XLS", *given));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(RowHeights(FirstTable(*first)), heights);
+    EXPECT_EQ(ColumnPitches(FirstTable(*first)), ColumnPitches(FirstTable(*given)));
+    auto second = Read("XLS", Write("XLS", *first));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), second->Native());
+
+    std::vector<std::string> rows;  // each round's RTF, from its first row on
+    auto e = Read("RTF", rtf);
+    for (int round = 0; round < 3; ++round) {
+      const std::string written = Write("RTF", *e);
+      rows.push_back(written.substr(written.find("\\trowd")));
+      e = Read("RTF", written);
+      ASSERT_TRUE(e);
+      e = Read("XLS", Write("XLS", *e));
+      ASSERT_TRUE(e);
+      EXPECT_EQ(RowHeights(FirstTable(*e)), heights) << "round " << round + 1;
+    }
+    EXPECT_TRUE(rows[2] == rows[1]) << trip_check::FirstDifference(rows[1], rows[2]);
+  }
+}
+
+// A cell whose lines the sheet holds in one font, that of its first (large) letters, needs a
+// higher row than the sheet's: the table read back keeps the height it is laid out at, so that
+// the next sheet writes what the first wrote and RTF, the sheet and RTF again settle.
+TEST_F(TripMends, ARowHigherThanTheSheetsIsKeptAsItIsLaidOut) {
+  const std::string boxed = "\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
+  const std::string row = "\\trowd\\trgaph108" + boxed + "\\cellx2000" + boxed + "\\cellx4000\\pard\\intbl ";
+  const std::string rtf = Rtf(row + "{\\fs48 A}\\par{\\fs16 b}\\par{\\fs16 c}\\cell d\\cell\\row\n\\pard end\\par");
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  const std::string given = RowHeights(FirstTable(*e));
+  std::vector<std::string> stored, rtfs;
+  for (int round = 0; round < 3; ++round) {
+    e = Read("XLS", Write("XLS", *e));
+    ASSERT_TRUE(e);
+    stored.push_back(e->Native());
+    rtfs.push_back(Write("RTF", *e));
+    e = Read("RTF", rtfs.back());
+    ASSERT_TRUE(e);
+  }
+  EXPECT_NE(RowHeights(FirstTable(*e)), given);  // the sheet's one font needs more room
+  EXPECT_TRUE(stored[1] == stored[0]) << trip_check::FirstDifference(stored[0], stored[1]);
+  EXPECT_TRUE(rtfs[2] == rtfs[1]) << trip_check::FirstDifference(rtfs[1], rtfs[2]);
 }
 
 // A document of one empty paragraph is written with its paragraph end, and reads back as it was.
