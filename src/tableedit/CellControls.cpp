@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/LostLetters.h"
 #include "core/TextRoutines.h"
-#include "editor/dialogs/CellItemEditors.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Backend.h"
@@ -110,13 +108,6 @@ TFCheckBox::TFCheckBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {
   Edit1->SetParent(this);
   Edit1->SetBounds(36, 0, 140, 21);
   PlaceButtons(186);
-  // The caption is stored in GBK: a letter it cannot hold is said, and the drop-down stays.
-  BtnOK->OnClick = [this](TObject*) {
-    if (LettersFitCodePage(kCheckBoxCaptionPlace, Edit1->GetText()))
-      ModalResult = mrOk;
-    else if (Edit1->CanFocus())
-      Edit1->SetFocus();
-  };
 }
 
 TFComboBox::TFComboBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {
@@ -252,11 +243,12 @@ void TFormEditor::EditCheckBoxCell() {
   TInFormData* v = GetData();
   TFCheckBox form(nullptr);
   PlaceAtEditor(form, *this);
-  form.Edit1->SetText(AnsiToUtf8(Cell->Param, 936));
+  form.Edit1->SetText(WholeTextToUtf8(Cell->Param));
   form.CheckBox1->SetChecked(v->ItemCount() > 0 && ItemAnsi(*v, 0).substr(0, 1) == "R");
   const TControlGuard alive(*this);
   if (form.ShowModal() != mrOk || !StillOpen(alive)) return;
-  const AnsiString caption = Utf8ToAnsi(form.Edit1->GetText(), 936);
+  // Every letter of the caption stays, in the cell and in its parameter.
+  const std::string caption = form.Edit1->GetText();
   // The box and the caption change as one step of the cell editing.
   TUndoStepScope step(*v, kxukItemProps);
   // The box is a character of the symbol font: its byte, or that code unit in a Unicode item.
@@ -265,8 +257,8 @@ void TFormEditor::EditCheckBoxCell() {
     SetItemTextCmd(0, v->GetItem(0)->IsUnicode() ? WideToRawString(WideString(1, char16_t(Byte(box))))
                                                  : AnsiString(1, box));
   }
-  if (v->ItemCount() > 1) SetItemTextAnsi(1, caption);
-  Cell->Param = caption;
+  if (v->ItemCount() > 1) SetItemTextWide(1, Utf8ToWide(caption));
+  Cell->Param = WholeTextFromUtf8(caption);
   if (OnCheckCellChange && Table) OnCheckCellChange(GetRootEditor(), Table->Hint, Col, Row);
 }
 
@@ -275,7 +267,7 @@ void TFormEditor::EditComboCell() {
   TInFormData* v = GetData();
   TFComboBox form(nullptr);
   PlaceAtEditor(form, *this);
-  form.ComboBox1->Items().SetText(AnsiToUtf8(Cell->Param, 936));
+  form.ComboBox1->Items().SetText(WholeTextToUtf8(Cell->Param));
   if (form.ComboBox1->Items().Count() > 0) form.ComboBox1->SetItemIndex(0);
   const TControlGuard alive(*this);
   if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
@@ -293,7 +285,7 @@ void TFormEditor::EditTreeCell() {
   TInFormData* v = GetData();
   TFTree form(nullptr);
   PlaceAtEditor(form, *this);
-  form.TreeView1->Items().SetText(AnsiToUtf8(Cell->Param, 936));
+  form.TreeView1->Items().SetText(WholeTextToUtf8(Cell->Param));
   const TControlGuard alive(*this);
   if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   TTreeNode* node = form.TreeView1->GetSelected();
