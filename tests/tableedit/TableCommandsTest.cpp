@@ -552,22 +552,20 @@ TEST_F(TableCommandsTest, CellTypeOfTheBlock) {
 // and redoes, stays through the stored document and is written whole by the text and RTF exports.
 TEST_F(TableCommandsTest, CellTypeKeepsCaptionsAndListsBeyondGbk) {
   const std::string before = Body();
+  // The dialog answers OK with the kind and its text (UTF-8) in the parameter's form.
+  const auto cellType = [&](Integer kind, AnsiString TFCellType::*field, const std::string& text) {
+    dialogs->ModalScripts.push_back([=](TForm& form) {
+      auto& d = dynamic_cast<TFCellType&>(form);
+      d.ListCellType->SetItemIndex(kind);
+      d.*field = WholeTextFromUtf8(text);
+      return Integer(mrOk);
+    });
+    editor->EditCellType();
+  };
   SelectBlock(1, 0, 1, 2);
-  dialogs->ModalScripts.push_back([](TForm& form) {
-    auto& d = dynamic_cast<TFCellType&>(form);
-    d.ListCellType->SetItemIndex(kCellCheckBox);
-    d.CheckBoxCaption = WholeTextFromUtf8("同意😀");
-    return Integer(mrOk);
-  });
-  editor->EditCellType();
+  cellType(kCellCheckBox, &TFCellType::CheckBoxCaption, "同意😀");
   SelectBlock(2, 0, 1, 1);
-  dialogs->ModalScripts.push_back([](TForm& form) {
-    auto& d = dynamic_cast<TFCellType&>(form);
-    d.ListCellType->SetItemIndex(kCellCombo);
-    d.ComboItemsText = WholeTextFromUtf8("𠀀公司\r\nČesko\r\n");
-    return Integer(mrOk);
-  });
-  editor->EditCellType();
+  cellType(kCellCombo, &TFCellType::ComboItemsText, "𠀀公司\r\nČesko\r\n");
   const std::string cells = "0,1,2|R同意😀,R同意😀,c|𠀀公司,e,f";
   EXPECT_EQ(Cells(), cells);
   EXPECT_EQ(WholeTextToUtf8(At(1, 1)->Param), "同意😀");
