@@ -34,6 +34,28 @@ bool StillOpen(const TControlGuard& editor) {
   return false;
 }
 
+// The parameter a drop-down replaced: undo gives it back to the cell being edited (and records
+// the one it replaces, for redo).
+class TUpCellParam : public TUndoClass {
+ public:
+  explicit TUpCellParam(AnsiString param) : TUndoClass(15), Param(std::move(param)) {}
+  AnsiString Param;
+  bool AffectsLayout() const override { return false; }
+  void Apply(TDocValue& value) override;
+};
+
+void RecordCellParam(TDocValue& value, const AnsiString& param) {
+  if (TUndoInfor* list = value.GetActiveUndoList()) list->AddRecord(std::make_unique<TUpCellParam>(param));
+}
+
+void TUpCellParam::Apply(TDocValue& value) {
+  auto* data = dynamic_cast<TInFormData*>(&value);
+  TFormEditor* editor = data ? data->GetFormEditor() : nullptr;
+  if (!editor || !editor->Cell) return;
+  RecordCellParam(value, editor->Cell->Param);
+  editor->Cell->Param = Param;
+}
+
 // The drop-down opens at the in-place editor's bottom-right corner.
 void PlaceAtEditor(TForm& form, TFormEditor& editor) {
   const TPoint p = editor.ClientToScreen(TPoint{editor.GetWidth(), editor.GetHeight()});
@@ -258,6 +280,7 @@ void TFormEditor::EditCheckBoxCell() {
                                                  : AnsiString(1, box));
   }
   if (v->ItemCount() > 1) SetItemTextWide(1, Utf8ToWide(caption));
+  RecordCellParam(*v, Cell->Param);
   Cell->Param = WholeTextFromUtf8(caption);
   if (OnCheckCellChange && Table) OnCheckCellChange(GetRootEditor(), Table->Hint, Col, Row);
 }
@@ -317,7 +340,10 @@ void TFormEditor::EditDateTimeCell(Integer kind) {
   if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   const AnsiString shown =
       date ? FormatDateText(DateToStr(form.Date), style) : FormatTimeText(style, form.Time);
+  // The value and the parameter change as one step of the cell editing.
+  TUndoStepScope step(*v, kxukItemProps);
   SetItemTextAnsi(0, shown);
+  RecordCellParam(*v, Cell->Param);
   Cell->Param = (date ? DateToStr(form.Date, CellDateSettings())
                       : TimeToStr(form.Time, CellDateSettings())) +
                 ";" + IntToStr(style);

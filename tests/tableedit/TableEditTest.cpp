@@ -379,6 +379,19 @@ TEST_F(TableEditTest, CheckBoxCellTogglesThroughItsDropDown) {
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(table->GetCell(2, 2)->Param, Utf8ToAnsi("是"));
   EXPECT_EQ(WideToUtf8(Cell()->GetData()->GetItemTextW(1)), "是");
+  // Undo gives the caption back to the parameter with the cell's text, redo takes it again.
+  UndoOnce();
+  EXPECT_EQ(WholeTextToUtf8(table->GetCell(2, 2)->Param), "是😀𠀀");
+  UndoOnce();
+  EXPECT_EQ(table->GetCell(2, 2)->Param, "yes");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
+  RedoOnce();
+  EXPECT_EQ(WholeTextToUtf8(table->GetCell(2, 2)->Param), "是😀𠀀");
+  // The same once the cell editor is closed: the document's undo reaches into the cell.
+  editor->FreeInplaceEditor();
+  UndoOnce();
+  EXPECT_EQ(table->GetCell(2, 2)->Param, "yes");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
 }
 
 // The lists of drop-down and tree cells with letters GBK lacks are shown whole, and the item
@@ -535,6 +548,10 @@ TEST_F(TableEditTest, DateAndTimeCellsKeepTheirValueInOneFixedForm) {
   // The cell shows the time in its style (a clock's twelve-hour form); the value stays as stored.
   ASSERT_NE(Cell(), nullptr);
   EXPECT_EQ(Cell()->GetData()->GetItemText(0), "9:15:00 AM");
+  // One undo gives back the value and the parameter together.
+  UndoOnce();
+  EXPECT_EQ(cell->Param, "08:30:00;3");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
 }
 
 TEST_F(TableEditTest, RemovingTheTableWhileACellIsEditedKeepsTheCellText) {
