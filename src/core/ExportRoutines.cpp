@@ -107,6 +107,31 @@ AnsiString PathToUrl(std::string_view path, Integer options, Integer codePage) {
 
 AnsiString MakeHintAttribute(Integer format, std::string_view hint) {
   if (hint.empty()) return AnsiString();
+  if (IsWholeTextUtf8(hint) && (format == 3 || format == 4)) {
+    // A hint in the whole form: what the code page holds as before, any other letter as a
+    // character reference (HTML) or a \u control word with one fallback character (RTF).
+    AnsiString h;
+    SplitByCodePage(WholeTextToWide(hint), CP_ACP, [&h, format](const AnsiString& bytes, char32_t code) {
+      if (format == 3) {
+        h += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAttr(bytes);
+        return;
+      }
+      if (bytes.empty()) {
+        std::u16string letter;
+        if (code >= 0x10000)
+          letter = {char16_t(0xD800u + ((code - 0x10000u) >> 10)), char16_t(0xDC00u + ((code - 0x10000u) & 0x3FFu))};
+        else
+          letter = std::u16string(1, char16_t(code));
+        h += RtfEscapeFieldTextW(letter, CP_ACP);
+        return;
+      }
+      AnsiString b = bytes;
+      for (char& c : b)
+        if (c == '"') c = '\'';
+      h += RtfEscapeName(b);
+    });
+    return format == 3 ? "title=\"" + h + "\"" : "\\o \"" + h + "\"";
+  }
   if (format == 3) return "title=\"" + HtmlEscapeAttr(hint) + "\"";
   if (format == 4) {
     AnsiString h(hint);

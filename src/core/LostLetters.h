@@ -1,7 +1,7 @@
 #pragma once
 // Letters a stored form kept in the code page (GBK) cannot hold: named for the person before the
 // text is taken, where a stored form can hold only GBK (the page setup's header and footer, a
-// table's name, the captions and item lists of cell controls).
+// table's name, a chart's texts).
 #include <string>
 #include <string_view>
 

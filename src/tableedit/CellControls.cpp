@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/LostLetters.h"
 #include "core/TextRoutines.h"
-#include "editor/dialogs/CellItemEditors.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Backend.h"
@@ -34,6 +32,28 @@ bool StillOpen(const TControlGuard& editor) {
   if (editor.Alive()) return true;
   MessageBeep(0);
   return false;
+}
+
+// The parameter a drop-down replaced: undo gives it back to the cell being edited (and records
+// the one it replaces, for redo).
+class TUpCellParam : public TUndoClass {
+ public:
+  explicit TUpCellParam(AnsiString param) : TUndoClass(15), Param(std::move(param)) {}
+  AnsiString Param;
+  bool AffectsLayout() const override { return false; }
+  void Apply(TDocValue& value) override;
+};
+
+void RecordCellParam(TDocValue& value, const AnsiString& param) {
+  if (TUndoInfor* list = value.GetActiveUndoList()) list->AddRecord(std::make_unique<TUpCellParam>(param));
+}
+
+void TUpCellParam::Apply(TDocValue& value) {
+  auto* data = dynamic_cast<TInFormData*>(&value);
+  TFormEditor* editor = data ? data->GetFormEditor() : nullptr;
+  if (!editor || !editor->Cell) return;
+  RecordCellParam(value, editor->Cell->Param);
+  editor->Cell->Param = Param;
 }
 
 // The drop-down opens at the in-place editor's bottom-right corner.
@@ -110,13 +130,6 @@ TFCheckBox::TFCheckBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {
   Edit1->SetParent(this);
   Edit1->SetBounds(36, 0, 140, 21);
   PlaceButtons(186);
-  // The caption is stored in GBK: a letter it cannot hold is said, and the drop-down stays.
-  BtnOK->OnClick = [this](TObject*) {
-    if (LettersFitCodePage(kCheckBoxCaptionPlace, Edit1->GetText()))
-      ModalResult = mrOk;
-    else if (Edit1->CanFocus())
-      Edit1->SetFocus();
-  };
 }
 
 TFComboBox::TFComboBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {
@@ -252,11 +265,12 @@ void TFormEditor::EditCheckBoxCell() {
   TInFormData* v = GetData();
   TFCheckBox form(nullptr);
   PlaceAtEditor(form, *this);
-  form.Edit1->SetText(AnsiToUtf8(Cell->Param, 936));
+  form.Edit1->SetText(WholeTextToUtf8(Cell->Param));
   form.CheckBox1->SetChecked(v->ItemCount() > 0 && ItemAnsi(*v, 0).substr(0, 1) == "R");
   const TControlGuard alive(*this);
   if (form.ShowModal() != mrOk || !StillOpen(alive)) return;
-  const AnsiString caption = Utf8ToAnsi(form.Edit1->GetText(), 936);
+  // Every letter of the caption stays, in the cell and in its parameter.
+  const std::string caption = form.Edit1->GetText();
   // The box and the caption change as one step of the cell editing.
   TUndoStepScope step(*v, kxukItemProps);
   // The box is a character of the symbol font: its byte, or that code unit in a Unicode item.
@@ -265,8 +279,9 @@ void TFormEditor::EditCheckBoxCell() {
     SetItemTextCmd(0, v->GetItem(0)->IsUnicode() ? WideToRawString(WideString(1, char16_t(Byte(box))))
                                                  : AnsiString(1, box));
   }
-  if (v->ItemCount() > 1) SetItemTextAnsi(1, caption);
-  Cell->Param = caption;
+  if (v->ItemCount() > 1) SetItemTextWide(1, Utf8ToWide(caption));
+  RecordCellParam(*v, Cell->Param);
+  Cell->Param = WholeTextFromUtf8(caption);
   if (OnCheckCellChange && Table) OnCheckCellChange(GetRootEditor(), Table->Hint, Col, Row);
 }
 
@@ -275,7 +290,7 @@ void TFormEditor::EditComboCell() {
   TInFormData* v = GetData();
   TFComboBox form(nullptr);
   PlaceAtEditor(form, *this);
-  form.ComboBox1->Items().SetText(AnsiToUtf8(Cell->Param, 936));
+  form.ComboBox1->Items().SetText(WholeTextToUtf8(Cell->Param));
   if (form.ComboBox1->Items().Count() > 0) form.ComboBox1->SetItemIndex(0);
   const TControlGuard alive(*this);
   if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
@@ -293,7 +308,7 @@ void TFormEditor::EditTreeCell() {
   TInFormData* v = GetData();
   TFTree form(nullptr);
   PlaceAtEditor(form, *this);
-  form.TreeView1->Items().SetText(AnsiToUtf8(Cell->Param, 936));
+  form.TreeView1->Items().SetText(WholeTextToUtf8(Cell->Param));
   const TControlGuard alive(*this);
   if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   TTreeNode* node = form.TreeView1->GetSelected();
@@ -325,7 +340,10 @@ void TFormEditor::EditDateTimeCell(Integer kind) {
   if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   const AnsiString shown =
       date ? FormatDateText(DateToStr(form.Date), style) : FormatTimeText(style, form.Time);
+  // The value and the parameter change as one step of the cell editing.
+  TUndoStepScope step(*v, kxukItemProps);
   SetItemTextAnsi(0, shown);
+  RecordCellParam(*v, Cell->Param);
   Cell->Param = (date ? DateToStr(form.Date, CellDateSettings())
                       : TimeToStr(form.Time, CellDateSettings())) +
                 ";" + IntToStr(style);

@@ -327,6 +327,8 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   ~TInFormCell() override;
 
   // Published properties.
+  // The kind's parameter (a caption, an item list, a date or time and its style), in the
+  // code page or, when that would lose a letter, in the whole form (WholeText in CodePage.h).
   AnsiString Param;
   bool GetReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value);

@@ -159,7 +159,8 @@ TClass TInFormCell::StaticClass() {
     using C = TInFormCell;
     TClassBuilder<C> b("TInFormCell", TPersistent::StaticClass());
     b.Factory(nullptr);
-    b.Str("Param", &C::Param, &C::Param);
+    // The check box's caption and the lists of drop-down and tree cells keep every letter.
+    b.Str("Param", &C::Param, &C::Param).WholeText = true;
     b.Bool("ReadOnly", &C::GetReadOnly, &C::SetReadOnly);
     b.Int("BoderLineW", &C::BoderLineW, &C::BoderLineW);
     b.Ident("Color", ColorIdentMap(), &C::Color, &C::Color, clNone);
@@ -174,7 +175,7 @@ TClass TInFormCell::StaticClass() {
     b.Enum("VAlign", kVAlignNames, &C::VAlign, &C::VAlign, vaDefault);
     b.Enum("BackgroundStyle", kDownStyleNames, &C::GetBackgroundStyle, &C::SetBackgroundStyle,
            csNone);
-    b.Str("Hint", &C::Hint, &C::Hint);
+    b.Str("Hint", &C::Hint, &C::Hint).WholeText = true;
     b.Enum("CellType", kCellTypeNames, &C::CellType, &C::CellType);
     return b.Build();
   }();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "app/Startup.h"
 #include "document/settings/PageSetup.h"
@@ -17,6 +18,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
 #include "support/FuzzMutate.h"
 #include "support/TempDir.h"
 
@@ -620,6 +622,27 @@ TEST_F(TemplateLibrary, ALibraryThatLostContractsSetsTheOldBackupAsideOnce) {
 // the sample library's contracts sound, and its first save takes the backup.
 // A contract imported from RTF keeps every link's address, also one beyond GBK, through the
 // library file: stored, the library written and read again, the contract opened and exported.
+// A document Fill makes in a new editor, stored as the second record of a library file, as read
+// back from the file written.
+std::string ThroughLibraryFile(const std::function<void(TCusPageWeaver&)>& fill) {
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  WriteAll(file, GoodLibrary());
+  {
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    fill(editor);
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    lib.ReplaceRecordContent(1, editor.SaveToString());
+    lib.SaveLibraryFile();
+  }
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(file);
+  return GetRecordContent(lib.GetRecord(1));
+}
+
 TEST_F(TemplateLibrary, LinkTargetsStayThroughTheLibraryFile) {
   InstallDocumentWriterHooks();
   const std::string rtf =
@@ -631,30 +654,48 @@ TEST_F(TemplateLibrary, LinkTargetsStayThroughTheLibraryFile) {
     EXPECT_TRUE(editor.GetValue()->SaveRTFToStream(out, "", false, 0, clWindow, nullptr, 0));
     return out.Bytes();
   };
-  TempDir dir;
-  const std::string file = dir / "ZeDodo.zlk";
-  WriteAll(file, GoodLibrary());
-  {
-    TFormat sheet(nullptr);
-    TCusPageWeaver editor(nullptr);
-    editor.SetStyle(&sheet);
+  const std::string stored = ThroughLibraryFile([&](TCusPageWeaver& editor) {
     TMemoryStream in(rtf);
     ASSERT_EQ(editor.GetValue()->LoadRTFFromStream(in), 0);
-    TTemplateLibrary lib;
-    lib.LoadLibraryFile(file);
-    lib.ReplaceRecordContent(1, editor.SaveToString());
-    lib.SaveLibraryFile();
-  }
-  TTemplateLibrary lib;
-  lib.LoadLibraryFile(file);
+  });
   TFormat sheet(nullptr);
   TCusPageWeaver editor(nullptr);
   editor.SetStyle(&sheet);
-  editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+  editor.LoadFromString(stored);
   const std::string out = rtfOf(editor);
   EXPECT_NE(out.find("HYPERLINK \"http://example.com/a?b=1\"}"), std::string::npos) << out;
   EXPECT_NE(out.find("HYPERLINK \"mailto:\\u-10176?\\u-9216?@example.com\" \\\\o \"tip\"}"), std::string::npos)
       << out;
+}
+
+// A check box's caption and a drop-down cell's list with letters GBK lacks stay whole through the
+// library file; a GBK list stays GBK.
+TEST_F(TemplateLibrary, CellParametersBeyondGbkStayThroughTheLibraryFile) {
+  const std::string caption = "同意 😀", list = "𠀀公司\r\nČesko\r\n한국";
+  const std::string stored = ThroughLibraryFile([&](TCusPageWeaver& editor) {
+    TkxCustomValue* v = editor.GetValue();
+    TInForm* table = TInForm::CreateSized(2, 3, v, "t");
+    table->ParaNo = 0;
+    table->NumberRow = true;  // row 0 holds the column numbers, as a contract's table does
+    v->AddItem("t", table);
+    table->GetCell(1, 0)->CellType = ctCheckBox;
+    table->GetCell(1, 0)->Param = WholeTextFromUtf8(caption);
+    table->GetCell(1, 1)->CellType = ctCombo;
+    table->GetCell(1, 1)->Param = WholeTextFromUtf8(list);
+    table->GetCell(1, 2)->CellType = ctCombo;
+    table->GetCell(1, 2)->Param = A("甲\r\n乙");
+  });
+  TFormat sheet(nullptr);
+  TCusPageWeaver editor(nullptr);
+  editor.SetStyle(&sheet);
+  editor.LoadFromString(stored);
+  TInForm* table = nullptr;
+  for (Integer i = 0; i < editor.GetValue()->ItemCount() && !table; ++i)
+    table = dynamic_cast<TInForm*>(editor.GetValue()->GetItem(i));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(WholeTextToUtf8(table->GetCell(1, 0)->Param), caption);
+  EXPECT_EQ(WholeTextToUtf8(table->GetCell(1, 1)->Param), list);
+  EXPECT_EQ(table->GetCell(1, 2)->Param, A("甲\r\n乙"));
 }
 
 TEST(TemplateLibraryAlone, TheBackupCheckNeedsNoRegistrationByTheCaller) {

@@ -572,7 +572,7 @@ inline void GiveCellKinds(const TTripDocument& d, TTripEditor& e) {
                                 : nullptr;
         if (!cell) continue;
         cell->CellType = TCellType(given.Control);
-        cell->Param = WideToAnsi(Utf8ToWide(given.Param), 936);
+        cell->Param = WholeTextFromUtf8(given.Param);
         if (given.ReadOnly) cell->SetReadOnly(true);
       }
   }

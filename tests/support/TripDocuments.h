@@ -748,7 +748,7 @@ namespace trip_detail {
 // parameter (combo items and tree nodes a line each, a tree's depth as leading tabs; a date or
 // time its value, ";" and the display style).
 inline void CellControl(TTripGenerator& g, TTripCell& c, int kind) {
-  static const std::vector<std::string> captions = {"同意", "已阅读条款", "Agree", "甲方确认"};
+  static const std::vector<std::string> captions = {"同意", "已阅读条款", "Agree", "甲方确认😀𠀀"};
   c.Control = kind;
   TTripRun value = g.Run("");
   value.Font = 0;
@@ -763,7 +763,7 @@ inline void CellControl(TTripGenerator& g, TTripCell& c, int kind) {
       return;
     }
     case 2:
-      c.Param = "甲方\r\n乙方\r\n丙方 (third)";
+      c.Param = "甲方\r\n乙方\r\n丙方 (third)\r\nČesko 𠀀";
       value.Text = g.r.OneIn(2) ? "乙方" : "丙方 (third)";
       break;
     case 3:

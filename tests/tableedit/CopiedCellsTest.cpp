@@ -15,6 +15,7 @@
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace kx {
@@ -126,6 +127,28 @@ TEST_F(CopiedCellsTest, AWholeTableIsNotPastedIntoOneCell) {
       for (Integer i = 0; i < cell->ItemCount(); ++i) EXPECT_NE(cell->GetItemStyle(i), kxsTable);
     }
   }
+}
+
+// A table copied and pasted through the native stream keeps its cells' parameters and hints whole.
+TEST_F(CopiedCellsTest, ACopiedTableKeepsItsCellParametersWhole) {
+  table->GetCell(1, 0)->CellType = ctCombo;
+  table->GetCell(1, 0)->Param = WholeTextFromUtf8("𠀀公司\r\n乙方");
+  table->GetCell(1, 1)->Hint = WholeTextFromUtf8("提示😀");
+  table->GetCell(2, 0)->Param = WholeTextFromUtf8("甲方");
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(1, 0, 1, 1);
+  editor->CopyDef();
+  ASSERT_TRUE(clip->count(CF_RAF));
+  V()->SetSelectionBounds(2, 6, 2, 6);
+  editor->Paste();
+  TInForm* pasted = nullptr;
+  for (Integer i = 0; i < V()->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i)); t && t != table) pasted = t;
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->GetCell(1, 0)->CellType, ctCombo);
+  EXPECT_EQ(WholeTextToUtf8(pasted->GetCell(1, 0)->Param), "𠀀公司\r\n乙方");
+  EXPECT_EQ(WholeTextToUtf8(pasted->GetCell(1, 1)->Hint), "提示😀");
+  EXPECT_EQ(pasted->GetCell(2, 0)->Param, Utf8ToAnsi("甲方"));
 }
 
 // A block selected with the mouse keeps the cell it started in open for editing: the block is

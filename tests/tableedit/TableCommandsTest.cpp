@@ -15,6 +15,8 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 namespace {
@@ -544,6 +546,64 @@ TEST_F(TableCommandsTest, CellTypeOfTheBlock) {
   UndoOnce();
   EXPECT_TRUE(Body() == before);
   EXPECT_EQ(At(1, 0)->Param, "");
+}
+
+// A caption or list with letters GBK lacks goes into the cells and their parameters whole, undoes
+// and redoes, stays through the stored document and is written whole by the text and RTF exports.
+TEST_F(TableCommandsTest, CellTypeKeepsCaptionsAndListsBeyondGbk) {
+  const std::string before = Body();
+  // The dialog answers OK with the kind and its text (UTF-8) in the parameter's form.
+  const auto cellType = [&](Integer kind, AnsiString TFCellType::*field, const std::string& text) {
+    dialogs->ModalScripts.push_back([=](TForm& form) {
+      auto& d = dynamic_cast<TFCellType&>(form);
+      d.ListCellType->SetItemIndex(kind);
+      d.*field = WholeTextFromUtf8(text);
+      return Integer(mrOk);
+    });
+    editor->EditCellType();
+  };
+  SelectBlock(1, 0, 1, 2);
+  cellType(kCellCheckBox, &TFCellType::CheckBoxCaption, "同意😀");
+  SelectBlock(2, 0, 1, 1);
+  cellType(kCellCombo, &TFCellType::ComboItemsText, "𠀀公司\r\nČesko\r\n");
+  const std::string cells = "0,1,2|R同意😀,R同意😀,c|𠀀公司,e,f";
+  EXPECT_EQ(Cells(), cells);
+  EXPECT_EQ(WholeTextToUtf8(At(1, 1)->Param), "同意😀");
+  EXPECT_EQ(WholeTextToUtf8(At(2, 0)->Param), "𠀀公司\r\nČesko\r\n");
+  const std::string after = Body();
+  UndoOnce();
+  UndoOnce();
+  EXPECT_TRUE(Body() == before);
+  RedoOnce();
+  RedoOnce();
+  EXPECT_TRUE(Body() == after);
+
+  editor->FreeInplaceEditor();
+  const std::string stored = editor->SaveToString();
+  editor->LoadFromString(stored);
+  table = dynamic_cast<TInForm*>(V()->GetItem(1));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Cells(), cells);
+  EXPECT_EQ(WholeTextToUtf8(At(1, 0)->Param), "同意😀");
+  EXPECT_EQ(WholeTextToUtf8(At(2, 0)->Param), "𠀀公司\r\nČesko\r\n");
+  EXPECT_EQ(editor->SaveToString(), stored);
+
+  TMemoryStream text;
+  ASSERT_TRUE(V()->SaveTextToStream("", text, 80, false, false, true, false));
+  const std::string wide = WideToUtf8(RawToWideString(text.Bytes()));
+  EXPECT_NE(wide.find("同意😀"), std::string::npos) << wide;
+  EXPECT_NE(wide.find("𠀀公司"), std::string::npos) << wide;
+  TMemoryStream rtf;
+  ASSERT_TRUE(V()->SaveRTFToStream(rtf, "", false, 0, clWindow, nullptr, 0));
+  TCusPageWeaver reader(nullptr);
+  reader.SetStyle(editor->GetStyle());
+  TMemoryStream in(rtf.Bytes());
+  ASSERT_EQ(reader.GetValue()->LoadRTFFromStream(in), 0);
+  TMemoryStream back;
+  ASSERT_TRUE(reader.GetValue()->SaveTextToStream("", back, 80, false, false, true, false));
+  const std::string read = WideToUtf8(RawToWideString(back.Bytes()));
+  EXPECT_NE(read.find("同意😀"), std::string::npos) << read;
+  EXPECT_NE(read.find("𠀀公司"), std::string::npos) << read;
 }
 
 // Font commands over cells ------------------------------------------------------------------------

@@ -354,21 +354,81 @@ TEST_F(TableEditTest, CheckBoxCellTogglesThroughItsDropDown) {
   });
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
-  // The caption is stored in GBK: a letter GBK lacks is named, and the drop-down stays open.
+  // A caption with letters GBK lacks is taken whole, with no word, into the cell and its
+  // parameter, and the drop-down shows it whole the next time; a GBK caption is kept as GBK.
   dialogs->Calls.clear();
   dialogs->ModalScripts.push_back([&](TForm& f) {
     auto& d = dynamic_cast<TFCheckBox&>(f);
-    d.Edit1->SetText("是😀");
+    d.Edit1->SetText("是😀𠀀");
     d.BtnOK->Click();
-    EXPECT_EQ(d.ModalResult, mrNone);
-    EXPECT_EQ(dialogs->Calls.back().Kind, "MessageBox");
-    EXPECT_NE(dialogs->Calls.back().Text.find("复选框的标题中的“😀(U+1F600)”"), std::string::npos);
-    d.Edit1->SetText("是");
-    d.BtnOK->Click();
+    EXPECT_EQ(d.ModalResult, mrOk);
     return Integer(mrNone);
   });
   Key(VK_RETURN, ssCtrl);
+  for (const auto& call : dialogs->Calls) EXPECT_NE(call.Kind, "MessageBox") << call.Text;
+  EXPECT_EQ(WholeTextToUtf8(table->GetCell(2, 2)->Param), "是😀𠀀");
+  ASSERT_GE(Cell()->GetData()->ItemCount(), 2);
+  EXPECT_EQ(WideToUtf8(Cell()->GetData()->GetItemTextW(1)), "是😀𠀀");
+  dialogs->ModalScripts.push_back([&](TForm& f) {
+    auto& d = dynamic_cast<TFCheckBox&>(f);
+    EXPECT_EQ(d.Edit1->GetText(), "是😀𠀀");
+    EXPECT_TRUE(d.CheckBox1->GetChecked());
+    d.Edit1->SetText("是");
+    return Integer(mrOk);
+  });
+  Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(table->GetCell(2, 2)->Param, Utf8ToAnsi("是"));
+  EXPECT_EQ(WideToUtf8(Cell()->GetData()->GetItemTextW(1)), "是");
+  // Undo gives the caption back to the parameter with the cell's text, redo takes it again.
+  UndoOnce();
+  EXPECT_EQ(WholeTextToUtf8(table->GetCell(2, 2)->Param), "是😀𠀀");
+  UndoOnce();
+  EXPECT_EQ(table->GetCell(2, 2)->Param, "yes");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
+  RedoOnce();
+  EXPECT_EQ(WholeTextToUtf8(table->GetCell(2, 2)->Param), "是😀𠀀");
+  // The same once the cell editor is closed: the document's undo reaches into the cell.
+  editor->FreeInplaceEditor();
+  UndoOnce();
+  EXPECT_EQ(table->GetCell(2, 2)->Param, "yes");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
+}
+
+// The lists of drop-down and tree cells with letters GBK lacks are shown whole, and the item
+// chosen goes into the cell whole.
+TEST_F(TableEditTest, DropDownAndTreeListsBeyondGbkAreShownAndTakenWhole) {
+  MakeComboCell(1, 2);
+  table->GetCell(1, 2)->Param = WholeTextFromUtf8("甲方\r\n𠀀公司\r\n😀");
+  TInFormCell* tree = table->GetCell(2, 1);
+  tree->CellType = ctTree;
+  tree->Param = WholeTextFromUtf8("Článek\r\n\t한국\r\n乙");
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(1, 2));
+  ASSERT_NE(Cell(), nullptr);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& d = dynamic_cast<TFComboBox&>(f);
+    EXPECT_EQ(d.ComboBox1->Items().GetText(), "甲方\r\n𠀀公司\r\n😀\r\n");
+    d.ComboBox1->SetItemIndex(1);
+    return Integer(mrOk);
+  });
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(WideToUtf8(Cell()->GetData()->GetItemTextW(0)), "𠀀公司");
+
+  Click(CellCentre(2, 1));
+  ASSERT_NE(Cell(), nullptr);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& d = dynamic_cast<TFTree&>(f);
+    TTreeNodes& nodes = d.TreeView1->Items();
+    EXPECT_EQ(nodes.Count(), 3);
+    EXPECT_EQ(nodes.Root(0)->Text, "Článek");
+    EXPECT_EQ(nodes.Root(0)->Item(0)->Text, "한국");
+    d.TreeView1->SetSelected(nodes.Root(0)->Item(0));
+    return Integer(mrOk);
+  });
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,𠀀公司|d,한국,f");
+  UndoOnce();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,𠀀公司|d,e,f");
 }
 
 // The chosen text is the cell's value: it fills the first item, the further items become empty
@@ -488,6 +548,10 @@ TEST_F(TableEditTest, DateAndTimeCellsKeepTheirValueInOneFixedForm) {
   // The cell shows the time in its style (a clock's twelve-hour form); the value stays as stored.
   ASSERT_NE(Cell(), nullptr);
   EXPECT_EQ(Cell()->GetData()->GetItemText(0), "9:15:00 AM");
+  // One undo gives back the value and the parameter together.
+  UndoOnce();
+  EXPECT_EQ(cell->Param, "08:30:00;3");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
 }
 
 TEST_F(TableEditTest, RemovingTheTableWhileACellIsEditedKeepsTheCellText) {

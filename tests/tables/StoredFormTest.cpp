@@ -5,7 +5,10 @@
 
 #include "TableHost.h"
 #include "document/stream/StreamHelpers.h"
+#include "platform/classes/Filer.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 namespace {
@@ -102,6 +105,72 @@ TEST(TableStoredForm, EmptySeparatorsReadBackEmpty) {
   EXPECT_EQ(back.Table(0)->TextColSeparator, "");
   EXPECT_EQ(back.Table(0)->TextRowSeparator, "");
   EXPECT_EQ(SaveDoc(back), first);
+}
+
+// A cell's parameter and hint keep every letter in their own field: a text GBK holds is written
+// as before (a String of GBK bytes, tag 6), any other as a UTF-8 String (tag 20), which a reader
+// that takes every String as GBK narrows ("#" for each lost letter) without losing its place; a
+// UTF-8 or UTF-16 value another writer put there is read whole.
+TEST(TableStoredForm, CellParametersAndHintsKeepEveryLetter) {
+  const std::string beyond = "同意𠀀 😀 Článek\r\n한";
+  auto utf8Value = [](const std::string& utf8) { return "\x14"s + Int32(Integer(utf8.size())) + utf8; };
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(1, 2);
+  TInFormCell* plain = t->GetCell(0, 0);
+  TInFormCell* whole = t->GetCell(0, 1);
+  plain->Param = WholeTextFromUtf8("甲方\r\n乙方");
+  plain->Hint = WholeTextFromUtf8("提示");
+  EXPECT_EQ(plain->Param, Utf8ToAnsi("甲方\r\n乙方"));
+  whole->Param = WholeTextFromUtf8(beyond);
+  whole->Hint = WholeTextFromUtf8("提示😀");
+  whole->CellType = ctCombo;
+  const std::string bytes = t->SaveComponent();
+  EXPECT_NE(bytes.find(Short("C.Param") + "\x06" + Short(Utf8ToAnsi("甲方\r\n乙方"))), std::string::npos);
+  EXPECT_NE(bytes.find(Short("C.Hint") + "\x06" + Short(Utf8ToAnsi("提示"))), std::string::npos);
+  EXPECT_NE(bytes.find(Short("C.Param") + utf8Value(beyond)), std::string::npos);
+  EXPECT_NE(bytes.find(Short("C.Hint") + utf8Value("提示😀")), std::string::npos);
+
+  const std::string first = SaveDoc(doc);
+  TTableDoc back;
+  ASSERT_TRUE(LoadDoc(back, first));
+  ASSERT_NE(back.Table(0), nullptr);
+  EXPECT_EQ(back.Table(0)->GetCell(0, 0)->Param, plain->Param);
+  EXPECT_EQ(WholeTextToUtf8(back.Table(0)->GetCell(0, 1)->Param), beyond);
+  EXPECT_EQ(WholeTextToUtf8(back.Table(0)->GetCell(0, 1)->Hint), "提示😀");
+  EXPECT_EQ(back.Table(0)->GetCell(0, 1)->CellType, ctCombo);
+  EXPECT_EQ(SaveDoc(back), first);
+
+  // What a reader that knows only GBK strings makes of the value: the GBK form.
+  TMemoryStream value(utf8Value(beyond));
+  TReader older(value);
+  EXPECT_EQ(older.ReadString(), Utf8ToAnsi(beyond));
+
+  // Values of another writer: UTF-16 (tag 18) and UTF-8 (tag 20); GBK text comes in as GBK bytes.
+  auto utf16Value = [](const std::u16string& w) {
+    std::string v = "\x12"s + Int32(Integer(w.size()));
+    for (char16_t c : w) v += std::string{char(c & 0xFF), char(c >> 8)};
+    return v;
+  };
+  const struct {
+    std::string Stored;
+    std::string Param;  // UTF-8
+    bool Whole;
+  } others[] = {{utf16Value(u"Článek 𠀀"), "Článek 𠀀", true},
+                {utf16Value(u"甲方"), "甲方", false},
+                {utf8Value("乙方"), "乙方", false},
+                {utf8Value("한국"), "한국", true}};
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.Param);
+    std::string record = OneByOne();
+    const size_t at = record.find(Short("C.ReadOnly"));
+    record.insert(at, Short("C.Param") + c.Stored + Short("C.Hint") + c.Stored);
+    TTableDoc read;
+    TInForm* r = read.AddTable(1, 1);
+    ASSERT_TRUE(r->LoadComponent(record));
+    EXPECT_EQ(WholeTextToUtf8(r->GetCell(0, 0)->Param), c.Param);
+    EXPECT_EQ(WholeTextToUtf8(r->GetCell(0, 0)->Hint), c.Param);
+    EXPECT_EQ(IsWholeTextUtf8(r->GetCell(0, 0)->Param), c.Whole);
+  }
 }
 
 // A table with merged cells, read-only cells, diagonal borders, a hidden side, a background

@@ -447,10 +447,16 @@ bool IsLinkHint(const AnsiString& hint) {
   return FindLinkSeparator(hint, utf8) != AnsiString::npos;
 }
 
-AnsiString MakeLinkHint(const WideString& target, const AnsiString& shown) {
+WideString LinkHintShownW(const AnsiString& hint) { return WholeTextToWide(LinkHintShown(hint)); }
+
+AnsiString MakeLinkHint(const WideString& target, const WideString& shown) {
+  // The shown part is GBK bytes, as before, when GBK holds it, else in the whole form: its
+  // marker byte stands in no GBK text, so the separator can stay the one the target needs and
+  // older readers keep the link's target.
+  const AnsiString shownPart = WholeText(shown);
   const AnsiString narrowed = WideToAnsi(target);
-  if (AnsiToWide(narrowed) == target) return narrowed + AnsiString(kLinkSeparatorAnsi) + shown;
-  return WideToUtf8(target) + AnsiString(kLinkSeparatorUtf8) + shown;
+  if (AnsiToWide(narrowed) == target) return narrowed + AnsiString(kLinkSeparatorAnsi) + shownPart;
+  return WideToUtf8(target) + AnsiString(kLinkSeparatorUtf8) + shownPart;
 }
 
 AnsiString MakeLinkHint(const AnsiString& target) {
@@ -460,8 +466,10 @@ AnsiString MakeLinkHint(const AnsiString& target) {
 AnsiString LinkHintTitle(const AnsiString& hint) {
   if (!IsLinkHint(hint)) return hint;
   const AnsiString shown = LinkHintShown(hint);
-  return shown == LinkHintTarget(hint) || shown == WideToAnsi(LinkHintTargetW(hint)) ? AnsiString()
-                                                                                     : shown;
+  const WideString target = LinkHintTargetW(hint);
+  return shown == LinkHintTarget(hint) || shown == WideToAnsi(target) || LinkHintShownW(hint) == target
+             ? AnsiString()
+             : shown;
 }
 
 WideString ItemLinkTarget(const TCusDocElement& item) {

@@ -219,7 +219,8 @@ void FreeSharedHintWindow() {
 }
 
 void ShowItemHintAtCursor(TControl* host, const AnsiString& hint) {
-  const std::string text = AnsiToUtf8(hint);
+  // A hint may carry letters beyond the code page in the whole form (a link's shown text).
+  const std::string text = WholeTextToUtf8(hint);
   std::string last;
   if (host) {
     last = host->GetHint();
@@ -232,7 +233,7 @@ void ShowItemHintAtCursor(TControl* host, const AnsiString& hint) {
     return;
   }
   if (text == last) return;
-  const Integer chars = Integer(AnsiToWide(hint).size());
+  const Integer chars = Integer(WholeTextToWide(hint).size());
   const TPoint p = GetCursorPos();
   window->ActivateHint(TRect{p.X, p.Y, p.X + 7 * chars, p.Y + 15}, text);
 }

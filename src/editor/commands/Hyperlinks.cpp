@@ -72,8 +72,8 @@ void TCusPageWeaver::EditHyperlink() {
   }
   if (!ExecuteHyperlinkDialog(text, target)) return;
 
-  // The hint shows the target; a target beyond the code page shows what of it the code page holds.
-  const AnsiString hint = MakeLinkHint(target, WideToAnsi(target));
+  // The hint shows the target, every letter of it.
+  const AnsiString hint = MakeLinkHint(target, target);
   {
     TUndoStepScope step(*v, kxukHyperlink);
     const Integer caretItem = v->GetCurItemNo(), caretOffset = v->GetCurItemOffset();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/TextRoutines.h"
 #include "document/model/ItemKinds.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
@@ -15,6 +16,7 @@
 #include "editor/undo/TableUndo.h"
 #include "editor/dialogs/CellType.h"
 #include "editor/dialogs/RowColSize.h"
+#include "formats/text/PlainText.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/CodePage.h"
@@ -928,14 +930,24 @@ void TCusPageWeaver::EditCellType() {
     step.RecordContent(row, col);
     if (write.ClearContent) {
       cell.Clear();
+      // A text with letters the code page lacks goes in whole, in a style that holds them.
+      const bool whole = IsWholeTextUtf8(write.Text);
+      const WideString wide = whole ? WholeTextToWide(write.Text) : WideString();
+      const Integer textStyle = whole ? StyleHoldingText(cell, 0, 0, wide) : 0;
       if (write.CheckMark) {
         cell.AddTextBlock("R", markStyle, 0, 0, TkxTag());
         if (!write.Text.empty()) {
-          TCusDocElement* caption = CreateDocItem(0, &cell);
-          caption->ItemOptions = kxioSameAsPrev;
+          TCusDocElement* caption = CreateDocItem(textStyle, &cell);
+          const bool unicode = whole && cell.StyleIsUnicode(textStyle, 0);
+          caption->ItemOptions = unicode ? kxioSameAsPrev | kxioUnicode : kxioSameAsPrev;
           caption->ParaNo = 0;
-          cell.AppendItem(write.Text, caption);
+          if (unicode)
+            cell.AppendItem(WideToRawString(wide), caption);
+          else
+            cell.AppendItem(whole ? WideToAnsi(wide, cell.GetStyleCodePage(textStyle)) : write.Text, caption);
         }
+      } else if (whole) {
+        cell.AddTextW(wide, textStyle, TkxTag(), 0);
       } else if (!write.Text.empty()) {
         cell.AddTextBlock(write.Text, 0, 0, 0, TkxTag());
       }

@@ -1,15 +1,10 @@
 #include "editor/dialogs/CellItemEditors.h"
 
-#include "core/LostLetters.h"
 #include "document/settings/SizeNames.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
-
-const char* const kCheckBoxCaptionPlace = "复选框的标题";
-const char* const kComboItemsPlace = "下拉列表的选项";
-const char* const kTreeItemsPlace = "树形列表的选项";
 
 namespace {
 
@@ -56,16 +51,11 @@ TFCheckBoxCap::TFCheckBoxCap(TComponent* owner) : TDialogForm(owner, "CheckBox C
 void TFCheckBoxCap::FormShow(TObject*) {
   SetCaption(TranslatedCaption(DialogTexts().FCheckBoxCap, GetCaption()));
   TranslateButtons(BtnOK, BtnCancel);
-  Edit1->SetText(AnsiToUtf8(CaptionText));
+  Edit1->SetText(WholeTextToUtf8(CaptionText));
 }
 
 void TFCheckBoxCap::BtnOKClick(TObject*) {
-  // The caption is stored in GBK: a letter it cannot hold is said, and the editor stays open.
-  if (!LettersFitCodePage(kCheckBoxCaptionPlace, Edit1->GetText())) {
-    if (Edit1->CanFocus()) Edit1->SetFocus();
-    return;
-  }
-  CaptionText = Utf8ToAnsi(Edit1->GetText());
+  CaptionText = WholeTextFromUtf8(Edit1->GetText());
   ModalResult = mrOk;
 }
 
@@ -113,7 +103,7 @@ void TFComboBoxItems::FormShow(TObject*) {
   BtnAdd->SetCaption(TranslatedCaption(t.BtnAdd, BtnAdd->GetCaption()));
   BtnDelete->SetCaption(TranslatedCaption(t.BtnDelete, BtnDelete->GetCaption()));
   TranslateButtons(BtnOK, BtnCancel);
-  ListBox1->Items().SetText(AnsiToUtf8(ItemsText));
+  ListBox1->Items().SetText(WholeTextToUtf8(ItemsText));
   BtnDelete->SetEnabled(ListBox1->Count() > 0);
 }
 
@@ -135,8 +125,7 @@ void TFComboBoxItems::BtnDeleteClick(TObject*) {
 void TFComboBoxItems::BtnOKClick(TObject*) {
   std::string text;
   for (Integer i = 0; i < ListBox1->Count(); ++i) text += ListBox1->Items()[i] + "\r\n";
-  if (!LettersFitCodePage(kComboItemsPlace, text)) return;
-  ItemsText = Utf8ToAnsi(text);
+  ItemsText = WholeTextFromUtf8(text);
   ModalResult = mrOk;
 }
 
@@ -184,7 +173,7 @@ void TFTreeItems::FormShow(TObject*) {
   TranslateButtons(BtnOK, BtnCancel);
   // The tree view's outline form, as the tree cell's drop-down reads the same text.
   if (!Trim(TreeText).empty()) {
-    TreeView1->Items().SetText(AnsiToUtf8(TreeText));
+    TreeView1->Items().SetText(WholeTextToUtf8(TreeText));
     TreeView1->FullExpand();
   }
 }
@@ -244,8 +233,7 @@ void TFTreeItems::BtnOKClick(TObject*) {
     std::string text;
     for (TTreeNode* n = TreeView1->Items().GetFirstNode(); n; n = n->GetNext())
       text += std::string(size_t(n->Level()), '\t') + n->Text + "\r\n";
-    if (!LettersFitCodePage(kTreeItemsPlace, text)) return;
-    TreeText = Utf8ToAnsi(text);
+    TreeText = WholeTextFromUtf8(text);
   }
   ModalResult = mrOk;
 }

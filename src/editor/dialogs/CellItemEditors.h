@@ -1,17 +1,13 @@
 #pragma once
 // The item editors of the cell-type dialog: the check-box caption, the list of a drop-down cell
-// and the tree of a tree cell. Each carries one text in and out (system code page): the caller
-// sets it before showing and reads it back after the OK result (1); Cancel (result 7) leaves it.
+// and the tree of a tree cell. Each carries one text in and out, in the form a cell's parameter
+// keeps (WholeText: the code page's bytes, or UTF-8 when a letter is beyond the code page): the
+// caller sets it before showing and reads it back after the OK result (1); Cancel (result 7)
+// leaves it.
 #include "editor/dialogs/DialogForm.h"
 #include "platform/controls/ComCtrls.h"
 
 namespace kx {
-
-// The names the messages give the texts these editors keep in GBK (a letter GBK lacks is said,
-// and the editor stays open).
-extern const char* const kCheckBoxCaptionPlace;
-extern const char* const kComboItemsPlace;
-extern const char* const kTreeItemsPlace;
 
 class TFCheckBoxCap : public TDialogForm {
  public:

@@ -4,6 +4,7 @@
 
 #include "document/settings/SizeNames.h"
 #include "editor/dialogs/CellItemEditors.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -88,7 +89,8 @@ void TFCellType::BtnParamSetClick(TObject*) {
 }
 
 AnsiString FirstLineOf(const AnsiString& text) {
-  // Code page 936 trail bytes never fall on CR or LF, so the bytes can be cut there.
+  // Neither code page 936 trail bytes nor UTF-8 bytes of a longer letter fall on CR or LF, so
+  // the bytes of either form can be cut there.
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
@@ -110,7 +112,8 @@ TCellTypeWrite CellTypeWriteOf(const TFCellType& dialog, TDateTime now) {
     case kCellTree: {
       // A list of one line gives the cell that line too.
       w.Param = kind == kCellCombo ? dialog.ComboItemsText : dialog.TreeText;
-      w.Text = FirstLineOf(w.Param);
+      // The first line in its own form: GBK bytes when GBK holds it, though the list needs UTF-8.
+      w.Text = WholeText(WholeTextToWide(FirstLineOf(w.Param)));
       break;
     }
     case kCellDate: {

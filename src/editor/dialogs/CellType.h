@@ -21,8 +21,8 @@ class TFCellType : public TDialogForm {
   TButton* Button1;
   TButton* Button2;
   // The chosen list index (-1 while none is chosen) and the parameters of the three kinds that
-  // have one, in the system code page: a caption, the items one per line, the tree's nodes one
-  // per line with their depth as leading tabs.
+  // have one, in the form a cell's parameter keeps (WholeText): a caption, the items one per
+  // line, the tree's nodes one per line with their depth as leading tabs.
   Integer CellKind = -1;
   AnsiString CheckBoxCaption;
   AnsiString ComboItemsText;
@@ -38,7 +38,7 @@ struct TCellTypeWrite {
   Integer CellType = -1;      // the new kind; -1 when none was chosen: nothing changes
   bool ClearContent = false;  // the cell document is emptied first
   bool CheckMark = false;     // then the check mark "R" in the font "Wingdings 2"
-  AnsiString Text;            // then this text
+  AnsiString Text;            // then this text (in the parameter's form: WholeText)
   bool SetParam = false;
   AnsiString Param;
 };

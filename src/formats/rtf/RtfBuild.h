@@ -114,8 +114,8 @@ class TRtfBuild {
   void AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex position);
   Integer ParaStyleForRun(TRTFIndex position);
   bool InHyperlink() const;
-  void ParseHyperlink(WideString& target, AnsiString& rest, AnsiString& tooltip) const;
-  static AnsiString LinkHint(WideString target, AnsiString tooltip);
+  void ParseHyperlink(WideString& target, AnsiString& rest, WideString& tooltip) const;
+  static AnsiString LinkHint(WideString target, WideString tooltip);
   // Styles.
   // The text format a run asks for (the font's name is passed beside it).
   struct TWantedText {

@@ -359,8 +359,8 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
       }
     }
     if (InHyperlink()) {
-      WideString target;
-      AnsiString rest, tooltip;
+      WideString target, tooltip;
+      AnsiString rest;
       ParseHyperlink(target, rest, tooltip);
       Integer kind = style;
       Integer textStyle = style;
@@ -377,11 +377,12 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
 
 // A link's target and tooltip as the hint of each of its items: the document holds the address
 // (every letter of it), and writing the document gives the link back.
-AnsiString TRtfBuild::LinkHint(WideString target, AnsiString tooltip) {
+AnsiString TRtfBuild::LinkHint(WideString target, WideString tooltip) {
   // A NUL would end the hint's line in the native stream.
   target.erase(std::remove(target.begin(), target.end(), u'\0'), target.end());
-  tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\0'), tooltip.end());
-  return MakeLinkHint(target, tooltip.empty() ? WideToAnsi(target) : tooltip);
+  tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), u'\0'), tooltip.end());
+  // Without a tooltip the target is shown.
+  return MakeLinkHint(target, tooltip.empty() ? target : tooltip);
 }
 
 Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
@@ -505,7 +506,7 @@ WideString PercentDecodeLink(const WideString& text, Integer codePage) {
 
 }  // namespace
 
-void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, AnsiString& tooltip) const {
+void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString& tooltip) const {
   // The instruction in UTF-16, so that a target keeps every letter; its syntax is ASCII.
   WideString inst = reader_.FieldInstructionW();
   const size_t first = inst.find_first_not_of(u" \t\r\n");
@@ -561,7 +562,7 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, AnsiString&
         size_t end = inst.find(u' ', p);
         tip = inst.substr(p, (end == WideString::npos ? inst.size() : end) - p);
       }
-      tooltip = WideToAnsi(tip);
+      tooltip = tip;
       break;
     }
   }
@@ -1559,16 +1560,16 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
   }
   Integer kind = kxsPicture;
   TkxTag tag;
-  AnsiString tooltip;
+  AnsiString hint;
   if (InHyperlink()) {
-    WideString target;
+    WideString target, tooltip;
     AnsiString rest;
     ParseHyperlink(target, rest, tooltip);
     // A picture in a link is a hot picture, in every document: its link is kept and written.
     kind = kxsHotPicture;
     Integer textStyle = -1;
     receiving_->DoAssignItemLink(WideToAnsi(target), rest, kind, tag, textStyle);
-    tooltip = LinkHint(target, tooltip);
+    hint = LinkHint(target, tooltip);
   }
   TCusDocElement* item = CreateDocItem(kind, receiving_);
   auto* picture = dynamic_cast<TKxPictureEle*>(item);
@@ -1597,7 +1598,7 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
     else if (record->PixelHeight > 0 && record->PixelHeight != g->GetHeight())
       picture->HeightOverride = std::min(record->PixelHeight, kMaxPixelLength);
   }
-  picture->Hint = tooltip;
+  picture->Hint = hint;
   if (opts_.StoreImagesFileNames) picture->SetStrProp(3, fileName);
   picture->ParaNo = ParaStyleForRun(position);
   picture->BeforeLoading(2);

@@ -569,10 +569,11 @@ AnsiString TRtfWriter::LinkFieldStart(Integer i) {
     field = RtfEscapeFieldTextW(ItemLinkTarget(*link), v_.GetDoOriginIndex() != 0 ? v_.GetDoOriginIndex() : CP_ACP);
   if (title.empty()) title = MakeHintAttribute(4, LinkHintTitle(link->Hint));
   if (field.empty() && title.empty()) return AnsiString();
-  // A letter beyond the code page goes as \u with one fallback character.
-  const char* uc = field.find("\\u") != AnsiString::npos ? "\\uc1" : "";
+  // A letter beyond the code page (of the target or the tooltip) goes as \u with one fallback
+  // character.
+  const char* uc = (field + title).find("\\u") != AnsiString::npos ? "\\uc1" : "";
   // The "\o" switch is the field's backslash; the tooltip after it is escaped already (its
-  // letters beyond ASCII as \'xx, which stay control symbols).
+  // letters beyond ASCII as \'xx or \uN?, which stay control symbols).
   AnsiString switches;
   if (title.rfind("\\o ", 0) == 0)
     switches = " \\\\o " + title.substr(3);

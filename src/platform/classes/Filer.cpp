@@ -274,7 +274,10 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop) 
       AnsiString v = prop.GetStr(*instance);
       if (v.empty() && !prop.WriteEmpty) return;
       WritePropName(prop.Name);
-      WriteString(v);
+      if (prop.WholeText && IsWholeTextUtf8(v))
+        WriteUTF8String(std::string_view(v).substr(1));
+      else
+        WriteString(v);
       return;
     }
     case TPropKind::WideString: {
@@ -830,7 +833,9 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo& prop) {
       setFloat(ReadDate());
       return;
     case TPropKind::AnsiString: {
-      AnsiString v = ReadString();
+      const TValueType t = NextValue();
+      AnsiString v = prop.WholeText && (t == vaUTF8String || t == vaWString) ? WholeText(ReadWideString())
+                                                                            : ReadString();
       if (prop.SetStr) prop.SetStr(*instance, v);
       return;
     }

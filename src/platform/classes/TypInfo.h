@@ -67,6 +67,10 @@ struct TPropInfo {
   // A string property whose new objects start non-empty: an empty value is written too (as an
   // empty string), since leaving it out would read back as the starting value.
   bool WriteEmpty = false;
+  // An AnsiString property that keeps every letter (WholeText in platform/rtl/CodePage.h): its
+  // UTF-8 form is written as a UTF-8 string, and a UTF-8 or UTF-16 string read (one this program
+  // wrote, or another writer) is kept whole rather than narrowed to the code page.
+  bool WholeText = false;
 
   bool IsOrdinal() const;
   bool IsFloat() const;

@@ -509,4 +509,24 @@ AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage) {
   return WideToAnsi(Utf8ToWide(utf8), codePage);
 }
 
+AnsiString WholeText(std::u16string_view text) {
+  AnsiString ansi = WideToAnsi(text);
+  if (AnsiToWide(ansi) == text) return ansi;
+  return AnsiString(1, kWholeTextMarker) + WideToUtf8(text);
+}
+
+AnsiString WholeTextFromUtf8(std::string_view utf8) {
+  return IsAscii(utf8) ? AnsiString(utf8) : WholeText(Utf8ToWide(utf8));
+}
+
+bool IsWholeTextUtf8(std::string_view field) { return !field.empty() && field[0] == kWholeTextMarker; }
+
+WideString WholeTextToWide(std::string_view field) {
+  return IsWholeTextUtf8(field) ? Utf8ToWide(field.substr(1)) : AnsiToWide(field);
+}
+
+UTF8String WholeTextToUtf8(std::string_view field) {
+  return IsWholeTextUtf8(field) ? UTF8String(field.substr(1)) : AnsiToUtf8(field);
+}
+
 }  // namespace kx

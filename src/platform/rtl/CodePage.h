@@ -50,6 +50,19 @@ size_t Utf8CharLength(std::string_view utf8, size_t i);
 // from 0x81 up may be the lead or trail byte of a pair. Code page 0 stands for the ANSI one.
 bool IsDoubleByteCodePage(Integer codePage);
 
+// A text kept in an 8-bit field that must not lose a letter (a table cell's parameter): the code
+// page's bytes, byte for byte, when the code page holds every letter of it, else the marker byte
+// 0xFF (which no GBK text holds) followed by the text in UTF-8. The readers of the field take both
+// forms; the stream writes the second as a UTF-8 string, which older readers narrow.
+constexpr char kWholeTextMarker = '\xFF';
+AnsiString WholeText(std::u16string_view text);
+AnsiString WholeTextFromUtf8(std::string_view utf8);
+// Whether the field holds the UTF-8 form.
+bool IsWholeTextUtf8(std::string_view field);
+// The field's text in either form (a field of neither form reads as the code page's bytes).
+WideString WholeTextToWide(std::string_view field);
+UTF8String WholeTextToUtf8(std::string_view field);
+
 // The characters of a double-byte code page's pairs: entry (lead - 0x81) * 191 + (trail - 0x40)
 // for every lead byte 0x81-0xFE and trail byte 0x40-0xFE, 0 where the pair is no character of
 // the code page (user-defined pairs give their private-use characters).

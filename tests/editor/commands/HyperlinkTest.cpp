@@ -7,6 +7,7 @@
 #include "editor/EditingFixture.h"
 #include "editor/dialogs/HttpText.h"
 #include "formats/DocumentWriters.h"
+#include "document/settings/SizeNames.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace kx::test {
@@ -176,6 +177,9 @@ TEST_F(HyperlinkTest, TargetsBeyondTheCodePageAreKeptWhole) {
     AnswerDialog(target, &seen);
     editor->EditHyperlink();
     EXPECT_EQ(seen.Target, target);
+    // The hint over the link shows the target whole; the files get no tooltip for it.
+    EXPECT_EQ(WideToUtf8(LinkHintShownW(Hint(1))), target);
+    EXPECT_EQ(LinkHintTitle(Hint(1)), "");
     editor->SetReadOnly(true);
     Links().Opened.clear();
     Integer left = 0, top = 0;
@@ -197,6 +201,58 @@ TEST_F(HyperlinkTest, TargetsBeyondTheCodePageAreKeptWhole) {
         read.push_back(WideToUtf8(ItemLinkTarget(*reader.GetValue()->GetItem(i))));
     EXPECT_EQ(read, std::vector<std::string>{target}) << rtf.Bytes();
   }
+}
+
+// A tooltip with letters GBK lacks is kept whole: read from RTF, shown over the link, written to
+// RTF (as \u letters) and HTML (as character references) and read back; a GBK tooltip of a GBK
+// target keeps the hint older builds read, and a target GBK holds keeps "HinB" whatever the
+// tooltip, so that older builds keep the link.
+TEST_F(HyperlinkTest, TooltipsBeyondGbkAreKeptWhole) {
+  InstallDocumentWriterHooks();
+  const std::string tip = "提示😀 Článek";
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936\\uc1{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst{HYPERLINK "
+      "\"http://a.example/\" \\\\o \"\\'cc\\'e1\\'ca\\'be\\u-10179?\\u-8704? \\u268?l\\'a8\\'a2nek\"}}"
+      "{\\fldrslt{\\ul one}}} {\\field{\\*\\fldinst{HYPERLINK \"http://b.example/\" \\\\o \"tip\"}}"
+      "{\\fldrslt{\\ul two}}}\\par}";
+  auto links = [](TkxCustomValue& v) {
+    std::vector<std::string> hints;
+    for (Integer i = 0; i < v.ItemCount(); ++i)
+      if (IsLinkHint(v.GetItem(i)->Hint) && (hints.empty() || hints.back() != v.GetItem(i)->Hint))
+        hints.push_back(v.GetItem(i)->Hint);
+    return hints;
+  };
+  TMemoryStream in(rtf);
+  ASSERT_EQ(V()->LoadRTFFromStream(in), 0);
+  std::vector<std::string> hints = links(*V());
+  ASSERT_EQ(hints.size(), 2u);
+  EXPECT_EQ(hints[0].find("http://a.example/HinB"), 0u);
+  EXPECT_EQ(WideToUtf8(LinkHintShownW(hints[0])), tip);
+  EXPECT_EQ(hints[1], "http://b.example/HinBtip");
+
+  // Shown over the link whole.
+  AnsiString shown = hints[0];
+  editor->ObjectHint(editor, shown);
+  ShowItemHintAtCursor(editor, shown);
+  EXPECT_EQ(editor->GetHint(), tip);
+  ShowItemHintAtCursor(editor, AnsiString());
+
+  TMemoryStream out;
+  ASSERT_TRUE(V()->SaveRTFToStream(out, "", false, 0, clWindow, nullptr, 0));
+  EXPECT_NE(out.Bytes().find("\\uc1 HYPERLINK \"http://a.example/\" \\\\o \""), std::string::npos) << out.Bytes();
+  EXPECT_NE(out.Bytes().find("\\\\o \"tip\""), std::string::npos) << out.Bytes();
+  TFormat readSheet(nullptr);
+  TCusPageWeaver reader(nullptr);
+  reader.SetStyle(&readSheet);
+  out.SetPosition(0);
+  ASSERT_EQ(reader.GetValue()->LoadRTFFromStream(out), 0);
+  EXPECT_EQ(links(*reader.GetValue()), hints);
+
+  TMemoryStream html;
+  Integer counter = 0;
+  ASSERT_TRUE(V()->SaveHTMLToStream(html, "", "t", "img", 0, clNone, counter, nullptr, nullptr));
+  const std::string page = AnsiToUtf8(html.Bytes());
+  EXPECT_NE(page.find("title=\"提示&#128512; &#268;lánek\""), std::string::npos) << page;
 }
 
 TEST_F(HyperlinkTest, CancelAndReadOnlyChangeNothing) {

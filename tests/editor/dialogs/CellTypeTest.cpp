@@ -93,6 +93,13 @@ TEST_F(CellTypeTest, WhatTheCommandWritesForEachKind) {
   d.ComboItemsText = "";
   Choose(d, kCellCombo);
   EXPECT_EQ(CellTypeWriteOf(d, now).Text, "");
+  // A list with letters GBK lacks: its first line in GBK when GBK holds it, else whole.
+  d.ComboItemsText = WholeTextFromUtf8("甲方\r\n😀\r\n");
+  w = CellTypeWriteOf(d, now);
+  EXPECT_EQ(w.Param, d.ComboItemsText);
+  EXPECT_EQ(w.Text, Utf8ToAnsi("甲方"));
+  d.ComboItemsText = WholeTextFromUtf8("😀\r\n甲方\r\n");
+  EXPECT_EQ(CellTypeWriteOf(d, now).Text, WholeTextFromUtf8("😀"));
 
   Choose(d, kCellDate);
   d.ComboBox1->Choose(1);
@@ -228,9 +235,10 @@ TEST_F(CellTypeTest, TreeItemsEditorLoadsAndWritesTheTabOutline) {
   e.Hide();
 }
 
-// The captions and item lists are stored in GBK: OK with a letter GBK lacks names it (with its
-// code) and the editor stays open with what it had; without such letters OK takes the text.
-TEST_F(CellTypeTest, ItemEditorsSayLettersGbkLacksAndStayOpen) {
+// The captions and item lists keep every letter with no word: a text GBK holds is taken as GBK
+// bytes, as before; one with a letter GBK lacks (a format control too) in its whole form, which
+// the editor shows whole again.
+TEST_F(CellTypeTest, ItemEditorsKeepEveryLetter) {
   TFCheckBoxCap cap(nullptr);
   cap.CaptionText = "old";
   TFComboBoxItems combo(nullptr);
@@ -239,39 +247,50 @@ TEST_F(CellTypeTest, ItemEditorsSayLettersGbkLacksAndStayOpen) {
   tree.TreeText = "old\r\n";
   struct Case {
     TDialogForm* form;
-    const char* place;
     std::function<void(const std::string&)> type;
-    std::function<AnsiString()> taken;
+    std::function<AnsiString&()> taken;
+    std::function<std::string()> shown;
+    std::string wrap;  // the text around one typed line
   };
   const Case cases[] = {
-      {&cap, "复选框的标题", [&](const std::string& s) { cap.Edit1->SetText(s); },
-       [&] { return cap.CaptionText; }},
-      {&combo, "下拉列表的选项", [&](const std::string& s) { combo.ListBox1->Items().Add(s); },
-       [&] { return combo.ItemsText; }},
-      {&tree, "树形列表的选项",
+      {&cap, [&](const std::string& s) { cap.Edit1->SetText(s); }, [&]() -> AnsiString& { return cap.CaptionText; },
+       [&] { return cap.Edit1->GetText(); }, "%"},
+      {&combo,
+       [&](const std::string& s) {
+         combo.ListBox1->Items().Clear();
+         combo.ListBox1->Items().Add("old");
+         combo.ListBox1->Items().Add(s);
+       },
+       [&]() -> AnsiString& { return combo.ItemsText; }, [&] { return combo.ListBox1->Items().GetText(); },
+       "old\r\n%\r\n"},
+      {&tree,
        [&](const std::string& s) {
          tree.TreeView1->SetSelected(tree.TreeView1->Items().Root(0));
          tree.Edit1->SetText(s);
        },
-       [&] { return tree.TreeText; }},
+       [&]() -> AnsiString& { return tree.TreeText; }, [&] { return tree.TreeView1->Items().Root(0)->Text; }, "%\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.place);
-    c.form->Show();
-    dialogs->Calls.clear();
-    c.type("甲𠀀\u202E");
-    ClickOk(*c.form);
-    EXPECT_EQ(c.form->ModalResult, mrNone);
-    ASSERT_EQ(dialogs->Calls.size(), 1u);
-    EXPECT_EQ(dialogs->Calls[0].Text, std::string(c.place) + "中的“𠀀(U+20000)、U+202E”不能存入合同：" + c.place +
-                                           "只能存国标码 (GBK) 中的字。请删去或换用别的字。");
-    EXPECT_EQ(c.taken().find("old"), 0u);
-    c.type("乙方");
-    if (c.form == &combo) combo.ListBox1->Items().Delete(1);
-    ClickOk(*c.form);
-    EXPECT_EQ(c.form->ModalResult, mrOk);
-    EXPECT_NE(c.taken().find(Utf8ToAnsi("乙方")), std::string::npos);
-    c.form->Hide();
+    const auto wrapped = [&](const std::string& line) {
+      std::string w = c.wrap;
+      return w.replace(w.find('%'), 1, line);
+    };
+    for (const std::string& text : {std::string("甲𠀀\u202E"), std::string("乙方")}) {
+      SCOPED_TRACE(wrapped(text));
+      c.form->ModalResult = mrNone;
+      c.form->Show();
+      dialogs->Calls.clear();
+      c.type(text);
+      ClickOk(*c.form);
+      EXPECT_EQ(c.form->ModalResult, mrOk);
+      EXPECT_TRUE(dialogs->Calls.empty());
+      EXPECT_EQ(c.taken(), WholeTextFromUtf8(wrapped(text)));
+      EXPECT_EQ(IsWholeTextUtf8(c.taken()), text != "乙方");
+      c.form->Hide();
+      c.form->Show();
+      EXPECT_NE(c.shown().find(text), std::string::npos);
+      c.form->Hide();
+    }
   }
 }
 
