@@ -88,14 +88,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"nested table", "window RTF", "first trip",
        "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
        "order of the file, those of the second in the order the plain document uses them"},
-      {"merged and split cells", "RTF", "first trip",
-       "a cell merged across columns holds another width after the reading, while the boundaries as laid "
-       "out stay (the table export's merged cells are being mended)"},
-      {"merged and split cells", "clipboard RTF", "first trip", "as through RTF"},
-      {"two tables one after the other", "RTF", "first trip",
-       "the paragraph styles stand in another order after the reading: the first reading made them with the "
-       "paragraph between the two tables, which is taken out after it"},
-      {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
       {"*", "chained", "no growth",
        "the third round writes other row heights (\\trrh) than the second: the sheet import's line "
        "spacing comes into the rows' height again at each round; not yet traced"},
@@ -116,9 +108,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"nested table in a merged cell", "*", "first trip",
        "as for a nested table: a cell over several grid columns of the table in the cell holds another "
        "width after the reading"},
-      {"columns covered only by merged cells", "*", "first trip",
-       "the first reading holds more paragraph styles than the next (the stored style list is shorter "
-       "after the first trip), seemingly those of a merged cell's empty pieces; not yet traced"},
       {"site plan", "*", "first trip",
        "the RTF writers leave an embedded drawing out, so the document read back holds no site plan"},
       {"site plan", "*", "settles",
@@ -969,6 +958,8 @@ class TTripCheck {
           WriteAll(base + "-first", was);
           WriteAll(base + "-second", is);
           WriteAll(std::string(folder) + "/" + std::to_string(d.Seed) + ".txt", d.Describe());
+          WriteAll(std::string(folder) + "/" + std::to_string(d.Seed) + ".rtf", d.Rtf());
+          WriteAll(base + "-written", w1);
         }
       }
     }

@@ -135,6 +135,31 @@ TEST_F(TripSettling, ANumberRowIsPlainWhereverTheCaretStood) {
   EXPECT_EQ(look->BackColor, clNone);
 }
 
+// The empty pieces of a cell merged across are read as nothing of the cell: they add no paragraph
+// style, neither one that nothing uses (a column only such pieces cover) nor one that a later
+// paragraph takes up and so stands earlier in the style sheet than a reading of the written file
+// gives it. Both tables settle at the first trip.
+TEST_F(TripSettling, TheEmptyPiecesOfAMergedCellAddNoParagraphStyle) {
+  const std::string row = "\\trowd\\trgaph45\\cellx1500\\clmrg\\cellx3000\\cellx4500"
+                          "\\pard\\intbl\\qc a\\cell\\pard\\intbl\\cell\\pard\\intbl\\qr b\\cell\\row\n";
+  for (const std::string& body : {row + row + "\\pard\\qc end\\par\n", row + "\\pard end\\par\n"}) {
+    SCOPED_TRACE(body);
+    auto e = ReadThrough("RTF", SettlingRtf(body));
+    ASSERT_TRUE(e);
+    const Integer styles = e->E().GetStyle()->kxSegFormats.GetCount();
+    TStyleUsageLists usage;
+    usage.ConvertParaStyles = true;
+    e->E().GetDocValue()->RemoveUnusedStyles(usage);
+    EXPECT_EQ(e->E().GetStyle()->kxSegFormats.GetCount(), styles) << "a paragraph style that nothing uses";
+    auto again = ReadThrough("RTF", SettlingRtf(body));
+    ASSERT_TRUE(again);
+    for (const char* pair : {"RTF", "clipboard RTF"}) {
+      SCOPED_TRACE(pair);
+      EXPECT_EQ(AfterTrip(pair, *again), Stored(*again));
+    }
+  }
+}
+
 // The window's import gives list numbers and tabs as text: the number or the tab made text is one
 // item with the text of its look beside it, as its next reading gives it; a cell of the plain
 // look's white holds no colour of its own, as an unshaded cell read back does. Both settle.
