@@ -71,9 +71,6 @@ struct TKnownOpenFault {
 // they hold, with the reason ("first trip").
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
   static const std::vector<TKnownOpenFault> known = {
-      {"nested table", "RTF", "no growth",
-       "a table in a cell whose last cells are empty comes back from the first RTF trip with a number of "
-       "its stored stream one digit longer (seed 48: 11364 to 11365 bytes)"},
       {"table without a number row", "*", "first trip",
        "every reading gives a table in the body its number row, as each way into the editor does: the "
        "document held without it is not the one read back"},
@@ -82,8 +79,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "frame goes in \\picw and \\pich), so the one read back is held without it: the same picture and size"},
       {"metafile", "clipboard RTF", "first trip", "as through RTF"},
       {"nested table", "RTF", "first trip",
-       "a cell over several grid columns of a table in a cell (its rows of different boundaries) holds "
-       "another width after the reading, while every boundary as laid out stays"},
+       "a table in a cell keeps the cell widths its file gives, while the load gives the cells of a table in "
+       "the body the widths its layout gives (with the number row): a cell of a table in a cell narrower "
+       "than its letters is shown and written as wide as they need, and read back so; the boundaries stay"},
       {"nested table", "clipboard RTF", "first trip", "as through RTF"},
       {"nested table", "window RTF", "first trip",
        "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
@@ -94,9 +92,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"*", "XLS", "first trip",
        "rows come back 3 px higher: the sheet import gives the cells the caret paragraph's 1.2 line "
        "spacing, as every import of a sheet does; a table read from the sheets settles after it"},
-      {"merged and split cells", "*", "settles",
-       "two columns that only cells merged across cover share those cells' width by the layout, not by the "
-       "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
        "colour it showed"},
@@ -106,8 +101,8 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the table's stored stream changes at the first trip when a cell holds a list or a picture; the "
        "cause is not yet traced"},
       {"nested table in a merged cell", "*", "first trip",
-       "as for a nested table: a cell over several grid columns of the table in the cell holds another "
-       "width after the reading"},
+       "as for a nested table: a cell of the table in the cell narrower than its letters is read back as "
+       "wide as it was shown"},
       {"site plan", "*", "first trip",
        "the RTF writers leave an embedded drawing out, so the document read back holds no site plan"},
       {"site plan", "*", "settles",
