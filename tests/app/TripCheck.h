@@ -78,14 +78,10 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "a metafile is held with the placeable header of its file; RTF carries a metafile without it (its "
        "frame goes in \\picw and \\pich), so the one read back is held without it: the same picture and size"},
       {"metafile", "clipboard RTF", "first trip", "as through RTF"},
-      {"nested table", "RTF", "first trip",
-       "a table in a cell keeps the cell widths its file gives, while the load gives the cells of a table in "
-       "the body the widths its layout gives (with the number row): a cell of a table in a cell narrower "
-       "than its letters is shown and written as wide as they need, and read back so; the boundaries stay"},
-      {"nested table", "clipboard RTF", "first trip", "as through RTF"},
       {"nested table", "window RTF", "first trip",
        "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
        "order of the file, those of the second in the order the plain document uses them"},
+      {"nested table in a merged cell", "window RTF", "first trip", "as for a nested table"},
       {"*", "chained", "no growth",
        "the third round writes other row heights (\\trrh) than the second: the sheet import's line "
        "spacing comes into the rows' height again at each round; not yet traced"},
@@ -100,9 +96,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"lists and pictures in cells", "*", "first trip",
        "the table's stored stream changes at the first trip when a cell holds a list or a picture; the "
        "cause is not yet traced"},
-      {"nested table in a merged cell", "*", "first trip",
-       "as for a nested table: a cell of the table in the cell narrower than its letters is read back as "
-       "wide as it was shown"},
       {"site plan", "*", "first trip",
        "the RTF writers leave an embedded drawing out, so the document read back holds no site plan"},
       {"site plan", "*", "settles",
