@@ -288,6 +288,11 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
             h += "\\clftsWidth1";
           else if (HasOption(fpWriteCellBW))
             h += "\\clwWidth" + tw(own->InnerWidth) + "\\clftsWidth3";
+          else if (nested)
+            // A table in a cell keeps its cells' own widths, which their content may widen as shown:
+            // the boundaries give the width shown, this the cell's own (with its padding, which a
+            // reader takes off a cell width of a table without a width of its own).
+            h += "\\clwWidth" + tw(own->InnerWidth + (InnerWidth == 0 ? 2 * pad : 0)) + "\\clftsWidth3";
           else
             h += "\\clwWidth0";
         }

@@ -72,27 +72,13 @@ struct TKnownOpenFault {
 // they hold, with the reason ("first trip").
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
   static const std::vector<TKnownOpenFault> known = {
-      {"nested table", "RTF", "no growth",
-       "a table in a cell whose last cells are empty comes back from the first RTF trip with a number of "
-       "its stored stream one digit longer (seed 48: 11364 to 11365 bytes)"},
       {"table without a number row", "*", "first trip",
        "every reading gives a table in the body its number row, as each way into the editor does: the "
        "document held without it is not the one read back"},
-      {"nested table", "RTF", "first trip",
-       "a cell over several grid columns of a table in a cell (its rows of different boundaries) holds "
-       "another width after the reading, while every boundary as laid out stays"},
-      {"nested table", "clipboard RTF", "first trip", "as through RTF"},
       {"nested table", "window RTF", "first trip",
        "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
        "order of the file, those of the second in the order the plain document uses them"},
-      {"merged and split cells", "RTF", "first trip",
-       "a cell merged across columns holds another width after the reading, while the boundaries as laid "
-       "out stay (the table export's merged cells are being mended)"},
-      {"merged and split cells", "clipboard RTF", "first trip", "as through RTF"},
-      {"two tables one after the other", "RTF", "first trip",
-       "the paragraph styles stand in another order after the reading: the first reading made them with the "
-       "paragraph between the two tables, which is taken out after it"},
-      {"two tables one after the other", "clipboard RTF", "first trip", "as through RTF"},
+      {"nested table in a merged cell", "window RTF", "first trip", "as for a nested table"},
       {"merged and split cells", "XLS", "first trip",
        "a row that a cell merged down makes higher than its own cells need comes back a few px higher "
        "than its stored height, which the next trip writes (seeds 127, 171)"},
@@ -102,20 +88,11 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"rows of different boundaries", "XLS", "column widths",
        "a grid column under 4 px (two rows' boundaries 1 px apart) comes back 4 px wide: the import makes "
        "a sheet column of width 0 a cell 2 px wide between two borders (seed 208)"},
-      {"merged and split cells", "*", "settles",
-       "two columns that only cells merged across cover share those cells' width by the layout, not by the "
-       "file's boundary between them: the boundary moves a pixel at the second trip and stays (seed 216)"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
        "colour it showed"},
       {"cell controls", "*", "first trip",
        "RTF carries no cell control: a control's cell comes back a text cell showing its value"},
-      {"nested table in a merged cell", "*", "first trip",
-       "as for a nested table: a cell over several grid columns of the table in the cell holds another "
-       "width after the reading"},
-      {"columns covered only by merged cells", "*", "first trip",
-       "the first reading holds more paragraph styles than the next (the stored style list is shorter "
-       "after the first trip), seemingly those of a merged cell's empty pieces; not yet traced"},
       {"site plan", "*", "first trip",
        "RTF carries a site plan as the picture it shows (a PNG): the document read back holds that picture"},
       {"site plan", "*", "no growth",
@@ -974,6 +951,8 @@ class TTripCheck {
           WriteAll(base + "-first", was);
           WriteAll(base + "-second", is);
           WriteAll(std::string(folder) + "/" + std::to_string(d.Seed) + ".txt", d.Describe());
+          WriteAll(std::string(folder) + "/" + std::to_string(d.Seed) + ".rtf", d.Rtf());
+          WriteAll(base + "-written", w1);
         }
       }
     }

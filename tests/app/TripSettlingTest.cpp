@@ -172,6 +172,56 @@ TEST_F(TripSettling, ANumberRowIsPlainWhereverTheCaretStood) {
   EXPECT_EQ(look->BackColor, clNone);
 }
 
+// The empty pieces of a cell merged across are read as nothing of the cell: they add no paragraph
+// style, neither one that nothing uses (a column only such pieces cover) nor one that a later
+// paragraph takes up and so stands earlier in the style sheet than a reading of the written file
+// gives it. Both tables settle at the first trip.
+TEST_F(TripSettling, TheEmptyPiecesOfAMergedCellAddNoParagraphStyle) {
+  const std::string row = "\\trowd\\trgaph45\\cellx1500\\clmrg\\cellx3000\\cellx4500"
+                          "\\pard\\intbl\\qc a\\cell\\pard\\intbl\\cell\\pard\\intbl\\qr b\\cell\\row\n";
+  for (const std::string& body : {row + row + "\\pard\\qc end\\par\n", row + "\\pard end\\par\n"}) {
+    SCOPED_TRACE(body);
+    auto e = ReadThrough("RTF", SettlingRtf(body));
+    ASSERT_TRUE(e);
+    const Integer styles = e->E().GetStyle()->kxSegFormats.GetCount();
+    TStyleUsageLists usage;
+    usage.ConvertParaStyles = true;
+    e->E().GetDocValue()->RemoveUnusedStyles(usage);
+    EXPECT_EQ(e->E().GetStyle()->kxSegFormats.GetCount(), styles) << "a paragraph style that nothing uses";
+    auto again = ReadThrough("RTF", SettlingRtf(body));
+    ASSERT_TRUE(again);
+    for (const char* pair : {"RTF", "clipboard RTF"}) {
+      SCOPED_TRACE(pair);
+      EXPECT_EQ(AfterTrip(pair, *again), Stored(*again));
+    }
+  }
+}
+
+// A table in a cell keeps its cells' own widths through RTF, also where its content (here a
+// paragraph's indent) shows a cell wider than that: the boundaries give the widths shown, and
+// the table settles at the first trip.
+TEST_F(TripSettling, ATableInACellKeepsItsCellsWidthsWhereItsContentWidensThem) {
+  const std::string inner = "\\pard\\intbl\\itap2\\li720 ab\\nestcell \\pard\\intbl\\itap2 ab\\nestcell "
+                            "{\\*\\nesttableprops\\trowd\\trgaph15\\cellx300\\clmrg\\cellx450\\cellx900\\nestrow}";
+  auto e = ReadThrough("RTF", SettlingRtf("\\trowd\\trgaph45\\cellx4000\\pard\\intbl " + inner +
+                                          "\\pard\\intbl after\\cell\\row\n\\pard end\\par\n"));
+  ASSERT_TRUE(e);
+  TInForm* nested = nullptr;
+  for (Integer i = 0; i < e->V().ItemCount() && !nested; ++i)
+    if (auto* t = dynamic_cast<TInForm*>(e->V().GetItem(i)))
+      for (Integer k = 0; k < t->GetCell(1, 0)->ItemCount() && !nested; ++k)
+        nested = dynamic_cast<TInForm*>(t->GetCell(1, 0)->GetItem(k));
+  ASSERT_TRUE(nested && nested->LayoutState);
+  // The first cell's indent widens it beyond its own width.
+  TInFormCell* narrow = nested->GetCell(0, 0);
+  ASSERT_TRUE(narrow && narrow->ColSpan == 2);
+  EXPECT_GT(nested->LayoutState->ColWidths[0] + nested->LayoutState->ColWidths[1], narrow->InnerWidth);
+  for (const char* pair : {"RTF", "clipboard RTF"}) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
+  }
+}
+
 // The window's import gives list numbers and tabs as text: the number or the tab made text is one
 // item with the text of its look beside it, as its next reading gives it; a cell of the plain
 // look's white holds no colour of its own, as an unshaded cell read back does. Both settle.

@@ -27,10 +27,11 @@ namespace kx::test {
 // The text of the paragraph that stands between two tables the generator wants one after the
 // other: RTF cannot say that, so the trip harness deletes this paragraph after the first read.
 inline const char* TripJoinMark() { return "[joined]"; }
-// The mark as the RTF holds it: in a size no run has, so that its text style is its own and goes
-// with it. A style the mark shared with later text would, once the mark is gone, stand in the
-// style sheet before styles the text uses earlier, which no reading of that document gives.
-inline std::string TripJoinMarkRtf() { return std::string("{\\fs2 ") + TripJoinMark() + "}"; }
+// The mark as the RTF holds it: in a size no run has and a spacing after no paragraph has, so
+// that its text and paragraph styles are its own and go with it. A style the mark shared with
+// later text would, once the mark is gone, stand in the style sheet before styles the text uses
+// earlier, which no reading of that document gives.
+inline std::string TripJoinMarkRtf() { return std::string("\\sa15{\\fs2 ") + TripJoinMark() + "}"; }
 // The paragraph that stands for a site plan, which RTF cannot carry: an empty one with a spacing
 // before it of 15 twips (one pixel), which no other paragraph has; the trip harness puts the
 // drawing in it after the first read.

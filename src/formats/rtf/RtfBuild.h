@@ -76,6 +76,10 @@ struct TRTFTable {
   std::vector<Integer> RowHeights;  // each row's height ("\trrh", pixels; 0: none given)
   Integer Indent = 0;
   std::vector<TRtfPlacedCell> Cells;
+  // The empty cells of the current row and the paragraph each ended in: the empty paragraph
+  // gets its style when the row places the cell, so that a cell merged into another (its
+  // content dropped) leaves no paragraph style that nothing uses.
+  std::vector<std::pair<TInFormCell*, TWordSegInfo>> EmptyCells;
   ~TRTFTable();
 };
 
@@ -149,6 +153,7 @@ class TRtfBuild {
   void RowEnd();
   void TableEnd();
   void CommitRow(TRTFTable& t);
+  void StyleEmptyCell(TRTFTable& t, TInFormCell* cell);
   Integer SnapBoundary(TRTFTable& t, Integer x);
   void SetCellFormat(TRTFTable& t, const TWordCellC& cell, const TWordLines& row, Integer left,
                      Integer right, TRtfCellFormat& out);

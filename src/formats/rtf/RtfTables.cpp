@@ -90,7 +90,8 @@ void TRtfBuild::CellEnd() {
   if (cell->ItemCount() == 0) {
     Integer style = opts_.TextStyleMode == daOld ? opts_.kxStringFormatIndex : 0;
     TCusDocElement* item = CreateDocItem(style, cell);
-    item->ParaNo = ParaStyle(reader_.State().Para);
+    item->ParaNo = 0;
+    t.EmptyCells.emplace_back(cell, reader_.State().Para);
     if (sheet_->kxTextFormats.GetItem(style)->Unicode) item->ItemOptions |= kxioUnicode;
     cell->AppendItem(AnsiString(), item);
     RefreshMarker();
@@ -102,6 +103,15 @@ void TRtfBuild::CellEnd() {
   // cell after its own, and the read says so.
   if (cellIndex_ == previous) rowOverflow_ = true;
   receiving_ = next;
+}
+
+// The paragraph style of an empty cell's paragraph, when the cell stays a cell of its own.
+void TRtfBuild::StyleEmptyCell(TRTFTable& t, TInFormCell* cell) {
+  for (auto& [empty, para] : t.EmptyCells)
+    if (empty == cell && cell->ItemCount() == 1) {
+      cell->GetItem(0)->ParaNo = ParaStyle(para);
+      empty = nullptr;
+    }
 }
 
 void TRtfBuild::RowEnd() {
@@ -116,6 +126,7 @@ void TRtfBuild::RowEnd() {
     throw;
   }
   committingRow_ = false;
+  t.EmptyCells.clear();
   t.RowCommitted = true;
   ++rowIndex_;
   cellIndex_ = 0;
@@ -276,6 +287,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
       placed.LeftX = left;
       placed.RightX = e;
       placed.Content = content;
+      if (content) StyleEmptyCell(t, content);
       SetCellFormat(t, x, row, left, e, placed.Format);
       t.Cells.push_back(placed);
       prevIndex = Integer(t.Cells.size()) - 1;
@@ -513,6 +525,7 @@ void TRtfBuild::TableEnd() {
     // goes through its stored form, which costs as much as reading it again. The others are
     // copied (a list marker stays registered with the cell it was added to).
     TInFormRows* row = t->ScratchRow;
+    for (Integer c = 0; row && c < row->Count(); ++c) StyleEmptyCell(*t, row->GetCell(c));
     for (Integer c = 0; row && c < row->Count(); ++c) {
       TInFormCell* cell = row->GetCell(c);
       bool firstOfCell = c > 0;
