@@ -271,6 +271,14 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop) 
       return;
     }
     case TPropKind::AnsiString: {
+      if (prop.GetWStr) {
+        const WideString whole = prop.GetWStr(*instance);
+        if (!whole.empty()) {
+          WritePropName(prop.Name);
+          WriteUTF8String(WideToUtf8(whole));
+          return;
+        }
+      }
       AnsiString v = prop.GetStr(*instance);
       if (v.empty() && !prop.WriteEmpty) return;
       WritePropName(prop.Name);
@@ -830,6 +838,10 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo& prop) {
       setFloat(ReadDate());
       return;
     case TPropKind::AnsiString: {
+      if (prop.SetWStr && (NextValue() == vaUTF8String || NextValue() == vaWString)) {
+        prop.SetWStr(*instance, ReadWideString());
+        return;
+      }
       AnsiString v = ReadString();
       if (prop.SetStr) prop.SetStr(*instance, v);
       return;
