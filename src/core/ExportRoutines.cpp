@@ -620,16 +620,17 @@ void SplitByCodePage(std::u16string_view text, Integer codePage,
   }
 }
 
-AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage) {
+AnsiString RtfEscapeTextW(std::u16string_view text, Integer codePage,
+                          const std::function<AnsiString(const AnsiString&)>& escape) {
   AnsiString out;
-  SplitByCodePage(text, codePage, [&out](const AnsiString& bytes, char32_t code) {
-    if (!bytes.empty()) {
-      out += RtfEscapeFieldText(bytes);
-      return;
-    }
-    out += RtfUnicodeLetter(code);
+  SplitByCodePage(text, codePage, [&](const AnsiString& bytes, char32_t code) {
+    out += bytes.empty() ? RtfUnicodeLetter(code) : escape(bytes);
   });
   return out;
+}
+
+AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage) {
+  return RtfEscapeTextW(text, codePage, [](const AnsiString& bytes) { return RtfEscapeFieldText(bytes); });
 }
 
 AnsiString RtfUnicodeLetter(char32_t code) {

@@ -95,8 +95,11 @@ AnsiString RtfEscapeFieldText(std::string_view text);
 // bytes and the code point of a letter it lacks.
 void SplitByCodePage(std::u16string_view text, Integer codePage,
                      const std::function<void(const AnsiString& bytes, char32_t code)>& put);
-// A field instruction's text given in UTF-16: letters of the code page as its bytes, the others
-// as \uN? (the field's group must skip one fallback character after each \u).
+// Text given in UTF-16 for a destination read in CodePage: letters of the code page as its bytes
+// through Escape, the others as \uN? (the group must skip one fallback character after each \u).
+AnsiString RtfEscapeTextW(std::u16string_view text, Integer codePage,
+                          const std::function<AnsiString(const AnsiString&)>& escape);
+// A field instruction's text given in UTF-16, so.
 AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage);
 // A letter as \uN? (a letter beyond the BMP as its two UTF-16 halves), for a group that skips one
 // fallback character after each \u.

@@ -47,15 +47,7 @@ AnsiString RtfFontName(const AnsiString& name) {
 AnsiString RtfWholeFontName(const WideString& whole, Integer charset, Integer documentCodePage) {
   Integer cp = CharsetToCodePage(charset);
   if (charset == 0 || cp < 100) cp = documentCodePage;
-  AnsiString out;
-  SplitByCodePage(whole, cp, [&out](const AnsiString& bytes, char32_t code) {
-    if (!bytes.empty()) {
-      out += RtfFontName(bytes);
-      return;
-    }
-    out += RtfUnicodeLetter(code);
-  });
-  return out;
+  return RtfEscapeTextW(whole, cp, RtfFontName);
 }
 
 AnsiString ColorRgb(TColor c) {
