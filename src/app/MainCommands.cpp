@@ -524,9 +524,9 @@ TInForm* TFHTMB::TableByNumber(Integer number) {
 
 void TFHTMB::RichAfterFontFormatChange(TObject*) {
   try {
-    AnsiString name;
+    std::string name;
     Rich->GetFontName(name);
-    ComFontName->SetText(Utf8(name));
+    ComFontName->SetText(name);
     ShowFontSizeName();
     const std::pair<const char*, bool> states[] = {
         {"BtnBold", Rich->GetFontBold()},
@@ -827,7 +827,7 @@ void TFHTMB::BackColorClick(TObject*) {
 
 void TFHTMB::ComFontNameChange(TObject*) {
   if (Rich->CanFocus()) Rich->SetFocus();
-  Rich->SetFontName(Gbk(ComFontName->GetText()));
+  Rich->SetFontName(ComFontName->GetText());
 }
 
 void TFHTMB::ComFontSizeChange(TObject*) {

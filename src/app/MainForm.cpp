@@ -1072,14 +1072,11 @@ void TFHTMB::mExportClick(TObject*) {
       case 2: ok = Rich->ExportToXls(file); break;
       case 3: ok = Rich->ExportToText(file); break;
       case 4: {
-        // The page's title is the contract's name as the library names it, in the document's
-        // code page (the writer's title text); without a contract of the library shown, the
-        // file's name.
-        AnsiString title = shownRecord_.IsValid() && shownRecord_ == TemplateLibrary().GetRecordId(shownRecord_.Index)
-                               ? TemplateLibrary().GetNode(shownRecord_.Index).Caption
-                               : Utf8ToAnsi(ChangeFileExt(ExtractFileName(file), ""), 936);
-        const Integer codePage = Rich->GetValue()->GetDoOriginIndex();
-        if (codePage != 936 && codePage != 0) title = Utf8ToAnsi(AnsiToUtf8(title, 936), codePage);
+        // The page's title (UTF-8) is the contract's name as the library names it; without a
+        // contract of the library shown, the file's name.
+        const std::string title = shownRecord_.IsValid() && shownRecord_ == TemplateLibrary().GetRecordId(shownRecord_.Index)
+                                      ? AnsiToUtf8(TemplateLibrary().GetNode(shownRecord_.Index).Caption, 936)
+                                      : ChangeFileExt(ExtractFileName(file), "");
         ok = Rich->ExportToHtml(file, title);
         break;
       }

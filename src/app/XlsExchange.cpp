@@ -239,7 +239,7 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         TFontEx font(nullptr);
         font.Assign(styles.kxTextFormats.GetItem(caretText));
         font.Charset = look.Charset;
-        font.FontName = look.FontName;
+        font.SetFaceUtf8(look.FontName);
         font.Color = look.FontColor;
         font.Size = look.FontSize;
         // The canvas draws with FontHeight: a cell font of another size than the caret's style
@@ -409,7 +409,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
         const TFontEx* font = styles.kxTextFormats.GetItem(cell->GetItemStyle(item));
         TKxCellFont& f = out.Font();
         f.SetCharset(Byte(font->Charset));
-        f.SetName(font->FontName);
+        f.SetName(font->FaceUtf8());
         f.SetSize(font->Size);
         f.SetColor(font->Color);
         f.SetBold(font->DocuFormat & fsBold);

@@ -243,14 +243,16 @@ bool IsWholeGbk(std::string_view text) {
   return true;
 }
 
-// A font name (text of the ANSI code page) as text of a page in CodePage: ASCII characters go
-// through Ascii, any other is written in the page's code page when that has it, else through
-// Other with its code point. Bytes that are no character of the ANSI code page become "#".
+// A font name (text of the ANSI code page, or Whole when given) as text of a page in CodePage:
+// ASCII characters go through Ascii, any other is written in the page's code page when that has
+// it, else through Other with its code point. Bytes that are no character of the ANSI code page
+// become "#".
 template <typename AsciiFn, typename OtherFn>
-AnsiString FontNameForPage(std::string_view name, Integer codePage, AsciiFn ascii, OtherFn other) {
+AnsiString FontNameForPage(std::string_view name, std::u16string_view whole, Integer codePage, AsciiFn ascii,
+                           OtherFn other) {
   if (codePage == 0) codePage = CP_ACP;
   AnsiString out;
-  if (codePage == CP_ACP && IsWholeGbk(name)) {
+  if (whole.empty() && codePage == CP_ACP && IsWholeGbk(name)) {
     // The name's characters are those of the page: a double-byte character keeps its trail byte.
     for (size_t i = 0; i < name.size(); ++i)
       if (Byte(name[i]) < 0x80) {
@@ -261,7 +263,7 @@ AnsiString FontNameForPage(std::string_view name, Integer codePage, AsciiFn asci
       }
     return out;
   }
-  const WideString wide = AnsiToWide(name, CP_ACP);
+  const WideString wide = whole.empty() ? AnsiToWide(name, CP_ACP) : WideString(whole);
   for (size_t i = 0; i < wide.size(); ++i) {
     Cardinal code = wide[i];
     size_t units = 1;
@@ -307,9 +309,9 @@ AnsiString CssQuoteString(std::string_view text, bool utf8) {
   return out + "'";
 }
 
-AnsiString HtmlFontFaceText(std::string_view name, Integer codePage) {
+AnsiString HtmlFontFaceText(std::string_view name, Integer codePage, std::u16string_view whole) {
   return FontNameForPage(
-      name, codePage,
+      name, whole, codePage,
       [](Byte c, AnsiString& out) {
         const char ch = char(c);
         out += HtmlEscapeAttr(std::string_view(&ch, 1));
@@ -317,9 +319,9 @@ AnsiString HtmlFontFaceText(std::string_view name, Integer codePage) {
       [](Cardinal code, AnsiString& out) { out += "&#" + std::to_string(code) + ";"; });
 }
 
-AnsiString CssFontNameString(std::string_view name, Integer codePage) {
+AnsiString CssFontNameString(std::string_view name, Integer codePage, std::u16string_view whole) {
   return "'" +
-         FontNameForPage(name, codePage, CssEscapeAscii,
+         FontNameForPage(name, whole, codePage, CssEscapeAscii,
                          [](Cardinal code, AnsiString& out) {
                            char buf[16];
                            std::snprintf(buf, sizeof buf, "\\%x ", unsigned(code));
@@ -643,23 +645,24 @@ void SplitByCodePage(std::u16string_view text, Integer codePage,
   }
 }
 
-AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage) {
+AnsiString RtfEscapeTextW(std::u16string_view text, Integer codePage,
+                          const std::function<AnsiString(const AnsiString&)>& escape) {
   AnsiString out;
-  SplitByCodePage(text, codePage, [&out](const AnsiString& bytes, char32_t code) {
-    if (!bytes.empty()) {
-      out += RtfEscapeFieldText(bytes);
-      return;
-    }
-    // Beyond the BMP: the two UTF-16 halves, each as a signed 16-bit number.
-    auto put16 = [&out](unsigned u) { out += "\\u" + std::to_string(Integer(SmallInt(u))) + "?"; };
-    if (code >= 0x10000) {
-      put16(0xD800u + ((code - 0x10000u) >> 10));
-      put16(0xDC00u + ((code - 0x10000u) & 0x3FFu));
-    } else {
-      put16(code);
-    }
+  SplitByCodePage(text, codePage, [&](const AnsiString& bytes, char32_t code) {
+    out += bytes.empty() ? RtfUnicodeLetter(code) : escape(bytes);
   });
   return out;
+}
+
+AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage) {
+  return RtfEscapeTextW(text, codePage, [](const AnsiString& bytes) { return RtfEscapeFieldText(bytes); });
+}
+
+AnsiString RtfUnicodeLetter(char32_t code) {
+  // Beyond the BMP: the two UTF-16 halves, each as a signed 16-bit number.
+  auto put16 = [](unsigned u) { return "\\u" + std::to_string(Integer(SmallInt(u))) + "?"; };
+  if (code >= 0x10000) return put16(0xD800u + ((code - 0x10000u) >> 10)) + put16(0xDC00u + ((code - 0x10000u) & 0x3FFu));
+  return put16(unsigned(code));
 }
 
 AnsiString RtfEscapeName(std::string_view text) {

@@ -65,9 +65,9 @@ AnsiString CssQuoteString(std::string_view text, bool utf8);
 // written in it, any other as a numeric character reference (HtmlFontFaceText, an attribute value
 // with "&", "<", ">" and the double quote as entities) or a CSS escape (CssFontNameString, a CSS
 // string as CssQuoteString makes it), so that the page decodes whole; bytes that form no character
-// of the ANSI code page become "#".
-AnsiString HtmlFontFaceText(std::string_view name, Integer codePage);
-AnsiString CssFontNameString(std::string_view name, Integer codePage);
+// of the ANSI code page become "#". Whole, when given, is the name whole (one GBK cannot hold).
+AnsiString HtmlFontFaceText(std::string_view name, Integer codePage, std::u16string_view whole = {});
+AnsiString CssFontNameString(std::string_view name, Integer codePage, std::u16string_view whole = {});
 AnsiString SymbolToHtmlEntities(std::string_view text);
 AnsiString SymbolToHtmlEntitiesW(std::u16string_view text);
 
@@ -95,9 +95,15 @@ AnsiString RtfEscapeFieldText(std::string_view text);
 // bytes and the code point of a letter it lacks.
 void SplitByCodePage(std::u16string_view text, Integer codePage,
                      const std::function<void(const AnsiString& bytes, char32_t code)>& put);
-// A field instruction's text given in UTF-16: letters of the code page as its bytes, the others
-// as \uN? (the field's group must skip one fallback character after each \u).
+// Text given in UTF-16 for a destination read in CodePage: letters of the code page as its bytes
+// through Escape, the others as \uN? (the group must skip one fallback character after each \u).
+AnsiString RtfEscapeTextW(std::u16string_view text, Integer codePage,
+                          const std::function<AnsiString(const AnsiString&)>& escape);
+// A field instruction's text given in UTF-16, so.
 AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage);
+// A letter as \uN? (a letter beyond the BMP as its two UTF-16 halves), for a group that skips one
+// fallback character after each \u.
+AnsiString RtfUnicodeLetter(char32_t code);
 AnsiString RtfEscapeName(std::string_view text);
 AnsiString RtfBookmarkName(std::string_view text);
 void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bool noSpecials,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/classes/WholeText.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
@@ -137,14 +138,14 @@ TCapPersistent::TCapPersistent(TMyPersistent* owner) : TTxPersistent(owner), Cap
 
 void TCapPersistent::ReadData(TReader& reader) {
   TTxPersistent::ReadData(reader);
-  Caption = reader.ReadString();
-  Text = reader.ReadString();
+  ReadWholeText(reader, Caption, CaptionW);
+  ReadWholeText(reader, Text, TextW);
 }
 
 void TCapPersistent::WriteData(TWriter& writer) {
   TTxPersistent::WriteData(writer);
-  writer.WriteString(Caption);
-  writer.WriteString(Text);
+  WriteWholeText(writer, Caption, CaptionW);
+  WriteWholeText(writer, Text, TextW);
 }
 
 void TCapPersistent::AssignTo(TPersistent* dest) const {
@@ -152,7 +153,9 @@ void TCapPersistent::AssignTo(TPersistent* dest) const {
   if (!d) return TTxPersistent::AssignTo(dest);
   WithUpdating(*d, [&] {
     d->Caption = Caption;
+    d->CaptionW = CaptionW;
     d->Text = Text;
+    d->TextW = TextW;
   });
 }
 
@@ -320,49 +323,6 @@ TClass TMyFont::StaticClass() {
   return &info;
 }
 
-// ---- texts beyond GBK ----
-
-bool WholeDrawTextCounts(const AnsiString& ansi, const WideString& whole) {
-  return !whole.empty() && WideToAnsi(whole) == ansi;
-}
-
-WideString WholeDrawText(const AnsiString& ansi, const WideString& whole) {
-  return WholeDrawTextCounts(ansi, whole) ? whole : AnsiToWide(ansi);
-}
-
-void SetDrawText(AnsiString& ansi, WideString& whole, std::u16string_view text) {
-  ansi = WideToAnsi(text);
-  if (AnsiToWide(ansi) == text)
-    whole.clear();
-  else
-    whole = WideString(text);
-}
-
-void ReadDrawText(TReader& reader, AnsiString& ansi, WideString& whole) {
-  const TValueType t = reader.NextValue();
-  if (t == vaUTF8String || t == vaWString) {
-    SetDrawText(ansi, whole, reader.ReadWideString());
-    return;
-  }
-  ansi = reader.ReadString();
-  whole.clear();
-}
-
-void WriteDrawText(TWriter& writer, const AnsiString& ansi, const WideString& whole) {
-  if (WholeDrawTextCounts(ansi, whole))
-    writer.WriteUTF8String(WideToUtf8(whole));
-  else
-    writer.WriteString(ansi);
-}
-
-void SetDrawTextUtf8(AnsiString& ansi, WideString& whole, std::string_view utf8) {
-  SetDrawText(ansi, whole, Utf8ToWide(utf8));
-}
-
-std::string DrawTextUtf8(const AnsiString& ansi, const WideString& whole) {
-  return WideToUtf8(WholeDrawText(ansi, whole));
-}
-
 TMyFont::TMyFont() : Name(Utf8ToAnsi("宋体")) {}
 
 void TMyFont::AssignTo(TPersistent* dest) const {
@@ -377,7 +337,7 @@ void TMyFont::AssignTo(TPersistent* dest) const {
 }
 
 void WriteFontGroup(TWriter& writer, const TMyFont& font) {
-  WriteDrawText(writer, font.Name, font.NameW);
+  WriteWholeText(writer, font.Name, font.NameW);
   writer.WriteInteger(font.Color);
   writer.WriteInteger(font.PixelsPerInch);
   writer.WriteFloat(font.Height);
@@ -385,7 +345,7 @@ void WriteFontGroup(TWriter& writer, const TMyFont& font) {
 }
 
 void ReadFontGroup(TReader& reader, TMyFont& font) {
-  ReadDrawText(reader, font.Name, font.NameW);
+  ReadWholeText(reader, font.Name, font.NameW);
   font.Color = reader.ReadInteger();
   if (ReadingFileVersion <= 2.12) {
     Integer size = reader.ReadInteger();

@@ -24,6 +24,7 @@
 
 #include "platform/classes/Classes.h"
 #include "platform/classes/Filer.h"
+#include "platform/classes/WholeText.h"
 #include "platform/graphics/Graphics.h"
 
 namespace kx {
@@ -111,6 +112,7 @@ class TCapPersistent : public TTxPersistent {
   explicit TCapPersistent(TMyPersistent* owner);
   AnsiString Caption;  // "编号" at creation
   AnsiString Text;
+  WideString CaptionW, TextW;  // the whole texts when GBK cannot hold them (see SetWholeText)
 
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;
@@ -191,35 +193,16 @@ class TTxCollectFound : public TSameComponentList {
   void GetItemCaption(Integer index, AnsiString& s) override;
 };
 
-// Texts of drawing objects with letters GBK lacks. Records hold texts in GBK ("#" for such a
-// letter); a text that GBK cannot hold whole keeps its whole form beside its GBK form, and is
-// stored as a UTF-8 String value in its GBK form's place. Readers that take every String value as GBK read
-// such a value narrowed, which is the GBK form, so older readers see what they saw before and
-// files without such values read as before.
+// Texts of drawing objects with letters GBK lacks keep their whole form beside their GBK form
+// (platform/classes/WholeText.h).
 //
-// The whole form counts only while the GBK form is its narrowed form: code that sets the GBK
-// form alone leaves no stale whole form behind.
-
-// Whether the whole form counts; the text to show: the whole form when it counts, else the GBK
-// form widened.
-bool WholeDrawTextCounts(const AnsiString& ansi, const WideString& whole);
-WideString WholeDrawText(const AnsiString& ansi, const WideString& whole);
 // Calls Use with the whole form (a WideString) when it counts, else with the GBK form (an
 // AnsiString), so that a GBK text still goes through the font's own code page when it shows.
 template <class F>
 decltype(auto) WithDrawText(const AnsiString& ansi, const WideString& whole, F&& use) {
-  if (WholeDrawTextCounts(ansi, whole)) return use(whole);
+  if (WholeTextCounts(ansi, whole)) return use(whole);
   return use(ansi);
 }
-// Sets both forms from Text: the GBK form narrowed, the whole form only when GBK loses a letter.
-void SetDrawText(AnsiString& ansi, WideString& whole, std::u16string_view text);
-// Reads a String value into both forms: a UTF-8 or UTF-16 value whole, a GBK one as it stands.
-void ReadDrawText(TReader& reader, AnsiString& ansi, WideString& whole);
-// Writes the whole form as a UTF-8 value when it counts, else the GBK form as a String.
-void WriteDrawText(TWriter& writer, const AnsiString& ansi, const WideString& whole);
-// UTF-8 (as controls give their text) to both forms, and the shown text as UTF-8.
-void SetDrawTextUtf8(AnsiString& ansi, WideString& whole, std::string_view utf8);
-std::string DrawTextUtf8(const AnsiString& ansi, const WideString& whole);
 
 // The font of text figures. Not stored on its own: its figure writes the font group.
 class TMyFont : public TPersistent {
@@ -228,7 +211,7 @@ class TMyFont : public TPersistent {
  public:
   TMyFont();
   AnsiString Name;  // "宋体"
-  WideString NameW;  // the whole name when GBK cannot hold it (see SetDrawText)
+  WideString NameW;  // the whole name when GBK cannot hold it (see SetWholeText)
   TColor Color = 0;
   double Height = 12.0;  // negative: character height in pixels at PixelsPerInch
   Byte Style = 0;        // 1 bold, 2 italic, 4 underline, 8 strike-out

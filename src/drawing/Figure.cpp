@@ -279,12 +279,12 @@ void TCustomFigure::Recalculate() {
 
 void TCustomFigure::ReadData(TReader& reader) {
   TDocItem::ReadData(reader);
-  Name = reader.ReadString();
+  ReadWholeText(reader, Name, NameW);
   double scale = reader.ReadFloat();
   // A stored scale of 0, below 0 or not finite would divide every length: the default stays.
   if (UsableScale(scale)) Scale = scale;
   Angle = reader.ReadFloat();
-  ReadDrawText(reader, Title, TitleW);
+  ReadWholeText(reader, Title, TitleW);
   Pen.SetColor(reader.ReadInteger());
   Pen.SetMode(ReadEnumByte<TPenMode>(reader, 16));
   Pen.SetStyle(ReadEnumByte<TPenStyle>(reader, 7));
@@ -303,10 +303,10 @@ void TCustomFigure::ReadData(TReader& reader) {
 
 void TCustomFigure::WriteData(TWriter& writer) {
   TDocItem::WriteData(writer);
-  writer.WriteString(Name);
+  WriteWholeText(writer, Name, NameW);
   writer.WriteFloat(Scale);
   writer.WriteFloat(Angle);
-  WriteDrawText(writer, Title, TitleW);
+  WriteWholeText(writer, Title, TitleW);
   writer.WriteInteger(Pen.GetColor());
   Byte b = Pen.GetMode();
   writer.Write(&b, 1);

@@ -77,8 +77,9 @@ class TCustomFigure : public TDocItem {
   ~TCustomFigure() override;
 
   AnsiString Name;   // not copied by AssignTo
+  WideString NameW;  // the whole name when GBK cannot hold it (see SetWholeText)
   AnsiString Title;  // label as a library item; not copied by AssignTo
-  WideString TitleW;  // the whole label when GBK cannot hold it (see SetDrawText)
+  WideString TitleW;  // the whole label when GBK cannot hold it (see SetWholeText)
   TPen Pen;
   TBrush Brush;
   TCustomFigureSet* OwnerSet = nullptr;  // not owned

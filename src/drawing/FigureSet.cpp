@@ -73,6 +73,7 @@ void TCustomFigureSet::FreeLayers() {
     if (TTxCollectFigure* l = LayerList(i)) lists.insert(l);
   if (CurrentList) lists.insert(CurrentList);
   Layers.Clear();
+  LayerLinesW.clear();
   CurrentList = nullptr;
   for (TTxCollectFigure* l : lists) delete l;
 }
@@ -188,6 +189,22 @@ void TCustomFigureSet::MoveFigureToLayer(TCustomFigure* figure, Integer fromInde
   LayerList(toIndex)->Insert(0, figure);
 }
 
+WideString TCustomFigureSet::WholeLayerLine(Integer index) const {
+  const auto at = LayerLinesW.find(LayerList(index));
+  return at != LayerLinesW.end() && WholeTextCounts(Layers.Get(index), at->second) ? at->second : WideString();
+}
+
+void TCustomFigureSet::SetLayerLine(Integer index, std::u16string_view line) {
+  AnsiString ansi;
+  WideString whole;
+  SetWholeText(ansi, whole, line);
+  Layers.Put(index, ansi);
+  if (whole.empty())
+    LayerLinesW.erase(LayerList(index));
+  else
+    LayerLinesW[LayerList(index)] = whole;
+}
+
 std::string TCustomFigureSet::GetCurrentLayerName() const {
   Integer i = Layers.IndexOfObject(CurrentList);
   return i >= 0 ? Layers.Names(i) : std::string();
@@ -216,6 +233,7 @@ void TCustomFigureSet::ClearLayersKeepingCurrentList() {
   for (Integer i = 0; i < LayerCount(); ++i)
     if (LayerList(i) != CurrentList) delete LayerList(i);
   Layers.Clear();
+  LayerLinesW.clear();
 }
 
 TTxCollectFigure* TCustomFigureSet::AddLayerLine(const std::string& line, Integer state) {
@@ -246,6 +264,8 @@ void TCustomFigureSet::CopyAllLayers(const TCustomFigureSet& source) {
   ClearLayersKeepingCurrentList();
   for (Integer i = 0; i < source.LayerCount(); ++i) {
     TTxCollectFigure* target = AddLayerLine(source.Layers.Get(i), source.LayerState(i));
+    const WideString whole = source.WholeLayerLine(i);
+    if (!whole.empty()) LayerLinesW[target] = whole;
     target->Assign(source.LayerList(i));
     for (Integer j = 0; j < target->GetCount(); ++j)
       if (auto* f = dynamic_cast<TCustomFigure*>(target->GetItem(j))) {
@@ -261,11 +281,14 @@ void TCustomFigureSet::ReadLayers(TReader& reader) {
   ClearLayersKeepingCurrentList();
   // Every layer takes bytes, so a count beyond the data ends in a read error.
   for (Integer i = 0; i < n; ++i) {
-    std::string line = reader.ReadString();
+    AnsiString line;
+    WideString whole;
+    ReadWholeText(reader, line, whole);
     size_t eq = line.find('=');
     Integer state;
     if (eq == std::string::npos || !TryStrToInt(line.substr(eq + 1), state)) throw EReadError(SInvalidPropertyValue);
     TTxCollectFigure* list = AddLayerLine(line, state);
+    if (!whole.empty()) LayerLinesW[list] = whole;
     list->ReadData(reader);
     for (Integer j = 0; j < list->GetCount(); ++j)
       if (auto* f = dynamic_cast<TCustomFigure*>(list->GetItem(j))) {
@@ -279,7 +302,7 @@ void TCustomFigureSet::ReadLayers(TReader& reader) {
 void TCustomFigureSet::WriteLayers(TWriter& writer) {
   writer.WriteInteger(LayerCount());
   for (Integer i = 0; i < LayerCount(); ++i) {
-    writer.WriteString(Layers.Get(i));
+    WriteWholeText(writer, Layers.Get(i), WholeLayerLine(i));
     LayerList(i)->WriteData(writer);
   }
 }

@@ -14,6 +14,7 @@
 // TCustomWdbxFigure is a closed figure whose shape is an outline of lines and arcs; it keeps a
 // closed polygon of world points for filling, clipping and regions, and fills its interior with
 // the brush or with a tiled fill block.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,12 @@ class TCustomFigureSet : public TCustomFigure {
   bool FrameVisible = true;
   TTxCollectFigure* CurrentList = nullptr;  // one of the layer lists
   TStringList Layers{false};                // "name=state", object: the layer's list
+  // The whole "name=state" line of a layer whose name GBK cannot hold, by the layer's list
+  // (platform/classes/WholeText.h): it counts while its GBK form is the layer's line.
+  std::map<const TTxCollectFigure*, WideString> LayerLinesW;
+  WideString WholeLayerLine(Integer index) const;
+  // Sets layer Index's line from its whole form ("name=state").
+  void SetLayerLine(Integer index, std::u16string_view line);
 
   virtual double GetWidth() const { return Width; }
   virtual double GetHeight() const { return Height; }

@@ -146,7 +146,7 @@ void TCustomArrowLine::ReadData(TReader& reader) {
     TBzLineData s;
     for (double* v : {&s.StartFrac, &s.EndFrac, &s.StartLen1, &s.StartLen2, &s.EndLen1, &s.EndLen2})
       *v = reader.ReadFloat();
-    ReadDrawText(reader, s.Text, s.TextW);
+    ReadWholeText(reader, s.Text, s.TextW);
     s.AutoText = reader.ReadBoolean();
     s.TextAlign = reader.ReadInteger();
     s.TextPos = reader.ReadFloat();
@@ -166,7 +166,7 @@ void TCustomArrowLine::WriteData(TWriter& writer) {
   writer.WriteInteger(Integer(Segments.size()));
   for (const TBzLineData& s : Segments) {
     for (double v : {s.StartFrac, s.EndFrac, s.StartLen1, s.StartLen2, s.EndLen1, s.EndLen2}) writer.WriteFloat(v);
-    WriteDrawText(writer, s.Text, s.TextW);
+    WriteWholeText(writer, s.Text, s.TextW);
     writer.WriteBoolean(s.AutoText);
     writer.WriteInteger(s.TextAlign);
     writer.WriteFloat(s.TextPos);

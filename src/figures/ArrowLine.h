@@ -27,7 +27,7 @@ namespace kx {
 struct TBzLineData {
   bool AutoText = true;
   AnsiString Text;
-  WideString TextW;  // the whole text when GBK cannot hold it (see SetDrawText)
+  WideString TextW;  // the whole text when GBK cannot hold it (see SetWholeText)
   double StartFrac = 0;
   double EndFrac = 1;
   double TextPos = 0.5;

@@ -27,7 +27,7 @@ void TCustomDimension::SetFont(const TMyFont& font) {
 void TCustomDimension::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
   ReadFontGroup(reader, Font);
-  ReadDrawText(reader, Text, TextW);
+  ReadWholeText(reader, Text, TextW);
   Side = reader.ReadInteger();
   const Integer n = reader.ReadInteger();
   Points.clear();
@@ -42,7 +42,7 @@ void TCustomDimension::ReadData(TReader& reader) {
 void TCustomDimension::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
   WriteFontGroup(writer, Font);
-  WriteDrawText(writer, Text, TextW);
+  WriteWholeText(writer, Text, TextW);
   writer.WriteInteger(Side);
   writer.WriteInteger(Integer(Points.size()));
   for (const TFloatPoint& p : Points) {

@@ -23,7 +23,7 @@ class TCustomDimension : public TCustomFigure, public TFontFigure {
 
   std::vector<TFloatPoint> Points;
   AnsiString Text;
-  WideString TextW;  // the whole text when GBK cannot hold it (see SetDrawText)
+  WideString TextW;  // the whole text when GBK cannot hold it (see SetWholeText)
   TMyFont Font;
   double TextWidth = 0;
   double TextHeight = 0;

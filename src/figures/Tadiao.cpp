@@ -92,7 +92,7 @@ TFloatPoint TCustomTadiao::TowerCorner(double sx, double sy) const {
 void TCustomTadiao::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
   ReadFontGroup(reader, CaptionFont);
-  ReadDrawText(reader, Caption, CaptionW);
+  ReadWholeText(reader, Caption, CaptionW);
   AutoCaption = reader.ReadBoolean();
   CaptionPlace = reader.ReadInteger();
   CaptionPosition = reader.ReadFloat();
@@ -105,7 +105,7 @@ void TCustomTadiao::ReadData(TReader& reader) {
 void TCustomTadiao::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
   WriteFontGroup(writer, CaptionFont);
-  WriteDrawText(writer, Caption, CaptionW);
+  WriteWholeText(writer, Caption, CaptionW);
   writer.WriteBoolean(AutoCaption);
   writer.WriteInteger(CaptionPlace);
   writer.WriteFloat(CaptionPosition);

@@ -33,7 +33,7 @@ class TCustomTadiao : public TCustomFigure, public TFontFigure {
   double JibAngle = 0.0;
   bool FixedRadius = false;
   AnsiString Caption;
-  WideString CaptionW;  // the whole caption when GBK cannot hold it (see SetDrawText)
+  WideString CaptionW;  // the whole caption when GBK cannot hold it (see SetWholeText)
   Integer CaptionPlace = 1;  // 0 above the line, 1 on it (the line broken), 2 below
   bool AutoCaption = true;
   double CaptionPosition = 0.5;

@@ -18,7 +18,7 @@ TFigureFontScope::TFigureFontScope(TCanvas* canvas, const TMyFont& font, double 
   saved_.Assign(*canvas->Font());
   canvas->SetBkMode(TRANSPARENT);
   TFont* f = canvas->Font();
-  f->SetName(DrawTextUtf8(font.Name, font.NameW));
+  f->SetName(WholeTextUtf8(font.Name, font.NameW));
   const double h = std::fabs(height) < 1e9 ? height : 1e9;
   Integer ih = Integer(Round(h));
   if (ih == 0) ih = 1;
@@ -64,7 +64,7 @@ void WriteLabelTail(TWriter& writer, double x, double y, double width, double he
   writer.WriteFloat(height);
   WriteFontGroup(writer, font);
   writer.WriteBoolean(autoSize);
-  WriteDrawText(writer, text, wholeText);
+  WriteWholeText(writer, text, wholeText);
 }
 
 }  // namespace kx

@@ -28,10 +28,10 @@ void TCustomTextLine::SetText(const AnsiString& s) {
 void TCustomTextLine::SetTypedText(std::string_view utf8) {
   AnsiString ansi;
   WideString whole;
-  SetDrawTextUtf8(ansi, whole, utf8);
+  SetWholeTextUtf8(ansi, whole, utf8);
   // As SetText: a change of case alone is not taken.
-  const bool plain = !WholeDrawTextCounts(ansi, whole) && !WholeDrawTextCounts(Text, TextW);
-  if (plain ? CompareText(ansi, Text) == 0 : WholeDrawText(ansi, whole) == WholeDrawText(Text, TextW)) return;
+  const bool plain = !WholeTextCounts(ansi, whole) && !WholeTextCounts(Text, TextW);
+  if (plain ? CompareText(ansi, Text) == 0 : WholeText(ansi, whole) == WholeText(Text, TextW)) return;
   Text = ansi;
   TextW = whole;
   Changed();
@@ -51,14 +51,14 @@ void TCustomTextLine::ReadData(TReader& reader) {
   TCustomMltLine::ReadData(reader);
   if (ReadingVersion1()) ReadRawByte(reader);
   ReadFontGroup(reader, Font);
-  ReadDrawText(reader, Text, TextW);
+  ReadWholeText(reader, Text, TextW);
   Gap = reader.ReadFloat();
 }
 
 void TCustomTextLine::WriteData(TWriter& writer) {
   TCustomMltLine::WriteData(writer);
   WriteFontGroup(writer, Font);
-  WriteDrawText(writer, Text, TextW);
+  WriteWholeText(writer, Text, TextW);
   writer.WriteFloat(Gap);
 }
 

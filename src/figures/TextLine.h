@@ -19,7 +19,7 @@ class TCustomTextLine : public TCustomMltLine, public TFontFigure {
   explicit TCustomTextLine(TMyPersistent* owner);
 
   AnsiString Text;
-  WideString TextW;  // the whole text when GBK cannot hold it (see SetDrawText)
+  WideString TextW;  // the whole text when GBK cannot hold it (see SetWholeText)
   TMyFont Font;
   double Gap = 0;
   double TextHeight = 0;  // the height of "W", measured by every paint; not stored
@@ -28,7 +28,7 @@ class TCustomTextLine : public TCustomMltLine, public TFontFigure {
   void SetText(const AnsiString& s);
   // The text as typed (UTF-8), every letter kept; the text shown, as UTF-8.
   void SetTypedText(std::string_view utf8);
-  std::string TypedText() const { return DrawTextUtf8(Text, TextW); }
+  std::string TypedText() const { return WholeTextUtf8(Text, TextW); }
   // The font command: the font taken, its height divided by the figure's scale, then Changed.
   void SetFont(const TMyFont& font);
   TMyFont* GetFigureFont() override { return &Font; }

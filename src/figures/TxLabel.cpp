@@ -69,15 +69,15 @@ void TCustomTxLabel::SetText(const AnsiString& s) {
 void TCustomTxLabel::SetTypedText(std::string_view utf8) {
   AnsiString ansi;
   WideString whole;
-  SetDrawTextUtf8(ansi, whole, utf8);
-  if (ansi == Text && WholeDrawText(ansi, whole) == WholeDrawText(Text, TextW)) return;
+  SetWholeTextUtf8(ansi, whole, utf8);
+  if (ansi == Text && WholeText(ansi, whole) == WholeText(Text, TextW)) return;
   Text = ansi;
   TextW = whole;
   Changed();
 }
 
 WideString TCustomTxLabel::ShownWholeText() const {
-  return WholeDrawTextCounts(Text, TextW) ? TextW : WideString();
+  return WholeTextCounts(Text, TextW) ? TextW : WideString();
 }
 
 void TCustomTxLabel::SetAutoSize(bool on) {
@@ -105,7 +105,7 @@ void TCustomTxLabel::ReadData(TReader& reader) {
   }
   AutoSize = reader.ReadBoolean();
   if (v1) reader.ReadBoolean();
-  ReadDrawText(reader, Text, TextW);
+  ReadWholeText(reader, Text, TextW);
 }
 
 void TCustomTxLabel::WriteData(TWriter& writer) {
@@ -204,7 +204,7 @@ TRect TCustomTxLabel::DeviceBox(TDocView* view) {
 
 void TCustomTxLabel::FontEditor(TCustomEdit* e) {
   TFont* f = e->GetFont();
-  f->SetName(DrawTextUtf8(Font.Name, Font.NameW));
+  f->SetName(WholeTextUtf8(Font.Name, Font.NameW));
   TFontStyles st = 0;
   if (Font.Style & 1) st |= fsBold;
   if (Font.Style & 2) st |= fsItalic;
@@ -328,7 +328,7 @@ void TCustomTxMemo::ReadData(TReader& reader) {
   for (Integer i = 0; i < n; ++i) {
     AnsiString line;
     WideString whole;
-    ReadDrawText(reader, line, whole);
+    ReadWholeText(reader, line, whole);
     Lines.Add(line);
     LinesW.push_back(whole);
   }
@@ -336,7 +336,7 @@ void TCustomTxMemo::ReadData(TReader& reader) {
 
 std::string TCustomTxMemo::TypedLine(Integer i) const {
   const bool counts = Integer(LinesW.size()) == Lines.Count();
-  return DrawTextUtf8(Lines.Get(i), counts ? LinesW[size_t(i)] : WideString());
+  return WholeTextUtf8(Lines.Get(i), counts ? LinesW[size_t(i)] : WideString());
 }
 
 void TCustomTxMemo::SetTypedLines(const std::vector<std::string>& utf8) {
@@ -345,7 +345,7 @@ void TCustomTxMemo::SetTypedLines(const std::vector<std::string>& utf8) {
   for (const std::string& s : utf8) {
     AnsiString line;
     WideString whole;
-    SetDrawTextUtf8(line, whole, s);
+    SetWholeTextUtf8(line, whole, s);
     Lines.Add(line);
     LinesW.push_back(whole);
   }
@@ -356,8 +356,8 @@ WideString TCustomTxMemo::ShownWholeText() const {
   bool any = false;
   WideString s;
   for (Integer i = 0; i < Lines.Count(); ++i) {
-    any = any || WholeDrawTextCounts(Lines.Get(i), LinesW[size_t(i)]);
-    s += WholeDrawText(Lines.Get(i), LinesW[size_t(i)]) + u"\t\n";
+    any = any || WholeTextCounts(Lines.Get(i), LinesW[size_t(i)]);
+    s += WholeText(Lines.Get(i), LinesW[size_t(i)]) + u"\t\n";
   }
   return any ? s : WideString();
 }
@@ -367,7 +367,7 @@ void TCustomTxMemo::WriteData(TWriter& writer) {
   writer.WriteInteger(Lines.Count());
   const bool counts = Integer(LinesW.size()) == Lines.Count();
   for (Integer i = 0; i < Lines.Count(); ++i)
-    WriteDrawText(writer, Lines.Get(i), counts ? LinesW[size_t(i)] : WideString());
+    WriteWholeText(writer, Lines.Get(i), counts ? LinesW[size_t(i)] : WideString());
 }
 
 void TCustomTxMemo::BeginEdit(TDocView* view) {

@@ -31,7 +31,7 @@ class TCustomTxLabel : public TCustomFigure, public TFontFigure {
   double Width = 0, Height = 0;
   TMyFont Font;
   AnsiString Text;
-  WideString TextW;  // the whole text when GBK cannot hold it (see SetDrawText)
+  WideString TextW;  // the whole text when GBK cannot hold it (see SetWholeText)
   bool AutoSize = false;
   double DisplayFontHeight = 0;  // S x font height x chain scale, taken by every paint
 
@@ -41,7 +41,7 @@ class TCustomTxLabel : public TCustomFigure, public TFontFigure {
   void SetText(const AnsiString& s);
   // The text as typed (UTF-8), every letter kept; the text shown, as UTF-8.
   void SetTypedText(std::string_view utf8);
-  std::string TypedText() const { return DrawTextUtf8(Text, TextW); }
+  std::string TypedText() const { return WholeTextUtf8(Text, TextW); }
   void SetAutoSize(bool on);
   // The font command: the font taken, its height divided by S, then Changed.
   void SetFont(const TMyFont& font);
@@ -116,7 +116,7 @@ class TCustomTxMemo : public TCustomTxLabel {
   explicit TCustomTxMemo(TMyPersistent* owner);
   TStringList Lines;  // GBK text
   // The whole form of each line GBK cannot hold (empty for the others), one entry a line; counts
-  // only while it has as many entries as Lines (see SetDrawText).
+  // only while it has as many entries as Lines (see SetWholeText).
   std::vector<WideString> LinesW;
   // The lines as typed (UTF-8), every letter kept; line I as shown, as UTF-8.
   void SetTypedLines(const std::vector<std::string>& utf8);

@@ -35,7 +35,7 @@ void TCustomXLabel::ReadData(TReader& reader) {
   if (v1) reader.ReadBoolean();
   AutoSize = reader.ReadBoolean();
   if (v1) reader.ReadBoolean();
-  ReadDrawText(reader, Text, TextW);
+  ReadWholeText(reader, Text, TextW);
 }
 
 void TCustomXLabel::WriteData(TWriter& writer) {

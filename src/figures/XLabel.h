@@ -23,7 +23,7 @@ class TCustomXLabel : public TCustomFigure, public TFontFigure {
   double Width = 100, Height = 20;
   TMyFont Font;
   AnsiString Text;
-  WideString TextW;  // the whole text when GBK cannot hold it (see SetDrawText)
+  WideString TextW;  // the whole text when GBK cannot hold it (see SetWholeText)
   bool AutoSize = false;
 
   TTurnedBox Box() { return {X, Y, Width, Height, GetScale(), Angle}; }

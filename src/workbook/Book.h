@@ -135,7 +135,7 @@ struct TKxBookEvents {
 
 // The book's own font (the default style's font).
 struct TKxBookFont {
-  std::string Name = "MS Sans Serif";  // ANSI
+  std::string Name = "MS Sans Serif";  // UTF-8
   Integer Size = 8;
   Byte Style = 0;
   Byte Charset = 1;

@@ -26,7 +26,7 @@ class TCellObject;
 struct TCellLook {
   UTF8String Text;
   Byte HorzAlign = 0, VertAlign = 0, LeftBorderStyle = 0;
-  AnsiString FontName;
+  UTF8String FontName;
   Integer FontSize = 0;
   Byte Charset = 0;
   TColor FontColor = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -426,7 +427,7 @@ const ITextMeasurer& TMODECache::Measurer() const {
 TKxFontSpec TMODECache::FontSpec(const TFR& font) const {
   TKxFontSpec spec;
   spec.Name = SameText(font.Name, "Default") ? std::string("Tahoma")
-                                              : AnsiToUtf8(font.Name.substr(0, AnsiSafeCut(font.Name, 31)));
+                                              : WideToUtf8(LimitFaceNameW(Utf8ToWide(font.Name)));
   spec.Height = -MulDiv(font.Size, Measurer().PixelsPerInch(), 72);
   spec.Bold = font.Style & fsBold;
   spec.Italic = font.Style & fsItalic;

@@ -80,7 +80,7 @@ const ITextMeasurer& FixedTextMeasurer();
 
 // Font record, owned by the cache's font list.
 struct TFR {
-  std::string Name;  // ANSI
+  std::string Name;  // UTF-8
   Word Color = 0;
   Byte Style = 0;
   Byte Charset = 1;

@@ -310,7 +310,7 @@ void TKxExcelFileReader::ReadFont(TRecord& r) {
   Word height = r.U16(0), options = r.U16(2), colour = r.U16(4), weight = r.U16(6);
   Byte underline = r.U8(10), charset = r.U8(12);
   size_t pos = 15;
-  f->Name = WideToAnsi(r.String(pos, r.U8(14), false));
+  f->Name = WideToUtf8(r.String(pos, r.U8(14), false));
   Byte style = 0;
   if (weight != 400) style |= fsBold;
   if (options & 2) style |= fsItalic;

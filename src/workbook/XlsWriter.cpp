@@ -317,7 +317,7 @@ Word TKxExcelFileWriter::AddFont(const TFR* font) {
   Put8(d, 0);
   Put8(d, font->Charset == 1 ? 0 : font->Charset);
   Put8(d, 0);
-  WideString name = AnsiToWide(font->Name);
+  WideString name = Utf8ToWide(font->Name);
   if (name.size() > 255) name.resize(255);
   Put8(d, Byte(name.size()));
   Put8(d, 1);

@@ -90,7 +90,7 @@ inline TStoredContract ReadStoredContract(const std::string& libraryFile) {
       }
     }
     for (Integer i = 0; i < sheet.kxTextFormats.Count(); ++i)
-      c.FontNames.push_back(AnsiToUtf8(sheet.kxTextFormats.GetItem(i)->FontName, 936));
+      c.FontNames.push_back(sheet.kxTextFormats.GetItem(i)->FaceUtf8());
   });
   return c;
 }

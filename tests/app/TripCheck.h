@@ -97,9 +97,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "RTF carries a site plan as the picture it shows (a PNG): the document read back holds that picture"},
       {"site plan", "*", "no growth",
        "the picture the first trip gives in place of a site plan may take more bytes than its figures did"},
-      {"a font name beyond the code page", "RTF", "look",
-       "the style sheet holds a font's name in the program's code page (GBK): a name of letters it lacks "
-       "(맑은 고딕) is read with a \"#\" for each of them, and the run is shown in a stand-in face"},
   };
   return known;
 }
@@ -500,7 +497,7 @@ inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
       const std::string spaced = g.find(" first ") != std::string::npos
                                      ? SpacingLook(p->FirstIndent, p->RightIndent, p->kxGapBefore, p->SpaceAfter)
                                      : std::string();
-      out.push_back({c, RunLook(AnsiToUtf8(f->FontName, 936), sized ? f->Size * 2 : 0, f->DocuFormat & fsBold, f->DocuFormat & fsItalic,
+      out.push_back({c, RunLook(f->FaceUtf8(), sized ? f->Size * 2 : 0, f->DocuFormat & fsBold, f->DocuFormat & fsItalic,
                                 f->DocuFormat & fsUnderline, coloured ? color : std::string(),
                                 aligned ? std::string(align) + " indent " + std::to_string(p->LeftIndent) + spaced : "")});
     }

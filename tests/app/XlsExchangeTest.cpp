@@ -785,7 +785,7 @@ TEST_F(XlsExchangeTest, ACheckBoxCellExportsItsBoxAsOneCharacterAndItsCaptionWho
   back.OpenFile(dir / "boxes.xls");
   back.SetActiveSheet(0);
   EXPECT_EQ(back.GetCell(1, 0).GetText(), "☑同意");
-  EXPECT_EQ(back.GetCell(0, 0).Font().GetName(), sheet->kxTextFormats.GetItem(0)->FontName);
+  EXPECT_EQ(back.GetCell(0, 0).Font().GetName(), sheet->kxTextFormats.GetItem(0)->FaceUtf8());
 }
 
 // A cell font of another size than the caret's style imports at that size: the new style's

@@ -240,7 +240,7 @@ TEST_F(Gallery, PasteDeleteRenameAndThePopup) {
     TReader r(stored);
     back.ReadData(r);
   }
-  EXPECT_EQ(DrawTextUtf8(back.Title, back.TitleW), "图元𠀀😀");
+  EXPECT_EQ(WholeTextUtf8(back.Title, back.TitleW), "图元𠀀😀");
   EXPECT_EQ(back.Title, Utf8ToAnsi("图元𠀀😀"));
   Click(3, MK_CONTROL);
   panel.MenuPopup();

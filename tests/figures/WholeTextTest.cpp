@@ -62,10 +62,10 @@ const std::vector<TTextKind>& TextKinds() {
       {"label",
        [](const std::string& s) {
          auto f = std::make_unique<TmyLabel>(nullptr);
-         SetDrawTextUtf8(f->Text, f->TextW, s);
+         SetWholeTextUtf8(f->Text, f->TextW, s);
          return std::unique_ptr<TCustomFigure>(std::move(f));
        },
-       [](TCustomFigure& f) { return DrawTextUtf8(As<TmyLabel>(f).Text, As<TmyLabel>(f).TextW); }},
+       [](TCustomFigure& f) { return WholeTextUtf8(As<TmyLabel>(f).Text, As<TmyLabel>(f).TextW); }},
       {"text line",
        [](const std::string& s) {
          auto f = std::make_unique<TTextedLine>(nullptr);
@@ -79,18 +79,18 @@ const std::vector<TTextKind>& TextKinds() {
        [](const std::string& s) {
          auto f = std::make_unique<TDimension>(nullptr);
          f->Points = {{10, 10}, {50, 50}, {90, 50}};
-         SetDrawTextUtf8(f->Text, f->TextW, s);
+         SetWholeTextUtf8(f->Text, f->TextW, s);
          return std::unique_ptr<TCustomFigure>(std::move(f));
        },
-       [](TCustomFigure& f) { return DrawTextUtf8(As<TDimension>(f).Text, As<TDimension>(f).TextW); }},
+       [](TCustomFigure& f) { return WholeTextUtf8(As<TDimension>(f).Text, As<TDimension>(f).TextW); }},
       {"tower crane",
        [](const std::string& s) {
          auto f = std::make_unique<TmyTadiao>(nullptr);
          f->AutoCaption = false;
-         SetDrawTextUtf8(f->Caption, f->CaptionW, s);
+         SetWholeTextUtf8(f->Caption, f->CaptionW, s);
          return std::unique_ptr<TCustomFigure>(std::move(f));
        },
-       [](TCustomFigure& f) { return DrawTextUtf8(As<TmyTadiao>(f).Caption, As<TmyTadiao>(f).CaptionW); }},
+       [](TCustomFigure& f) { return WholeTextUtf8(As<TmyTadiao>(f).Caption, As<TmyTadiao>(f).CaptionW); }},
       {"dimension line",
        [](const std::string& s) {
          auto f = std::make_unique<TArrowLine>(nullptr);
@@ -98,12 +98,12 @@ const std::vector<TTextKind>& TextKinds() {
          f->SetEndPoint({100, 0});
          f->Segments.assign(1, f->InitSegment());
          f->Segments[0].AutoText = false;
-         SetDrawTextUtf8(f->Segments[0].Text, f->Segments[0].TextW, s);
+         SetWholeTextUtf8(f->Segments[0].Text, f->Segments[0].TextW, s);
          return std::unique_ptr<TCustomFigure>(std::move(f));
        },
        [](TCustomFigure& f) {
          auto& a = As<TArrowLine>(f);
-         return a.Segments.size() == 1 ? DrawTextUtf8(a.Segments[0].Text, a.Segments[0].TextW) : std::string("?");
+         return a.Segments.size() == 1 ? WholeTextUtf8(a.Segments[0].Text, a.Segments[0].TextW) : std::string("?");
        }},
   };
   return kinds;
@@ -155,23 +155,23 @@ TEST_F(TextsBeyondGbk, EveryTextFigureStoresItsTextWholeAndAGbkTextAsBefore) {
     EXPECT_EQ(kind.Text(*copy), kBeyond);
   }
   TmyLabel label(nullptr);
-  SetDrawTextUtf8(label.Text, label.TextW, kBeyond);
+  SetWholeTextUtf8(label.Text, label.TextW, kBeyond);
   label.Text = "new";
-  EXPECT_EQ(DrawTextUtf8(label.Text, label.TextW), "new");
+  EXPECT_EQ(WholeTextUtf8(label.Text, label.TextW), "new");
   EXPECT_EQ(RecordBytes(label).find('\x14'), std::string::npos);
 }
 
 TEST_F(TextsBeyondGbk, FontNamesAreStoredWhole) {
   TmyLabel label(nullptr);
-  SetDrawTextUtf8(label.Font.Name, label.Font.NameW, "Noto Sans 한글");
+  SetWholeTextUtf8(label.Font.Name, label.Font.NameW, "Noto Sans 한글");
   const std::string bytes = RecordBytes(label);
   EXPECT_NE(bytes.find(Utf8StringValue("Noto Sans 한글")), std::string::npos);
   TmyLabel back(nullptr);
   ReadRecord(back, bytes);
-  EXPECT_EQ(DrawTextUtf8(back.Font.Name, back.Font.NameW), "Noto Sans 한글");
+  EXPECT_EQ(WholeTextUtf8(back.Font.Name, back.Font.NameW), "Noto Sans 한글");
   TmyLabel copy(nullptr);
   copy.Assign(&back);
-  EXPECT_EQ(DrawTextUtf8(copy.Font.Name, copy.Font.NameW), "Noto Sans 한글");
+  EXPECT_EQ(WholeTextUtf8(copy.Font.Name, copy.Font.NameW), "Noto Sans 한글");
   // A GBK name is stored as before.
   TmyLabel plain(nullptr);
   EXPECT_NE(RecordBytes(plain).find(ShortStringValue(Utf8ToAnsi("宋体"))), std::string::npos);
@@ -255,7 +255,7 @@ TEST_F(TextsBeyondGbk, FormsAndInPlaceEditorsTakeTextsWhole) {
     f.E_Text->SetText(kBeyond);
     return Integer(mrOk);
   });
-  EXPECT_EQ(DrawTextUtf8(l->Text, l->TextW), kBeyond);
+  EXPECT_EQ(WholeTextUtf8(l->Text, l->TextW), kBeyond);
 
   auto* d = Add(new TDimension(nullptr));
   d->Points = {{10, 10}, {50, 50}, {90, 50}};
@@ -264,7 +264,7 @@ TEST_F(TextsBeyondGbk, FormsAndInPlaceEditorsTakeTextsWhole) {
     f.E_Text->SetText(kBeyond);
     return Integer(mrOk);
   });
-  EXPECT_EQ(DrawTextUtf8(d->Text, d->TextW), kBeyond);
+  EXPECT_EQ(WholeTextUtf8(d->Text, d->TextW), kBeyond);
 
   auto* t = Add(new TmyTadiao(nullptr));
   view->Select(t, false);
@@ -273,7 +273,7 @@ TEST_F(TextsBeyondGbk, FormsAndInPlaceEditorsTakeTextsWhole) {
     return Integer(mrOk);
   });
   EXPECT_FALSE(t->AutoCaption);
-  EXPECT_EQ(DrawTextUtf8(t->Caption, t->CaptionW), kBeyond);
+  EXPECT_EQ(WholeTextUtf8(t->Caption, t->CaptionW), kBeyond);
   RunForm<TP_Tadiao>(t, [](TP_Tadiao& f) {
     EXPECT_EQ(f.E_Text->GetText(), kBeyond);
     return Integer(mrCancel);
@@ -302,7 +302,7 @@ TEST_F(TextsBeyondGbk, FormsAndInPlaceEditorsTakeTextsWhole) {
   });
   ASSERT_EQ(a->Segments.size(), 1u);
   EXPECT_FALSE(a->Segments[0].AutoText);
-  EXPECT_EQ(DrawTextUtf8(a->Segments[0].Text, a->Segments[0].TextW), kBeyond);
+  EXPECT_EQ(WholeTextUtf8(a->Segments[0].Text, a->Segments[0].TextW), kBeyond);
 }
 
 TEST_F(TextsBeyondGbk, TheDrawingStreamCarriesTextsWhole) {
@@ -329,13 +329,74 @@ TEST_F(TextsBeyondGbk, TheDrawingStreamCarriesTextsWhole) {
   }
 }
 
+// The texts a drawing file carries that no form edits: the project's caption and text, a
+// figure's name and a layer's name. Each is stored whole in its GBK form's place, which a reader
+// of GBK values reads as the GBK form; GBK texts are stored as before.
+TEST_F(TextsBeyondGbk, TheProjectCaptionFigureNamesAndLayerNamesAreStoredWhole) {
+  const std::string layer = std::string(kBeyond) + "=2";
+  auto write = [&](bool beyond) {
+    TTxProjectFile file(nullptr);
+    TTxCustomProject* project = file.GetTxProject();
+    project->GetTxSpaces()->AddNew();
+    TFiguresDoc* doc = project->GetTxSpaces()->Document(0);
+    auto figure = TextKinds()[0].Make("x");
+    if (beyond) {
+      SetWholeTextUtf8(project->Caption, project->CaptionW, kBeyond);
+      SetWholeTextUtf8(project->Text, project->TextW, "Článek");
+      SetWholeTextUtf8(figure->Name, figure->NameW, kBeyond);
+      doc->Page->SetLayerLine(0, Utf8ToWide(layer));
+    }
+    doc->InsertItem(figure.release(), Point(0, 0), nullptr);
+    TMemoryStream m;
+    WriteProjectStream(m, &file);
+    return m.Bytes();
+  };
+  const std::string plain = write(false);
+  EXPECT_NE(plain.find(ShortStringValue(Utf8ToAnsi("编号"))), std::string::npos);
+  EXPECT_NE(plain.find(ShortStringValue(Utf8ToAnsi("图层1=2"))), std::string::npos);
+
+  const std::string bytes = write(true);
+  for (const std::string& v : {std::string(kBeyond), std::string("Článek"), layer})
+    EXPECT_NE(bytes.find(Utf8StringValue(v)), std::string::npos) << v;
+  TMemoryStream value(Utf8StringValue(layer));
+  EXPECT_EQ(TReader(value).ReadString(), Utf8ToAnsi(layer)) << "what a reader of GBK values reads";
+
+  TTxProjectFile back(nullptr);
+  TMemoryStream in(bytes);
+  ReadProjectStream(in, &back);
+  TTxCustomProject* project = back.GetTxProject();
+  EXPECT_EQ(WholeTextUtf8(project->Caption, project->CaptionW), kBeyond);
+  EXPECT_EQ(WholeTextUtf8(project->Text, project->TextW), "Článek");
+  ASSERT_EQ(project->GetTxSpaces()->GetCount(), 1);
+  TTxFigureSet* page = project->GetTxSpaces()->Document(0)->Page;
+  EXPECT_EQ(WideToUtf8(page->WholeLayerLine(0)), layer);
+  EXPECT_EQ(page->Layers.Get(0), Utf8ToAnsi(layer));
+  ASSERT_EQ(page->CurrentList->GetCount(), 1);
+  auto* figure = dynamic_cast<TCustomFigure*>(page->CurrentList->GetItem(0));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(WholeTextUtf8(figure->Name, figure->NameW), kBeyond);
+  TMemoryStream again;
+  WriteProjectStream(again, &back);
+  EXPECT_EQ(again.Bytes(), bytes);
+  // A copied page keeps its layers' whole names.
+  TTxFigureSet copy(nullptr);
+  copy.Assign(page);
+  EXPECT_EQ(WideToUtf8(copy.WholeLayerLine(0)), layer);
+}
+
 TEST_F(TextsBeyondGbk, MutatedDrawingsWithTextFiguresAreReadSafely) {
   // A drawing of every text kind, once with GBK texts and once with texts beyond it.
   auto drawing = [](const char* text) {
     TTxProjectFile file(nullptr);
     file.GetTxProject()->GetTxSpaces()->AddNew();
     TFiguresDoc* doc = file.GetTxProject()->GetTxSpaces()->Document(0);
-    for (const TTextKind& kind : TextKinds()) doc->InsertItem(kind.Make(text).release(), Point(0, 0), nullptr);
+    SetWholeTextUtf8(file.GetTxProject()->Caption, file.GetTxProject()->CaptionW, text);
+    doc->Page->SetLayerLine(0, Utf8ToWide(std::string(text) + "=2"));
+    for (const TTextKind& kind : TextKinds()) {
+      auto figure = kind.Make(text);
+      SetWholeTextUtf8(figure->Name, figure->NameW, text);
+      doc->InsertItem(figure.release(), Point(0, 0), nullptr);
+    }
     TMemoryStream m;
     WriteProjectStream(m, &file);
     return EscapeDrawingStream(m.Bytes());

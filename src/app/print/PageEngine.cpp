@@ -449,7 +449,7 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
 void TPageEngine::SelectTextFont(const TFontEx& style) {
   TFont& f = *Target->Font();
   f.SetStyle(style.DocuFormat);
-  f.SetName(AnsiToUtf8(style.FontName));  // the face as the layout selects it (GBK in the style)
+  f.SetName(style.FaceUtf8());  // the face as the layout selects it
   f.SetColor(style.Color);
   f.SetCharset(style.Charset);
   // The height the layout measured the text with, the PDF look's too: the style's point size is

@@ -461,9 +461,9 @@ class TkxCustomValue {
   // HTML (the writers in formats/html, reached through DocumentWriterHooks; SaveHTMLToFile is
   // defined there too). Path is the folder of the HTML file, where picture files go; ImagesPrefix
   // starts every picture file name; ImageCounter numbers picture files; ImageNames (may be nil)
-  // lets bullets reuse one file for the same picture. False without a style sheet or on an
-  // exception (or when no writer is installed).
-  virtual bool SaveHTMLToStream(TStream& stream, const std::string& path, const AnsiString& title,
+  // lets bullets reuse one file for the same picture; Title is the page's title in UTF-8. False
+  // without a style sheet or on an exception (or when no writer is installed).
+  virtual bool SaveHTMLToStream(TStream& stream, const std::string& path, const std::string& title,
                                 const std::string& imagesPrefix, Integer options,
                                 Integer backColor, Integer& imageCounter,
                                 TBackground* background, THtmlImageNames* imageNames);

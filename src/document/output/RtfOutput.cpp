@@ -15,6 +15,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -110,14 +111,15 @@ Integer RtfColorIndex(const TRtfTables& t, TColor c) {
   return i < 0 ? 0 : i;
 }
 
-Integer TRtfTables::AddFont(const AnsiString& name, Integer charset) {
+Integer TRtfTables::AddFont(const AnsiString& name, Integer charset, const WideString& whole) {
   // A picture font (the box of a check-box cell) is a symbol font: its text is written as the
   // font's bytes, which the symbol charset keeps from being read as code-page text.
   if (IsPictureFont(name)) charset = SYMBOL_CHARSET;
   // Names compare ignoring ASCII case, as SameText does.
-  const auto [at, added] =
-      fontIndex_.try_emplace(I(charset) + ":" + UpperCase(name), Integer(Fonts.size()));
-  if (added) Fonts.push_back({name, charset});
+  std::string key = I(charset) + ":" + UpperCase(name);
+  if (!whole.empty()) key += '\0' + WideToUtf8(whole);
+  const auto [at, added] = fontIndex_.try_emplace(key, Integer(Fonts.size()));
+  if (added) Fonts.push_back({name, charset, whole});
   return at->second;
 }
 

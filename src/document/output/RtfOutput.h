@@ -31,6 +31,7 @@ enum : Byte {
 struct TRtfFontEntry {
   AnsiString Name;
   Integer Charset = 0;
+  WideString NameW;  // the whole name when GBK cannot hold it
 };
 
 // The tables of one top-level call, shared with the nested calls of table cells.
@@ -47,8 +48,9 @@ struct TRtfTables {
   // blank and this number, so that the names stay unique in the file.
   Integer Bookmarks = 0;
   // The index of a font (found by name ignoring case, with the same charset), added when absent;
-  // a picture font (Wingdings, Wingdings 2) takes the symbol charset.
-  Integer AddFont(const AnsiString& name, Integer charset);
+  // a picture font (Wingdings, Wingdings 2) takes the symbol charset. Whole is the name whole when
+  // GBK cannot hold it (two such names differ by their whole forms).
+  Integer AddFont(const AnsiString& name, Integer charset, const WideString& whole = {});
 
  private:
   // Each font's index by its charset and upper-case name: every text style adds its font, so a

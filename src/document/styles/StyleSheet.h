@@ -149,9 +149,21 @@ class TCustomFontEx : public TCusData {
   TKxBiDiMode BiDiMode = kxbdNoEffect;
   bool Jump = false;
   TCursor JumpCursor = crKxJump;
-  AnsiString FontName = "Arial";
+  AnsiString FontName = "Arial";  // GBK
+  // The whole name when GBK cannot hold it (platform/classes/WholeText.h): stored as a UTF-8
+  // value in FontName's place.
+  WideString FontNameW;
   // The font name as a stream gives it, cut to the longest face name the fonts take.
   void SetStreamedFontName(const AnsiString& name);
+  void SetStreamedFontNameW(const WideString& name);
+  // The whole name when it counts (empty when GBK holds the name).
+  WideString WholeFontName() const;
+  // The face as the fonts name it (UTF-8), and setting both forms from one.
+  std::string FaceUtf8() const;
+  void SetFaceUtf8(std::string_view face);
+  void SetFace(std::u16string_view face);
+  // Whether two styles name one face (letters beyond GBK compared whole).
+  bool SameFace(const TCustomFontEx& other) const;
   Integer FontHeight = 0;
   Integer Size = 10;
   TColor Color = clWindowText;

@@ -7,6 +7,7 @@
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
 #include "document/styles/StyleSheet.h"
+#include "platform/classes/WholeText.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Surrogates.h"
@@ -37,8 +38,11 @@ void TCustomFontEx::ApplyToCanvas(TCanvas& canvas, Byte biDiMode, bool useCollec
   }
   // A name in ASCII is its own UTF-8: it is compared as it stands. Another is converted once
   // while the same name comes again and again (a layout applies its styles over and over; each
-  // thread keeps its own last name).
-  if (std::all_of(FontName.begin(), FontName.end(), [](char c) { return Byte(c) < 0x80; })) {
+  // thread keeps its own last name); a whole name beyond GBK is its own face.
+  if (WholeTextCounts(FontName, FontNameW)) {
+    const std::string face = WideToUtf8(FontNameW);
+    if (!SameText(f.GetName(), face)) f.SetName(face);
+  } else if (std::all_of(FontName.begin(), FontName.end(), [](char c) { return Byte(c) < 0x80; })) {
     if (!SameText(f.GetName(), FontName)) f.SetName(FontName);
   } else {
     thread_local AnsiString lastName;
@@ -353,7 +357,7 @@ Integer TCustomFontEx::Similarity(const TCusData* other) const {
               ColorSimilarity(o->Color, Color, 3333, 3000) +
               ColorSimilarity(o->BackColor, BackColor, 10000, 50000);
   if (BiDiMode == o->BiDiMode) s += 10000;
-  if (SameText(FontName, o->FontName)) s += 10000;
+  if (SameFace(*o)) s += 10000;
   const Byte fs[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
   for (Byte bit : fs)
     if (HasBit(DocuFormat, bit) == HasBit(o->DocuFormat, bit)) s += 50000;

@@ -21,17 +21,20 @@ struct TFontLook {
   const AnsiString* Name = nullptr;
   TFontStyles Styles = 0;
   Integer VShift = 0;
+  WideString Whole;  // the name whole when GBK cannot hold it
 };
 
-TFontLook LookOf(const TFontEx& f) { return {f.Size, f.Color, &f.FontName, f.DocuFormat, f.VShift}; }
-TFontLook LookOf(const TFont& f) { return {f.GetSize(), f.GetColor(), &f.GetName(), f.GetStyle(), 0}; }
+TFontLook LookOf(const TFontEx& f) {
+  return {f.Size, f.Color, &f.FontName, f.DocuFormat, f.VShift, f.WholeFontName()};
+}
+TFontLook LookOf(const TFont& f) { return {f.GetSize(), f.GetColor(), &f.GetName(), f.GetStyle(), 0, {}}; }
 
 bool SizeDiffers(const TFontLook& a, const TFontLook& b) {
   return HtmlFontSizeClass(a.Size) != HtmlFontSizeClass(b.Size);
 }
 
 bool FontDiffers(const TFontLook& a, const TFontLook& b, bool compareFace) {
-  return SizeDiffers(a, b) || a.Color != b.Color || !compareFace || *a.Name != *b.Name;
+  return SizeDiffers(a, b) || a.Color != b.Color || !compareFace || *a.Name != *b.Name || a.Whole != b.Whole;
 }
 
 AnsiString OpenTags(const TFontLook& style, const TFontLook& base, bool relative,
@@ -40,8 +43,8 @@ AnsiString OpenTags(const TFontLook& style, const TFontLook& base, bool relative
   if (!relative || SizeDiffers(style, base))
     attrs += " size=" + HtmlIntAttr(HtmlFontSizeClass(style.Size), options);
   if (!relative || style.Color != base.Color) attrs += " color=" + ColorToHtml(style.Color, true);
-  if (!relative || !compareFace || *style.Name != *base.Name)
-    attrs += " face=\"" + HtmlFontFaceText(*style.Name, codePage) + "\"";
+  if (!relative || !compareFace || *style.Name != *base.Name || style.Whole != base.Whole)
+    attrs += " face=\"" + HtmlFontFaceText(*style.Name, codePage, style.Whole) + "\"";
   AnsiString s;
   if (!attrs.empty()) s = "<font" + attrs + ">";
   if (relative) {

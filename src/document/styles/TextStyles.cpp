@@ -4,6 +4,7 @@
 
 #include "document/styles/StyleEnumNames.h"
 #include "document/styles/StyleSheet.h"
+#include "platform/classes/WholeText.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -84,7 +85,33 @@ void TCusDatas::AssignTo(TStrings& dest) const {
 
 TCustomFontEx::TCustomFontEx(TCollection* collection) : TCusData(collection) {}
 
-void TCustomFontEx::SetStreamedFontName(const AnsiString& name) { FontName = LimitFaceName(name); }
+void TCustomFontEx::SetStreamedFontName(const AnsiString& name) {
+  FontName = LimitFaceName(name);
+  FontNameW.clear();
+}
+
+void TCustomFontEx::SetStreamedFontNameW(const WideString& name) { SetFace(name); }
+
+WideString TCustomFontEx::WholeFontName() const {
+  return WholeTextCounts(FontName, FontNameW) ? FontNameW : WideString();
+}
+
+std::string TCustomFontEx::FaceUtf8() const { return WholeTextUtf8(FontName, FontNameW); }
+
+void TCustomFontEx::SetFaceUtf8(std::string_view face) { SetFace(Utf8ToWide(face)); }
+
+// A face name is cut as the fonts cut it: to the longest face name they take.
+void TCustomFontEx::SetFace(std::u16string_view face) {
+  SetWholeText(FontName, FontNameW, face);
+  if (FontNameW.empty())
+    FontName = LimitFaceName(FontName);
+  else
+    SetWholeText(FontName, FontNameW, LimitFaceNameW(face));
+}
+
+bool TCustomFontEx::SameFace(const TCustomFontEx& other) const {
+  return SameText(FontName, other.FontName) && WholeFontName() == other.WholeFontName();
+}
 
 TClass TCustomFontEx::StaticClass() {
   static const TClassInfo info = [] {
@@ -92,7 +119,8 @@ TClass TCustomFontEx::StaticClass() {
     TClassBuilder<C> b("TCustomFontEx", TCusData::StaticClass());
     b.Ident("Charset", CharsetIdentMap(), &C::Charset, &C::Charset, DEFAULT_CHARSET);
     b.Int("FontHeight", &C::FontHeight, &C::FontHeight);
-    b.Str("FontName", &C::FontName, &C::SetStreamedFontName);
+    b.StrWhole("FontName", &C::FontName, &C::SetStreamedFontName, &C::WholeFontName,
+               &C::SetStreamedFontNameW);
     b.Int("Size", &C::Size, &C::Size, 10);
     b.Set("DocuFormat", FontStyleNames(), &C::DocuFormat, &C::DocuFormat, 0);
     b.Int("VShift", &C::VShift, &C::VShift, 0);
@@ -117,7 +145,7 @@ bool TCustomFontEx::IsEqual(const TCusData* other, bool, bool) const {
   auto* o = dynamic_cast<const TCustomFontEx*>(other);
   if (!o) return false;
   if (Size != o->Size || Charset != o->Charset || DocuFormat != o->DocuFormat ||
-      StyleEx != o->StyleEx || !SameText(FontName, o->FontName) || VShift != o->VShift ||
+      StyleEx != o->StyleEx || !SameFace(*o) || VShift != o->VShift ||
       Color != o->Color || BackColor != o->BackColor || Jump != o->Jump)
     return false;
   if (Jump && (HoverColor != o->HoverColor || HoverBackColor != o->HoverBackColor ||
@@ -130,7 +158,7 @@ bool TCustomFontEx::IsEqual(const TCusData* other, bool, bool) const {
 bool TCustomFontEx::IsEqualIgnoring(const TCustomFontEx* o, TTextInfosC ignore) const {
   if (!o) return false;
   auto check = [ignore](Cardinal bit) { return !Has(ignore, bit); };
-  if (check(tiA0) && !SameText(FontName, o->FontName)) return false;
+  if (check(tiA0) && !SameFace(*o)) return false;
   if (check(tiA1) && Size != o->Size) return false;
   if (check(tiA2) && Charset != o->Charset) return false;
   const Byte fs[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
@@ -163,7 +191,10 @@ void TCustomFontEx::AssignMasked(const TCustomFontEx* s, TTextInfosC mask) {
   auto copyBit = [](auto& dst, auto src, auto bit) {
     dst = static_cast<std::decay_t<decltype(dst)>>((dst & ~bit) | (src & bit));
   };
-  if (Has(mask, tiA0)) FontName = s->FontName;
+  if (Has(mask, tiA0)) {
+    FontName = s->FontName;
+    FontNameW = s->FontNameW;
+  }
   if (Has(mask, tiA1)) Size = s->Size;
   if (Has(mask, tiA2)) Charset = s->Charset;
   const Byte fs[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
@@ -194,6 +225,7 @@ void TCustomFontEx::Assign(const TPersistent* source) {
     Jump = s->Jump;
     JumpCursor = s->JumpCursor;
     FontName = s->FontName;
+    FontNameW = s->FontNameW;
     FontHeight = s->FontHeight;
     Size = s->Size;
     Color = s->Color;
@@ -218,7 +250,7 @@ void TCustomFontEx::Assign(const TPersistent* source) {
 }
 
 void TCustomFontEx::AssignFont(const TFont& font) {
-  FontName = font.GetName();
+  SetFaceUtf8(font.GetName());
   Size = font.GetSize();
   Color = font.GetColor();
   DocuFormat = font.GetStyle();
@@ -227,7 +259,7 @@ void TCustomFontEx::AssignFont(const TFont& font) {
 }
 
 void TCustomFontEx::AssignToFont(TFont& font) const {
-  font.SetName(FontName);
+  font.SetName(FaceUtf8());
   font.SetSize(Size);
   font.SetColor(Color);
   font.SetStyle(DocuFormat);

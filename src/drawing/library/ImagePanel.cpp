@@ -391,7 +391,7 @@ void TImagePanel::MenuClick(TObject* sender) {
   } else if (SameText(name, "pi_Rename")) {
     if (FocusIndex < 0 || FocusIndex >= GetItemCount() || !OnRenameQuery) return;
     TTxBlock* focused = Document->Block(FocusIndex);
-    std::string text = focused ? DrawTextUtf8(focused->Title, focused->TitleW) : std::string();
+    std::string text = focused ? WholeTextUtf8(focused->Title, focused->TitleW) : std::string();
     if (OnRenameQuery(text)) RenameFocused(text);
   } else if (SameText(name, "pi_Scale")) {
     ScaleFocused();
@@ -472,7 +472,7 @@ void TImagePanel::ScaleFocused() {
 
 void TImagePanel::RenameFocused(const std::string& text) {
   if (!Document || FocusIndex < 0 || FocusIndex >= GetItemCount()) return;
-  if (TTxBlock* block = Document->Block(FocusIndex)) SetDrawTextUtf8(block->Title, block->TitleW, text);
+  if (TTxBlock* block = Document->Block(FocusIndex)) SetWholeTextUtf8(block->Title, block->TitleW, text);
   InvalidateItem(FocusIndex);
   Document->Modified = true;
 }

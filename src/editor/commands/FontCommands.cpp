@@ -66,7 +66,7 @@ void TCusPageWeaver::ConvertTextStyle(Integer styleNo, Integer& newStyleNo, Inte
     case fcItalic: SetByteBit(f.DocuFormat, fsItalic, on); break;
     case fcUnderline: SetByteBit(f.DocuFormat, fsUnderline, on); break;
     case fcStrikeOut: SetByteBit(f.DocuFormat, fsStrikeOut, on); break;
-    case fcFontName: f.FontName = value; break;
+    case fcFontName: f.SetFaceUtf8(value); break;
     case fcFontSize: {
       Integer height = 0, points = 0;
       FontSizeNameToHeight(value, height, points);
@@ -166,7 +166,7 @@ void TCusPageWeaver::RunTextCommand(Integer command, const AnsiString& value) {
 
 void TCusPageWeaver::RunFontCommand(Integer command, bool on) { RunTextCommand(command, on ? "1" : "0"); }
 
-void TCusPageWeaver::SetFontName(const AnsiString& name) { RunTextCommand(fcFontName, name); }
+void TCusPageWeaver::SetFontName(const std::string& name) { RunTextCommand(fcFontName, name); }
 
 void TCusPageWeaver::SetFontSize(const AnsiString& sizeName) { RunTextCommand(fcFontSize, sizeName); }
 
@@ -457,9 +457,9 @@ bool TCusPageWeaver::GetFontHyperlink() {
   return f && f->Jump;
 }
 
-void TCusPageWeaver::GetFontName(AnsiString& name) {
+void TCusPageWeaver::GetFontName(std::string& name) {
   const TFontEx* f = CaretTextStyle(*this);
-  name = f ? f->FontName : AnsiString();
+  name = f ? f->FaceUtf8() : std::string();
 }
 
 void TCusPageWeaver::GetFontSizeName(AnsiString& name) {
@@ -479,14 +479,14 @@ void TCusPageWeaver::SetShowParaMarks(bool value) {
 
 // Other commands ----------------------------------------------------------------------------------
 
-void TCusPageWeaver::InsertTextInFont(const WideString& text, const AnsiString& fontName) {
+void TCusPageWeaver::InsertTextInFont(const WideString& text, const std::string& fontName) {
   TCusPageWeaver* e = GetInnermostEditor();
   TFormat* sheet = GetStyle();
   if (!sheet) return;
   const Integer base = e->GetCurEffectiveTextStyle();
   TFontEx f(nullptr);
   f.Assign(sheet->kxTextFormats.GetItem(base));
-  f.FontName = fontName;
+  f.SetFaceUtf8(fontName);
   f.Charset = DEFAULT_CHARSET;
   e->SetCurTextStyle(sheet->kxTextFormats.FindOrAdd(base, f));
   // A symbol that the font's code page lacks goes into a style that looks the same and holds it.

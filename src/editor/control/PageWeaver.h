@@ -278,8 +278,8 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
   // HTML output: picture files are named from ImagesPrefix and numbered from 0; bit 0 of
   // Options lets them overwrite files. False without a style sheet or on an error (its reason in
-  // Error when one is given); the picture files of a failed export are removed.
-  bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
+  // Error when one is given); the picture files of a failed export are removed. Title: UTF-8.
+  bool SaveHTMLToFile(const std::string& fileName, const std::string& title,
                       const std::string& imagesPrefix, Integer options,
                       std::string* error = nullptr);
   // Writes one more picture file of that export (kind 3 JPEG, else BMP) into Folder, named and
@@ -723,7 +723,7 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void SetFontCircle(bool on) { RunFontCommand(fcCircle, on); }
   void SetFontTriangle(bool on) { RunFontCommand(fcTriangle, on); }
   void SetFontRectangle(bool on) { RunFontCommand(fcRectangle, on); }
-  void SetFontName(const AnsiString& name);
+  void SetFontName(const std::string& name);  // UTF-8
   // A point number ("12") or a size name ("五号" in GBK).
   void SetFontSize(const AnsiString& sizeName);
   void SetFontColor(TColor color);
@@ -764,13 +764,13 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool GetFontSuperscript();
   bool GetFontSubscript();
   bool GetFontHyperlink();
-  void GetFontName(AnsiString& name);
+  void GetFontName(std::string& name);  // UTF-8
   void GetFontSizeName(AnsiString& name);
   Integer GetParaAlignment();
   bool GetShowParaMarks() const { return (Options & 0x40) != 0; }
   void SetShowParaMarks(bool value);
   // Text in a copy of the caret's style with FontName and the default character set.
-  void InsertTextInFont(const WideString& text, const AnsiString& fontName);
+  void InsertTextInFont(const WideString& text, const std::string& fontName);  // face: UTF-8
   // False when the selection holds both a table and text.
   bool CanAlignSelection();
 
@@ -1059,7 +1059,7 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool LoadTextFile(const std::string& fileName, bool append);
   // One table per sheet with a used range (through the application's XLS hooks).
   bool ImportXls(const std::string& fileName, bool append);
-  bool ExportToHtml(const std::string& fileName, const AnsiString& title);
+  bool ExportToHtml(const std::string& fileName, const std::string& title);  // title: UTF-8
   bool ExportToText(const std::string& fileName);
   bool ExportToRtf(const std::string& fileName);
   // A BMP picture of the whole document.

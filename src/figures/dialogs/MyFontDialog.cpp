@@ -30,7 +30,7 @@ TMyFontDialog::TMyFontDialog(TComponent* owner) : TDrawDialog(owner, "字体", 3
 }
 
 void TMyFontDialog::LoadFont(const TMyFont& font) {
-  const std::string name = DrawTextUtf8(font.Name, font.NameW);
+  const std::string name = WholeTextUtf8(font.Name, font.NameW);
   FontComboBox1->SetText(name);
   ColorComboBox1->SetSelectedColor(font.Color);
   CK_Bold->SetChecked(font.Style & 1);
@@ -49,14 +49,14 @@ void TMyFontDialog::LoadFont(const TMyFont& font) {
 TModalResult TMyFontDialog::Execute() { return bsSkinFontDialog1->Execute() ? mrOk : mrCancel; }
 
 void TMyFontDialog::StoreFont(TMyFont& font) {
-  SetDrawTextUtf8(font.Name, font.NameW, FontComboBox1->GetText());
+  SetWholeTextUtf8(font.Name, font.NameW, FontComboBox1->GetText());
   font.Color = ColorComboBox1->GetSelectedColor();
   font.Style = Byte((CK_Bold->GetChecked() ? 1 : 0) | (CK_Italic->GetChecked() ? 2 : 0) |
                     (CK_Underline->GetChecked() ? 4 : 0) | (CK_StrikeOut->GetChecked() ? 8 : 0));
   double h;
   if (TryParseFloat(E_Height->GetText(), h)) font.Height = h;
   for (TFontDialog* d : {FontDialog1, bsSkinFontDialog1}) {
-    SetDrawTextUtf8(font.Name, font.NameW, d->Font.Name);
+    SetWholeTextUtf8(font.Name, font.NameW, d->Font.Name);
     font.Color = TColor(d->Font.Color);
     font.Style = d->Font.Style & 0x0F;
     font.Height = d->Font.Size;

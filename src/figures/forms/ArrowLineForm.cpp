@@ -64,7 +64,7 @@ TP_Arrowbz::TP_Arrowbz(TComponent* owner, TCustomArrowLine* workingCopy)
       s->AutoText = true;
     } else {
       s->AutoText = false;
-      SetDrawTextUtf8(s->Text, s->TextW, E_Text->GetText());
+      SetWholeTextUtf8(s->Text, s->TextW, E_Text->GetText());
     }
   };
   RG_TextAlign->OnClick = [this, seg](TObject*) {
@@ -116,7 +116,7 @@ void TP_Arrowbz::ShowSegment() {
   show(E_QdL2, *StartLength(2));
   show(E_ZdL1, s.EndLen1);
   show(E_ZdL2, s.EndLen2);
-  E_Text->SetText(s.AutoText ? "<>" : DrawTextUtf8(s.Text, s.TextW));
+  E_Text->SetText(s.AutoText ? "<>" : WholeTextUtf8(s.Text, s.TextW));
   TrackBar1->SetPosition(Integer(Round(10 * s.TextPos)));
   Filling = false;
 }

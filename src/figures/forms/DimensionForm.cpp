@@ -20,7 +20,7 @@ void ShowDimensionProperties(TCustomDimension* f, TDocView* view) {
   TP_Dimension form(nullptr);
   form.L_Handle = form.HiddenIdentity(f, 170);
   form.FillCommon(f);
-  form.E_Text->SetText(DrawTextUtf8(f->Text, f->TextW));
+  form.E_Text->SetText(WholeTextUtf8(f->Text, f->TextW));
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
   form.RG_TextAlign->SetItemIndex(f->Side);
   const double s = f->GetScale();
@@ -29,7 +29,7 @@ void ShowDimensionProperties(TCustomDimension* f, TDocView* view) {
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
   form.TakeSwatchPen(f, view);
-  SetDrawTextUtf8(f->Text, f->TextW, form.E_Text->GetText());
+  SetWholeTextUtf8(f->Text, f->TextW, form.E_Text->GetText());
   TFigureForm::Guarded([&] {
     f->Pen.SetWidth(FormInteger(form.E_LineWidth));
     f->Side = form.RG_TextAlign->GetItemIndex();

@@ -34,7 +34,7 @@ void ShowTadiaoProperties(TCustomTadiao* f, TDocView* view) {
   form.FillCommon(f);
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
   ShowDisplayPoint(f, f->Centre, form.E_ydx, form.E_ydy);
-  form.E_Text->SetText(f->AutoCaption ? "<>" : DrawTextUtf8(f->Caption, f->CaptionW));
+  form.E_Text->SetText(f->AutoCaption ? "<>" : WholeTextUtf8(f->Caption, f->CaptionW));
   const double s = f->GetScale();
   form.E_Bj->SetText(Fixed3(f->ToDisplayLength(s * f->WorkRadius)));
   form.CK_FixedBj->SetChecked(f->FixedRadius);
@@ -51,7 +51,7 @@ void ShowTadiaoProperties(TCustomTadiao* f, TDocView* view) {
     f->AutoCaption = true;
   } else {
     f->AutoCaption = false;
-    SetDrawTextUtf8(f->Caption, f->CaptionW, form.E_Text->GetText());
+    SetWholeTextUtf8(f->Caption, f->CaptionW, form.E_Text->GetText());
   }
   f->CaptionPosition = double(form.TrackBar1->GetPosition()) / range;
   f->CaptionPlace = form.RG_TextAlign->GetItemIndex();

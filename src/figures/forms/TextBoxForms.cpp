@@ -129,7 +129,7 @@ void ShowXLabelProperties(TCustomXLabel* f, TDocView* view) {
   TP_XLabel form(nullptr);
   form.FillBox(f, f->X, f->Y, f->Width, f->Height, f->Font);
   form.E_Xzjd->SetText(IntToStr(Integer(Round(f->Angle))));
-  form.E_Text->SetText(DrawTextUtf8(f->Text, f->TextW));
+  form.E_Text->SetText(WholeTextUtf8(f->Text, f->TextW));
   form.CK_AutoSize->SetChecked(f->AutoSize);
   if (form.ShowModal() != mrOk) return;
   form.ApplyCommon(f, view, [&] {
@@ -138,7 +138,7 @@ void ShowXLabelProperties(TCustomXLabel* f, TDocView* view) {
       f->Width = f->FromDisplayLength(FormFloat(form.E_Width)) / f->GetScale();
       f->Height = f->FromDisplayLength(FormFloat(form.E_Height)) / f->GetScale();
       f->Angle = FormFloat(form.E_Xzjd);
-      SetDrawTextUtf8(f->Text, f->TextW, form.E_Text->GetText());
+      SetWholeTextUtf8(f->Text, f->TextW, form.E_Text->GetText());
       f->SetFont(form.FormFont);
       form.ApplyFrame(f);
       f->AutoSize = form.CK_AutoSize->GetChecked();

@@ -45,7 +45,7 @@ AnsiString FamilyOf(const TCustomFontEx& f, Integer codePage) {
   if (SameText(f.FontName, "Symbol")) return "'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial'";
   // The name is a CSS string that no name can end early (it stands in the style sheet and in
   // style attributes), of characters of the page only.
-  return CssFontNameString(f.FontName, codePage);
+  return CssFontNameString(f.FontName, codePage, f.WholeFontName());
 }
 
 // The declarations of a text style, as differences from Base when given, for a page in CodePage.
@@ -53,7 +53,7 @@ AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, Integ
                         bool lineBreaks) {
   std::vector<AnsiString> d;
   if (!base || f.Size != base->Size) d.push_back(" font-size: " + I(f.Size) + "pt;");
-  if (!base || !SameText(f.FontName, base->FontName))
+  if (!base || !f.SameFace(*base))
     d.push_back(" font-family: " + FamilyOf(f, codePage) + ";");
   bool it = f.DocuFormat & fsItalic, bo = f.DocuFormat & fsBold;
   if (!base || it != bool(base->DocuFormat & fsItalic))
@@ -280,9 +280,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
       } else {
         Put(stream, "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n");
       }
-      AnsiString t = HtmlEscapeAnsi(title, false);
-      if (utf8) t = AnsiToUtf8ByCodePage(GetDoOriginIndex(), t);
-      Put(stream, "<head>" + HtmlTitleAndCharset(t, charset, close));
+      Put(stream, "<head>" + HtmlTitleAndCharset(title, pageCodePage, charset, close));
       Put(stream, "<meta http-equiv=\"Content-DocuFormat-Type\" content=\"text/css\"" + close +
                       ">\r\n");
       Put(stream, xhtml ? "<style type=\"text/css\">\r\n" : "<style type=\"text/css\">\r\n<!--\r\n");

@@ -117,8 +117,18 @@ AnsiString HtmlCharsetName(TkxCustomValue& value, bool utf8) {
   return name;
 }
 
-AnsiString HtmlTitleAndCharset(const AnsiString& title, const AnsiString& charset, const AnsiString& close) {
-  AnsiString s = "<title>" + title + "</title>\r\n";
+AnsiString HtmlTitleAndCharset(std::string_view title, Integer pageCodePage, const AnsiString& charset,
+                               const AnsiString& close) {
+  AnsiString text;
+  if (pageCodePage == CP_UTF8) {
+    text = HtmlEscapeAnsi(title, false);
+  } else {
+    SplitByCodePage(Utf8ToWide(title), pageCodePage == 0 ? CP_ACP : pageCodePage,
+                    [&text](const AnsiString& bytes, char32_t code) {
+                      text += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAnsi(bytes, false);
+                    });
+  }
+  AnsiString s = "<title>" + text + "</title>\r\n";
   if (!charset.empty())
     s += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\"" + close + ">\r\n";
   return s;
@@ -286,9 +296,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
 
     if (head) {
       if (options & kxhoXhtml) Put(stream, HtmlXmlDeclaration(charset));
-      AnsiString t = HtmlEscapeAnsi(title, false);
-      if (utf8) t = AnsiToUtf8ByCodePage(GetDoOriginIndex(), t);
-      Put(stream, "<html><head>" + HtmlTitleAndCharset(t, charset, close));
+      Put(stream, "<html><head>" + HtmlTitleAndCharset(title, pageCodePage, charset, close));
       AnsiString extra;
       DoSaveHtmlExtra(0, false, extra);
       Put(stream, extra + "</head>\r\n<body");

@@ -31,9 +31,11 @@ AnsiString HtmlXmlDeclaration(const AnsiString& charset);
 // The charset both writers declare: UTF-8 for UTF-8 output, else that of text style 0, or, when
 // that has none, the document's code page, in which ANSI text, font names and titles are written.
 AnsiString HtmlCharsetName(TkxCustomValue& value, bool utf8);
-// The title element (Title escaped and in the file's code) and, with a charset, the Content-Type
-// meta element (Close ends an empty element).
-AnsiString HtmlTitleAndCharset(const AnsiString& title, const AnsiString& charset, const AnsiString& close);
+// The title element (Title, UTF-8, escaped and in the page's code page PageCodePage, a letter it
+// lacks as a numeric character reference) and, with a charset, the Content-Type meta element
+// (Close ends an empty element).
+AnsiString HtmlTitleAndCharset(std::string_view title, Integer pageCodePage, const AnsiString& charset,
+                               const AnsiString& close);
 
 // The open paragraph or list item of an HTML writer and the host's text around it: opening
 // writes the host's text before the element, closing writes the element's end tag and the

@@ -124,6 +124,7 @@ class TRtfBuild {
   // The text format a run asks for (the font's name is passed beside it).
   struct TWantedText {
     AnsiString Name;
+    WideString NameW;  // the font's whole name when GBK cannot hold it
     Integer Charset = 1, Size = 0, Spacing = 0, Scale = 100;
     TColor Color = clNone, BackColor = clNone;
     TFontStyles Style = 0;

@@ -19,6 +19,7 @@
 #include "document/model/PictureItems.h"
 #include "document/styles/StyleSheet.h"
 #include "formats/rtf/RtfBuild.h"
+#include "platform/classes/WholeText.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Arithmetic.h"
@@ -583,17 +584,21 @@ Integer TRtfBuild::TextStyle(const TWordCharFormat& r, bool unicode) {
   const TFontEx* base = sheet_->kxTextFormats.GetCount() > 0 ? sheet_->kxTextFormats.GetItem(0) : nullptr;
   if (fonts.empty() && base) {
     name = &base->FontName;
+    w.NameW = base->WholeFontName();
     w.Charset = Integer(base->Charset);
   }
   if (r.FontIndex >= 0 && r.FontIndex < Integer(fonts.size())) {
     const TmWordFont& font = fonts[size_t(r.FontIndex)];
     name = &font.Name;
+    if (!GbkHoldsText(font.NameW)) w.NameW = font.NameW;
     // A name read from another code page is kept in the program's: the style's charset is the
-    // one of that code page, so that the name and its charset go out together again.
-    w.Charset = font.NameConverted ? Integer(GB2312_CHARSET) : font.Charset;
+    // one of that code page, so that the name and its charset go out together again. A name kept
+    // whole keeps its font's charset.
+    w.Charset = font.NameConverted && w.NameW.empty() ? Integer(GB2312_CHARSET) : font.Charset;
   }
   if (!r.FontNameOverride.empty()) {
     name = &r.FontNameOverride;
+    w.NameW.clear();
     if (*name == "Symbol" || *name == "Wingdings") w.Charset = 2;
   }
   Integer size = r.Size;
@@ -626,7 +631,8 @@ Integer TRtfBuild::TextStyle(const TWordCharFormat& r, bool unicode) {
 bool TRtfBuild::TWantedText::SameAs(const TWantedText& o, const AnsiString& otherName) const {
   return Size == o.Size && Color == o.Color && BackColor == o.BackColor && Style == o.Style &&
          Charset == o.Charset && Scale == o.Scale && Spacing == o.Spacing && Caps == o.Caps &&
-         VPosition == o.VPosition && Unicode == o.Unicode && Jump == o.Jump && Name == otherName;
+         VPosition == o.VPosition && Unicode == o.Unicode && Jump == o.Jump && NameW == o.NameW &&
+         Name == otherName;
 }
 
 Integer TRtfBuild::MatchTextStyle(const TWantedText& w, const AnsiString& name) {
@@ -645,7 +651,7 @@ Integer TRtfBuild::MatchTextStyle(const TWantedText& w, const AnsiString& name) 
       const TFontEx* s = styles.GetItem(i);
       if (s->Unicode != unicode || !jumpFits(s)) continue;
       Int64 score = 0;
-      if (SameText(s->FontName, name)) score += 10000;
+      if (SameText(s->FontName, name) && s->WholeFontName() == w.NameW) score += 10000;
       if (Integer(s->Charset) == charset)
         score += 50000;
       else if (s->Charset == 1 || charset == 1)
@@ -681,7 +687,12 @@ Integer TRtfBuild::MatchTextStyle(const TWantedText& w, const AnsiString& name) 
   s->FontHeight = -MulDiv(size, 96, 72);
   s->Color = w.Color;
   s->BackColor = w.BackColor;
-  s->FontName = name;
+  if (w.NameW.empty()) {
+    s->FontName = name;
+    s->FontNameW.clear();
+  } else {
+    s->SetFace(w.NameW);
+  }
   s->Charset = TFontCharset(std::clamp(charset, 0, 255));
   s->CharScale = w.Scale;
   s->CharSpacing = spacing;
@@ -714,19 +725,23 @@ Integer TRtfBuild::FindExactTextStyle(const TWantedText& w, const AnsiString& na
     textStyleIndex_.clear();
     textStylesIndexed_ = 0;
   }
-  auto keyOf = [](const AnsiString& fontName, Integer size, Integer scale, Integer spacing,
-                  Integer vclass, TColor color, TColor back, TFontStyles style, bool unicode) {
-    return TTextStyleKey{UpperCase(fontName), size, scale, spacing, vclass, color, back, style, unicode};
+  // A whole name beyond GBK joins its GBK form in the key.
+  auto keyOf = [](const AnsiString& fontName, const WideString& whole, Integer size, Integer scale,
+                  Integer spacing, Integer vclass, TColor color, TColor back, TFontStyles style,
+                  bool unicode) {
+    AnsiString key = UpperCase(fontName);
+    if (!whole.empty()) key += '\0' + WideToUtf8(whole);
+    return TTextStyleKey{key, size, scale, spacing, vclass, color, back, style, unicode};
   };
   for (; textStylesIndexed_ < n; ++textStylesIndexed_) {
     const TFontEx* s = styles.GetItem(textStylesIndexed_);
-    textStyleIndex_[keyOf(s->FontName, s->Size, s->CharScale, s->CharSpacing, SignClass(s->VShift),
+    textStyleIndex_[keyOf(s->FontName, s->WholeFontName(), s->Size, s->CharScale, s->CharSpacing, SignClass(s->VShift),
                           s->Color, s->BackColor, s->DocuFormat, s->Unicode)]
         .push_back(textStylesIndexed_);
   }
   const Integer vclass = w.VPosition == 1 ? 1 : w.VPosition == 2 ? 2 : 0;
   const auto bucket = textStyleIndex_.find(
-      keyOf(name, w.Size, w.Scale, w.Spacing, vclass, w.Color, w.BackColor, w.Style, w.Unicode));
+      keyOf(name, w.NameW, w.Size, w.Scale, w.Spacing, vclass, w.Color, w.BackColor, w.Style, w.Unicode));
   if (bucket == textStyleIndex_.end()) return -1;
   for (Integer i : bucket->second) {
     const TFontEx* s = styles.GetItem(i);

@@ -532,7 +532,10 @@ void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) 
           if (font.Charset != s.Charset || font.Name.size() < n) continue;
           std::string tail = font.Name.substr(font.Name.size() - n);
           for (auto& ch : tail) ch = char(std::tolower(Byte(ch)));
-          if (tail == s.Suffix) font.Name.resize(font.Name.size() - n);
+          if (tail == s.Suffix) {
+            font.Name.resize(font.Name.size() - n);
+            if (font.NameW.size() >= n) font.NameW.resize(font.NameW.size() - n);
+          }
         }
         font.Name = LimitFaceName(font.Name);
       }
@@ -590,7 +593,27 @@ void TWordOpener::ChangeDestination(Integer no) {
     case rdFontTable:
       fonts_.clear();
       fontByNumber_.clear();
+      unicodePair_ = {};
       d = rdsFontTable;
+      break;
+    case rdUnicodePair:
+      // A font's name in two forms: the ANSI form is read as ever, the Unicode form replaces it.
+      // Elsewhere the ANSI form is read and the Unicode form skipped.
+      if (d == rdsFontTable && !fonts_.empty()) {
+        EndFontName();
+        unicodePair_ = {Integer(fonts_.size()) - 1, fonts_.back().Name.size(), fonts_.back().NameW.size()};
+      }
+      break;
+    case rdUnicodeForm:
+      if (d == rdsFontTable && unicodePair_.Font >= 0 && unicodePair_.Font == Integer(fonts_.size()) - 1) {
+        EndFontName();
+        TmWordFont& font = fonts_.back();
+        font.Name.resize(std::min(font.Name.size(), unicodePair_.Name));
+        font.NameW.resize(std::min(font.NameW.size(), unicodePair_.NameW));
+        unicodePair_ = {};
+      } else {
+        d = rdsSkip;
+      }
       break;
     case rdStyleSheet: styles_.clear(); d = rdsStyleSheet; break;
     case rdColorTable:
@@ -977,6 +1000,7 @@ void TWordOpener::ParseUnicode(Integer param) {
       EndFontName();
       fonts_.back().Name += code < 0x80 ? AnsiString(1, char(code))
                                         : WideToAnsi(std::u16string(1, char16_t(code)), CP_ACP);
+      fonts_.back().NameW.push_back(char16_t(code));
       return;
     case rdsFieldInst: {
       // Kept whole in the UTF-16 instruction, narrowed in the byte one.
@@ -1207,12 +1231,16 @@ void TWordOpener::EndFontName() {
                                  [](char c) { return Byte(c) < 0x80; });
   if (ascii || cp == CP_ACP) {
     font.Name += fontNameBytes_;
+    font.NameW += AnsiToWide(fontNameBytes_, CP_ACP);
   } else {
     try {
-      font.Name += WideToAnsi(AnsiToWide(fontNameBytes_, cp), CP_ACP);
+      const WideString whole = AnsiToWide(fontNameBytes_, cp);
+      font.Name += WideToAnsi(whole, CP_ACP);
+      font.NameW += whole;
       font.NameConverted = true;
     } catch (const std::exception&) {
       font.Name += fontNameBytes_;  // a code page this machine cannot convert
+      font.NameW += AnsiToWide(fontNameBytes_, CP_ACP);
     }
   }
   fontNameBytes_.clear();

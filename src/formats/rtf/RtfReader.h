@@ -270,6 +270,7 @@ struct TkxDocOuterStatus {
 struct TmWordFont {
   Integer Number = 0;
   AnsiString Name;  // in the program's code page
+  WideString NameW;  // the name whole, its bytes read in the font's code page
   Byte Family = 0;
   Integer Charset = 1;
   Integer CodePage = 0;        // "cpg": the code page of the font's text, 0 when not given
@@ -564,6 +565,12 @@ class TWordOpener {
   std::vector<TmWordFont> fonts_;
   // The index of the first font of each number: a run's font is found without walking the table.
   std::unordered_map<Integer, Integer> fontByNumber_;
+  // Where the ANSI form of a font's name began ("upr"): the font's index and the lengths of its
+  // two name forms then; the Unicode form ("ud") takes the name from there. Font -1: none.
+  struct TUnicodePairMark {
+    Integer Font = -1;
+    size_t Name = 0, NameW = 0;
+  } unicodePair_;
   std::vector<TColor> colors_;
   std::vector<TkxDocFormatPage> styles_;
   std::vector<TWords> lists_;

@@ -46,6 +46,7 @@ TkxDocFlager keywordTable[] = {
     KX_DEST("shp", rdShape), KX_DEST("shpgrp", rdShape), KX_DEST("shpinst", rdShapeInst),
     KX_DEST("sp", rdShapeProperty), KX_DEST("shptxt", rdShapeText), KX_DEST("shprslt", rdShapeResult),
     KX_DEST("do", rdDrawingObject), KX_DEST("dptxbxtext", rdDrawingText),
+    KX_DEST("upr", rdUnicodePair), KX_DEST("ud", rdUnicodeForm),
     // Destinations whose groups are skipped.
     KX_DEST("nonesttables", rdSkip), KX_DEST("author", rdSkip), KX_DEST("buptim", rdSkip),
     KX_DEST("comment", rdSkip), KX_DEST("creatim", rdSkip), KX_DEST("doccomm", rdSkip),
@@ -592,9 +593,8 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       // The document's information and properties.
       "yr", "mo", "dy", "hr", "min", "sec", "version", "vern", "edmins", "nofpages", "nofwords",
       "nofchars", "nofcharsws", "id", "proptype",
-      // Text for other readers: HTML kept in RTF, the ANSI and Unicode pair of a destination, XML
-      // tags, smart tags, formulas.
-      "htmlrtf", "upr",
+      // Text for other readers: HTML kept in RTF, XML tags, smart tags, formulas.
+      "htmlrtf",
       // Math zones: their words stand only inside the math destination, which is skipped whole;
       // met anywhere else, each is passed over and the text around it kept.
       "macc", "maccPr", "maln", "malnScr", "margPr", "margSz", "mbar", "mbarPr", "mbaseJc",
@@ -651,9 +651,8 @@ const std::vector<std::string_view>& RtfDestinationsSkippedByChoice() {
       "atntime", "atnref", "atnicn", "atndate", "atnparent", "atrfstart", "atrfend", "pxe",
       // The document's information and properties.
       "manager", "company", "category", "propname", "staticval", "linkval",
-      // Text for other readers: HTML kept in RTF, the ANSI and Unicode pair of a destination, XML
-      // tags, smart tags, formulas.
-      "htmltag", "mhtmltag", "htmlbase", "ud", "xmlopen", "xmlclose", "xmlattr", "xmlattrname",
+      // Text for other readers: HTML kept in RTF, XML tags, smart tags, formulas.
+      "htmltag", "mhtmltag", "htmlbase", "xmlopen", "xmlclose", "xmlattr", "xmlattrname",
       "xmlattrvalue", "xmlname", "xmlattrns", "xmlns", "factoidname", "mmath", "moMath",
       "moMathPara", "mmathPict",
   };

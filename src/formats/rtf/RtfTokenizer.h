@@ -31,6 +31,9 @@ enum TRtfDestinationNo : Integer {
   rdListText = 38,
   // An old-style drawing object ("do") and the text of its text box ("dptxbxtext").
   rdDrawingObject = 39, rdDrawingText = 40,
+  // The pair of forms of a destination's text ("upr"): its ANSI form, then its Unicode form
+  // ("ud"), which takes the ANSI form's place where the reader knows it (a font's name).
+  rdUnicodePair = 41, rdUnicodeForm = 42,
 };
 
 // Specials (kind 4).
@@ -93,7 +96,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 390;
+constexpr Integer kRtfKeywordCount = 392;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

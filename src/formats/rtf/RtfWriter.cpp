@@ -41,6 +41,15 @@ AnsiString RtfFontName(const AnsiString& name) {
   });
 }
 
+// A font name GBK cannot hold, whole: the letters of the code page its entry is read in (its
+// charset's, else the document's) as that code page's bytes, the others as \uN? (the header's
+// \uc1 skips the "?").
+AnsiString RtfWholeFontName(const WideString& whole, Integer charset, Integer documentCodePage) {
+  Integer cp = CharsetToCodePage(charset);
+  if (charset == 0 || cp < 100) cp = documentCodePage;
+  return RtfEscapeTextW(whole, cp, RtfFontName);
+}
+
 AnsiString ColorRgb(TColor c) {
   TColor rgb = ColorToRGB(c);
   return "\\red" + I(rgb & 0xFF) + "\\green" + I((rgb >> 8) & 0xFF) + "\\blue" +
@@ -151,7 +160,7 @@ void TRtfWriter::CollectTables(TColor backColor) {
     t_.Colors.AddColor(f->BackColor);
     t_.Colors.AddColor(f->HoverColor);
     t_.Colors.AddColor(f->HoverBackColor);
-    styleFonts[size_t(i)] = t_.AddFont(f->FontName, f->Charset);
+    styleFonts[size_t(i)] = t_.AddFont(f->FontName, f->Charset, f->WholeFontName());
   }
   for (Integer font : styleFonts) t_.StyleFonts.Add(font);
   for (Integer i : paraOrder) {
@@ -529,9 +538,9 @@ void TRtfWriter::WriteHeader() {
   if (bidi == 1) h += "\\ltrdoc";
   if (bidi == 2) h += "\\rtldoc";
   h += "{\\fonttbl";
-  for (size_t i = 0; i < t_.Fonts.size(); ++i)
-    h += "{\\f" + I(Integer(i)) + "\\fnil\\fcharset" + I(t_.Fonts[i].Charset) + " " +
-         RtfFontName(t_.Fonts[i].Name) + ";}";
+  for (const TRtfFontEntry& f : t_.Fonts)
+    h += "{\\f" + I(Integer(&f - t_.Fonts.data())) + "\\fnil\\fcharset" + I(f.Charset) + " " +
+         (f.NameW.empty() ? RtfFontName(f.Name) : RtfWholeFontName(f.NameW, f.Charset, codePage)) + ";}";
   h += "}{\\colortbl;";
   for (Integer i = 1; i < t_.Colors.Count(); ++i) h += ColorRgb(t_.Colors[i]);
   h += "}";

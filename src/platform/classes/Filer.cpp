@@ -271,6 +271,14 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop) 
       return;
     }
     case TPropKind::AnsiString: {
+      if (prop.GetWStr) {
+        const WideString whole = prop.GetWStr(*instance);
+        if (!whole.empty()) {
+          WritePropName(prop.Name);
+          WriteUTF8String(WideToUtf8(whole));
+          return;
+        }
+      }
       AnsiString v = prop.GetStr(*instance);
       if (v.empty() && !prop.WriteEmpty) return;
       WritePropName(prop.Name);
@@ -834,8 +842,12 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo& prop) {
       return;
     case TPropKind::AnsiString: {
       const TValueType t = NextValue();
-      AnsiString v = prop.WholeText && (t == vaUTF8String || t == vaWString) ? WholeText(ReadWideString())
-                                                                            : ReadString();
+      const bool wide = t == vaUTF8String || t == vaWString;
+      if (prop.SetWStr && wide) {
+        prop.SetWStr(*instance, ReadWideString());
+        return;
+      }
+      AnsiString v = prop.WholeText && wide ? WholeText(ReadWideString()) : ReadString();
       if (prop.SetStr) prop.SetStr(*instance, v);
       return;
     }

@@ -312,6 +312,16 @@ class TClassBuilder {
     p.SetStr = [set](TPersistent& o, const AnsiString& v) { typinfo_detail::Assign(static_cast<C&>(o), set, v); };
     return Add(std::move(p));
   }
+  // A GBK string property that keeps a whole form beside (platform/classes/WholeText.h): written
+  // as a UTF-8 String value when GetWhole answers a non-empty text, else as its GBK String; a
+  // UTF-8 or UTF-16 value read goes to SetWhole, a GBK one to Set.
+  template <class G, class S, class GW, class SW>
+  TPropInfo& StrWhole(std::string name, G get, S set, GW getWhole, SW setWhole) {
+    TPropInfo& p = Str(std::move(name), get, set);
+    p.GetWStr = [getWhole](const TPersistent& o) { return WideString(std::invoke(getWhole, static_cast<const C&>(o))); };
+    p.SetWStr = [setWhole](TPersistent& o, const WideString& v) { typinfo_detail::Assign(static_cast<C&>(o), setWhole, v); };
+    return p;
+  }
   template <class G, class S>
   TPropInfo& WStr(std::string name, G get, S set) {
     TPropInfo p;

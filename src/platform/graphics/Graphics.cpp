@@ -230,6 +230,12 @@ std::string LimitFaceName(std::string_view face) {
   return std::string(face.substr(0, std::min(end, face.size())));
 }
 
+std::u16string LimitFaceNameW(std::u16string_view face) {
+  size_t end = std::min(face.size(), size_t(kMaxFaceNameLength));
+  if (end < face.size() && face[end - 1] >= 0xD800 && face[end - 1] < 0xDC00) --end;
+  return std::u16string(face.substr(0, end));
+}
+
 std::string SubstituteFontFace(const std::string& face) {
   std::string key = LowerAscii(face);
   while (!key.empty() && key.back() == ' ') key.pop_back();

@@ -217,6 +217,8 @@ std::string SubstituteFontFace(const std::string& face);
 // character is one, and is never split).
 constexpr Integer kMaxFaceNameLength = 31;
 std::string LimitFaceName(std::string_view face);
+// The same for a whole name: at most 31 UTF-16 units, a surrogate pair never split.
+std::u16string LimitFaceNameW(std::u16string_view face);
 // The symbol fonts (Symbol, Wingdings, Wingdings 2, and the dingbats of Monotype Sorts or Zapf
 // Dingbats): their characters are mapped to Unicode and drawn with a general face.
 enum class TSymbolFont { None, Symbol, Wingdings, Wingdings2, Dingbats };

@@ -774,8 +774,10 @@ void WriteCell(TBlockWriter& w, const TSavedCell& c) {
   w.U8(s.FillStyle);
   w.U16(s.FillFore);
   w.U16(s.FillBack);
-  w.I32(Integer(c.Font.Name.size()));
-  w.Bytes(c.Font.Name);
+  // The block holds the face in GBK, as other copies of the program read it.
+  const AnsiString face = Utf8ToAnsi(c.Font.Name);
+  w.I32(Integer(face.size()));
+  w.Bytes(face);
   w.U16(c.Font.Color);
   w.U8(c.Font.Style);
   w.U8(c.Font.Charset);
@@ -812,7 +814,7 @@ bool ReadCell(TBlockReader& r, TSavedCell& c) {
   s.FillBack = r.U16();
   const Integer nameLength = r.I32();
   if (nameLength < 0 || nameLength > 255) return false;
-  c.Font.Name = r.Bytes(size_t(nameLength));
+  c.Font.Name = AnsiToUtf8(r.Bytes(size_t(nameLength)));
   c.Font.Color = r.U16();
   c.Font.Style = r.U8() & 0x0F;
   c.Font.Charset = r.U8();

@@ -6,6 +6,7 @@
 #include "document/stream/NativeStream.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/classes/Filer.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 
@@ -57,6 +58,51 @@ TEST(StyleStream, TextStylesMatchHandBuiltBytes) {
               P("StyleEx", "\x0b" + S("fseCircle") + kEnd) + P("Jump", kTrue) + P("Unicode", kFalse) + kEnd;
   expected += kEnd;
   EXPECT_EQ(Write(sheet.kxTextFormats), expected);
+}
+
+// A font name GBK cannot hold is stored whole as a UTF-8 String in the GBK name's place, which a
+// reader that takes every String as GBK reads as the GBK form; a name GBK holds is stored as ever,
+// also one set after a whole name (no stale whole form), and a long whole name is cut as faces are.
+TEST(StyleStream, AFontNameGbkLacksIsStoredAsUtf8InItsPlace) {
+  const std::string korean = "맑은 고딕";
+  auto utf8 = [](const std::string& s) {
+    const uint32_t n = uint32_t(s.size());
+    return std::string("\x14") + char(n & 0xFF) + char(n >> 8 & 0xFF) + char(n >> 16 & 0xFF) + char(n >> 24) + s;
+  };
+  TFormat sheet;
+  sheet.kxTextFormats.GetItem(0)->SetFaceUtf8(korean);
+  TFontEx* later = sheet.kxTextFormats.Add();
+  later->SetFaceUtf8(korean);
+  later->FontName = "Arial";
+  const std::string bytes = Write(sheet.kxTextFormats);
+  const std::string value = utf8(korean);
+  ASSERT_NE(bytes.find(P("FontName", value)), std::string::npos);
+  EXPECT_NE(bytes.find(P("FontName", Str("Arial"))), std::string::npos);
+  TMemoryStream old(value);
+  EXPECT_EQ(TReader(old).ReadString(), Utf8ToAnsi(korean)) << "what a reader of GBK names reads";
+
+  TFormat back;
+  Read(bytes, back.kxTextFormats);
+  ASSERT_EQ(back.kxTextFormats.GetCount(), 2);
+  EXPECT_EQ(back.kxTextFormats.GetItem(0)->FaceUtf8(), korean);
+  EXPECT_EQ(back.kxTextFormats.GetItem(0)->FontName, Utf8ToAnsi(korean));
+  EXPECT_EQ(back.kxTextFormats.GetItem(1)->FaceUtf8(), "Arial");
+  EXPECT_EQ(Write(back.kxTextFormats), bytes);
+  // Two names of one GBK form are two faces.
+  TFontEx other(nullptr);
+  other.Assign(back.kxTextFormats.GetItem(0));
+  EXPECT_TRUE(other.IsEqual(back.kxTextFormats.GetItem(0), false, false));
+  other.SetFaceUtf8("맑은 바탕");
+  EXPECT_EQ(other.FontName, back.kxTextFormats.GetItem(0)->FontName);
+  EXPECT_FALSE(other.IsEqual(back.kxTextFormats.GetItem(0), false, false));
+
+  // 40 letters: cut to the 31 UTF-16 units of a face name, a surrogate pair kept whole.
+  std::string longName;
+  for (int i = 0; i < 30; ++i) longName += "한";
+  longName += "😀😀😀😀😀😀😀😀😀😀";
+  TFontEx* cut = back.kxTextFormats.Add();
+  cut->SetFaceUtf8(longName);
+  EXPECT_EQ(cut->FaceUtf8(), longName.substr(0, 30 * 3));
 }
 
 TEST(StyleStream, ParagraphStylesMatchHandBuiltBytes) {

@@ -324,6 +324,16 @@ TEST_F(EditingTest, InsertTextInFontAddsTheStyleOnce) {
   EXPECT_EQ(V()->GetItemTextW(last), u"\u2654\U0001F539");
   EXPECT_TRUE(V()->GetItem(last)->IsUnicode());
   EXPECT_EQ(StyleOf(*this, last).FontName, "Segoe UI Symbol");
+  // Faces come in UTF-8 as the font lists give them: one GBK holds keeps its GBK form, one it
+  // cannot hold is kept whole.
+  Ed()->InsertTextInFont(u"q", "宋体");
+  EXPECT_EQ(StyleOf(*this, V()->ItemCount() - 1).FontName, Utf8ToAnsi("宋体"));
+  Ed()->InsertTextInFont(u"w", "맑은 고딕");
+  EXPECT_EQ(StyleOf(*this, V()->ItemCount() - 1).FaceUtf8(), "맑은 고딕");
+  Ed()->SetFontName("Noto Sans 한글");
+  std::string face;
+  Ed()->GetFontName(face);
+  EXPECT_EQ(face, "Noto Sans 한글");
 }
 
 TEST_F(EditingTest, ParagraphMarksSwitch) {

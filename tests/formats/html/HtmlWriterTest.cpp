@@ -537,5 +537,35 @@ TEST_F(HtmlFilesTest, NamesAndTitlesCannotBreakTheMarkup) {
   EXPECT_NE(html.find("<title>&lt;/title&gt;&lt;script&gt;</title>"), std::string::npos);
 }
 
+// A title and a face with letters GBK lacks are written whole in both writers: as numeric
+// references on a GBK page (the letters GBK holds as its bytes), as they are on a UTF-8 page.
+TEST_F(HtmlWriterTest, TitlesAndFacesBeyondGbkAreWrittenWhole) {
+  TFontEx* korean = sheet.kxTextFormats.Add();
+  korean->Unicode = true;
+  korean->SetFaceUtf8("맑은 고딕");
+  TWriterValue v(&sheet);
+  v.AddText("t", 1, 0);
+  v.AddTextW(u"k", 2, TkxTag(), 0);
+  const std::string title = "합의서 𠀀 甲方&";
+  for (Integer options : {0, Integer(kxhoUtf8)}) {
+    SCOPED_TRACE(options);
+    const bool utf8 = options != 0;
+    TMemoryStream plain, css;
+    Integer counter = 0, current = 0;
+    ASSERT_TRUE(v.SaveHTMLToStream(plain, "", title, "img", options, clNone, counter, nullptr, nullptr));
+    ASSERT_TRUE(v.SaveHTMLCssToStream(css, "", title, "img", "", "", "cp", options, clNone, current, counter, 0, 0,
+                                      0, 0, nullptr, nullptr));
+    const std::string expected = utf8 ? "<title>합의서 𠀀 甲方&amp;</title>"
+                                      : "<title>&#54633;&#51032;&#49436; &#131072; " + Utf8ToAnsi("甲方") +
+                                            "&amp;</title>";
+    EXPECT_NE(plain.Bytes().find(expected), std::string::npos) << plain.Bytes();
+    EXPECT_NE(css.Bytes().find(expected), std::string::npos) << css.Bytes();
+    const std::string face = utf8 ? "face=\"맑은 고딕\"" : "face=\"&#47569;&#51008; &#44256;&#46357;\"";
+    EXPECT_NE(plain.Bytes().find(face), std::string::npos) << plain.Bytes();
+    const std::string family = utf8 ? "font-family: '맑은 고딕';" : "font-family: '\\b9d1 \\c740  \\ace0 \\b515 ';";
+    EXPECT_NE(css.Bytes().find(family), std::string::npos) << css.Bytes();
+  }
+}
+
 }  // namespace
 }  // namespace kx

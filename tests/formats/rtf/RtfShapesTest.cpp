@@ -158,7 +158,9 @@ TEST(RtfShapes, EastAsianRunsTakeTheirAssociatedProperties) {
 }
 
 // A font name is written in the code page of its font's charset (the document's for the ANSI
-// charset); the name is kept in the program's code page, with a charset that goes with it.
+// charset) or its own (\cpg), or as \u letters, or as the Unicode form of an ANSI and Unicode pair;
+// a name GBK holds is kept in the program's code page, with a charset that goes with it, another
+// is kept whole with its font's charset.
 TEST(RtfShapes, FontNamesAreReadInTheCodePageOfTheirCharset) {
   struct TCase {
     std::string Font;      // the font table entry
@@ -171,15 +173,29 @@ TEST(RtfShapes, FontNamesAreReadInTheCodePageOfTheirCharset) {
       {"\\fcharset128 MS Mincho", "MS Mincho", 128},
       // A name partly written as "\u" characters.
       {"\\fcharset128 " + Escaped("黑", 932) + "\\uc1\\u20307?", "黑体", 134},
+      // Names GBK cannot hold.
+      {"\\fcharset129 " + Escaped("맑은 고딕", 949), "맑은 고딕", 129},
+      {"\\cpg949 " + Escaped("맑은 고딕", 949), "맑은 고딕", 1},
+      {"\\fcharset0 \\uc1\\u47569?\\u51008? \\u44256?\\u46357?", "맑은 고딕", 0},
+      {"\\fcharset134 \\uc1\\u-10176?\\u-9216?" + Escaped("体", 936), "𠀀体", 134},
+      {"\\fcharset0 {\\upr{Malgun Gothic}{\\*\\ud{\\uc1\\u47569?\\u51008? \\u44256?\\u46357?}}}", "맑은 고딕", 0},
+      {"\\fcharset129 {\\upr{" + Escaped("맑은", 949) + "}{\\*\\ud{\\u47569?\\u51008?}}} " +
+           Escaped("고딕", 949) + " cyr",
+       "맑은 고딕 cyr", 129},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Expected);
     TShapeDoc doc;
     ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f1" + c.Font + ";}}\\f1 " + Uni("字") + "\\par}"), 0);
     const TFontEx* style = doc.StyleOf("字");
-    EXPECT_EQ(AnsiToUtf8(style->FontName), c.Expected);
+    EXPECT_EQ(style->FaceUtf8(), c.Expected);
     EXPECT_EQ(Integer(style->Charset), c.Charset);
+    EXPECT_EQ(AnsiToUtf8(style->FontName), AnsiToUtf8(Utf8ToAnsi(c.Expected))) << "the GBK form";
   }
+  // Outside the font table the pair's ANSI form is read, its Unicode form passed over.
+  TShapeDoc body;
+  ASSERT_EQ(body.Read("{\\rtf1\\ansi{\\fonttbl{\\f1 Arial;}}\\f1 a{\\upr{b}{\\*\\ud{\\u20307?}}}c\\par}"), 0);
+  EXPECT_EQ(Dump(body), "abc");
   // The ANSI charset's names are in the document's code page.
   TShapeDoc latin;
   ASSERT_EQ(latin.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset0 Caf\\'e9 Sans;}}\\f1 x\\par}"), 0);

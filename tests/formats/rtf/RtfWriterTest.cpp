@@ -290,6 +290,60 @@ TEST_F(RtfWriterTest, FontsAndColoursAreNumberedInTheOrderTheTextUsesThem) {
   EXPECT_EQ(fontOf("last"), "Arial") << html;
 }
 
+// A font name GBK cannot hold is written whole (its code page's bytes where the font's code page
+// holds a letter, \uN? where not), read back whole, and written again the same; a name GBK holds
+// is written as ever. LibreOffice shows each text in its font.
+TEST_F(RtfWriterTest, FontNamesBeyondGbkAreWrittenWholeAndReadBack) {
+  const struct {
+    const char* Face;
+    Integer Charset;
+    const char* Entry;  // the font table's entry for it
+  } fonts[] = {
+      {"맑은 고딕", 129, "\\fcharset129 \\'b8\\'bc\\'c0\\'ba \\'b0\\'ed\\'b5\\'f1;"},
+      {"맑은 고딕", 134, "\\fcharset134 \\u-17967?\\u-14528? \\u-21280?\\u-19179?;"},
+      {"𠀀 Sans", 0, "\\fcharset0 \\u-10176?\\u-9216? Sans;"},
+      {"Café 宋", 134, "\\fcharset134 Caf\\'a8\\'a6 \\'cb\\'ce;"},
+  };
+  sheet.kxTextFormats.Delete(1);  // every style in use: the reading makes the same sheet
+  TWriterValue v(&sheet);
+  v.AddTextW(u"plain", 0, TkxTag(), 0);
+  for (const auto& f : fonts) {
+    TFontEx* style = sheet.kxTextFormats.Add();
+    style->Unicode = true;
+    style->Charset = TFontCharset(f.Charset);
+    style->SetFaceUtf8(f.Face);
+    v.AddTextW(u"text" + Utf8ToWide(std::to_string(&f - fonts)), sheet.kxTextFormats.GetCount() - 1, TkxTag(), 0);
+  }
+  const std::string rtf = Rtf(v);
+  EXPECT_NE(rtf.find("\\fcharset134 \\'cb\\'ce\\'cc\\'e5;"), std::string::npos) << rtf;
+  for (const auto& f : fonts) EXPECT_NE(rtf.find(f.Entry), std::string::npos) << f.Entry << "\n" << rtf;
+  test::TRtfWriterDoc back;
+  back.EditorModes();
+  back.Sheet.kxTextFormats.GetItem(0)->Charset = 134;
+  ASSERT_EQ(back.Read(rtf), 0);
+  std::vector<std::string> faces;
+  for (Integer i = 0; i < back.ItemCount(); ++i) {
+    const TFontEx* style = back.Sheet.kxTextFormats.GetItem(back.GetItemStyle(i));
+    const std::string face = style->FaceUtf8() + " " + std::to_string(style->Charset);
+    if (faces.empty() || faces.back() != face) faces.push_back(face);
+  }
+  EXPECT_EQ(faces, (std::vector<std::string>{"宋体 134", "맑은 고딕 129", "맑은 고딕 134", "𠀀 Sans 0", "Café 宋 134"}));
+  EXPECT_EQ(back.Rtf(), rtf);
+
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  test::WriteAll(dir / "doc.rtf", rtf);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to html doc.rtf"));
+  const std::string html = test::ReadAll(dir / "doc.html");
+  for (const auto& f : fonts) {
+    const size_t at = html.find(">text" + std::to_string(&f - fonts));
+    ASSERT_NE(at, std::string::npos) << f.Face << "\n" << html;
+    const size_t face = html.rfind("face=\"", at);
+    ASSERT_NE(face, std::string::npos) << html;
+    EXPECT_EQ(html.substr(face + 6, html.find_first_of(",\"", face + 6) - face - 6), f.Face) << html;
+  }
+}
+
 // A damaged style's huge line spacing is written bounded, as the reader bounds it.
 TEST_F(RtfWriterTest, AHugeLineSpacingIsWrittenBounded) {
   sheet.kxSegFormats.GetItem(0)->LineSpacingType = vsmIndirec;

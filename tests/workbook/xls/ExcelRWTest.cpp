@@ -174,8 +174,8 @@ TEST(ExcelRW, SavedWorkbookReadsBack) {
 }
 
 // Letters that code page 936 lacks keep through our XLS: in a sheet's name, in short texts
-// (LABEL records) and long ones (shared strings), and in a formula's string, its text and its
-// result; a second trip writes the same bytes.
+// (LABEL records) and long ones (shared strings), in a formula's string, its text and its
+// result, and in a font's name; a second trip writes the same bytes.
 TEST(ExcelRW, EveryLetterKeepsThroughOurXls) {
   TempDir dir;
   const std::string name = "Łódź 김", text = "Straße ¥500 𠀋", longer = std::string(300, 'x') + "São Paulo 𪚥";
@@ -185,6 +185,8 @@ TEST(ExcelRW, EveryLetterKeepsThroughOurXls) {
     f.rw.GetCell(0, 0).SetText(text);
     f.rw.GetCell(1, 0).SetText(longer);
     f.rw.GetCell(2, 0).SetText("=\"김철수 \"&A1");
+    f.rw.GetCell(0, 0).Font().SetName("맑은 고딕");
+    f.rw.GetCell(1, 0).Font().SetName("宋体");
     f.rw.SaveToFile(dir / "once.xls");
     EXPECT_TRUE(f.Messages.empty());
   }
@@ -195,6 +197,8 @@ TEST(ExcelRW, EveryLetterKeepsThroughOurXls) {
   EXPECT_EQ(g.rw.GetCell(0, 0).GetText(), text);
   EXPECT_EQ(g.rw.GetCell(1, 0).GetText(), longer);
   EXPECT_EQ(g.rw.GetCell(2, 0).GetText(), "=\"김철수 \"&A1");
+  EXPECT_EQ(g.rw.GetCell(0, 0).Font().GetName(), "맑은 고딕");
+  EXPECT_EQ(g.rw.GetCell(1, 0).Font().GetName(), "宋体");
   Integer colour = -1;
   bool number = false;
   EXPECT_EQ(g.rw.Book().GetPage(0)->ShownText(2, 0, colour, number), "김철수 " + text);

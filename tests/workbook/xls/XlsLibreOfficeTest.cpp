@@ -73,6 +73,7 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
     rw.GetCell(1, 1).SetText("=1+2");
     rw.GetCell(0, 2).SetText("Straße 김철수 ¥500 𠀋");
     rw.GetCell(1, 2).SetText("=\"São \"&A3");
+    rw.GetCell(0, 2).Font().SetName("맑은 고딕");
     rw.SaveToFile(dir / "book.xls");
   }
   ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheets) + " --outdir csv book.xls"));
@@ -91,6 +92,7 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
   EXPECT_NE(fods.find("fo:background-color=\"#ffff00\""), std::string::npos);
   EXPECT_NE(fods.find("fo:color=\"#ff0000\""), std::string::npos);
   EXPECT_NE(fods.find("solid #000000"), std::string::npos);
+  EXPECT_NE(fods.find("style:font-name=\"맑은 고딕\""), std::string::npos) << "a face GBK lacks";
   // The 11-byte column record is read: the first column is wider than the others.
   std::set<std::string> widths;
   for (size_t at = fods.find("style:column-width=\""); at != std::string::npos;
