@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing: builds every fuzz entry point as a libFuzzer program (clang 14,
-# AddressSanitizer and UndefinedBehaviorSanitizer) in build/fuzz and runs each for a given time.
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for a given time. The programs
+# build in build/fuzz, with coverage of all the code, but for trips, which builds in
+# build/fuzz-exchange with coverage of the readers and writers only (tests/Fuzz.cmake).
 #
 #   tools/fuzz/fuzz.sh [-t SECONDS] [-p PARALLEL] [-b] [-l] [NAME...]
 #     -t SECONDS   run time of each program (default 60)
@@ -39,14 +41,43 @@ kx_ensure_packages "${KX_RUN_PACKAGES[@]}" "${KX_TEST_PACKAGES[@]}" "${KX_FUZZ_P
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR=1
+# The corpora, findings and logs of every program are kept under build/fuzz.
 build=build/fuzz
-if [ ! -f "$build/build.ninja" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKX_FUZZ=ON >/dev/null
-fi
-cmake --build "$build" --target fuzz
 
-all=$(cd "$build/fuzz" && ls fuzz_* | sed 's/^fuzz_//' | sort)
+# The build tree of a program: the programs that fuzz a trip through a pair of readers and writers
+# (tests/Fuzz.cmake's EXCHANGE) count the coverage of those alone.
+tree_of() {
+  case $1 in
+    trips) echo build/fuzz-exchange ;;
+    *) echo build/fuzz ;;
+  esac
+}
+coverage_of_tree() {
+  case $1 in
+    build/fuzz-exchange) echo exchange ;;
+    *) echo all ;;
+  esac
+}
+
+# The trees the named programs need (all of them without names), configured and built.
+trees=()
+if [ $# -eq 0 ]; then
+  trees=(build/fuzz build/fuzz-exchange)
+else
+  for name in "$@"; do
+    tree=$(tree_of "$name")
+    [[ " ${trees[*]} " == *" $tree "* ]] || trees+=("$tree")
+  done
+fi
+for tree in "${trees[@]}"; do
+  if [ ! -f "$tree/build.ninja" ]; then
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKX_FUZZ=ON -DKX_FUZZ_COVERAGE="$(coverage_of_tree "$tree")" >/dev/null
+  fi
+  cmake --build "$tree" --target fuzz
+done
+
+all=$(for tree in "${trees[@]}"; do (cd "$tree/fuzz" && ls fuzz_*); done | sed 's/^fuzz_//' | sort)
 if [ "$list_only" = 1 ]; then echo "$all"; exit 0; fi
 [ "$build_only" = 1 ] && exit 0
 names=("$@")
@@ -113,7 +144,9 @@ asan_options_of() {
 run_one() {
   local name=$1 corpus=$build/corpus/$1 findings=$build/findings/$1 log=$build/logs/$1.log
   local leaks=$build/logs/$1.leaks.log
-  [ -x "$build/fuzz/fuzz_$name" ] || { echo "$name: no such fuzz program" >&2; return 2; }
+  local program
+  program=$(tree_of "$name")/fuzz/fuzz_$name
+  [ -x "$program" ] || { echo "$name: no such fuzz program" >&2; return 2; }
   mkdir -p "$corpus" "$findings" "$build/logs"
   local seeds
   seeds=$(seeds_of "$name")
@@ -130,7 +163,7 @@ run_one() {
   options=$(options_of "$name")
   # shellcheck disable=SC2046,SC2086
   TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")" \
-    "$build/fuzz/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
+    "$program" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
     -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 -reload=0 $options \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
   # A program that runs without looking for leaks at each input (-detect_leaks=0) has the inputs
@@ -143,7 +176,7 @@ run_one() {
       while read -r f; do ln -f "$f" "$tmp/added/" 2>/dev/null || cp "$f" "$tmp/added/"; done
     # shellcheck disable=SC2086
     TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")" \
-      "$build/fuzz/fuzz_$name" "$tmp/added" -runs=0 -timeout=30 -rss_limit_mb=4096 -close_fd_mask=1 \
+      "$program" "$tmp/added" -runs=0 -timeout=30 -rss_limit_mb=4096 -close_fd_mask=1 \
       ${options//-detect_leaks=0/-detect_leaks=1} -artifact_prefix="$findings/" >"$leaks" 2>&1 || true
   fi
   rm -rf "$tmp"
