@@ -125,9 +125,11 @@ options_of() {
     # The trips: the first byte of an input chooses the pair, each other byte one choice of the
     # document generator (the shapes, their rows, cells, letters and sizes), and once they are
     # used up every choice is the first; a document of several shapes takes a few hundred
-    # choices, which the limit leaves to the input. Each input reaches tens of thousands of
-    # features, and the entropic schedule's search of its rare ones took more than half of the
-    # run: rare are those seen at most 4 times. Leaks are looked for once at the end (run_one).
+    # choices, which the limit leaves to the input. Its coverage is that of the readers and
+    # writers alone (build/fuzz-exchange): an input reaches some 30,000 features, not 100,000.
+    # Rare features are those seen at most 4 times (with the default, 255, the entropic schedule's
+    # search of them cost an eighth of the inputs run). Leaks are looked for once at the end
+    # (run_one).
     trips) echo -max_len=1024 -entropic_feature_frequency_threshold=4 -detect_leaks=0 ;;
   esac
 }
@@ -138,6 +140,16 @@ options_of() {
 asan_options_of() {
   case $1 in
     trips) echo ":quarantine_size_mb=16:max_malloc_fill_size=0" ;;
+  esac
+}
+
+# The same for the fuzzing run alone (not the leak run after it). trips: an allocation keeps the
+# 8 innermost frames of its call, not 30 (recording them took a tenth of the run); a report of
+# use after free or overflow shows them, and the finding run again on its own
+# (build/fuzz-exchange/fuzz/fuzz_trips FILE) shows the whole call.
+asan_run_options_of() {
+  case $1 in
+    trips) echo ":malloc_context_size=8" ;;
   esac
 }
 
@@ -162,7 +174,7 @@ run_one() {
   touch "$started"
   options=$(options_of "$name")
   # shellcheck disable=SC2046,SC2086
-  TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")" \
+  TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")$(asan_run_options_of "$name")" \
     "$program" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
     -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 -reload=0 $options \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
