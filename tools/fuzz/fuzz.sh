@@ -77,7 +77,13 @@ for tree in "${trees[@]}"; do
   cmake --build "$tree" --target fuzz
 done
 
-all=$(for tree in "${trees[@]}"; do (cd "$tree/fuzz" && ls fuzz_*); done | sed 's/^fuzz_//' | sort)
+# Each tree's own programs (a program built in the other tree before it moved is left out).
+all=$(for tree in "${trees[@]}"; do
+  for program in "$tree"/fuzz/fuzz_*; do
+    name=${program##*/fuzz_}
+    [ "$(tree_of "$name")" = "$tree" ] && echo "$name"
+  done
+done | sort)
 if [ "$list_only" = 1 ]; then echo "$all"; exit 0; fi
 [ "$build_only" = 1 ] && exit 0
 names=("$@")
