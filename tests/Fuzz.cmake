@@ -1,17 +1,30 @@
 # The libFuzzer programs of the fuzz build (KX_FUZZ): one per fuzz entry point, named fuzz_<name>,
 # its seed corpus in tests/data/fuzz/<name>. tools/fuzz/fuzz.sh builds and runs them.
 #
-# kx_fuzz_target(NAME SOURCES file... LIBRARY lib [ENTRY function])
+# kx_fuzz_target(NAME SOURCES file... LIBRARY lib [ENTRY function] [EXCHANGE])
 # SOURCES are relative to tests/: the entry point's file first, then the helpers it needs. An entry
 # point with a name of its own (its test program holds another) is given as ENTRY and reached
 # through support/fuzz/FuzzEntry.cpp.
+#
+# Two build trees: build/fuzz measures the coverage of all the code (KX_FUZZ_COVERAGE=all) and
+# holds every program but those marked EXCHANGE; build/fuzz-exchange (KX_FUZZ_COVERAGE=exchange)
+# holds those, with coverage only of the readers and writers of documents (kx_exchange_sources
+# below). An EXCHANGE program runs the whole program's code around the pair it fuzzes (editing,
+# layout, styles, the run-time): with all of it counted, an input reached about 100,000 features
+# and libFuzzer's bookkeeping of them took more time than the input itself.
 find_package(GTest REQUIRED)
 
 add_custom_target(fuzz)
 set(KX_FUZZ_TARGETS "" CACHE INTERNAL "")
 
 function(kx_fuzz_target name)
-  cmake_parse_arguments(F "" "LIBRARY;ENTRY" "SOURCES" ${ARGN})
+  cmake_parse_arguments(F "EXCHANGE" "LIBRARY;ENTRY" "SOURCES" ${ARGN})
+  if(F_EXCHANGE AND NOT KX_FUZZ_COVERAGE STREQUAL "exchange")
+    return()
+  endif()
+  if(NOT F_EXCHANGE AND KX_FUZZ_COVERAGE STREQUAL "exchange")
+    return()
+  endif()
   set(sources)
   foreach(s IN LISTS F_SOURCES)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/${s})
@@ -82,10 +95,32 @@ kx_fuzz_target(environment_file SOURCES drawing/DrawingFilesFuzz.cpp drawing/Too
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY EnvironmentFileFuzzOneInput)
 kx_fuzz_target(layout_paint SOURCES formats/LayoutPaintFuzz.cpp LIBRARY kx_formats
                ENTRY LayoutPaintFuzzOneInput)
-kx_fuzz_target(trips SOURCES app/TripFuzz.cpp LIBRARY kx_app ENTRY TripFuzzOneInput)
-# The trips' document generator and check are not the code under test: compiled without coverage,
-# an input's features are those of the readers and writers it reaches.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/app/TripFuzz.cpp PROPERTIES
-                            COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+# The trips: the document generator, the check, the editor, the layout and painting run around the
+# pair but are not the code under test (compiled without coverage); an input's features are those
+# of the readers and writers it reaches.
+kx_fuzz_target(trips SOURCES app/TripFuzz.cpp LIBRARY kx_app ENTRY TripFuzzOneInput EXCHANGE)
 kx_fuzz_target(editing SOURCES tableedit/EditingPropertyFuzz.cpp LIBRARY kx_tableedit
                ENTRY EditingPropertyFuzzOneInput)
+
+# The exchange tree's covered sources: the RTF, text and HTML readers and writers, the tables' RTF
+# export and stream, the native stream and the document's RTF and HTML output, the sheet exchange
+# with its XLS reader and writer and their compound file. A source with options of its own is
+# compiled outside its library's batches.
+if(KX_FUZZ_COVERAGE STREQUAL "exchange")
+  file(GLOB_RECURSE kx_exchange_sources CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/formats/*.cpp
+       ${PROJECT_SOURCE_DIR}/src/document/stream/*.cpp
+       ${PROJECT_SOURCE_DIR}/src/document/output/*.cpp)
+  foreach(s tables/InFormExport.cpp tables/InFormStream.cpp app/XlsExchange.cpp
+            workbook/XlsReader.cpp workbook/XlsWriter.cpp workbook/XlsFile.cpp workbook/ExcelRW.cpp
+            platform/rtl/CompoundFile.cpp)
+    list(APPEND kx_exchange_sources ${PROJECT_SOURCE_DIR}/src/${s})
+  endforeach()
+  foreach(s IN LISTS kx_exchange_sources)
+    if(NOT EXISTS ${s})
+      message(FATAL_ERROR "tests/Fuzz.cmake: no covered source ${s}")
+    endif()
+  endforeach()
+  set_source_files_properties(${kx_exchange_sources} DIRECTORY ${PROJECT_SOURCE_DIR}/src
+                              PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+endif()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing: builds every fuzz entry point as a libFuzzer program (clang 14,
-# AddressSanitizer and UndefinedBehaviorSanitizer) in build/fuzz and runs each for a given time.
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for a given time. The programs
+# build in build/fuzz, with coverage of all the code, but for trips, which builds in
+# build/fuzz-exchange with coverage of the readers and writers only (tests/Fuzz.cmake).
 #
 #   tools/fuzz/fuzz.sh [-t SECONDS] [-p PARALLEL] [-b] [-l] [NAME...]
 #     -t SECONDS   run time of each program (default 60)
@@ -39,14 +41,49 @@ kx_ensure_packages "${KX_RUN_PACKAGES[@]}" "${KX_TEST_PACKAGES[@]}" "${KX_FUZZ_P
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR=1
+# The corpora, findings and logs of every program are kept under build/fuzz.
 build=build/fuzz
-if [ ! -f "$build/build.ninja" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKX_FUZZ=ON >/dev/null
-fi
-cmake --build "$build" --target fuzz
 
-all=$(cd "$build/fuzz" && ls fuzz_* | sed 's/^fuzz_//' | sort)
+# The build tree of a program: the programs that fuzz a trip through a pair of readers and writers
+# (tests/Fuzz.cmake's EXCHANGE) count the coverage of those alone.
+tree_of() {
+  case $1 in
+    trips) echo build/fuzz-exchange ;;
+    *) echo build/fuzz ;;
+  esac
+}
+coverage_of_tree() {
+  case $1 in
+    build/fuzz-exchange) echo exchange ;;
+    *) echo all ;;
+  esac
+}
+
+# The trees the named programs need (all of them without names), configured and built.
+trees=()
+if [ $# -eq 0 ]; then
+  trees=(build/fuzz build/fuzz-exchange)
+else
+  for name in "$@"; do
+    tree=$(tree_of "$name")
+    [[ " ${trees[*]} " == *" $tree "* ]] || trees+=("$tree")
+  done
+fi
+for tree in "${trees[@]}"; do
+  if [ ! -f "$tree/build.ninja" ]; then
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKX_FUZZ=ON -DKX_FUZZ_COVERAGE="$(coverage_of_tree "$tree")" >/dev/null
+  fi
+  cmake --build "$tree" --target fuzz
+done
+
+# Each tree's own programs (a program built in the other tree before it moved is left out).
+all=$(for tree in "${trees[@]}"; do
+  for program in "$tree"/fuzz/fuzz_*; do
+    name=${program##*/fuzz_}
+    [ "$(tree_of "$name")" = "$tree" ] && echo "$name"
+  done
+done | sort)
 if [ "$list_only" = 1 ]; then echo "$all"; exit 0; fi
 [ "$build_only" = 1 ] && exit 0
 names=("$@")
@@ -94,9 +131,11 @@ options_of() {
     # The trips: the first byte of an input chooses the pair, each other byte one choice of the
     # document generator (the shapes, their rows, cells, letters and sizes), and once they are
     # used up every choice is the first; a document of several shapes takes a few hundred
-    # choices, which the limit leaves to the input. Each input reaches tens of thousands of
-    # features, and the entropic schedule's search of its rare ones took more than half of the
-    # run: rare are those seen at most 4 times. Leaks are looked for once at the end (run_one).
+    # choices, which the limit leaves to the input. Its coverage is that of the readers and
+    # writers alone (build/fuzz-exchange): an input reaches some 30,000 features, not 100,000.
+    # Rare features are those seen at most 4 times (with the default, 255, the entropic schedule's
+    # search of them cost an eighth of the inputs run). Leaks are looked for once at the end
+    # (run_one).
     trips) echo -max_len=1024 -entropic_feature_frequency_threshold=4 -detect_leaks=0 ;;
   esac
 }
@@ -110,10 +149,22 @@ asan_options_of() {
   esac
 }
 
+# The same for the fuzzing run alone (not the leak run after it). trips: an allocation keeps the
+# 8 innermost frames of its call, not 30 (recording them took a tenth of the run); a report of
+# use after free or overflow shows them, and the finding run again on its own
+# (build/fuzz-exchange/fuzz/fuzz_trips FILE) shows the whole call.
+asan_run_options_of() {
+  case $1 in
+    trips) echo ":malloc_context_size=8" ;;
+  esac
+}
+
 run_one() {
   local name=$1 corpus=$build/corpus/$1 findings=$build/findings/$1 log=$build/logs/$1.log
   local leaks=$build/logs/$1.leaks.log
-  [ -x "$build/fuzz/fuzz_$name" ] || { echo "$name: no such fuzz program" >&2; return 2; }
+  local program
+  program=$(tree_of "$name")/fuzz/fuzz_$name
+  [ -x "$program" ] || { echo "$name: no such fuzz program" >&2; return 2; }
   mkdir -p "$corpus" "$findings" "$build/logs"
   local seeds
   seeds=$(seeds_of "$name")
@@ -129,8 +180,8 @@ run_one() {
   touch "$started"
   options=$(options_of "$name")
   # shellcheck disable=SC2046,SC2086
-  TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")" \
-    "$build/fuzz/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
+  TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")$(asan_run_options_of "$name")" \
+    "$program" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
     -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 -reload=0 $options \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
   # A program that runs without looking for leaks at each input (-detect_leaks=0) has the inputs
@@ -143,7 +194,7 @@ run_one() {
       while read -r f; do ln -f "$f" "$tmp/added/" 2>/dev/null || cp "$f" "$tmp/added/"; done
     # shellcheck disable=SC2086
     TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")" \
-      "$build/fuzz/fuzz_$name" "$tmp/added" -runs=0 -timeout=30 -rss_limit_mb=4096 -close_fd_mask=1 \
+      "$program" "$tmp/added" -runs=0 -timeout=30 -rss_limit_mb=4096 -close_fd_mask=1 \
       ${options//-detect_leaks=0/-detect_leaks=1} -artifact_prefix="$findings/" >"$leaks" 2>&1 || true
   fi
   rm -rf "$tmp"
