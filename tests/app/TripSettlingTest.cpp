@@ -222,6 +222,29 @@ TEST_F(TripSettling, ATableInACellKeepsItsCellsWidthsWhereItsContentWidensThem) 
   }
 }
 
+// The same through a cell merged across: a table in that cell whose narrow cells an indent widens
+// keeps their own widths, and the document settles at the first trip (each trip widened them, and
+// the stored document grew).
+TEST_F(TripSettling, ATableInACellMergedAcrossKeepsItsCellsWidths) {
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  const std::string indented = "\\pard\\intbl\\itap2\\li720 \\u20057?\\nestcell ";
+  const std::string empty = "\\pard\\intbl\\itap2 \\nestcell ";
+  auto props = [&](int a, int b, int c) {
+    return "{\\*\\nesttableprops\\trowd\\trgaph30" + box + "\\cellx" + std::to_string(a) + box + "\\cellx" +
+           std::to_string(b) + box + "\\cellx" + std::to_string(c) + "\\nestrow}\n";
+  };
+  const std::string rtf = SettlingRtf("\\trowd\\trgaph75" + box + "\\cellx3975\\clmrg" + box + "\\cellx5775\n"
+                                      "\\pard\\intbl " + indented + indented + empty + props(300, 600, 1350) +
+                                      empty + empty + empty + props(750, 1050, 1350) +
+                                      "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n\\pard end\\par\n");
+  auto e = ReadThrough("RTF", rtf);
+  ASSERT_TRUE(e);
+  for (const char* pair : {"RTF", "clipboard RTF"}) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
+  }
+}
+
 // The window's import gives list numbers and tabs as text: the number or the tab made text is one
 // item with the text of its look beside it, as its next reading gives it; a cell of the plain
 // look's white holds no colour of its own, as an unshaded cell read back does. Both settle.
