@@ -361,11 +361,15 @@ inline std::string WithoutListIds(std::string native) {
 }
 
 // A paste names the tables it brings anew: the stream's table names (the line after a table
-// item's header and its "hint=" line) blanked, so that a pasted document compares.
+// item's header, in whatever paragraph style the table stands, and its "hint=" line) blanked, so
+// that a pasted document compares.
 inline std::string WithoutTableNames(std::string native) {
-  const std::string table = "-60 4 0 0 2 0 \r\n";
-  for (size_t at = native.find(table); at != std::string::npos; at = native.find(table, at + 1)) {
-    const size_t name = at + table.size(), nameEnd = native.find("\r\n", name);
+  const std::string head = "-60 4 ", tail = " 0 2 0 \r\n";
+  for (size_t at = native.find(head); at != std::string::npos; at = native.find(head, at + 1)) {
+    size_t para = at + head.size();
+    while (para < native.size() && std::isdigit(static_cast<unsigned char>(native[para]))) ++para;
+    if (para == at + head.size() || native.compare(para, tail.size(), tail) != 0) continue;
+    const size_t name = para + tail.size(), nameEnd = native.find("\r\n", name);
     if (nameEnd == std::string::npos || native.compare(nameEnd + 2, 5, "hint=") != 0) continue;
     const size_t hintEnd = native.find("\r\n", nameEnd + 2);
     if (hintEnd == std::string::npos) continue;

@@ -172,6 +172,29 @@ TEST_F(TripSettling, ANumberRowIsPlainWhereverTheCaretStood) {
   EXPECT_EQ(look->BackColor, clNone);
 }
 
+// A table that starts what a paste brings keeps its own paragraph style, the indent its rows
+// give it, wherever the caret stood: it settles at the first trip.
+TEST_F(TripSettling, APastedTableKeepsItsIndent) {
+  const std::string cell = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
+                           "\\clbrdrb\\brdrs\\brdrw10\\cellx";
+  for (const Integer twips : {150, 600}) {
+    SCOPED_TRACE(twips);
+    auto e = ReadThrough("RTF", SettlingRtf("\\trowd\\trgaph0\\trleft" + std::to_string(twips) + cell +
+                                            std::to_string(twips + 1200) + "\\pard\\intbl a\\cell\\row\n"
+                                            "\\pard after\\par\n"));
+    ASSERT_TRUE(e);
+    auto pasted = ReadThrough("clipboard RTF", check.PairNamed("clipboard RTF").Write(*e, dir));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(Stored(*pasted), Stored(*e));
+    TInForm* table = nullptr;
+    Integer at = 0;
+    for (; at < pasted->V().ItemCount() && !table; ++at) table = dynamic_cast<TInForm*>(pasted->V().GetItem(at));
+    ASSERT_TRUE(table);
+    const TParagra* style = pasted->E().GetStyle()->kxSegFormats.GetItem(pasted->V().GetItemParaNo(at - 1));
+    EXPECT_EQ(style->LeftIndent, twips / 15);
+  }
+}
+
 // The empty pieces of a cell merged across are read as nothing of the cell: they add no paragraph
 // style, neither one that nothing uses (a column only such pieces cover) nor one that a later
 // paragraph takes up and so stands earlier in the style sheet than a reading of the written file

@@ -408,11 +408,13 @@ bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool 
     SetParaRange(itemNo, itemNo, nf, 0);
     add(nf);
   }
-  // 7. A keep checkpoint of the follower moves onto the item; the paragraph takes P.
+  // 7. A keep checkpoint of the follower moves onto the item; the paragraph takes P. A table
+  // keeps its own paragraph style (its indent and alignment, as a stream reader gave them); a
+  // rule stays in paragraph style 0.
   if (itemNo + 1 < ItemCount() && HasKeepCheckpoint(itemNo + 1) &&
       GetItem(itemNo + 1)->GetContinuesPrev())
     RescueKeepCheckpoint(itemNo + 1, true);
-  if (p >= 0 && p != GetItemParaNo(itemNo) && !item->QueryFlag(0)) {
+  if (p >= 0 && p != GetItemParaNo(itemNo) && item->StyleNo != kxsBreak) {
     Integer a = 0, b = 0;
     GetParaBounds(itemNo, itemNo, a, b);
     SetParaRange(a, b, nf, p);
