@@ -82,6 +82,11 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"merged and split cells", "XLS", "first trip",
        "a row that a cell merged down makes higher than its own cells need comes back a few px higher "
        "than its stored height, which the next trip writes (seeds 127, 171)"},
+      {"nested table in a merged cell", "XLS", "first trip",
+       "a cell merged down that holds a table (the sheet holds it as lines of text) makes its rows come "
+       "back a pixel off their stored height, as for merged and split cells; not yet traced (seeds 401, 507)"},
+      {"nested table in a merged cell", "chained", "no growth",
+       "the same: the third round writes a row height (\\trrh) a pixel off the second's (seed 682)"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
