@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/LostLetters.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -13,6 +14,16 @@ TFCheckBoxCaption::TFCheckBoxCaption(TComponent* owner) : TDialogForm(owner, "�
   BtnCancel = AddButton("取消", 160, 60, mrCancel);
   BtnCancel->Cancel = true;
   EdtCaption->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { EdtCaptionKeyDown(s, k, sh); };
+  OnCloseQuery = [this](TObject*, bool& canClose) { CheckCaption(canClose); };
+}
+
+// The caption is stored in GBK inside the check box picture's name, which the exports and the
+// ticking read back: a letter GBK lacks is said, and the dialog stays open with its box ready.
+void TFCheckBoxCaption::CheckCaption(bool& canClose) {
+  if (ModalResult != mrOk) return;
+  if (LettersFitCodePage("检查框的标题", EdtCaption->GetText())) return;
+  canClose = false;
+  if (EdtCaption->CanFocus()) EdtCaption->SetFocus();
 }
 
 void TFCheckBoxCaption::EdtCaptionKeyDown(TObject*, Word& key, TShiftState) {
