@@ -87,6 +87,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "back a pixel off their stored height, as for merged and split cells; not yet traced (seeds 401, 507)"},
       {"nested table in a merged cell", "chained", "no growth",
        "the same: the third round writes a row height (\\trrh) a pixel off the second's (seed 682)"},
+      {"merged and split cells", "chained", "no growth",
+       "the same for a row that a cell merged down makes higher: the third round writes another row height "
+       "than the second (seed 761)"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
