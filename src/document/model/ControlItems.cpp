@@ -658,6 +658,21 @@ void TKxVisiObjectElement::SaveText(AnsiString& text, Integer, TkxCustomValue* d
 
 // --- RTF
 
+namespace {
+
+// An embedded drawing (a site plan) as the picture it prints as, at the size it shows; null for
+// any other control, a hidden item or an empty size.
+std::unique_ptr<TBitmap> DrawingAsPrinted(TControl* control, bool visible) {
+  auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control);
+  if (!drawing || !visible || control->GetWidth() <= 0 || control->GetHeight() <= 0) return nullptr;
+  drawing->SetDrawingOnScreen(0);
+  std::unique_ptr<TBitmap> picture = ControlToBitmap(*control);
+  drawing->SetDrawingOnScreen(1);
+  return picture;
+}
+
+}  // namespace
+
 void TKxBreakElement::SaveRtf(TStream& stream, TkxCustomValue*, const std::string&,
                               const AnsiString&, Integer, double twipsPerPixel, Integer level,
                               TRtfTables* tables) {
@@ -685,11 +700,8 @@ void TKxVisiObjectElement::SaveRtf(TStream& stream, TkxCustomValue* document,
   }
   // No other program reads a drawing: a site plan goes as the picture it prints as, a PNG at
   // the size it shows, so every reader shows it (ours reads it back as a picture).
-  auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_);
-  if (!drawing || !Visible || control_->GetWidth() <= 0 || control_->GetHeight() <= 0) return;
-  drawing->SetDrawingOnScreen(0);
-  std::unique_ptr<TBitmap> picture = ControlToBitmap(*control_);
-  drawing->SetDrawingOnScreen(1);
+  std::unique_ptr<TBitmap> picture = DrawingAsPrinted(control_, Visible);
+  if (!picture) return;
   TPNGObject encoder;
   encoder.Assign(picture.get());
   // Read from its own bytes, the PNG is unchanged and is written as its file.
@@ -739,10 +751,41 @@ void TFormEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNam
 }
 
 void TKxVisiObjectElement::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames*,
-                                    bool, Integer, Integer, Integer&, const std::string&,
-                                    const std::string&, const AnsiString&, Integer) {
+                                    bool, Integer options, Integer pageColor,
+                                    Integer& imageCounter, const std::string& imagesPrefix,
+                                    const std::string& path, const AnsiString&,
+                                    Integer itemNo) {
   AnsiString s = document && control_ ? document->QueryHostText(control_, 3) : AnsiString();
-  if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
+  if (!s.empty()) {
+    stream.WriteBuffer(s.data(), Integer(s.size()));
+    return;
+  }
+  // A site plan goes as the picture it prints as, a PNG file beside the page at the size it
+  // shows: no browser reads a drawing. The host may name its source, as for a picture.
+  if (!document) return;
+  std::unique_ptr<TBitmap> picture = DrawingAsPrinted(control_, Visible);
+  if (!picture) return;
+  std::string file;
+  bool doDefault = true;
+  document->DoHtmlSaveImage(document, itemNo, doDefault, file, pageColor, path);
+  if (doDefault) {
+    try {
+      if (!document->SaveExportImage(4, imagesPrefix, path, imageCounter,
+                                     (options & kxhoOverwriteImages) != 0, pageColor,
+                                     picture.get(), file))
+        return;
+    } catch (const EHtmlPictureNotDrawn& e) {
+      // The rest of the contract is written without the plan.
+      THtmlExportFiles::NoteLeftOut(e.what());
+      return;
+    }
+  }
+  if (file.empty()) return;
+  s = "<img" + AnsiString(options & kxhoNoBorder ? " border=" + HtmlIntAttr(0, options) : "") +
+      " width=" + HtmlIntAttr(GetWidth(), options) + " height=" + HtmlIntAttr(GetHeight(), options) +
+      " src=\"" + HtmlEscapeAttr(PathToUrl(file, options, document->GetDoOriginIndex())) + "\"" +
+      GetEmptyTagClose(options) + ">";
+  stream.WriteBuffer(s.data(), Integer(s.size()));
 }
 
 }  // namespace kx

@@ -492,7 +492,7 @@ class TkxCustomValue {
                             Integer& imageCounter, Integer leftMargin, Integer topMargin,
                             Integer rightMargin, Integer bottomMargin, TBackground* background,
                             THtmlImageNames* imageNames);
-  // Writes a picture file (kind 3 JPEG, else BMP) named from BaseName in Folder and answers in
+  // Writes a picture file (kind 3 JPEG, 4 PNG, else BMP) named from BaseName in Folder and answers in
   // FileName the name by which the HTML refers to it (relative to Folder). A graphic that is
   // drawn (not a bitmap or JPEG) is drawn at Shown (its own size where 0), bounded
   // (HtmlPictureDrawSize); one that cannot be drawn raises EHtmlPictureNotDrawn.

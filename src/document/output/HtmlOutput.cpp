@@ -122,7 +122,7 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
                                    Integer backColor, TGraphic* graphic, std::string& fileName,
                                    TSize shown) {
   if (!graphic) return false;
-  std::string ext = kind == 3 ? ".jpg" : ".bmp";
+  std::string ext = kind == 3 ? ".jpg" : kind == 4 ? ".png" : ".bmp";
   std::string full;
   MakeImageFileName(baseName, folder, full, overwrite, counter, ext);
   std::string dir;
@@ -163,6 +163,11 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
     if (kind == 3) {
       // Encoded from the pixels where they are (the JPEG class's own quality).
       WriteFileAtomic(full, EncodeJpeg(*pixels, TJPEGImage().CompressionQuality));
+    } else if (kind == 4) {
+      // Lossless: a drawing's lines and text keep their pixels.
+      TPNGObject png;
+      png.Assign(drawn ? &bmp : graphic);
+      WriteFileAtomic(full, png.SaveToBytes());
     } else if (auto* own = dynamic_cast<TBitmap*>(graphic); own && !drawn) {
       own->SaveToFile(full);
     } else {

@@ -10,6 +10,8 @@
 #include "document/model/PictureItems.h"
 #include "document/view/Background.h"
 #include "formats/html/HtmlWriter.h"
+#include "platform/controls/EmbeddedDrawing.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/ImgList.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Pictures.h"
@@ -436,6 +438,75 @@ TEST_F(HtmlFilesTest, BulletsShareAFileAndNamedPicturesReferToTheirFile) {
   EXPECT_EQ(counter, 1);
   EXPECT_NE(html.find("src=\"../pics/photo.png\""), std::string::npos) << html;
   EXPECT_NE(html.find("src=\"../other/logo.png\""), std::string::npos);
+}
+
+// A drawing control that prints a pattern of four colours and shows a grey face on the screen.
+class TPatternDrawing : public TPanel, public TEmbeddedDrawingControl {
+ public:
+  TPatternDrawing() : TPanel(nullptr) { SetBounds(0, 0, 37, 23); }
+  void PaintTo(TCanvas& canvas, Integer x, Integer y) override {
+    for (Integer py = 0; py < GetHeight(); ++py)
+      for (Integer px = 0; px < GetWidth(); ++px)
+        canvas.SetPixel(x + px, y + py, onScreen_ ? clGray : Expected(px, py));
+  }
+  static TColor Expected(Integer x, Integer y) {
+    const TColor colours[] = {clWhite, clRed, TColor(0x00A05010), clBlack};
+    return colours[(x / 5 + y / 3) % 4];
+  }
+  void StartNewDrawing() override {}
+  void SaveDrawingToStream(TStream&) override {}
+  void LoadDrawingFromEscapedStream(TStream&) override {}
+  void SetDrawingOnScreen(Byte value) override { onScreen_ = value; }
+  bool RunDrawingCommand(const std::string&, Integer) override { return false; }
+  void InsertDrawingPicture(const std::string&) override {}
+  Integer DrawingMode() const override { return 0; }
+  bool DrawingHasTool() const override { return false; }
+  bool DrawingHasDocument() const override { return true; }
+  Integer DrawingSelectionCount() override { return 0; }
+  bool DrawingClipboardHasFigures() const override { return false; }
+  bool DrawingReturnsToSelect() const override { return false; }
+  bool DrawingCanUndo() const override { return false; }
+  bool DrawingCanRedo() const override { return false; }
+  void ResizeDrawingPage(Integer, Integer) override {}
+
+ private:
+  Byte onScreen_ = 1;
+};
+
+// A site plan goes to the page as the picture it prints as: a PNG file beside the page holding
+// its pixels, named by an <img> of the plan's size, in both writers.
+TEST_F(HtmlFilesTest, ASitePlanIsWrittenAsAPngOfItsPixels) {
+  test::TempDir dir;
+  TWriterValue v(&sheet);
+  auto* plan = TKxVisiObjectElement::New(0, new TPatternDrawing, &v);
+  plan->ParaNo = 0;
+  v.AddItem("", plan);
+  for (bool css : {false, true}) {
+    SCOPED_TRACE(css ? "css" : "plain");
+    TMemoryStream ms;
+    Integer counter = 0, current = 0;
+    const char* prefix = css ? "c" : "p";
+    ASSERT_TRUE(css ? v.SaveHTMLCssToStream(ms, dir.Path(), "t", prefix, "", "", "cp", 0, clNone,
+                                            current, counter, 0, 0, 0, 0, nullptr, nullptr)
+                    : v.SaveHTMLToStream(ms, dir.Path(), "t", prefix, 0, clNone, counter, nullptr,
+                                         nullptr));
+    const std::string html = ms.Bytes();
+    const std::string name = std::string(prefix) + "1.png";
+    EXPECT_NE(html.find("<img width=37 height=23 src=\"" + name + "\">"), std::string::npos) << html;
+    const std::string bytes = test::ReadAll(dir / name);
+    ASSERT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    TPNGObject png;
+    png.LoadFromBytes(bytes);
+    ASSERT_EQ(png.GetWidth(), 37);
+    ASSERT_EQ(png.GetHeight(), 23);
+    TBitmap pixels(37, 23);
+    pixels.Canvas()->Draw(0, 0, &png);
+    Integer differ = 0;
+    for (Integer y = 0; y < 23; ++y)
+      for (Integer x = 0; x < 37; ++x)
+        differ += pixels.Canvas()->GetPixel(x, y) != TPatternDrawing::Expected(x, y);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 // Every picture file of a page holds at most 4 M pixels and 4,096 a side: a bitmap within them
