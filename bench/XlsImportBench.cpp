@@ -72,8 +72,6 @@ void BM_ImportLargeSheet(benchmark::State& state, const char* file) {
       state.SkipWithError(error.c_str());
       break;
     }
-    editor.Reformat();
-    editor.AddTableNumberRows();
     positions = 0;
     for (Integer i = 0; i < editor.GetItemCount(); ++i)
       if (auto* t = dynamic_cast<TInForm*>(editor.GetValue()->GetItem(i)))

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
@@ -139,6 +141,9 @@ constexpr Integer kImportRowMargin = 2;
 constexpr Integer kFacadeColExtra = 10;
 // The cell borders of the import's plain look.
 constexpr Integer kImportCellBorder = 1;
+// The width of a cell of its own in a sheet column of no width: the narrowest a cell holds (no
+// width at all would leave the column's width to the cell's content).
+constexpr Integer kOwnCellMinWidth = 1;
 
 // The plain look of a new table: no colour, no outline, thin cell borders, no spacing.
 void InsertTableLook(TInForm& t) {
@@ -150,6 +155,16 @@ void InsertTableLook(TInForm& t) {
   t.CellBorderWidth = kImportCellBorder;
   t.SetCellPadding(0);
   t.CellVSpacing = t.CellHSpacing = 0;
+}
+
+// The width of a cell merged across columns First .. Last, or the height of one merged down
+// rows First .. Last: the sizes Size gives the columns or rows, and the room between them (their
+// cell borders, padding and Spacing), as the layout measures a cell over several of them.
+template <class Size>
+Integer SpanSize(Integer spacing, const TInForm& t, Integer first, Integer last, Size size) {
+  Integer sum = (last - first) * std::max<Integer>(spacing + 2 * t.GetCellPadding() + 2 * t.CellBorderWidth, 0);
+  for (Integer k = first; k <= last; ++k) sum += size(k);
+  return sum;
 }
 
 // One sheet as a table of Target's document.
@@ -164,10 +179,17 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
   // Cells without items: each position still a cell after the merges gets its text below.
   std::unique_ptr<TInForm> table(TInForm::CreateSized(rows, cols, doc, name, true));
   InsertTableLook(*table);
+  // A column is as wide as the sheet's and kImportColMargin more; a sheet column of no width is
+  // one without width (the cells merged across it take it as the narrowest there is, its two
+  // borders apart), below, unless it has cells of its own (ImportedColPitch).
+  std::vector<Integer> colWidths(size_t(cols), 0);
+  for (Integer c = 0; c < cols; ++c)
+    if (rw.GetColWidth(c) > kFacadeColExtra)
+      colWidths[size_t(c)] = std::max<Integer>(rw.GetColWidth(c) - kImportColMargin, 0);
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < cols; ++c)
       if (TInFormCell* cell = table->GetCell(r, c)) {
-        cell->InnerWidth = std::max<Integer>(rw.GetColWidth(c) - kImportColMargin, 0);
+        cell->InnerWidth = std::max<Integer>(colWidths[size_t(c)], kOwnCellMinWidth);
         cell->InnerHeight = std::max<Integer>(rw.GetRowHeight(r) - kImportRowMargin, 0);
       }
 
@@ -261,23 +283,13 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
       const UTF8String& text = look.Text;
       if (lastCol > c || lastRow > r) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
-        // The merge gives the cell the sum of its columns' widths; its width holds the room
-        // between them too (their cell borders, padding and spacing), as the layout measures a
-        // cell over several columns. Without it a column that only merged cells cover comes in
-        // narrower than the sheet's.
-        if (TInFormCell* merged = table->GetCell(r, c); merged && merged->ColSpan > 1 && merged->InnerWidth > 0)
-          merged->InnerWidth += (merged->ColSpan - 1) * std::max<Integer>(
-              table->CellHSpacing + 2 * table->GetCellPadding() + 2 * table->CellBorderWidth, 0);
         // The same down the rows: a cell merged over several rows is as high as its rows and
         // the room between them, so that a row that only merged cells cover keeps the sheet's
         // height (the layout gives such a row what the merged cells need beyond the other rows).
-        if (TInFormCell* merged = table->GetCell(r, c); merged && merged->RowSpan > 1) {
-          Integer height = 0;
-          for (Integer rr = r; rr < r + merged->RowSpan && rr < rows; ++rr)
-            height += std::max<Integer>(rw.GetRowHeight(rr) - kImportRowMargin, 0);
-          merged->InnerHeight = height + (merged->RowSpan - 1) * std::max<Integer>(
-              table->CellVSpacing + 2 * table->GetCellPadding() + 2 * table->CellBorderWidth, 0);
-        }
+        if (TInFormCell* merged = table->GetCell(r, c); merged && merged->RowSpan > 1)
+          merged->InnerHeight =
+              SpanSize(table->CellVSpacing, *table, r, std::min(r + merged->RowSpan, rows) - 1,
+                       [&](Integer rr) { return std::max<Integer>(rw.GetRowHeight(rr) - kImportRowMargin, 0); });
       }
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
@@ -303,6 +315,21 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         }
       }
     }
+  // A cell merged across is as wide as its columns and the room between them (their cell
+  // borders, padding and spacing), as the layout measures a cell over several columns: without
+  // the room a column that only merged cells cover comes in narrower than the sheet's. A column
+  // of no width counts as wide as its own cells are, none when it has none.
+  std::vector<bool> own(size_t(cols), false);
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c)
+      if (TInFormCell* cell = table->GetCell(r, c); cell && cell->ColSpan == 1) own[size_t(c)] = true;
+  auto width = [&](Integer c) {
+    return colWidths[size_t(c)] > 0 ? colWidths[size_t(c)] : own[size_t(c)] ? kOwnCellMinWidth : 0;
+  };
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c)
+      if (TInFormCell* cell = table->GetCell(r, c); cell && cell->ColSpan > 1)
+        cell->InnerWidth = SpanSize(table->CellHSpacing, *table, c, std::min(c + cell->ColSpan, cols) - 1, width);
   doc->AppendItem(name, table.release());
 }
 
@@ -330,23 +357,43 @@ Integer TableRowHeight(TInForm& t, Integer row) {
   return t.LayoutState->RowHeights[size_t(row)] + t.ScaleY(2 * t.GetCellPadding()) + 2;
 }
 
-// Every cell of a table just laid out that is one row high holds, as its height, the height of
-// its row's content: that of its tallest cell, at least the sheet's row (the height the layout
-// gives the row, and the one the table's next sheet holds). A cell merged down keeps the sum the
-// sheet gives it: the layout spreads what it needs beyond that over its rows.
-void KeepContentHeights(TInForm& t) {
+// Every cell of a table just laid out holds, as its height, the one the import of the table's
+// next sheet gives it: a cell one row high the height of its row as laid out (the row of the
+// sheet, or higher where its text needs more room in the sheet's one font, or where a cell
+// merged down needs more than the sheet's rows give), a cell merged down that of its rows and
+// the room between them. So the layout, the sheet and the import have one fixed point: a table
+// read from its own sheet is stored as it was (a cell merged down kept the sum of the first
+// sheet's rows while a row it covers came out higher, and the next trip stored another height).
+// The number row's height is the layout's own: its cells ask none.
+void KeepLaidOutHeights(TInForm& t) {
+  if (!t.LayoutState) return;
+  const Integer first = t.FirstWrittenRow();
+  std::vector<Integer> rows(size_t(t.RowCount()), 0);
+  for (Integer r = first; r < t.RowCount(); ++r) rows[size_t(r)] = std::max<Integer>(TableRowHeight(t, r) - 2, 0);
   for (Integer r = 0; r < t.RowCount(); ++r) {
     TInFormRows* row = t.Rows->GetRow(r);
-    Integer height = 0;
-    for (Integer c = 0; c < row->Count(); ++c)
-      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1)
-        height = std::max({height, cell->InnerHeight, cell->DocHeight});
-    for (Integer c = 0; c < row->Count(); ++c)
-      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1) cell->InnerHeight = height;
+    for (Integer c = 0; c < row->Count(); ++c) {
+      TInFormCell* cell = row->GetCell(c);
+      if (!cell) continue;
+      if (r < first)
+        cell->InnerHeight = 0;
+      else if (cell->RowSpan <= 1)
+        cell->InnerHeight = rows[size_t(r)];
+      else
+        cell->InnerHeight = SpanSize(t.CellVSpacing, t, r, std::min(r + cell->RowSpan, t.RowCount()) - 1,
+                                     [&](Integer rr) { return rows[size_t(rr)]; });
+    }
   }
 }
 
 Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF)); }
+
+// The distance between the grid lines that the import makes of a sheet column Size px wide: the
+// width of the column's cells and their two borders. A column of no width has the width of its
+// own cells' narrowest, none when only cells merged across cover it (Own false).
+Integer ImportedColPitch(Integer size, bool own) {
+  return (size > 0 ? size + kFacadeColExtra - kImportColMargin : own ? kOwnCellMinWidth : 0) + 2 * kImportCellBorder;
+}
 
 // The sheet's column widths and row heights are those the import turns back into the cells'
 // widths and heights (it takes kImportColMargin and kImportRowMargin off what the facade reads,
@@ -354,13 +401,41 @@ Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF))
 // its own sheet has the columns and rows it had.
 void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
-  // A sheet's column is the distance between two grid lines: a cell's width and the room its
-  // table gives it beside the cell (its borders and the spacing between cells). The import's
-  // plain look gives a column two borders of 1 px: a table of another look writes the
-  // difference with its columns, so that its boundaries stay where they were.
-  const Integer room = t.ScaleX(2 * t.CellBorderWidth + t.CellHSpacing) - 2 * kImportCellBorder;
-  for (Integer c = 0; c < cols; ++c)
-    rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + room + kImportColMargin - kFacadeColExtra));
+  // A sheet's column is the distance between two grid lines, which the import makes a cell's
+  // width and its two borders (ImportedColPitch): a column is written the distance between its
+  // table's grid lines (a cell's width and the room its table gives it beside the cell: its
+  // borders and the spacing between cells), so that a table of another look than the import's
+  // keeps its columns' widths. A column the sheet cannot hold as it is (narrower than 5 px: a
+  // sheet column of 0 px comes in 2 px, one of 1 px 5 px) is written as the one of the two whose
+  // cells the import ends nearer where the table's cells end (a sheet column of 0 px for a grid
+  // column 1 px wide came in 4 px, and every boundary after it moved 3 px).
+  const TInFormFormatDoing* st = t.LayoutState.get();
+  const bool laidOut = st && Integer(st->ColLefts.size()) >= cols && Integer(st->ColWidths.size()) >= cols;
+  const Integer room = t.ScaleX(2 * t.CellBorderWidth + t.CellHSpacing);
+  Integer written = 0;  // the import's grid line after the columns written
+  for (Integer c = 0; c < cols; ++c) {
+    const Integer pitch = TableColWidth(t, c) + room;
+    // Whether the sheet column has a cell of its own.
+    bool own = false;
+    for (Integer r = t.FirstWrittenRow(); r < t.RowCount() && !own; ++r)
+      if (c < t.Rows->GetRow(r)->Count())
+        if (TInFormCell* cell = t.GetCell(r, c)) own = cell->ColSpan == 1;
+    Integer size = pitch - ImportedColPitch(1, own) + 1;
+    if (size <= 0) {
+      // Where the cells of the column end, from the table's left edge; how far the import's
+      // cells end from there, then its column's width from the table's.
+      const Integer right =
+          laidOut ? st->ColLefts[size_t(c)] + st->ColWidths[size_t(c)] + t.ScaleX(2 * t.GetCellPadding())
+                  : written + pitch - kImportCellBorder;
+      auto off = [&](Integer s) {
+        return std::make_pair(std::abs(written + ImportedColPitch(s, own) - kImportCellBorder - right),
+                              std::abs(ImportedColPitch(s, own) - pitch));
+      };
+      size = off(1) < off(0) ? 1 : 0;
+    }
+    rw.SetColWidths(c, c, ClampSize(size));
+    written += ImportedColPitch(size, own);
+  }
   // The sheet holds the rows as printed, without the number row: table row R is sheet row
   // R - first.
   const Integer first = t.FirstWrittenRow();
@@ -493,11 +568,12 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
   // A cell whose text needs more room in the sheet's font than the sheet's row gives (the sheet
   // holds one font a cell) makes its row higher than the sheet says: the tables hold the heights
   // they are laid out at, as their next sheet writes them, so that what was read is what the
-  // document keeps.
-  target.Reformat();
+  // document keeps. They are laid out with their number row, as the editor shows them (the
+  // layout gives a table's first row the number row's height).
+  target.AddTableNumberRows();
   TkxCustomValue& doc = *target.GetValue();
   for (Integer i = before; i < doc.ItemCount(); ++i)
-    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) KeepContentHeights(*t);
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) KeepLaidOutHeights(*t);
   return true;
 }
 

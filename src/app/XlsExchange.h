@@ -18,7 +18,8 @@ class TStream;
 constexpr Integer kMaxImportPositions = 100000;
 
 // Appends one table per sheet with a used range to Target's document, named "Form" + the sheet
-// index. False with the reason when the file cannot be read.
+// index, and gives the document's tables their number row (which lays them out); each cell keeps
+// the height it is laid out at. False with the reason when the file cannot be read.
 // A workbook that would cost too much fails the import before any table is made, with the
 // reason: a sheet of more than kMaxTableRows - 1 rows (the import adds a row of column numbers),
 // or more than kMaxImportPositions positions in the used ranges of all sheets together (number

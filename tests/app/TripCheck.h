@@ -79,23 +79,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
        "order of the file, those of the second in the order the plain document uses them"},
       {"nested table in a merged cell", "window RTF", "first trip", "as for a nested table"},
-      {"merged and split cells", "XLS", "first trip",
-       "a row that a cell merged down makes higher than its own cells need comes back a few px higher "
-       "than its stored height, which the next trip writes (seeds 127, 171)"},
-      {"nested table in a merged cell", "XLS", "first trip",
-       "a cell merged down that holds a table (the sheet holds it as lines of text) makes its rows come "
-       "back a pixel off their stored height, as for merged and split cells; not yet traced (seeds 401, 507)"},
-      {"nested table in a merged cell", "chained", "no growth",
-       "the same: the third round writes a row height (\\trrh) a pixel off the second's (seed 682)"},
-      {"merged and split cells", "chained", "no growth",
-       "the same for a row that a cell merged down makes higher: the third round writes another row height "
-       "than the second (seed 761)"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
-      {"rows of different boundaries", "XLS", "column widths",
-       "a grid column under 4 px (two rows' boundaries 1 px apart) comes back 4 px wide: the import makes "
-       "a sheet column of width 0 a cell 2 px wide between two borders (seed 208)"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
        "colour it showed"},

@@ -2,6 +2,8 @@
 // what the document held, and the next trip writes what the first wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +291,47 @@ TEST_F(TripMends, ARowHigherThanTheSheetsIsKeptAsItIsLaidOut) {
   EXPECT_NE(RowHeights(FirstTable(*e)), given);  // the sheet's one font needs more room
   EXPECT_TRUE(stored[1] == stored[0]) << trip_check::FirstDifference(stored[0], stored[1]);
   EXPECT_TRUE(rtfs[2] == rtfs[1]) << trip_check::FirstDifference(rtfs[1], rtfs[2]);
+}
+
+// Two rows whose boundaries are 1 to 5 px apart make a grid column that narrow, which only cells
+// merged across cover: the sheet holds it so that the first reading puts every boundary within
+// the pixel of where it was (a sheet column of no width came back a column 2 px wide between its
+// two borders, and boundaries moved 3 px), and the next trip stores what the first did.
+TEST_F(TripMends, AGridColumnOfAFewPixelsComesBackAsNarrowFromTheSheet) {
+  // The right edges (px) of every printed row of the first table, in order.
+  auto edges = [](TTripEditor& e) {
+    std::vector<int> out;
+    const TTripFacts facts = trip_check::Facts(e);
+    if (facts.Tables.empty()) return out;
+    for (const std::string& shape : facts.Tables[0].RowShapes)
+      for (size_t at = 0; at < shape.size();) {
+        const size_t end = std::min(shape.find(' ', at), shape.size());
+        const std::string token = shape.substr(at, end - at);
+        if (!token.empty()) out.push_back(std::atoi(token.c_str() + (token[0] == '^' ? 1 : 0)));
+        at = end + 1;
+      }
+    return out;
+  };
+  for (int apart = 1; apart <= 5; ++apart) {
+    SCOPED_TRACE(std::to_string(apart) + " px apart");
+    const std::string second = std::to_string(1500 + 15 * apart);
+    auto e = Read("RTF", Rtf("\\trowd\\trgaph30\\cellx1500\\cellx4500\\pard\\intbl a\\cell b\\cell\\row\n"
+                             "\\trowd\\trgaph30\\cellx" + second + "\\cellx4500\\pard\\intbl c\\cell d\\cell\\row\n"
+                             "\\pard end\\par"));
+    ASSERT_TRUE(e);
+    const std::vector<int> given = edges(*e);
+    ASSERT_EQ(given.size(), 4u);
+    ASSERT_EQ(given[2] - given[0], apart);
+    auto first = Read("XLS", Write("XLS", *e));
+    ASSERT_TRUE(first);
+    const std::vector<int> read = edges(*first);
+    ASSERT_EQ(read.size(), given.size());
+    for (size_t k = 0; k < given.size(); ++k) EXPECT_LE(std::abs(read[k] - given[k]), 1) << "edge " << k;
+    auto again = Read("XLS", Write("XLS", *first));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(edges(*again), read);
+    EXPECT_TRUE(again->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), again->Native());
+  }
 }
 
 // A document of one empty paragraph is written with its paragraph end, and reads back as it was.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TripCheck.h"
 #include "document/model/PictureItems.h"
@@ -265,6 +266,41 @@ TEST_F(TripSettling, ATableInACellMergedAcrossKeepsItsCellsWidths) {
   for (const char* pair : {"RTF", "clipboard RTF"}) {
     SCOPED_TRACE(pair);
     EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
+  }
+}
+
+// Cells merged down through the sheet: a row the sheet's one font makes higher beside a cell
+// merged down, and cells merged down from the first row over a row that only merged cells
+// cover. The table read from the sheet is stored as the next reading of its own sheet stores it
+// (a cell merged down kept the first sheet's rows while they came out higher, and the next trip
+// stored another height), and RTF, the sheet and RTF again write the rows the second round wrote.
+TEST_F(TripSettling, CellsMergedDownSettleThroughTheSheet) {
+  const std::string row = "\\trowd\\trgaph60\\trrh300";
+  const std::vector<std::string> tables = {
+      row + "\\cellx1500\\clvmgf\\cellx3000\\pard\\intbl {\\fs48 A}\\par{\\fs16 b}\\par{\\fs16 c}\\cell d\\cell\\row\n" +
+          row + "\\cellx1500\\clvmrg\\cellx3000\\pard\\intbl e\\cell \\cell\\row\n",
+      row + "\\clvmgf\\cellx1500\\clvmgf\\cellx3000\\cellx4500\\pard\\intbl " +
+          "{\\fs48 a}\\par{\\fs16 b c}\\cell x\\cell {\\fs40 y}\\cell\\row\n" +
+          row + "\\clvmrg\\cellx1500\\clvmrg\\cellx3000\\clvmgf\\cellx4500\\pard\\intbl \\cell \\cell d\\par e\\par f\\cell\\row\n" +
+          row + "\\clvmrg\\cellx1500\\cellx3000\\clvmrg\\cellx4500\\pard\\intbl \\cell {\\fs48 g}\\par h\\cell \\cell\\row\n",
+  };
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
+    auto e = ReadThrough("RTF", SettlingRtf(table + "\\pard end\\par\n"));
+    ASSERT_TRUE(e);
+    auto sheet = ReadThrough("XLS", check.PairNamed("XLS").Write(*e, dir));
+    ASSERT_TRUE(sheet);
+    const std::string stored = Stored(*sheet), again = AfterTrip("XLS", *sheet);
+    EXPECT_TRUE(again == stored) << trip_check::FirstDifference(stored, again);
+    std::vector<std::string> rtfs;
+    for (int round = 0; round < 3; ++round) {
+      rtfs.push_back(check.PairNamed("RTF").Write(*e, dir));
+      e = ReadThrough("RTF", rtfs.back());
+      ASSERT_TRUE(e);
+      e = ReadThrough("XLS", check.PairNamed("XLS").Write(*e, dir));
+      ASSERT_TRUE(e);
+    }
+    EXPECT_TRUE(rtfs[2] == rtfs[1]) << trip_check::FirstDifference(rtfs[1], rtfs[2]);
   }
 }
 

@@ -410,8 +410,8 @@ TEST_F(XlsExchangeTest, WorkbooksTooCostlyToImportAreRefusedAsTooLarge) {
 // A sheet of many empty positions (one cell far from A1) imports, with its number row, at a
 // few heap blocks a position: each position is read from the workbook once, the look it shares
 // with its neighbours is made into styles once, its cell is made once with its text, and the
-// table is laid out in full once after the number row (its cells' widths come from a pass that
-// places the columns alone).
+// table, given its number row by the import, is laid out in full once after that row (its cells'
+// widths come from a pass that places the columns alone).
 TEST_F(XlsExchangeTest, ALargeSheetImportsAtAFewHeapBlocksAPosition) {
 #ifndef KX_COUNTS_ALLOCATIONS
   GTEST_SKIP() << "heap blocks are counted through the address sanitizer's allocator";
@@ -428,7 +428,6 @@ TEST_F(XlsExchangeTest, ALargeSheetImportsAtAFewHeapBlocksAPosition) {
     TAllocationCount count;
     std::string error;
     ASSERT_TRUE(ImportXlsTables(*editor, dir / "far.xls", error)) << error;
-    ASSERT_TRUE(editor->AddTableNumberRows());
     blocks = count.Count();
   }
   ASSERT_EQ(Tables().size(), 1u);

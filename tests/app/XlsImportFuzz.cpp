@@ -55,9 +55,8 @@ extern "C" int XlsImportFuzzOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
   stream.SetPosition(0);
   std::string error;
-  // As the editor's import does: the number row lays the tables out.
-  if (ImportXlsTables(editor, stream, "fuzz.xls", error, kFuzzMaxPositions))
-    editor.AddTableNumberRows();
+  // The import gives the tables their number row and lays them out, as the editor's import shows them.
+  ImportXlsTables(editor, stream, "fuzz.xls", error, kFuzzMaxPositions);
   editor.GetValue()->Clear();
   return 0;
 }
