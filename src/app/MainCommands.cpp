@@ -595,7 +595,7 @@ void TFHTMB::IndexBoxClick(TObject*) {
 }
 
 void TFHTMB::CheckBoxClick(TObject*) {
-  AnsiString caption;
+  WideString caption;
   if (ExecuteCheckBoxCaption(caption)) Rich->InsertCheckBox(caption);
 }
 

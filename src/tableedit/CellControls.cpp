@@ -355,10 +355,10 @@ bool TFormEditor::ToggleCheckBoxPicture(Integer itemNo) {
   auto* pic = dynamic_cast<TKxPictureEle*>(v->GetItem(itemNo));
   const AnsiString name = v->GetItemText(itemNo);
   if (!pic || !IsCheckBoxName(name)) return false;
-  const AnsiString caption = CheckBoxCaption(name);
+  const WideString caption = CheckBoxCaption(name);
   const bool checked = !CheckBoxChecked(name);
   // The picture at the click is replaced (one undo step), then the caret goes back before it.
-  ReplacePicture(itemNo, caption + (checked ? kCheckBoxTicked : kCheckBoxUnticked), TkxTag(1), 0,
+  ReplacePicture(itemNo, CheckBoxName(caption, checked), TkxTag(1), 0,
                  DrawCheckBoxPicture(caption, checked).release());
   if (HandleAllocated()) PostMessage(GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
   return true;

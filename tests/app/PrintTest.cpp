@@ -720,6 +720,22 @@ TEST_F(PrintTest, SymbolFontTextPrintsItsOwnCharacters) {
   EXPECT_TRUE(printed);
 }
 
+// A check box prints its caption whole, also letters GBK lacks (its name keeps them beside the
+// GBK form), and a caption GBK holds as ever.
+TEST_F(PrintTest, ACheckBoxPrintsItsCaptionWhole) {
+  editor->InsertCheckBox(WideString(u"同意😀𠀀"));
+  editor->InsertCheckBox(Utf8ToAnsi("押金"));
+  auto e = Paginate();
+  TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
+  e->Target = &page;
+  e->PaintPage(0, true);
+  std::string printed;
+  for (const TRecordedCall& c : page.CallsNamed("TextOut")) printed += c.Text + "\n";
+  EXPECT_NE(printed.find("\"同意😀𠀀\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\"押金\""), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("#"), std::string::npos) << printed;
+}
+
 // Copies: made by the print system from the pages printed once, when it can; else printed by the
 // program, each copy beginning a new sheet (a blank back after a copy that ends on the front of
 // a two-sided sheet; not collated, each sheet's pages as many times as copies).

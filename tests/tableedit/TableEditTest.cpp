@@ -467,28 +467,35 @@ TEST_F(TableEditTest, ComboValueFillsTheFirstItemAndEmptiesTheRest) {
   EXPECT_EQ(Cells(), "0,1,2|a,b,onenotemore|d,e,f");
 }
 
+// A caption GBK lacks letters of is kept whole through the toggle, as a GBK one is.
 TEST_F(TableEditTest, ACheckBoxPictureTogglesOnAClickAsOneStep) {
-  TInFormCell* cell = table->GetCell(2, 1);
-  cell->Clear();
-  TKxPictureEle* pic = TKxPictureEle::New(0, DrawCheckBoxPicture("Yes", false), cell);
-  pic->ParaNo = 0;
-  pic->Tag = TkxTag(1);
-  cell->AddItem("YestickmkF", pic);
-  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
-  Click(CellCentre(2, 1));
-  TFormEditor* e = Cell();
-  ASSERT_NE(e, nullptr);
-  // The click on the picture itself toggles it.
-  TInFormData* v = e->GetData();
-  Integer left = 0, top = 0;
-  v->GetItemClientCoords(0, left, top);
-  Release(*e, TPoint{left + 3, top + 3});
-  Pump();
-  ASSERT_EQ(e, Cell());
-  EXPECT_EQ(v->GetItemText(0), "YestickmkT");
-  EXPECT_EQ(CheckBoxCaption(v->GetItemText(0)), "Yes");
-  UndoOnce();
-  EXPECT_EQ(Cell()->GetData()->GetItemText(0), "YestickmkF");
+  for (const WideString& caption : {WideString(u"Yes"), WideString(u"同意😀𠀀")}) {
+    SCOPED_TRACE(WideToUtf8(caption));
+    TInFormCell* cell = table->GetCell(2, 1);
+    cell->Clear();
+    TKxPictureEle* pic = TKxPictureEle::New(0, DrawCheckBoxPicture(caption, false), cell);
+    pic->ParaNo = 0;
+    pic->Tag = TkxTag(1);
+    cell->AddItem(CheckBoxName(caption, false), pic);
+    V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+    Click(CellCentre(2, 1));
+    TFormEditor* e = Cell();
+    ASSERT_NE(e, nullptr);
+    // The click on the picture itself toggles it.
+    TInFormData* v = e->GetData();
+    Integer left = 0, top = 0;
+    v->GetItemClientCoords(0, left, top);
+    Release(*e, TPoint{left + 3, top + 3});
+    Pump();
+    ASSERT_EQ(e, Cell());
+    EXPECT_EQ(v->GetItemText(0), CheckBoxName(caption, true));
+    EXPECT_EQ(CheckBoxCaption(v->GetItemText(0)), caption);
+    UndoOnce();
+    EXPECT_EQ(Cell()->GetData()->GetItemText(0), CheckBoxName(caption, false));
+    Click(CellCentre(0, 1));
+    Pump();
+  }
+  EXPECT_EQ(CheckBoxName(u"Yes", true), "YestickmkT");
 }
 
 // Cells entered from the keyboard bring their caret into view: Tab into a column right of the

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "core/LostLetters.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -14,16 +13,6 @@ TFCheckBoxCaption::TFCheckBoxCaption(TComponent* owner) : TDialogForm(owner, "�
   BtnCancel = AddButton("取消", 160, 60, mrCancel);
   BtnCancel->Cancel = true;
   EdtCaption->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { EdtCaptionKeyDown(s, k, sh); };
-  OnCloseQuery = [this](TObject*, bool& canClose) { CheckCaption(canClose); };
-}
-
-// The caption is stored in GBK inside the check box picture's name, which the exports and the
-// ticking read back: a letter GBK lacks is said, and the dialog stays open with its box ready.
-void TFCheckBoxCaption::CheckCaption(bool& canClose) {
-  if (ModalResult != mrOk) return;
-  if (LettersFitCodePage("检查框的标题", EdtCaption->GetText())) return;
-  canClose = false;
-  if (EdtCaption->CanFocus()) EdtCaption->SetFocus();
 }
 
 void TFCheckBoxCaption::EdtCaptionKeyDown(TObject*, Word& key, TShiftState) {
@@ -32,10 +21,11 @@ void TFCheckBoxCaption::EdtCaptionKeyDown(TObject*, Word& key, TShiftState) {
   ModalResult = mrOk;
 }
 
-bool ExecuteCheckBoxCaption(AnsiString& caption) {
+bool ExecuteCheckBoxCaption(WideString& caption) {
   std::unique_ptr<TFCheckBoxCaption> dialog(CreateForm<TFCheckBoxCaption>(nullptr));
   if (dialog->ShowModal() != mrOk) return false;
-  caption = Utf8ToAnsi(dialog->EdtCaption->GetText());
+  // The check box keeps the caption whole in its name (document/model/CheckBoxName.h).
+  caption = Utf8ToWide(dialog->EdtCaption->GetText());
   return true;
 }
 

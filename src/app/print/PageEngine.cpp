@@ -526,7 +526,7 @@ void TPageEngine::PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, 
 void TPageEngine::PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text) {
   const AnsiString t = Trim(text);
   const bool ticked = CheckBoxChecked(t);
-  const WideString caption = AnsiToWide(CheckBoxCaption(t));
+  const WideString caption = CheckBoxCaption(t);
   const WideString mark = ticked ? WideString(1, char16_t(0x221A)) : WideString(u" ");
   // Measured in page pixels on a screen bitmap.
   TBitmap screen(1, 1);

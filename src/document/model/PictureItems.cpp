@@ -19,6 +19,7 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -110,6 +111,7 @@ bool TKxPictureEle::QueryFlag(Integer trait) const {
   switch (trait) {
     case 1: return Graphic != nullptr;
     case 3: case 4: return true;
+    case 5: return true;  // its text comes as UTF-16 when asked for (a check box's caption)
     case 8: return Graphic && !dynamic_cast<const TIcon*>(Graphic.get());
     default: return TSquareEle::QueryFlag(trait);
   }
@@ -672,10 +674,24 @@ AnsiString HtmlVAlignStyle(const TSquareEle& item, Integer height, Integer optio
   return "style=\"{vertical-align : " + std::to_string(v) + "}\"";
 }
 
-AnsiString HtmlAltAttribute(const AnsiString& alt, bool cssForm, Integer options,
+// The item's alternative text escaped for an attribute: its own, else a check box's box and
+// caption, the caption whole (a letter the document's code page lacks as a character reference).
+AnsiString HtmlAltText(const TCusDocElement& item, const AnsiString& alt, TkxCustomValue* document,
+                       Integer itemNo) {
+  if (!alt.empty()) return HtmlEscapeAttr(alt);
+  const Integer codePage = document->GetDoOriginIndex() == 0 ? CP_ACP : document->GetDoOriginIndex();
+  AnsiString a;
+  SplitByCodePage(CheckBoxTextW(item, document->GetItemText(itemNo), codePage), codePage,
+                  [&a](const AnsiString& bytes, char32_t code) {
+                    a += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAttr(bytes);
+                  });
+  return a;
+}
+
+AnsiString HtmlAltAttribute(const AnsiString& escapedAlt, bool cssForm, Integer options,
                             TkxCustomValue* document) {
-  if (alt.empty() && !cssForm) return AnsiString();
-  AnsiString a = "alt=\"" + HtmlEscapeAttr(alt) + "\"";
+  if (escapedAlt.empty() && !cssForm) return AnsiString();
+  AnsiString a = "alt=\"" + escapedAlt + "\"";
   if (options & kxhoUtf8) a = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), a);
   return a;
 }
@@ -709,9 +725,7 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
     // above it).
     src = path.empty() ? FileName : ExtractRelativePath(path, FileName);
   }
-  const AnsiString alt = Alt.empty() ? CheckBoxText(*this, document->GetItemText(itemNo),
-                                                    document->GetDoOriginIndex())
-                                     : Alt;
+  const AnsiString alt = HtmlAltText(*this, Alt, document, itemNo);
   // Drawn smaller than shown (a picture shown larger than a page picture is drawn): the page
   // shows it at its size.
   bool scaled = false;
@@ -725,7 +739,7 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
     } catch (const EHtmlPictureNotDrawn& e) {
       // The rest of the contract is written: the picture's place holds its alternative text.
       THtmlExportFiles::NoteLeftOut(e.what());
-      AnsiString text = HtmlEscapeAttr(alt);
+      AnsiString text = alt;
       if (options & kxhoUtf8) text = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), text);
       PutText(stream, text);
       return;
@@ -760,10 +774,16 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
 }
 
 void TKxPictureEle::SaveText(AnsiString& text, Integer, TkxCustomValue* document,
-                             const std::string&, bool, Integer itemNo) {
-  // In the document's code page: the text writer converts it where it writes UTF-16.
-  text = document ? CheckBoxText(*this, document->GetItemText(itemNo), document->GetDoOriginIndex())
-                  : AnsiString();
+                             const std::string&, bool unicode, Integer itemNo) {
+  // UTF-16 for a UTF-16 writer, the caption whole; else in the document's code page, the
+  // caption in GBK (the text writer finds the lost letters and writes UTF-8 instead).
+  if (!document) {
+    text.clear();
+    return;
+  }
+  const AnsiString& name = document->GetItemText(itemNo);
+  text = unicode ? WideToRawString(CheckBoxTextW(*this, name, document->GetDoOriginIndex()))
+                 : CheckBoxText(*this, name, document->GetDoOriginIndex());
 }
 
 void TKxBulleElement::SaveHtml(TStream& stream, TkxCustomValue* document,
@@ -782,9 +802,7 @@ void TKxBulleElement::SaveHtml(TStream& stream, TkxCustomValue* document,
             " height=" + std::to_string(ImageList->GetHeight()) + " ";
   std::vector<AnsiString> attrs;
   if (cssForm) attrs.push_back(HtmlVAlignStyle(*this, GetHeight(), options));
-  const AnsiString alt = Alt.empty() ? CheckBoxText(*this, document->GetItemText(itemNo),
-                                                    document->GetDoOriginIndex())
-                                     : Alt;
+  const AnsiString alt = HtmlAltText(*this, Alt, document, itemNo);
   attrs.push_back(HtmlAltAttribute(alt, cssForm, options, document));
   attrs.push_back(HtmlTitleAttribute(document, itemNo, Hint, options));
   if (Spacing > 0)

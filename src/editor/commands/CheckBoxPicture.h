@@ -11,6 +11,8 @@
 namespace kx {
 
 // The bitmap for a caption and a state: a bold tick (or a blank) in a box before the caption.
+std::unique_ptr<TBitmap> DrawCheckBoxPicture(const WideString& caption, bool checked);
+// The same for a caption in GBK.
 std::unique_ptr<TBitmap> DrawCheckBoxPicture(const AnsiString& caption, bool checked);
 
 }  // namespace kx

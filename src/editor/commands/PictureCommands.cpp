@@ -100,13 +100,15 @@ bool TCusPageWeaver::InsertPictureFile(const std::string& fileName) {
   return inserted;
 }
 
-void TCusPageWeaver::InsertCheckBox(const AnsiString& caption) {
+void TCusPageWeaver::InsertCheckBox(const AnsiString& caption) { InsertCheckBox(AnsiToWide(caption)); }
+
+void TCusPageWeaver::InsertCheckBox(const WideString& caption) {
   EnsureStyleSheet();
   try {
-    InsertPictureAsOneStep(caption + kCheckBoxTicked, DrawCheckBoxPicture(caption, true),
+    InsertPictureAsOneStep(CheckBoxName(caption, true), DrawCheckBoxPicture(caption, true),
                            kCheckBoxVShift);
   } catch (const std::exception&) {
-    MessageBox("can not open the picture file: " + caption, SharedMessages().Error,
+    MessageBox("can not open the picture file: " + WideToUtf8(caption), SharedMessages().Error,
                MB_OK | MB_ICONERROR);
     return;
   }
@@ -119,9 +121,9 @@ void TCusPageWeaver::ToggleCheckBox(Integer itemNo) {
   auto* pic = dynamic_cast<TKxPictureEle*>(v->GetItem(itemNo));
   if (!pic || pic->StyleNo != kxsPicture || pic->Tag.AsInteger() != 1) return;
   const AnsiString name = v->GetItemText(itemNo);
-  const AnsiString caption = CheckBoxCaption(name);
+  const WideString caption = CheckBoxCaption(name);
   const bool ticked = !CheckBoxChecked(name);
-  const AnsiString newName = caption + (ticked ? kCheckBoxTicked : kCheckBoxUnticked);
+  const AnsiString newName = CheckBoxName(caption, ticked);
   ReplacePicture(itemNo, newName, TkxTag(1), 0, DrawCheckBoxPicture(caption, ticked).release());
   // The caret, standing at the clicked box, moves past it.
   if (v->GetItemText(itemNo) == newName && v->GetCurItemNo() == itemNo && HandleAllocated())

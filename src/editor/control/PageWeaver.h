@@ -648,8 +648,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A picture file (an icon becomes a bitmap of its size). A file that cannot be read as a
   // picture shows "can not open the picture file: " with its name and inserts nothing (False).
   bool InsertPictureFile(const std::string& fileName);
-  // A ticked check box: the picture of the box and the caption, named Caption + "tickmkT", with
-  // tag 1 and the vertical shift -15.
+  // A ticked check box: the picture of the box and the caption, named Caption + "tickmkT" (the
+  // caption kept whole, document/model/CheckBoxName.h), with tag 1 and the vertical shift -15.
+  void InsertCheckBox(const WideString& caption);
+  // The same for a caption in GBK.
   void InsertCheckBox(const AnsiString& caption);
   // The item-click handler: check-box picture ItemNo of this editor's document is drawn again
   // with the other state and name (one undo step); the caret then moves past it. Other items and

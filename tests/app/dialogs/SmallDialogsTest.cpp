@@ -278,9 +278,9 @@ TEST_F(SmallDialogsTest, EnterClosesTheIndexBoxAndCheckBoxDialogsWithOk) {
     PressKey(*d.EdtCaption, VK_RETURN);
     return mrNone;
   });
-  AnsiString caption;
+  WideString caption;
   ASSERT_TRUE(ExecuteCheckBoxCaption(caption));
-  EXPECT_EQ(caption, Utf8ToAnsi("同意"));
+  EXPECT_EQ(caption, u"同意");
 
   WhenShown<TFCheckBoxCaption>([](TFCheckBoxCaption& d) {
     PressKey(*d.EdtCaption, VK_ESCAPE);
@@ -291,26 +291,20 @@ TEST_F(SmallDialogsTest, EnterClosesTheIndexBoxAndCheckBoxDialogsWithOk) {
   EXPECT_TRUE(caption.empty());
 }
 
-// The caption is stored in GBK in the check box picture's name: letters GBK lacks are named, the
-// dialog stays open with the caption's box ready, and cancelling still closes it without a word.
-TEST_F(SmallDialogsTest, ACheckBoxCaptionWithLettersGbkLacksIsRefused) {
+// The dialog takes a caption with letters GBK lacks as it stands (the check box keeps it whole),
+// without a word; cancelling still closes it.
+TEST_F(SmallDialogsTest, ACheckBoxCaptionWithLettersGbkLacksIsTakenWhole) {
   WhenShown<TFCheckBoxCaption>([](TFCheckBoxCaption& d) {
     d.EdtCaption->SetText("同意😀𠀀");
     PressKey(*d.EdtCaption, VK_RETURN);
-    EXPECT_FALSE(d.CloseQuery());
-    EXPECT_EQ(TWinControl::FocusedControl(), d.EdtCaption);
-    d.EdtCaption->SetText("同意甲");
+    EXPECT_EQ(d.ModalResult, mrOk);
     EXPECT_TRUE(d.CloseQuery());
-    return mrOk;
+    return mrNone;
   });
-  AnsiString caption;
+  WideString caption;
   ASSERT_TRUE(ExecuteCheckBoxCaption(caption));
-  EXPECT_EQ(caption, Utf8ToAnsi("同意甲"));
-  const std::vector<std::string> messages = Messages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0],
-            "检查框的标题中的“😀(U+1F600)、𠀀(U+20000)”不能存入合同：检查框的标题只能存国标码 (GBK) "
-            "中的字。请删去或换用别的字。");
+  EXPECT_EQ(caption, u"同意😀𠀀");
+  EXPECT_TRUE(Messages().empty());
 
   WhenShown<TFCheckBoxCaption>([](TFCheckBoxCaption& d) {
     d.EdtCaption->SetText("😀");
@@ -318,8 +312,10 @@ TEST_F(SmallDialogsTest, ACheckBoxCaptionWithLettersGbkLacksIsRefused) {
     EXPECT_TRUE(d.CloseQuery());
     return mrNone;
   });
+  caption.clear();
   EXPECT_FALSE(ExecuteCheckBoxCaption(caption));
-  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(caption.empty());
+  EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace

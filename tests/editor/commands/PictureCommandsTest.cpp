@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditingFixture.h"
+#include "core/Similarity.h"
 #include "document/model/ControlItems.h"
 #include "document/settings/SizeNames.h"
 #include "formats/DocumentWriters.h"
@@ -136,6 +137,83 @@ TEST_F(PictureCommandsTest, CheckBoxesAreWrittenAsTextAndAsAlternativeText) {
   editor->FormatTail();
   ASSERT_TRUE(editor->ExportToText(dir / "out.txt")) << editor->LastFileError;
   EXPECT_EQ(ReadAll(dir / "out.txt"), Gbk("x■押金已收□未付"));
+}
+
+// Whether two pictures have the same size and pixels.
+bool SamePixels(TGraphic* shown, TBitmap& drawn) {
+  auto* b = dynamic_cast<TBitmap*>(shown);
+  if (!b || b->GetWidth() != drawn.GetWidth() || b->GetHeight() != drawn.GetHeight()) return false;
+  for (Integer y = 0; y < b->GetHeight(); ++y)
+    for (Integer x = 0; x < b->GetWidth(); ++x)
+      if (b->Canvas()->GetPixel(x, y) != drawn.Canvas()->GetPixel(x, y)) return false;
+  return true;
+}
+
+// A caption GBK cannot hold whole keeps every letter: its name holds the GBK form before the
+// marker, where older readers take the caption from, and the whole caption after it; the
+// picture shows every letter, and toggling, undo, the stored contract, a copy and the text and
+// HTML exports keep them. A caption GBK holds is stored as its bytes, as ever.
+TEST_F(PictureCommandsTest, ACaptionBeyondGbkIsKeptWhole) {
+  InstallDocumentWriterHooks();
+  RegisterKxClipboardFormats();
+  editor->Options |= kxoCopyRaf;
+  const WideString caption = u"同意😀𠀀";
+  const AnsiString whole = "\xFF" + WideToUtf8(caption);
+  const AnsiString ticked = Gbk("同意") + "##tickmkT" + whole;
+  const AnsiString empty = Gbk("同意") + "##tickmkF" + whole;
+  Build("x");
+  Caret(0, 2);
+  editor->InsertCheckBox(caption);
+  editor->InsertCheckBox(Utf8ToWide("押金已收"));
+  ASSERT_EQ(V()->ItemCount(), 3);
+  EXPECT_EQ(V()->GetItemText(1), ticked);
+  EXPECT_EQ(V()->GetItemText(2), Gbk("押金已收") + "tickmkT");
+  EXPECT_EQ(Pic(1)->Tag.AsInteger(), 1);
+  EXPECT_EQ(CheckBoxCaption(ticked), caption);
+  EXPECT_EQ(CheckBoxCaptionGbk(ticked), Gbk("同意##"));
+  EXPECT_TRUE(SamePixels(Pic(1)->GetPicture(), *DrawCheckBoxPicture(caption, true)));
+  EXPECT_FALSE(SamePixels(Pic(1)->GetPicture(), *DrawCheckBoxPicture(Gbk("同意##"), true)));
+
+  editor->ToggleCheckBox(1);
+  EXPECT_EQ(V()->GetItemText(1), empty);
+  EXPECT_TRUE(SamePixels(Pic(1)->GetPicture(), *DrawCheckBoxPicture(caption, false)));
+  editor->Undo();
+  EXPECT_EQ(V()->GetItemText(1), ticked);
+  editor->Redo();
+  EXPECT_EQ(V()->GetItemText(1), empty);
+
+  // The stored contract holds the name as one line and reads it back whole.
+  TMemoryStream stored;
+  editor->SaveNativeStream(stored);
+  EXPECT_NE(stored.Bytes().find("\r\n" + empty + "\r\n"), std::string::npos);
+  Build("y");
+  stored.SetPosition(0);
+  ASSERT_TRUE(editor->LoadNativeStream(stored));
+  ASSERT_EQ(V()->ItemCount(), 3);
+  EXPECT_EQ(V()->GetItemText(1), empty);
+  EXPECT_EQ(Pic(1)->Tag.AsInteger(), 1);
+  editor->ToggleCheckBox(1);
+  EXPECT_EQ(V()->GetItemText(1), ticked);
+
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToText(dir / "out.txt")) << editor->LastFileError;
+  EXPECT_EQ(ReadAll(dir / "out.txt"), "\xEF\xBB\xBFx■同意😀𠀀■押金已收");
+  ASSERT_TRUE(editor->ExportToHtml(dir / "out.html", "T")) << editor->LastFileError;
+  const std::string html = ReadAll(dir / "out.html");
+  EXPECT_NE(html.find("alt=\"" + Gbk("■同意") + "&#128512;&#131072;\""), std::string::npos) << html;
+  EXPECT_NE(html.find("alt=\"" + Gbk("■押金已收") + "\""), std::string::npos) << html;
+
+  // A copy of the check boxes pastes them whole.
+  editor->Reformat();
+  Select(0, 1, 2, 1);
+  editor->CopyDef();
+  Build("z");
+  Caret(0, 2);
+  editor->Paste();
+  ASSERT_EQ(V()->ItemCount(), 3);
+  EXPECT_EQ(V()->GetItemText(1), ticked);
+  EXPECT_EQ(Pic(1)->Tag.AsInteger(), 1);
+  EXPECT_EQ(V()->GetItemText(2), Gbk("押金已收") + "tickmkT");
 }
 
 TEST_F(PictureCommandsTest, AClickOnACheckBoxTogglesItAndTheCaretMovesPast) {
