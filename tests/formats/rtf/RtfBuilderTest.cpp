@@ -429,7 +429,19 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
       {"GBK document", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
        "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
       {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\levelnfc23{\\leveltext\\'01\\'95;}{\\levelnumbers;}\\f0", "•",
-       "•"},
+       "•"},      // A GBK font in a 1252 document: its pairs are characters, and the length counts them.
+      {"GBK font in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}}",
+       "\\levelnfc0{\\leveltext\\'02\\'b5\\'da\\'00;}{\\levelnumbers\\'02;}\\f1", "第%s", "第1"},
+      // Bytes and "\\u" letters mixed: each pair of bytes is read whole in the level's code page.
+      {"pair after a letter", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
+      {"letters around a number place", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\u26465?;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
+      {"Big5 pair after a letter in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset136 MingLiU;}}",
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\'b1\\'f8;}{\\levelnumbers\\'02;}\\f1", "第%s條", "第1條"},
+      {"letter beyond GBK between pairs", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'04\\'b5\\'da\\u-10179?\\u-8903?\\'00;}{\\levelnumbers\\'03;}\\f0", "第🔹%s",
+       "第🔹1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
