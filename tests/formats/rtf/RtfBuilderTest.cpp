@@ -12,6 +12,7 @@
 #include "platform/graphics/Pictures.h"
 #include "support/GeneratedStream.h"
 #include "support/LargePictures.h"
+#include "support/OfficeCorpus.h"
 #include "support/TempDir.h"
 
 namespace kx::test {
@@ -417,9 +418,12 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
     std::string Level;   // the level's number kind, text and font
     const char* Text;    // UTF-8, the level's text
     const char* Shown;   // UTF-8, the first paragraph's marker
+    // LibreOffice shows the same marker (it reads a level text's bytes in the document's code
+    // page only, and shows nothing for a level text with a pair of halves).
+    bool AsLibreOffice = false;
   } cases[] = {
       {"document 1250", "\\ansicpg1250{\\fonttbl{\\f0 Arial;}}",
-       "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f0", "Článek %s", "Článek 1"},
+       "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f0", "Článek %s", "Článek 1", true},
       {"font charset 238 in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}",
        "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f1", "Článek %s", "Článek 1"},
       {"font cpg 1251", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\cpg1251 Arial;}}",
@@ -427,32 +431,37 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
       {"Big5 font in a GBK document", "\\ansicpg936{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset136 MingLiU;}}",
        "\\levelnfc0{\\leveltext\\'03\\'b2\\'c4\\'00\\'b1\\'f8;}{\\levelnumbers\\'02;}\\f1", "第%s條", "第1條"},
       {"GBK document", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
-       "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
+       "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
       {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\levelnfc23{\\leveltext\\'01\\'95;}{\\levelnumbers;}\\f0", "•",
-       "•"},      // A GBK font in a 1252 document: its pairs are characters, and the length counts them.
+       "•"},
+      // A GBK font in a 1252 document: its pairs are characters, and the length counts them.
       {"GBK font in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}}",
        "\\levelnfc0{\\leveltext\\'02\\'b5\\'da\\'00;}{\\levelnumbers\\'02;}\\f1", "第%s", "第1"},
       // Bytes and "\\u" letters mixed: each pair of bytes is read whole in the level's code page.
       {"pair after a letter", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
-       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
       {"letters around a number place", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
-       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\u26465?;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\u26465?;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
       {"Big5 pair after a letter in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset136 MingLiU;}}",
        "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\'b1\\'f8;}{\\levelnumbers\\'02;}\\f1", "第%s條", "第1條"},
       {"letter beyond GBK between pairs", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
        "\\levelnfc0{\\leveltext\\'04\\'b5\\'da\\u-10179?\\u-8903?\\'00;}{\\levelnumbers\\'03;}\\f0", "第🔹%s",
        "第🔹1"},
   };
+  test::TempDir dir;
+  std::vector<std::string> files;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TRtfDoc doc;
     doc.EditorModes();
     const Integer lists = doc.Sheet.kxListFormats.GetCount();
-    ASSERT_EQ(doc.Read("{\\rtf1\\ansi" + c.Header + "{\\*\\listtable{\\list\\listid5{\\listlevel" + c.Level +
-                       "\\levelstartat1\\fi-360\\li720}}}"
-                       "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
-                       "\\f0\\pard\\ls1\\ilvl0\\fi-360\\li720 one\\par}"),
-              0);
+    const std::string rtf = "{\\rtf1\\ansi" + c.Header + "{\\*\\listtable{\\list\\listid5{\\listlevel" + c.Level +
+                            "\\levelstartat1\\fi-360\\li720}}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+                            "\\f0\\pard\\ls1\\ilvl0\\fi-360\\li720 one\\par}";
+    files.push_back(dir / ("level" + std::to_string(&c - cases) + ".rtf"));
+    test::WriteAll(files.back(), rtf);
+    ASSERT_EQ(doc.Read(rtf), 0);
     ASSERT_EQ(doc.Sheet.kxListFormats.GetCount(), lists + 1);
     const TNodeLevel* level = doc.Sheet.kxListFormats.GetItem(lists)->Levels()->Level(0);
     const WideString* wide = level->UnicodeText();
@@ -462,6 +471,17 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
     AnsiString raw;
     marker->SaveText(raw, 0, &doc, std::string(), true, 0);
     EXPECT_EQ(WideToUtf8(RawToWideString(raw)), std::string(c.Shown) + " ");
+  }
+  if (!test::SofficeAvailable()) return;
+  const auto readings = test::LibreOfficeReadings(dir, files);
+  for (const auto& c : cases) {
+    if (!c.AsLibreOffice) continue;
+    const auto it = readings.find(files[size_t(&c - cases)]);
+    ASSERT_NE(it, readings.end()) << c.Name;
+    ASSERT_FALSE(it->second.empty()) << c.Name;
+    std::string line = test::corpus_detail::Trim(it->second[0]);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    EXPECT_EQ(line, std::string(c.Shown) + " one") << c.Name;
   }
 }
 
