@@ -516,7 +516,28 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString&
     inst.pop_back();
   if (!inst.empty() && inst[0] == u'\\') inst.erase(0, 1);
   size_t i = 9;
-  // The first argument that is not a switch.
+  // The first argument that is not a switch; the argument of "\l" names a place in the target.
+  WideString place;
+  auto argumentAt = [&inst](size_t from) {
+    while (from < inst.size() && inst[from] == u' ') ++from;
+    if (from >= inst.size()) return WideString();
+    if (inst[from] == u'"') {
+      const size_t close = inst.find(u'"', from + 1);
+      return inst.substr(from + 1, (close == WideString::npos ? inst.size() : close) - from - 1);
+    }
+    const size_t end = inst.find(u' ', from);
+    return inst.substr(from, (end == WideString::npos ? inst.size() : end) - from);
+  };
+  for (size_t k = 0; k + 1 < inst.size(); ++k) {
+    if (inst[k] == u'"') {
+      const size_t close = inst.find(u'"', k + 1);
+      if (close == WideString::npos) break;
+      k = close;
+    } else if (inst[k] == u'\\' && inst[k + 1] == u'l' && (k + 2 >= inst.size() || inst[k + 2] == u' ')) {
+      place = argumentAt(k + 2);
+      break;
+    }
+  }
   while (i < inst.size()) {
     while (i < inst.size() && inst[i] == u' ') ++i;
     if (i >= inst.size()) break;
@@ -534,12 +555,15 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString&
       i = end;
       break;
     }
-    // A switch with an argument ("\l", "\o" ...) also skips the argument.
+    // A switch with an argument ("\l", "\o" ...) also skips the argument; the place of "\l" is
+    // never the target, quoted or not.
     size_t next = end;
     while (next < inst.size() && inst[next] == u' ') ++next;
     if (next < inst.size() && inst[next] == u'"') {
       size_t close = inst.find(u'"', next + 1);
       end = close == WideString::npos ? inst.size() : close + 1;
+    } else if (next < inst.size() && end - i == 2 && inst[i + 1] == u'l') {
+      end = std::min(inst.size(), inst.find(u' ', next));
     }
     i = end;
   }
@@ -547,7 +571,9 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString&
   rest = i < inst.size() ? WideToAnsi(std::u16string_view(inst).substr(i), cp) : AnsiString();
   for (size_t p; (p = target.find(u"\\\\")) != WideString::npos;) target.erase(p, 1);
   target = PercentDecodeLink(target, cp);
-  if (!target.empty() && target.find(u':') == WideString::npos) target = Utf8ToWide(opts_.BasePath) + target;
+  if (!target.empty() && target[0] != u'#' && target.find(u':') == WideString::npos)
+    target = Utf8ToWide(opts_.BasePath) + target;
+  if (!place.empty()) target += u"#" + place;
   // The tooltip: the text after "\o" outside quotes.
   bool quoted = false;
   for (size_t k = 0; k + 1 < inst.size(); ++k) {

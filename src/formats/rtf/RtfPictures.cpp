@@ -15,6 +15,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -385,7 +386,8 @@ std::unique_ptr<TGraphic> TWordOpener::LoadFieldPicture(const AnsiString& name, 
 
 void TWordOpener::HandlePictureField() {
   if (!DoNewMedia || !ReadLinkedPictures) return;
-  std::string inst = Trim(fieldInstruction_);
+  // The instruction whole, in UTF-8 as file names are: a name's letters are its file's.
+  std::string inst = Trim(WideToUtf8(FieldInstructionW()));
   if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
   std::string up = UpperCase(inst);
   size_t nameLen;

@@ -8,6 +8,7 @@
 
 #include "RtfTestSupport.h"
 #include "document/model/ControlItems.h"
+#include "document/model/LinkHint.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
 #include "support/GeneratedStream.h"
@@ -238,6 +239,32 @@ TEST(RtfBuilder, HyperlinkFieldGivesJumpStyleAndHint) {
   // The hint holds the target and the tooltip.
   EXPECT_EQ(doc.GetItem(1)->Hint, "http://example.com/aHinBtip");
   EXPECT_FALSE(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(2)->StyleNo)->Jump);
+}
+
+// A link to a place ("\\l", a bookmark) keeps the place after "#" in its target, every letter of
+// it, as LibreOffice reads it; a target that is only a place takes no folder in front.
+TEST(RtfBuilder, AHyperlinksPlaceIsKeptWhole) {
+  const struct {
+    std::string Instruction;
+    const char* Target;  // UTF-8
+  } cases[] = {
+      {"HYPERLINK \"http://a.example/x\" \\\\l \"\\u31532?\\u19968?\\u26465?\"", "http://a.example/x#第一条"},
+      {"HYPERLINK \\\\l \"\\u-10179?\\u-8903?_a\" \\\\o \"tip\"", "#🔹_a"},
+      {"HYPERLINK \\\\l _Toc1", "#_Toc1"},
+      {"HYPERLINK \"#\\u-10176?\\u-9216?\"", "#𠀀"},
+      {"HYPERLINK \"http://a.example/\\\\l\" \\\\o \"\\\\l x\"", "http://a.example/\\l"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Instruction);
+    TRtfDoc doc;
+    doc.EditorModes();
+    doc.Options.BasePath = "/folder/";
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst{" + c.Instruction +
+                       "}}{\\fldrslt{link}}}\\par}"),
+              0);
+    ASSERT_EQ(doc.ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(doc.GetItem(0)->Hint)), c.Target);
+  }
 }
 
 TEST(RtfBuilder, ListTableGivesMarkersAndListStyles) {
@@ -1018,6 +1045,23 @@ TEST(RtfBuilder, PictureFieldsReadOnlyInTheFilesFolder) {
   TRtfDoc doc;
   ASSERT_EQ(doc.LoadRTFFromFile(root / "base/doc.rtf"), 0);
   EXPECT_EQ(Dump(doc), "<pic>|<pic>|<pic>| u1u2u3u4u5u6u7");
+}
+
+// A picture field's file name keeps every letter, whether written as "\\u" letters or as bytes
+// of the document's code page.
+TEST(RtfBuilder, PictureFieldsFindFilesNamedBeyondAscii) {
+  TempDir root;
+  const std::string dot = ReadFile(std::string(KX_TEST_DATA) + "/rtf/dot.bmp");
+  for (const char* name : {"图片.bmp", "𠀀图.bmp", "Článek.bmp"}) std::ofstream(root / name, std::ios::binary) << dot;
+  auto field = [](const std::string& name) {
+    return "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + name + "\"}{\\fldrslt}}";
+  };
+  std::ofstream(root / "doc.rtf", std::ios::binary)
+      << "{\\rtf1\\ansi\\ansicpg936 " + field("\\u22270?\\u29255?.bmp") + field("\\'cd\\'bc\\'c6\\'ac.bmp") +
+             field("\\u-10176?\\u-9216?\\u22270?.bmp") + field("\\u268?l\\u225?nek.bmp") + "}";
+  TRtfDoc doc;
+  ASSERT_EQ(doc.LoadRTFFromFile(root / "doc.rtf"), 0);
+  EXPECT_EQ(Dump(doc), "<pic>|<pic>|<pic>|<pic>");
 }
 
 TEST(RtfBuilder, BadNumbersInFieldsAndNumberingAreIgnored) {
