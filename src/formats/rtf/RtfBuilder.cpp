@@ -624,7 +624,7 @@ Integer TRtfBuild::TextStyle(const TWordCharFormat& r, bool unicode) {
   }
   if (!r.FontNameOverride.empty()) {
     name = &r.FontNameOverride;
-    w.NameW.clear();
+    w.NameW = r.FontNameOverrideW;
     if (*name == "Symbol" || *name == "Wingdings") w.Charset = 2;
   }
   Integer size = r.Size;

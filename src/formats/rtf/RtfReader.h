@@ -103,6 +103,7 @@ struct TWordCharFormat {
   Integer Spacing = 0;  // twips
   Integer Language = 0;
   AnsiString FontNameOverride;  // set only by a SYMBOL field
+  WideString FontNameOverrideW;  // its whole name when GBK cannot hold it
   // The character class of the text ("loch" 1, "hich" 2, "dbch" 3; 0 none given) and the class
   // that the associated properties ("af", "afs", "ab", "ai") set: 3 for East Asian text after
   // "dbch"; after any other class keyword they belong to text this reader does not tell apart.

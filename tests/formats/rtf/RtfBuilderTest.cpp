@@ -906,6 +906,20 @@ TEST(RtfBuilder, SymbolFieldAndPictureFieldFromTheBaseFolder) {
   EXPECT_EQ(sym->Size, 10);
   EXPECT_EQ(sym->Charset, 2);
   EXPECT_EQ(RawToWideString(doc.GetItemText(1)), std::u16string(1, char16_t(0xB7)));
+  // The font's name keeps every letter: "\\u" letters, and bytes of the document's code page.
+  const struct {
+    std::string Name;   // in the instruction
+    const char* Face;   // UTF-8
+  } faces[] = {{"\\u47569?\\u51008? \\u44256?\\u46357?", "맑은 고딕"}, {"Caf\\'e9 \\u-10176?\\u-9216?", "Café 𠀀"}};
+  for (const auto& f : faces) {
+    TRtfDoc named;
+    named.EditorModes();
+    ASSERT_EQ(named.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 x{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"" +
+                         f.Name + "\" \\\\s 10}{\\fldrslt}}\\par}"),
+              0);
+    ASSERT_EQ(named.ItemCount(), 2) << f.Face;
+    EXPECT_EQ(named.Sheet.kxTextFormats.GetItem(named.GetItem(1)->StyleNo)->FaceUtf8(), f.Face);
+  }
 }
 
 // A document that takes no items.
