@@ -465,6 +465,8 @@ inline std::string ListTable(const std::vector<TTripList>& lists) {
         s += "{\\leveltext\\'08\\u268 ?l\\u225 ?nek \\'00;}{\\levelnumbers\\'08;}";  // Článek N
       else if (level == 0 && l.Text == 2)
         s += "{\\leveltext\\'03\\u-10176 ?\\u-9216 ?\\'00;}{\\levelnumbers\\'03;}";  // 𠀀N
+      else if (level == 0 && i % 2 == 1)  // 第N条 as some writers give it: "\\u" letters and GBK bytes
+        s += "{\\leveltext\\'03\\u31532 ?\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}";
       else if (level == 0)
         s += "{\\leveltext\\'03\\u31532 ?\\'00\\u26465 ?;}{\\levelnumbers\\'02;}";  // 第N条
       else if (level == 1)
@@ -473,6 +475,8 @@ inline std::string ListTable(const std::vector<TTripList>& lists) {
         s += "{\\leveltext\\'05\\'00.\\'01.\\'02;}{\\levelnumbers\\'01\\'03\\'05;}";
       s += "\\fi-360\\li" + N(720 * (level + 1)) + "}";
     }
+    // Its name (no document keeps it): letters beyond GBK and GBK bytes.
+    s += "{\\listname \\u-10179 ?\\u-8903 ?\\'c1\\'d0\\'b1\\'ed" + N(int(i) + 1) + ";}";
     s += "\\listid" + N(int(i) + 101) + "}";
   }
   s += "}{\\*\\listoverridetable";
@@ -566,6 +570,10 @@ inline std::string TTripDocument::Rtf() const {
   for (size_t i = 0; i < TripFonts().size(); ++i)
     s += "{\\f" + N(int(i)) + "\\fnil\\fcharset" + N(TripFonts()[i].Charset) + " " + FontNameRtf(TripFonts()[i]) + ";}";
   s += "}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red200\\green230\\blue200;}\n";
+  // A style sheet of names beyond GBK (見出し 1, 제목 1, 🔹列表) that no paragraph uses: styles are
+  // never taken over from an RTF, so the reading must come out as without it.
+  s += "{\\stylesheet{\\s0 Normal;}{\\s1 \\u35211 ?\\u20986 ?\\u12375 ? 1;}{\\s2 \\u-14308 ?\\u-17751 ? 1;}"
+       "{\\*\\cs3 \\u-10179 ?\\u-8903 ?\\'c1\\'d0\\'b1\\'ed;}}\n";
   s += ListTable(Lists);
   if (Page.Given) {
     auto tw = [](int tenths) { return N(int(std::lround(tenths * 567.0 / 100.0))); };

@@ -47,7 +47,18 @@ class TCusData : public TCollectionItem {
   explicit TCusData(TCollection* collection);
 
   Integer BaseStyleNo = -1;
-  AnsiString StyleName;
+  AnsiString StyleName;  // GBK
+  // The whole name when GBK cannot hold it (platform/classes/WholeText.h): stored as a UTF-8
+  // value in StyleName's place.
+  WideString StyleNameW;
+  // The name as a stream gives it (the GBK form alone, or the whole form).
+  void SetStreamedStyleName(const AnsiString& name);
+  void SetStreamedStyleNameW(const WideString& name);
+  // The whole name when it counts (empty when GBK holds the name).
+  WideString WholeStyleName() const;
+  // The name to show (UTF-8), and setting both forms from one.
+  std::string StyleNameUtf8() const;
+  void SetStyleName(std::u16string_view name);
   bool Standard = true;
   Integer StyleTemplateId = -1;
 

@@ -39,13 +39,29 @@ TClass TCusData::StaticClass() {
     using C = TCusData;
     TClassBuilder<C> b("TCusData", TCollectionItem::StaticClass());
     b.Int("BaseStyleNo", &C::BaseStyleNo, &C::BaseStyleNo, -1);
-    b.Str("StyleName", &C::StyleName, &C::StyleName);
+    b.StrWhole("StyleName", &C::StyleName, &C::SetStreamedStyleName, &C::WholeStyleName,
+               &C::SetStreamedStyleNameW);
     b.Bool("Standard", &C::Standard, &C::Standard, true);
     b.Int("StyleTemplateId", &C::StyleTemplateId, &C::StyleTemplateId, -1);
     return b.Build();
   }();
   return &info;
 }
+
+void TCusData::SetStreamedStyleName(const AnsiString& name) {
+  StyleName = name;
+  StyleNameW.clear();
+}
+
+void TCusData::SetStreamedStyleNameW(const WideString& name) { SetStyleName(name); }
+
+WideString TCusData::WholeStyleName() const {
+  return WholeTextCounts(StyleName, StyleNameW) ? StyleNameW : WideString();
+}
+
+std::string TCusData::StyleNameUtf8() const { return WholeTextUtf8(StyleName, StyleNameW); }
+
+void TCusData::SetStyleName(std::u16string_view name) { SetWholeText(StyleName, StyleNameW, name); }
 
 bool TCusData::IsEqual(const TCusData*, bool, bool) const { return false; }
 bool TCusData::IsEqualMapped(TCusData*, const TkxIntList&) const { return false; }
@@ -55,6 +71,7 @@ void TCusData::Assign(const TPersistent* source) {
   if (auto* s = dynamic_cast<const TCusData*>(source)) {
     BaseStyleNo = s->BaseStyleNo;
     StyleName = s->StyleName;
+    StyleNameW = s->StyleNameW;
     Standard = s->Standard;
     StyleTemplateId = s->StyleTemplateId;
     return;

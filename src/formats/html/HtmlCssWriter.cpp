@@ -14,6 +14,7 @@
 #include "document/view/Background.h"
 #include "formats/html/HtmlPut.h"
 #include "formats/html/HtmlWriter.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -193,8 +194,9 @@ void SaveStyleSheetCss(TFormat& sheet, TStream& s, Integer options) {
   Put(s, "hr { color: " + ColorToHtml(ts.GetItem(0)->Color, false) + "}\r\n");
   auto comment = [&](const TCusData& d) {
     if (!d.Standard) return AnsiString();
-    AnsiString name = (options & 8) ? AnsiToUtf8ByCodePage(sheet.DoOriginIndex, d.StyleName)
-                                    : d.StyleName;
+    AnsiString name = !(options & 8)           ? d.StyleName
+                      : d.WholeStyleName().empty() ? AnsiToUtf8ByCodePage(sheet.DoOriginIndex, d.StyleName)
+                                                   : WideToUtf8(d.WholeStyleName());
     ReplaceAllText(name, "*/", "* /");
     // A comment inside the <style> element: "<" could start its end tag.
     ReplaceAllText(name, "<", "&lt;");

@@ -516,7 +516,28 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString&
     inst.pop_back();
   if (!inst.empty() && inst[0] == u'\\') inst.erase(0, 1);
   size_t i = 9;
-  // The first argument that is not a switch.
+  // The first argument that is not a switch; the argument of "\l" names a place in the target.
+  WideString place;
+  auto argumentAt = [&inst](size_t from) {
+    while (from < inst.size() && inst[from] == u' ') ++from;
+    if (from >= inst.size()) return WideString();
+    if (inst[from] == u'"') {
+      const size_t close = inst.find(u'"', from + 1);
+      return inst.substr(from + 1, (close == WideString::npos ? inst.size() : close) - from - 1);
+    }
+    const size_t end = inst.find(u' ', from);
+    return inst.substr(from, (end == WideString::npos ? inst.size() : end) - from);
+  };
+  for (size_t k = 0; k + 1 < inst.size(); ++k) {
+    if (inst[k] == u'"') {
+      const size_t close = inst.find(u'"', k + 1);
+      if (close == WideString::npos) break;
+      k = close;
+    } else if (inst[k] == u'\\' && inst[k + 1] == u'l' && (k + 2 >= inst.size() || inst[k + 2] == u' ')) {
+      place = argumentAt(k + 2);
+      break;
+    }
+  }
   while (i < inst.size()) {
     while (i < inst.size() && inst[i] == u' ') ++i;
     if (i >= inst.size()) break;
@@ -534,12 +555,15 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString&
       i = end;
       break;
     }
-    // A switch with an argument ("\l", "\o" ...) also skips the argument.
+    // A switch with an argument ("\l", "\o" ...) also skips the argument; the place of "\l" is
+    // never the target, quoted or not.
     size_t next = end;
     while (next < inst.size() && inst[next] == u' ') ++next;
     if (next < inst.size() && inst[next] == u'"') {
       size_t close = inst.find(u'"', next + 1);
       end = close == WideString::npos ? inst.size() : close + 1;
+    } else if (next < inst.size() && end - i == 2 && inst[i + 1] == u'l') {
+      end = std::min(inst.size(), inst.find(u' ', next));
     }
     i = end;
   }
@@ -547,7 +571,9 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString&
   rest = i < inst.size() ? WideToAnsi(std::u16string_view(inst).substr(i), cp) : AnsiString();
   for (size_t p; (p = target.find(u"\\\\")) != WideString::npos;) target.erase(p, 1);
   target = PercentDecodeLink(target, cp);
-  if (!target.empty() && target.find(u':') == WideString::npos) target = Utf8ToWide(opts_.BasePath) + target;
+  if (!target.empty() && target[0] != u'#' && target.find(u':') == WideString::npos)
+    target = Utf8ToWide(opts_.BasePath) + target;
+  if (!place.empty()) target += u"#" + place;
   // The tooltip: the text after "\o" outside quotes.
   bool quoted = false;
   for (size_t k = 0; k + 1 < inst.size(); ++k) {
@@ -598,7 +624,7 @@ Integer TRtfBuild::TextStyle(const TWordCharFormat& r, bool unicode) {
   }
   if (!r.FontNameOverride.empty()) {
     name = &r.FontNameOverride;
-    w.NameW.clear();
+    w.NameW = r.FontNameOverrideW;
     if (*name == "Symbol" || *name == "Wingdings") w.Charset = 2;
   }
   Integer size = r.Size;
@@ -1101,30 +1127,57 @@ Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& f
   return documentPage > 0 ? documentPage : CP_ACP;
 }
 
-// A level text of bytes of another code page than the program's ("\'c8l\'e1nek" in 1250) read
-// through that code page into LevelTextW; the length and the number places (bytes below 32) stay.
-// False when it is the program's code page, when every byte is ASCII, or when the code page does
-// not read the bytes: the bytes stay as they are.
-bool ReadLevelTextInCodePage(TWordsE& level, Integer codePage) {
-  if (level.HasLevelTextW || codePage == 0 || codePage == CP_ACP || codePage == CP_GBK) return false;
-  const AnsiString& bytes = level.LevelText;
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) < 0x80; })) return false;
+// A level text read from the runs it came in, in the level's code page (0: a symbol font, whose
+// bytes are its own characters): a double-byte character ("\'b5\'da", 第 in GBK) is read whole,
+// also between "\u" letters, and the length counts characters. The length and the number places
+// (bytes below 32) stay as they are. A text of ASCII bytes stays as it came; a text of bytes alone
+// in the program's code page stays in bytes (cut at its characters), and so does one whose bytes
+// the code page does not read.
+void ReadLevelTextInCodePage(TWordsE& level, Integer codePage) {
+  bool letters = false, high = false;
+  for (const auto& run : level.LevelTextRuns) {
+    letters = letters || !run.Letters.empty();
+    high = high || std::any_of(run.Bytes.begin(), run.Bytes.end(), [](char c) { return Byte(c) >= 0x80; });
+  }
+  if (!letters && (!high || codePage == 0)) return;
   WideString text;
-  for (size_t k = 0; k < bytes.size();) {
-    if (Byte(bytes[k]) < 0x20) {
-      text.push_back(char16_t(Byte(bytes[k++])));
-      continue;
+  bool unread = false;
+  for (const auto& run : level.LevelTextRuns) {
+    const std::string& bytes = run.Bytes;
+    for (size_t k = 0; k < bytes.size();) {
+      if (Byte(bytes[k]) < 0x20 || codePage == 0) {
+        text.push_back(char16_t(Byte(bytes[k++])));
+        continue;
+      }
+      size_t end = k;
+      while (end < bytes.size() && Byte(bytes[end]) >= 0x20) ++end;
+      const std::string_view piece = std::string_view(bytes).substr(k, end - k);
+      size_t unconvertible = 0;
+      WideString read;
+      try {
+        read = AnsiToWide(piece, codePage, &unconvertible);
+      } catch (const std::exception&) {
+        unconvertible = 1;  // a code page this machine cannot convert
+      }
+      if (unconvertible > 0) {
+        unread = true;
+        read.clear();
+        for (char c : piece) read.push_back(char16_t(Byte(c)));
+      }
+      text += read;
+      k = end;
     }
-    size_t end = k;
-    while (end < bytes.size() && Byte(bytes[end]) >= 0x20) ++end;
-    size_t unconvertible = 0;
-    text += AnsiToWide(std::string_view(bytes).substr(k, end - k), codePage, &unconvertible);
-    if (unconvertible > 0) return false;
-    k = end;
+    text += run.Letters;
+  }
+  if (text.empty()) return;
+  text.resize(std::min(text.size(), size_t(text[0]) + 1));
+  if (!letters && unread) return;
+  if (!letters && (codePage == CP_ACP || codePage == CP_GBK)) {
+    level.LevelText = WideToAnsi(text, CP_ACP);
+    return;
   }
   level.LevelTextW = text;
   level.HasLevelTextW = true;
-  return true;
 }
 
 // A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the

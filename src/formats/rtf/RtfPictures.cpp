@@ -9,12 +9,14 @@
 
 #include "core/TextRoutines.h"
 #include "formats/rtf/RtfReader.h"
+#include "platform/classes/WholeText.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -385,7 +387,8 @@ std::unique_ptr<TGraphic> TWordOpener::LoadFieldPicture(const AnsiString& name, 
 
 void TWordOpener::HandlePictureField() {
   if (!DoNewMedia || !ReadLinkedPictures) return;
-  std::string inst = Trim(fieldInstruction_);
+  // The instruction whole, in UTF-8 as file names are: a name's letters are its file's.
+  std::string inst = Trim(WideToUtf8(FieldInstructionW()));
   if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
   std::string up = UpperCase(inst);
   size_t nameLen;
@@ -457,7 +460,8 @@ void TWordOpener::HandlePictureField() {
 }
 
 void TWordOpener::HandleSymbolField() {
-  std::string inst = Trim(fieldInstruction_);
+  // The instruction whole (UTF-8): the font's name keeps every letter.
+  std::string inst = Trim(WideToUtf8(FieldInstructionW()));
   if (UpperCase(inst).rfind("SYMBOL", 0) != 0) return;
   auto number = [](const std::string& s, size_t from, Integer& out) {
     size_t end = s.find(' ', from);
@@ -482,7 +486,13 @@ void TWordOpener::HandleSymbolField() {
   if (font.empty() || !number(inst, s + 3, size)) return;
   TWordCharFormat saved = state_.Char;
   Deliver(0);
-  state_.Char.FontNameOverride = LimitFaceName(font);
+  AnsiString& name = state_.Char.FontNameOverride;
+  WideString& whole = state_.Char.FontNameOverrideW;
+  SetWholeText(name, whole, Utf8ToWide(font));
+  if (whole.empty())
+    name = LimitFaceName(name);
+  else
+    SetWholeText(name, whole, LimitFaceNameW(whole));
   state_.Char.Size = size;
   if (code < 256) {
     AppendText(Byte(code));
@@ -492,6 +502,7 @@ void TWordOpener::HandleSymbolField() {
   Deliver(0);
   state_.Char.Size = saved.Size;
   state_.Char.FontNameOverride = saved.FontNameOverride;
+  state_.Char.FontNameOverrideW = saved.FontNameOverrideW;
 }
 
 }  // namespace kx

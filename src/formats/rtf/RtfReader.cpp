@@ -228,6 +228,7 @@ void TWordOpener::Reset() {
   unreadPictureCount_ = 0;
   objectTaken_ = false;
   fontNameBytes_.clear();
+  nameBytes_.clear();
   shapes_.clear();
   delivered_ = 0;
   afterFrame_ = false;
@@ -456,6 +457,8 @@ void TWordOpener::PopGroup() {
   }
   TkxDocOuterStatus saved = std::move(stack_.back());
   stack_.pop_back();
+  // A style's name ends with its group: its last bytes are read in the code page of its own font.
+  if (state_.Destination == rdsStyle) EndNameBytes();
   if (state_.Destination == rdsStyle && saved.Destination == rdsStyleSheet && !styles_.empty()) {
     styles_.back().Para = saved.Para;
     styles_.back().Char = saved.Char;
@@ -520,6 +523,9 @@ void TWordOpener::EndShape() {
 
 void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) {
   switch (ended) {
+    case rdsListName:
+      EndNameBytes();  // its last bytes (the destination still says whose name they are)
+      break;
     case rdsFontTable: {
       EndFontName();
       static const struct {
@@ -849,7 +855,11 @@ void TWordOpener::PutChar(Byte c) {
       if (c == ';') colors_.push_back(clWindowText);
       break;
     case rdsStyle:
-      if (c != ';' && !styles_.empty()) styles_.back().Name.push_back(char(c));
+      if (styles_.empty()) break;
+      if (c == ';')
+        EndNameBytes();
+      else if (nameBytes_.size() + styles_.back().NameW.size() < kMaxRtfNameLength)
+        nameBytes_.push_back(char(c));
       break;
     case rdsPicture:
     case rdsObjData: {
@@ -877,11 +887,21 @@ void TWordOpener::PutChar(Byte c) {
       if (pendingNumbering_) pendingNumbering_->TextBefore.push_back(char(c));
       break;
     case rdsListName:
-      if (!lists_.empty() && c != ';') lists_.back().Name.push_back(char(c));
+      if (lists_.empty()) break;
+      if (c == ';')
+        EndNameBytes();
+      else if (nameBytes_.size() + lists_.back().NameW.size() < kMaxRtfNameLength)
+        nameBytes_.push_back(char(c));
       break;
     case rdsLevelText:
       if (!lists_.empty() && !lists_.back().Levels.empty()) {
         TWordsE& level = lists_.back().Levels.back();
+        if (level.LevelTextRunUnits < kMaxRtfLevelTextUnits) {
+          if (level.LevelTextRuns.empty() || !level.LevelTextRuns.back().Letters.empty())
+            level.LevelTextRuns.emplace_back();
+          level.LevelTextRuns.back().Bytes.push_back(char(c));
+          ++level.LevelTextRunUnits;
+        }
         level.LevelText.push_back(char(c));
         if (level.HasLevelTextW) {
           WideString w = AnsiToWide(std::string(1, char(c)), EffectiveCodePage(codePage_));
@@ -969,6 +989,11 @@ void TWordOpener::ParseUnicode(Integer param) {
       skipCount_ = state_.UcValue;
       if (lists_.empty() || lists_.back().Levels.empty()) return;
       TWordsE& level = lists_.back().Levels.back();
+      if (level.LevelTextRunUnits < kMaxRtfLevelTextUnits) {
+        if (level.LevelTextRuns.empty()) level.LevelTextRuns.emplace_back();
+        level.LevelTextRuns.back().Letters.push_back(char16_t(code));
+        ++level.LevelTextRunUnits;
+      }
       if (!level.HasLevelTextW) {
         level.LevelTextW = AnsiToWide(level.LevelText, EffectiveCodePage(codePage_));
         // The length prefix and placeholders are bytes below 32: keep them as they are.
@@ -1002,6 +1027,19 @@ void TWordOpener::ParseUnicode(Integer param) {
                                         : WideToAnsi(std::u16string(1, char16_t(code)), CP_ACP);
       fonts_.back().NameW.push_back(char16_t(code));
       return;
+    case rdsStyle:
+    case rdsListName: {
+      // A name's letter: the bytes before it are in their code page, the name is kept whole.
+      skipCount_ = state_.UcValue;
+      EndNameBytes();
+      if (state_.Destination == rdsStyle ? styles_.empty() : lists_.empty()) return;
+      WideString& name = state_.Destination == rdsStyle ? styles_.back().NameW : lists_.back().NameW;
+      AnsiString& narrow = state_.Destination == rdsStyle ? styles_.back().Name : lists_.back().Name;
+      if (name.size() >= kMaxRtfNameLength) return;
+      name.push_back(char16_t(code));
+      narrow = WideToAnsi(name, CP_ACP);
+      return;
+    }
     case rdsFieldInst: {
       // Kept whole in the UTF-16 instruction, narrowed in the byte one.
       skipCount_ = state_.UcValue;
@@ -1218,15 +1256,41 @@ TWordCharFormat TWordOpener::RunCharFormat() const {
 
 // The bytes of a font name read so far join the name: they are in the code page of the font's
 // charset (the document's for the ANSI and default charsets), the name in the program's.
+Integer TWordOpener::FontCodePage(const TmWordFont& font) const {
+  if (font.CodePage > 0) return font.CodePage;
+  const Integer cp = CharsetToCodePage(font.Charset);
+  return font.Charset == 0 || cp < 100 ? EffectiveCodePage(codePage_) : cp;
+}
+
+void TWordOpener::EndNameBytes() {
+  if (nameBytes_.empty()) return;
+  const bool style = state_.Destination == rdsStyle;
+  if (style ? styles_.empty() : lists_.empty()) {
+    nameBytes_.clear();
+    return;
+  }
+  Integer cp = EffectiveCodePage(codePage_);
+  if (style && styles_.back().FontGiven) {
+    const Integer font = styles_.back().Char.FontIndex;
+    if (font >= 0 && font < Integer(fonts_.size())) cp = FontCodePage(fonts_[size_t(font)]);
+  }
+  WideString& name = style ? styles_.back().NameW : lists_.back().NameW;
+  try {
+    name += AnsiToWide(nameBytes_, cp);
+  } catch (const std::exception&) {
+    name += AnsiToWide(nameBytes_, CP_ACP);  // a code page this machine cannot convert
+  }
+  (style ? styles_.back().Name : lists_.back().Name) = WideToAnsi(name, CP_ACP);
+  nameBytes_.clear();
+}
+
 void TWordOpener::EndFontName() {
   if (fonts_.empty() || fontNameBytes_.empty()) {
     fontNameBytes_.clear();
     return;
   }
   TmWordFont& font = fonts_.back();
-  Integer cp = CharsetToCodePage(font.Charset);
-  if (font.Charset == 0 || cp < 100) cp = EffectiveCodePage(codePage_);
-  if (font.CodePage > 0) cp = font.CodePage;
+  const Integer cp = FontCodePage(font);
   const bool ascii = std::all_of(fontNameBytes_.begin(), fontNameBytes_.end(),
                                  [](char c) { return Byte(c) < 0x80; });
   if (ascii || cp == CP_ACP) {
@@ -1377,7 +1441,10 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
         case ipNextStyle: st.Next = find(value); break;
         case ipAdditive: st.Additive = true; break;
         case ipStyleHidden: st.Hidden = true; break;
-        case ipFont: st.Char.FontIndex = FindFont(value); break;
+        case ipFont:
+          st.Char.FontIndex = FindFont(value);
+          st.FontGiven = true;
+          break;
         default: break;
       }
       return true;

@@ -70,6 +70,10 @@ constexpr Integer kMaxRtfTableNesting = 8;
 constexpr Integer kMaxRtfRowCells = 1024;
 constexpr Integer kMaxRtfTabStops = 256;
 constexpr Integer kMaxRtfListLevels = 9;
+// The longest style or list name kept (UTF-16 units), and the most bytes and letters of a level
+// text kept for reading in its code page (its length counts 255 characters at most).
+constexpr size_t kMaxRtfNameLength = 1024;
+constexpr size_t kMaxRtfLevelTextUnits = 1024;
 constexpr Int64 kMaxRtfPictureBytes = Int64(64) << 20;
 
 // Destination states.
@@ -99,6 +103,7 @@ struct TWordCharFormat {
   Integer Spacing = 0;  // twips
   Integer Language = 0;
   AnsiString FontNameOverride;  // set only by a SYMBOL field
+  WideString FontNameOverrideW;  // its whole name when GBK cannot hold it
   // The character class of the text ("loch" 1, "hich" 2, "dbch" 3; 0 none given) and the class
   // that the associated properties ("af", "afs", "ab", "ai") set: 3 for East Asian text after
   // "dbch"; after any other class keyword they belong to text this reader does not tell apart.
@@ -164,6 +169,14 @@ struct TWordsE : TWordSelfBooker {
   AnsiString LevelNumbers;
   bool HasLevelTextW = false;
   WideString LevelTextW;
+  // The level text as it came, for reading in the level's own code page once its font is known:
+  // runs of bytes (plain characters and "\'hh"), each with the "\u" letters that follow it.
+  struct TTextRun {
+    std::string Bytes;
+    WideString Letters;
+  };
+  std::vector<TTextRun> LevelTextRuns;
+  size_t LevelTextRunUnits = 0;  // bytes and letters in the runs (capped)
   Integer Follow = 0;
   Integer LeftIndent = 0;
   Integer FirstIndent = 0;
@@ -286,7 +299,9 @@ struct TkxDocFormatPage {
   Byte Kind = 1;  // 0 character, 1 paragraph, 2 section
   Integer BasedOn = -1;
   Integer Next = -1;
-  AnsiString Name;
+  AnsiString Name;   // in the program's code page
+  WideString NameW;  // whole
+  bool FontGiven = false;  // "f": the name's bytes are in its font's code page, else the document's
 };
 
 struct TWords {
@@ -296,7 +311,8 @@ struct TWords {
   Integer TemplateId = 0;
   bool HasTemplateId = false;
   bool Simple = false;
-  AnsiString Name;
+  AnsiString Name;   // in the program's code page
+  WideString NameW;  // whole
   std::vector<TWordsE> Levels;
 };
 
@@ -612,6 +628,13 @@ class TWordOpener {
   // Fonts: the bytes of the name being read, in the font's code page.
   std::string fontNameBytes_;
   void EndFontName();
+  // The code page of a font's text: its "cpg", else its charset's, else the document's.
+  Integer FontCodePage(const TmWordFont& font) const;
+  // Style and list names: the bytes of the name being read, read in the style's font's code page
+  // (the document's for a list, and for a style that names no font) when a "\u" letter or the
+  // name's end comes.
+  std::string nameBytes_;
+  void EndNameBytes();
   // Drawing shapes open around the reading position, the innermost last.
   struct TShapeRead {
     Integer Depth = 0;             // the group depth of the shape's group

@@ -50,6 +50,22 @@ AnsiString RtfWholeFontName(const WideString& whole, Integer charset, Integer do
   return RtfEscapeTextW(whole, cp, RtfFontName);
 }
 
+// A style's name: a name GBK holds as its bytes, as ever; a whole name (one GBK cannot hold) with
+// every letter beyond ASCII as \uN? (the header's \uc1 skips the "?"), so that it reads the same
+// whichever font's code page the entry is read in.
+AnsiString RtfStyleName(const TCusData& style) {
+  const WideString whole = style.WholeStyleName();
+  if (whole.empty()) return RtfEscapeName(style.StyleName);
+  AnsiString out;
+  for (size_t k = 0; k < whole.size(); ++k) {
+    char32_t code = whole[k];
+    if (code >= 0xD800 && code < 0xDC00 && k + 1 < whole.size() && whole[k + 1] >= 0xDC00 && whole[k + 1] < 0xE000)
+      code = 0x10000 + ((code - 0xD800) << 10) + (whole[++k] - 0xDC00);
+    out += code < 0x80 ? RtfEscapeName(std::string(1, char(code))) : RtfUnicodeLetter(code);
+  }
+  return out;
+}
+
 AnsiString ColorRgb(TColor c) {
   TColor rgb = ColorToRGB(c);
   return "\\red" + I(rgb & 0xFF) + "\\green" + I((rgb >> 8) & 0xFF) + "\\blue" +
@@ -282,13 +298,13 @@ void TRtfWriter::WriteStyleSheet() {
   for (Integer i = 0; i < ps.GetCount(); ++i) {
     TParagra* p = ps.GetItem(i);
     if (!p->Standard) continue;
-    Put(s_, "{\\s" + I(i) + ParaProps(i, nullptr, true) + RtfEscapeName(p->StyleName) + ";}");
+    Put(s_, "{\\s" + I(i) + ParaProps(i, nullptr, true) + RtfStyleName(*p) + ";}");
   }
   TFontExs& ts = sheet_->kxTextFormats;
   for (Integer i = 0; i < ts.GetCount(); ++i) {
     TFontEx* f = ts.GetItem(i);
     if (!f->Standard) continue;
-    Put(s_, "{\\*\\cs" + I(i + ps.GetCount()) + CharProps(i, true) + RtfEscapeName(f->StyleName) +
+    Put(s_, "{\\*\\cs" + I(i + ps.GetCount()) + CharProps(i, true) + RtfStyleName(*f) +
                 ";}");
   }
   Put(s_, "}");

@@ -105,6 +105,47 @@ TEST(StyleStream, AFontNameGbkLacksIsStoredAsUtf8InItsPlace) {
   EXPECT_EQ(cut->FaceUtf8(), longName.substr(0, 30 * 3));
 }
 
+// A style name GBK lacks is stored whole as a UTF-8 value in StyleName's place (an older reader
+// reads its GBK form); a GBK name stays the GBK String it always was, in every kind of style.
+TEST(StyleStream, AStyleNameGbkLacksIsStoredAsUtf8InItsPlace) {
+  auto utf8 = [](const std::string& s) {
+    const uint32_t n = uint32_t(s.size());
+    return std::string("\x14") + char(n & 0xFF) + char(n >> 8 & 0xFF) + char(n >> 16 & 0xFF) + char(n >> 24) + s;
+  };
+  TFormat sheet;
+  const char* names[] = {"Článek", "제목 1", "🔹列表", "正文"};
+  for (const char* name : names) {
+    sheet.kxTextFormats.Add()->SetStyleName(Utf8ToWide(name));
+    sheet.kxSegFormats.Add()->SetStyleName(Utf8ToWide(name));
+  }
+  EXPECT_EQ(sheet.kxTextFormats.GetItem(4)->StyleName, Utf8ToAnsi("正文"));
+  EXPECT_TRUE(sheet.kxTextFormats.GetItem(4)->StyleNameW.empty()) << "GBK holds it: no whole form";
+  EXPECT_EQ(sheet.kxTextFormats.GetItem(3)->StyleName, Utf8ToAnsi("🔹列表")) << "the GBK form beside";
+  for (TCusDatas* styles : std::initializer_list<TCusDatas*>{&sheet.kxTextFormats, &sheet.kxSegFormats}) {
+    const std::string bytes = Write(*styles);
+    for (const char* name : {"Článek", "제목 1", "🔹列表"}) {
+      const std::string value = utf8(name);
+      EXPECT_NE(bytes.find(P("StyleName", value)), std::string::npos) << name;
+      TMemoryStream old(value);
+      EXPECT_EQ(TReader(old).ReadString(), Utf8ToAnsi(name)) << "what a reader of GBK names reads";
+    }
+    EXPECT_NE(bytes.find(P("StyleName", Str(Utf8ToAnsi("正文")))), std::string::npos) << "byte for byte as before";
+    TFormat back;
+    TCusDatas& backStyles = styles == &sheet.kxTextFormats ? static_cast<TCusDatas&>(back.kxTextFormats)
+                                                           : static_cast<TCusDatas&>(back.kxSegFormats);
+    Read(bytes, backStyles);
+    ASSERT_EQ(backStyles.GetCount(), styles->GetCount());
+    for (Integer i = 0; i < 4; ++i) EXPECT_EQ(backStyles.Data(styles->GetCount() - 4 + i)->StyleNameUtf8(), names[i]);
+    EXPECT_EQ(Write(backStyles), bytes);
+  }
+  // A copy keeps the whole name; setting the GBK form alone leaves no stale whole form.
+  TFontEx copy(nullptr);
+  copy.Assign(sheet.kxTextFormats.GetItem(1));
+  EXPECT_EQ(copy.StyleNameUtf8(), "Článek");
+  copy.StyleName = "Heading";
+  EXPECT_EQ(copy.StyleNameUtf8(), "Heading");
+}
+
 TEST(StyleStream, ParagraphStylesMatchHandBuiltBytes) {
   TFormat sheet;  // two paragraph styles, the second centred
   std::string item = P("LineSpacing", Int8(120)) + Diagonals() + P("Tabs", "\x0e" + kEnd) + kEnd;

@@ -8,10 +8,12 @@
 
 #include "RtfTestSupport.h"
 #include "document/model/ControlItems.h"
+#include "document/model/LinkHint.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
 #include "support/GeneratedStream.h"
 #include "support/LargePictures.h"
+#include "support/OfficeCorpus.h"
 #include "support/TempDir.h"
 
 namespace kx::test {
@@ -239,6 +241,32 @@ TEST(RtfBuilder, HyperlinkFieldGivesJumpStyleAndHint) {
   EXPECT_FALSE(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(2)->StyleNo)->Jump);
 }
 
+// A link to a place ("\\l", a bookmark) keeps the place after "#" in its target, every letter of
+// it, as LibreOffice reads it; a target that is only a place takes no folder in front.
+TEST(RtfBuilder, AHyperlinksPlaceIsKeptWhole) {
+  const struct {
+    std::string Instruction;
+    const char* Target;  // UTF-8
+  } cases[] = {
+      {"HYPERLINK \"http://a.example/x\" \\\\l \"\\u31532?\\u19968?\\u26465?\"", "http://a.example/x#第一条"},
+      {"HYPERLINK \\\\l \"\\u-10179?\\u-8903?_a\" \\\\o \"tip\"", "#🔹_a"},
+      {"HYPERLINK \\\\l _Toc1", "#_Toc1"},
+      {"HYPERLINK \"#\\u-10176?\\u-9216?\"", "#𠀀"},
+      {"HYPERLINK \"http://a.example/\\\\l\" \\\\o \"\\\\l x\"", "http://a.example/\\l"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Instruction);
+    TRtfDoc doc;
+    doc.EditorModes();
+    doc.Options.BasePath = "/folder/";
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst{" + c.Instruction +
+                       "}}{\\fldrslt{link}}}\\par}"),
+              0);
+    ASSERT_EQ(doc.ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(doc.GetItem(0)->Hint)), c.Target);
+  }
+}
+
 TEST(RtfBuilder, ListTableGivesMarkersAndListStyles) {
   TRtfDoc doc;
   doc.EditorModes();
@@ -417,9 +445,12 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
     std::string Level;   // the level's number kind, text and font
     const char* Text;    // UTF-8, the level's text
     const char* Shown;   // UTF-8, the first paragraph's marker
+    // LibreOffice shows the same marker (it reads a level text's bytes in the document's code
+    // page only, and shows nothing for a level text with a pair of halves).
+    bool AsLibreOffice = false;
   } cases[] = {
       {"document 1250", "\\ansicpg1250{\\fonttbl{\\f0 Arial;}}",
-       "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f0", "Článek %s", "Článek 1"},
+       "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f0", "Článek %s", "Článek 1", true},
       {"font charset 238 in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}",
        "\\levelnfc0{\\leveltext\\'08\\'c8l\\'e1nek \\'00;}{\\levelnumbers\\'08;}\\f1", "Článek %s", "Článek 1"},
       {"font cpg 1251", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\cpg1251 Arial;}}",
@@ -427,20 +458,37 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
       {"Big5 font in a GBK document", "\\ansicpg936{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset136 MingLiU;}}",
        "\\levelnfc0{\\leveltext\\'03\\'b2\\'c4\\'00\\'b1\\'f8;}{\\levelnumbers\\'02;}\\f1", "第%s條", "第1條"},
       {"GBK document", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
-       "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条"},
+       "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
       {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\levelnfc23{\\leveltext\\'01\\'95;}{\\levelnumbers;}\\f0", "•",
        "•"},
+      // A GBK font in a 1252 document: its pairs are characters, and the length counts them.
+      {"GBK font in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}}",
+       "\\levelnfc0{\\leveltext\\'02\\'b5\\'da\\'00;}{\\levelnumbers\\'02;}\\f1", "第%s", "第1"},
+      // Bytes and "\\u" letters mixed: each pair of bytes is read whole in the level's code page.
+      {"pair after a letter", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
+      {"letters around a number place", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\u26465?;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
+      {"Big5 pair after a letter in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset136 MingLiU;}}",
+       "\\levelnfc0{\\leveltext\\'03\\u31532?\\'00\\'b1\\'f8;}{\\levelnumbers\\'02;}\\f1", "第%s條", "第1條"},
+      {"letter beyond GBK between pairs", "\\ansicpg936{\\fonttbl{\\f0 Arial;}}",
+       "\\levelnfc0{\\leveltext\\'04\\'b5\\'da\\u-10179?\\u-8903?\\'00;}{\\levelnumbers\\'03;}\\f0", "第🔹%s",
+       "第🔹1"},
   };
+  test::TempDir dir;
+  std::vector<std::string> files;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TRtfDoc doc;
     doc.EditorModes();
     const Integer lists = doc.Sheet.kxListFormats.GetCount();
-    ASSERT_EQ(doc.Read("{\\rtf1\\ansi" + c.Header + "{\\*\\listtable{\\list\\listid5{\\listlevel" + c.Level +
-                       "\\levelstartat1\\fi-360\\li720}}}"
-                       "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
-                       "\\f0\\pard\\ls1\\ilvl0\\fi-360\\li720 one\\par}"),
-              0);
+    const std::string rtf = "{\\rtf1\\ansi" + c.Header + "{\\*\\listtable{\\list\\listid5{\\listlevel" + c.Level +
+                            "\\levelstartat1\\fi-360\\li720}}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+                            "\\f0\\pard\\ls1\\ilvl0\\fi-360\\li720 one\\par}";
+    files.push_back(dir / ("level" + std::to_string(&c - cases) + ".rtf"));
+    test::WriteAll(files.back(), rtf);
+    ASSERT_EQ(doc.Read(rtf), 0);
     ASSERT_EQ(doc.Sheet.kxListFormats.GetCount(), lists + 1);
     const TNodeLevel* level = doc.Sheet.kxListFormats.GetItem(lists)->Levels()->Level(0);
     const WideString* wide = level->UnicodeText();
@@ -450,6 +498,17 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
     AnsiString raw;
     marker->SaveText(raw, 0, &doc, std::string(), true, 0);
     EXPECT_EQ(WideToUtf8(RawToWideString(raw)), std::string(c.Shown) + " ");
+  }
+  if (!test::SofficeAvailable()) return;
+  const auto readings = test::LibreOfficeReadings(dir, files);
+  for (const auto& c : cases) {
+    if (!c.AsLibreOffice) continue;
+    const auto it = readings.find(files[size_t(&c - cases)]);
+    ASSERT_NE(it, readings.end()) << c.Name;
+    ASSERT_FALSE(it->second.empty()) << c.Name;
+    std::string line = test::corpus_detail::Trim(it->second[0]);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    EXPECT_EQ(line, std::string(c.Shown) + " one") << c.Name;
   }
 }
 
@@ -847,6 +906,20 @@ TEST(RtfBuilder, SymbolFieldAndPictureFieldFromTheBaseFolder) {
   EXPECT_EQ(sym->Size, 10);
   EXPECT_EQ(sym->Charset, 2);
   EXPECT_EQ(RawToWideString(doc.GetItemText(1)), std::u16string(1, char16_t(0xB7)));
+  // The font's name keeps every letter: "\\u" letters, and bytes of the document's code page.
+  const struct {
+    std::string Name;   // in the instruction
+    const char* Face;   // UTF-8
+  } faces[] = {{"\\u47569?\\u51008? \\u44256?\\u46357?", "맑은 고딕"}, {"Caf\\'e9 \\u-10176?\\u-9216?", "Café 𠀀"}};
+  for (const auto& f : faces) {
+    TRtfDoc named;
+    named.EditorModes();
+    ASSERT_EQ(named.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 x{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"" +
+                         f.Name + "\" \\\\s 10}{\\fldrslt}}\\par}"),
+              0);
+    ASSERT_EQ(named.ItemCount(), 2) << f.Face;
+    EXPECT_EQ(named.Sheet.kxTextFormats.GetItem(named.GetItem(1)->StyleNo)->FaceUtf8(), f.Face);
+  }
 }
 
 // A document that takes no items.
@@ -986,6 +1059,23 @@ TEST(RtfBuilder, PictureFieldsReadOnlyInTheFilesFolder) {
   TRtfDoc doc;
   ASSERT_EQ(doc.LoadRTFFromFile(root / "base/doc.rtf"), 0);
   EXPECT_EQ(Dump(doc), "<pic>|<pic>|<pic>| u1u2u3u4u5u6u7");
+}
+
+// A picture field's file name keeps every letter, whether written as "\\u" letters or as bytes
+// of the document's code page.
+TEST(RtfBuilder, PictureFieldsFindFilesNamedBeyondAscii) {
+  TempDir root;
+  const std::string dot = ReadFile(std::string(KX_TEST_DATA) + "/rtf/dot.bmp");
+  for (const char* name : {"图片.bmp", "𠀀图.bmp", "Článek.bmp"}) std::ofstream(root / name, std::ios::binary) << dot;
+  auto field = [](const std::string& name) {
+    return "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + name + "\"}{\\fldrslt}}";
+  };
+  std::ofstream(root / "doc.rtf", std::ios::binary)
+      << "{\\rtf1\\ansi\\ansicpg936 " + field("\\u22270?\\u29255?.bmp") + field("\\'cd\\'bc\\'c6\\'ac.bmp") +
+             field("\\u-10176?\\u-9216?\\u22270?.bmp") + field("\\u268?l\\u225?nek.bmp") + "}";
+  TRtfDoc doc;
+  ASSERT_EQ(doc.LoadRTFFromFile(root / "doc.rtf"), 0);
+  EXPECT_EQ(Dump(doc), "<pic>|<pic>|<pic>|<pic>");
 }
 
 TEST(RtfBuilder, BadNumbersInFieldsAndNumberingAreIgnored) {

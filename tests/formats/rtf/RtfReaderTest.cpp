@@ -12,6 +12,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "support/GeneratedStream.h"
+#include "support/Office.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -297,6 +299,70 @@ TEST(RtfReader, StyleSheetTakesThePropertiesAroundIt) {
   EXPECT_EQ(reader.Styles()[0].Char.Size, 10);
   EXPECT_EQ(reader.Styles()[0].Char.Style, 0);
   EXPECT_EQ(reader.Styles()[1].Kind, 0);
+}
+
+// Style and list names keep every letter: bytes are read in the code page of the font a style names
+// (the document's for a list), "\u" letters as they are, pairs of halves whole; the GBK form
+// stands beside. LibreOffice reads the same style names from the same files.
+TEST(RtfReader, StyleAndListNamesAreReadWhole) {
+  auto bytes = [](const char* utf8, Integer codePage) {
+    std::string out;
+    for (char c : WideToAnsi(Utf8ToWide(utf8), codePage)) {
+      static const char* hex = "0123456789abcdef";
+      out += std::string("\\'") + hex[Byte(c) >> 4] + hex[Byte(c) & 15];
+    }
+    return out;
+  };
+  const std::string fonts =
+      "{\\fonttbl{\\f0\\fcharset134 SimSun;}{\\f1\\fcharset128 MS Mincho;}{\\f2\\fcharset129 Gulim;}"
+      "{\\f3\\fcharset0 Arial;}}";
+  const struct {
+    const char* Name;
+    std::string CodePage;  // after "\\ansi"
+    std::string Entry;     // the style's keywords and name
+    const char* Expected;
+  } cases[] = {
+      {"Japanese font", "\\ansicpg936", "\\s1\\f1 " + bytes("見出し", 932), "見出し"},
+      {"Korean font", "\\ansicpg936", "\\s1\\f2 " + bytes("제목 1", 949), "제목 1"},
+      {"Korean document", "\\ansicpg949", "\\s1 " + bytes("제목 1", 949), "제목 1"},
+      {"letters", "\\ansicpg1252", "\\s1\\f3 \\uc1\\u35211?\\u20986?\\u12375?", "見出し"},
+      {"pair of halves and GBK bytes", "\\ansicpg936", "\\s1 \\u-10179?\\u-8903?" + bytes("列表", 936), "🔹列表"},
+      {"no skipped byte", "\\ansicpg936", "\\s1 \\uc0\\u-10179\\u-8903 " + bytes("列表", 936), "🔹列表"},
+      {"GBK", "\\ansicpg936", "\\s1 " + bytes("正文", 936), "正文"},
+      {"character style", "\\ansicpg936", "\\*\\cs2\\f1 " + bytes("強調", 932), "強調"},
+  };
+  std::vector<std::string> files;
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string rtf = "{\\rtf1\\ansi" + c.CodePage + fonts + "{\\stylesheet{\\s0 Normal;}{" + c.Entry +
+                            ";}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226?;}}"
+                            "{\\listname " + c.Entry.substr(c.Entry.find(' ') + 1) + ";}}}"
+                            "\\pard" + (c.Entry[1] == 's' ? "\\s1" : "\\cs2") + " x\\par}";
+    TWordOpener reader;
+    TMemoryStream s(rtf);
+    ASSERT_EQ(reader.ReadFromStream(s), 0);
+    ASSERT_EQ(reader.Styles().size(), 2u);
+    EXPECT_EQ(WideToUtf8(reader.Styles()[1].NameW), c.Expected);
+    EXPECT_EQ(reader.Styles()[1].Name, Utf8ToAnsi(c.Expected)) << "the GBK form";
+    ASSERT_EQ(reader.Lists().size(), 1u);
+    if (c.Entry.find("\\f") == std::string::npos || c.Entry.find("\\f3") != std::string::npos)
+      EXPECT_EQ(WideToUtf8(reader.Lists()[0].NameW), c.Expected) << "a list's name in the document's code page";
+    const std::string file = "names" + std::to_string(&c - cases) + ".rtf";
+    test::WriteAll(dir / file, rtf);
+    files.push_back(file);
+  }
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  std::string args = "--convert-to fodt";
+  for (const auto& f : files) args += " " + f;
+  ASSERT_TRUE(test::Soffice(dir, args));
+  for (const auto& c : cases) {
+    const std::string xml = test::ReadAll(dir / ("names" + std::to_string(&c - cases) + ".fodt"));
+    const std::string name = c.Expected;
+    EXPECT_TRUE(xml.find("style:display-name=\"" + name + "\"") != std::string::npos ||
+                xml.find("style:name=\"" + name + "\"") != std::string::npos)
+        << c.Name << ": LibreOffice reads another name";
+  }
 }
 
 TEST(RtfReader, TabStopsAndShading) {

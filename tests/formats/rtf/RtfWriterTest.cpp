@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -293,6 +294,47 @@ TEST_F(RtfWriterTest, FontsAndColoursAreNumberedInTheOrderTheTextUsesThem) {
 // A font name GBK cannot hold is written whole (its code page's bytes where the font's code page
 // holds a letter, \uN? where not), read back whole, and written again the same; a name GBK holds
 // is written as ever. LibreOffice shows each text in its font.
+// The style sheet writes a style name GBK lacks with its letters beyond ASCII as \uN?; a GBK name
+// stays its bytes. Our reader and LibreOffice read every name back whole.
+TEST_F(RtfWriterTest, StyleNamesBeyondGbkAreWrittenWholeAndReadBack) {
+  struct TStyleNames : TWriterValue {
+    using TWriterValue::TWriterValue;
+    Byte GetRtfOptions() override { return Byte(TWriterValue::GetRtfOptions() | kxroStyleSheet); }
+  } v(&sheet);
+  const struct {
+    const char* Name;
+    const char* Written;
+  } names[] = {
+      {"제목 1", "\\u-14308?\\u-17751? 1;"},
+      {"🔹列表", "\\u-10179?\\u-8903?\\u21015?\\u-30616?;"},
+      {"Článek", "\\u268?l\\u225?nek;"},
+      {"正文", "\\'d5\\'fd\\'ce\\'c4;"},
+  };
+  for (const auto& n : names) {
+    sheet.kxSegFormats.Add()->SetStyleName(Utf8ToWide(n.Name));
+    sheet.kxTextFormats.Add()->SetStyleName(Utf8ToWide(n.Name));
+  }
+  v.AddTextW(u"x", 0, TkxTag(), 0);
+  const std::string rtf = Rtf(v);
+  for (const auto& n : names) EXPECT_NE(rtf.find(n.Written), std::string::npos) << n.Name << "\n" << rtf;
+  TWordOpener reader;
+  TMemoryStream in(rtf);
+  ASSERT_EQ(reader.ReadFromStream(in), 0);
+  std::vector<std::string> read;
+  for (const auto& style : reader.Styles()) read.push_back(WideToUtf8(style.NameW));
+  for (const auto& n : names) EXPECT_EQ(std::count(read.begin(), read.end(), n.Name), 2) << n.Name;
+
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  test::WriteAll(dir / "doc.rtf", rtf);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to fodt doc.rtf"));
+  const std::string xml = test::ReadAll(dir / "doc.fodt");
+  for (const auto& n : names)
+    EXPECT_TRUE(xml.find("style:display-name=\"" + std::string(n.Name) + "\"") != std::string::npos ||
+                xml.find("style:name=\"" + std::string(n.Name) + "\"") != std::string::npos)
+        << n.Name;
+}
+
 TEST_F(RtfWriterTest, FontNamesBeyondGbkAreWrittenWholeAndReadBack) {
   const struct {
     const char* Face;
