@@ -8,9 +8,10 @@
 // ("¥500") costs as little as a digit. A Chinese character costs by how common it is in real text,
 // simplified or traditional (HanFrequency.h): the Big5 reading as a traditional text, where a
 // traditional form is as common as its simplified form is in a simplified one; a reading that
-// mixes traditional and simplified forms only costs more, and a common word of contracts less. A
-// text of two to four Chinese characters alone is most often a name or a place: a reading that
-// begins with a common surname or ends with a place's suffix ("縣", "區", "路") costs less, one
+// mixes traditional and simplified forms only costs more, and two characters that make a common
+// word (of contracts or of everyday text, HanWords.h) less. A text of two to four Chinese
+// characters alone is most often a name, a place or a word: a reading that begins with a common
+// surname, ends with a place's suffix ("縣", "區", "路") or holds a common word costs less, one
 // that holds a character of the rarest classes more.
 // The cheapest reading wins; a tie goes to GBK, the code page of the program's texts.
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/HanFrequency.h"
+#include "core/HanWords.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -193,7 +195,8 @@ struct THanTiers {
   std::vector<uint8_t> TraditionalByCode;
   // Each character's simplified form (itself when it is one), by code point as ByCode.
   std::u16string Simplified = std::u16string(kHanLast - kHanFirst + 1, u'\0');
-  // kContractWords, a pair of simplified forms a word (first << 16 | second), ordered.
+  // The words of kContractWords and HanCommonWords, a pair of simplified forms a word
+  // (first << 16 | second), ordered.
   std::vector<uint32_t> Words;
   // Of each simplified form: kCommonSurnameBit, kSurnameBit, kPlaceSuffixBit (by code point as ByCode).
   std::vector<uint8_t> NameRoles = std::vector<uint8_t>(kHanLast - kHanFirst + 1, 0);
@@ -233,9 +236,12 @@ struct THanTiers {
     for (char32_t c = kHanFirst; c <= kHanLast; ++c) Simplified[c - kHanFirst] = char16_t(c);
     for (size_t k = pairs.size() & ~size_t(1); k >= 2; k -= 2)  // the first simplified form of each
       if (InHanTiers(pairs[k - 2]) && InHanTiers(pairs[k - 1])) Simplified[pairs[k - 2] - kHanFirst] = pairs[k - 1];
-    const std::u16string words = Utf8ToWide(kContractWords);
-    for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
+    for (const char* list : {kContractWords, HanCommonWords()}) {
+      const std::u16string words = Utf8ToWide(list);
+      for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
+    }
     std::sort(Words.begin(), Words.end());
+    Words.erase(std::unique(Words.begin(), Words.end()), Words.end());
     for (char16_t c : Utf8ToWide(kCommonSurnames))
       if (InHanTiers(c)) NameRoles[c - kHanFirst] |= kCommonSurnameBit;
     for (char16_t c : Utf8ToWide(kSurnames))
@@ -488,6 +494,9 @@ constexpr Int64 kWordCost = 8;
 // What a text of Chinese characters alone, of two to kMaxNameLength, costs less when it is shaped
 // as a name or a place (a surname first, a place's suffix last), and more for each rare character.
 constexpr Int64 kMaxNameLength = 4, kNameShapeCost = 10, kRareInNameCost = 6;
+// What such a text costs less when two of its characters make a known word (kContractWords,
+// HanCommonWords); no more than kNameShapeCost, which TReadingCost::Beyond allows for.
+constexpr Int64 kWordShapeCost = 10;
 
 // The running cost of a reading. A character is settled when the one after it is known.
 class TReadingCost {
@@ -554,7 +563,10 @@ class TReadingCost {
     if (c.Class == ccSpace && prev && prev->Currency && IsDigit(next)) cost_ -= currencyExcess_;
     currencyExcess_ = 0;
     Int64 cost = c.Cost;
-    if (c.Han && prev && prev->Han && HanTiers().IsWord(prev->Han, c.Han)) cost -= kWordCost;
+    if (c.Han && prev && prev->Han && HanTiers().IsWord(prev->Han, c.Han)) {
+      cost -= kWordCost;
+      ++words_;
+    }
     const TScript script = ScriptOf(c.Class);
     if (script != scNone) {
       if (IsLetter(prev) && !SameScript(*prev, c)) cost += GlueCost(*prev, c);
@@ -597,13 +609,16 @@ class TReadingCost {
     Int64 shaped = 0;
     if ((roles(firstHan_) & kCommonSurnameBit) || (roles(lastHan_) & kPlaceSuffixBit)) shaped = kNameShapeCost;
     else if (roles(firstHan_) & kSurnameBit) shaped = kNameShapeCost / 2;  // a rarer surname
+    // A short text is as often a word as a name: two of its characters that make a known word
+    // shape it as much as a surname does.
+    if (words_ > 0) shaped = std::max(shaped, kWordShapeCost);
     return rareHan_ * kRareInNameCost - shaped;
   }
 
   TChar before_, current_;
   bool hasBefore_ = false, hasCurrent_ = false;
   bool onlyHan_ = true;  // no character but Chinese characters and blanks so far
-  Int64 hanCount_ = 0, rareHan_ = 0;
+  Int64 hanCount_ = 0, rareHan_ = 0, words_ = 0;
   char16_t firstHan_ = 0, lastHan_ = 0;  // simplified forms
   TScript lastScript_ = scNone;
   Int64 cost_ = 0;

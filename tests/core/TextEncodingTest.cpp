@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HanWords.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -218,6 +219,25 @@ TEST(TextEncodingCorpus, EveryTextReadsAsWritten) {
   EXPECT_EQ(twins, (std::vector<std::string>{"\xc2\xac", "\xc3\xa6", "\xc3\xa9", "\xc3\xbc"}));
   std::printf("text encoding corpus: %d of %d texts read as written; %d pairs of texts share their bytes\n",
               right, total, int(twins.size()));
+}
+
+
+// The list of common words is read two characters and a blank at a time: a word of another length
+// or a doubled blank would shift every word after it into nonsense pairs.
+TEST(HanCommonWords, EachIsTwoChineseCharactersGbkHoldsThenABlank) {
+  const std::u16string words = Utf8ToWide(HanCommonWords());
+  ASSERT_EQ(words.size() % 3, 0u);
+  std::vector<std::u16string> seen;
+  for (size_t k = 0; k < words.size(); k += 3) {
+    const std::u16string word = words.substr(k, 2);
+    EXPECT_TRUE(word[0] >= 0x4E00 && word[0] <= 0x9FFF && word[1] >= 0x4E00 && word[1] <= 0x9FFF)
+        << WideToUtf8(words.substr(k, 3)) << " at " << k / 3;
+    EXPECT_EQ(words[k + 2], u' ') << WideToUtf8(word);
+    EXPECT_EQ(AnsiToWide(WideToAnsi(word, CP_GBK), CP_GBK), word) << WideToUtf8(word);
+    seen.push_back(word);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a word stands twice";
 }
 
 }  // namespace
