@@ -150,6 +150,7 @@ struct TChar {
   bool Mark = false;       // a sign that joins the letter before it (an Indic vowel sign, virama)
   uint8_t Block = 0;       // of a letter of another script: its block, when each is a script
   uint8_t KanaRow = 0;     // of GBK's kana: its row (A4 hiragana, A5 katakana)
+  char16_t Kana = 0;       // of GBK's and Big5's kana: the kana
   uint8_t Form = 0;        // of a Chinese character of one form only: kTraditionalBit or kSimplifiedBit
   char16_t Han = 0;        // of a Chinese character of THanTiers: its simplified form
 };
@@ -466,6 +467,7 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
       case 0xA5: {
         TChar kana{ccKana, 10};
         kana.KanaRow = lead;
+        kana.Kana = c;
         return kana;
       }
       case 0xA6: return {ccGreek, 10};
@@ -474,6 +476,12 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
       case 0xA9: return {ccSymbol, 12};
       default: break;
     }
+  } else if (c == 0x30FC) {
+    // The prolonged sound mark continues a word of katakana ("ジュース").
+    TChar kana{ccKana, 10};
+    kana.KanaRow = 0xA5;
+    kana.Kana = c;
+    return kana;
   } else if (lead == 0xA8 || lead == 0xA9) {
     return {ccSymbol, 14};
   }
@@ -487,7 +495,25 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
 // or the other, and a person's name or a quoted word of the other kind is seldom.
 constexpr Int64 kMixedFormsCost = 8;
 
-// What the second character of a word of kContractWords costs less (no more than a Chinese
+// A small kana begins no Japanese word (but a small tsu after a Chinese character, "言って"), and
+// a small ya, yu or yo of hiragana follows only a kana of the i column ("きょ", "しゅ"); katakana's
+// small letters follow any katakana ("ファ", "デュ"). Such a run of kana is what Big5's common
+// characters are in GBK's bytes ("中文" is "いゅ", "文化" "ゅて").
+constexpr int kMisshapenKanaCost = 10;
+
+// Whether kana C stands, after Prev, where no Japanese word has it.
+bool MisshapenKana(const TChar* prev, const TChar& c) {
+  static constexpr std::u16string_view kSmall = u"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ";
+  static constexpr std::u16string_view kIColumn = u"きぎしじちぢにひびぴみり";
+  if (kSmall.find(c.Kana) == std::u16string_view::npos) return false;
+  if (!prev || prev->KanaRow != c.KanaRow)
+    return !(prev && prev->Class == ccHan && (c.Kana == u'っ' || c.Kana == u'ッ'));
+  if (c.Kana == u'ゃ' || c.Kana == u'ゅ' || c.Kana == u'ょ')
+    return kIColumn.find(prev->Kana) == std::u16string_view::npos;
+  return false;
+}
+
+// What the second character of a word of kContractWords or HanCommonWords costs less (no more than a Chinese
 // character costs at least, so a reading's cost never falls as it goes on).
 constexpr Int64 kWordCost = 8;
 
@@ -591,6 +617,7 @@ class TReadingCost {
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
     if (c.KanaRow && !(prev && prev->KanaRow == c.KanaRow) && !(next && next->KanaRow == c.KanaRow))
       cost += kLoneGbkKanaCost;
+    if (c.Kana && MisshapenKana(prev, c)) cost += kMisshapenKanaCost;
     if (c.Class == ccLatinSign)
       for (const TChar* n : {prev, next}) {
         if (IsLetter(n)) cost += 4;
@@ -689,6 +716,7 @@ Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
       // characters are in Big5's bytes.
       if (c >= 0x3041 && c < 0x30A0) ch.KanaRow = 0xA4;
       else if (c >= 0x30A0 && c < 0x3100) ch.KanaRow = 0xA5;
+      if (ch.KanaRow) ch.Kana = char16_t(c);
       // Big5's first level (A440 to C67E) is the characters of everyday traditional text: in a
       // Big5 text each is about as common as GB2312's first level is in a simplified one.
       const Word code = Word(b << 8 | trail);

@@ -81,7 +81,8 @@ std::vector<TCorpusText> Corpus() {
         "每月5日", "十二楼B座", "乙方：张三", "没", "忙", "盲", "梅", "眉", "茅", "美元", "平米",
         "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米",
         // Japanese in GBK's rows of kana: runs of hiragana or katakana.
-        "こんにちは、契約書", "カタカナ", "ひらがな", "テスト"})
+        "こんにちは、契約書", "カタカナ", "ひらがな", "テスト", "ちょっと", "きょう", "しゃしん", "びょういん",
+        "チェック", "ティッシュ", "ジュース", "言って", "3ヶ月", "霞ヶ関", "ウィンドウ"})
     corpus.push_back({gbk, TWritten::Gbk});
   // GBK's characters beyond GB2312: traditional words and names, and the rare characters of
   // personal names.
@@ -221,6 +222,17 @@ TEST(TextEncodingCorpus, EveryTextReadsAsWritten) {
               right, total, int(twins.size()));
 }
 
+
+// Big5's commonest characters are GBK's kana: "不" is a small "ぃ", which begins no Japanese word,
+// so "不止" is no Japanese text in GBK but Chinese in Big5. Japanese in GBK, small kana where
+// Japanese has them, stays GBK (the corpus above: "ちょっと", "ティッシュ", "言って").
+TEST(ShortTexts, KanaWhereNoJapaneseWordHasThemAreBig5sCharacters) {
+  for (const char* word : {"不止", "不及", "不太", "不比", "不分", "中文", "文化"}) {
+    const std::string bytes = WideToAnsi(Utf8ToWide(word), CP_BIG5);
+    SCOPED_TRACE(word);
+    EXPECT_EQ(DetectTextEncoding(bytes), kxteBig5) << WideToUtf8(AnsiToWide(bytes, CP_GBK));
+  }
+}
 
 // The list of common words is read two characters and a blank at a time: a word of another length
 // or a doubled blank would shift every word after it into nonsense pairs.
