@@ -799,6 +799,43 @@ bool HasHighByte(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) >= 0x80; });
 }
 
+// A short text of printable ASCII alone whose bytes, read as UTF-16 of one order, are Chinese
+// characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
+// The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
+// bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and 600,000
+// random ones, none reads so. 0: no such text; any other short text of printable ASCII is ASCII.
+constexpr size_t kMinAsciiWordBytes = 4, kMaxAsciiWordBytes = 8;
+
+bool IsShortPrintableAscii(std::string_view bytes) {
+  return bytes.size() <= kMaxAsciiWordBytes &&
+         std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= ' ' && b <= '~'; });
+}
+
+Integer Utf16WordInAscii(std::string_view bytes, const THanTiers& han) {
+  if (bytes.size() % 2 || bytes.size() < kMinAsciiWordBytes || bytes.size() > kMaxAsciiWordBytes) return 0;
+  bool sign = false;
+  for (char b : bytes) {
+    if (b <= ' ' || b > '~') return 0;
+    sign = sign || !((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+  }
+  if (!sign) return 0;
+  for (const bool bigEndian : {false, true}) {
+    std::u16string chars;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+      const Byte a = Byte(bytes[i]), b = Byte(bytes[i + 1]);
+      const char16_t c = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+      if (!InHanTiers(c)) break;
+      chars += han.Simplified[c - kHanFirst];
+    }
+    if (chars.size() != bytes.size() / 2) continue;
+    bool words = true;
+    for (size_t k = 0; k < chars.size() && words; ++k)
+      words = (k > 0 && han.IsWord(chars[k - 1], chars[k])) || (k + 1 < chars.size() && han.IsWord(chars[k], chars[k + 1]));
+    if (words) return bigEndian ? kxteUtf16BE : kxteUtf16;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool IsUtf8Text(std::string_view bytes) {
@@ -819,6 +856,7 @@ Integer DetectTextEncoding(std::string_view bytes) {
     if (w == 0xFEFF || w == 0xFFFE) return kxteUtf16;
   }
   const THanTiers& han = HanTiers();
+  if (const Integer utf16 = Utf16WordInAscii(bytes, han)) return utf16;
   const bool even = bytes.size() % 2 == 0;
   size_t beyondGbk = 0;
   Int64 best = GbkCost(bytes, han, &beyondGbk);
@@ -832,7 +870,8 @@ Integer DetectTextEncoding(std::string_view bytes) {
   }
   // UTF-16 of either order, of an odd size too: a line end an 8-bit tool added to a UTF-16 text
   // is a byte more after its last character (and costs as the line end it is).
-  if (bytes.size() >= 2) {
+  // A short text of printable ASCII that is no such word is ASCII, whatever its UTF-16 reading.
+  if (bytes.size() >= 2 && !IsShortPrintableAscii(bytes)) {
     const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
     const Int64 prior = (units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0) +
                         (even ? 0 : AsciiChar(Byte(bytes.back())).Break ? 2 : kBadCost);

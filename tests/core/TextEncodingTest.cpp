@@ -234,6 +234,31 @@ TEST(ShortTexts, KanaWhereNoJapaneseWordHasThemAreBig5sCharacters) {
   }
 }
 
+// UTF-16 without a mark whose bytes are printable ASCII: Chinese words with a sign among their
+// bytes are read as UTF-16 of their order; codes and words of letters and digits, and texts whose
+// UTF-16 reading makes no known word, stay ASCII.
+TEST(ShortTexts, Utf16WordsWhoseBytesArePrintableAscii) {
+  const struct {
+    const char* Bytes;
+    Integer Class;
+  } cases[] = {
+      {"0W@W", kxteUtf16},    // 地址
+      {"W0W@", kxteUtf16BE},  // 地址
+      {"ag>k", kxteUtf16},    // 条款
+      {"OO@W", kxteUtf16},    // 住址
+      {"0W:S0W@W", kxteUtf16},  // 地区地址
+      {"USMO", kxteAnsi},     // 单位, but letters only
+      {"6enc", kxteAnsi},     // 收据, but letters and digits only
+      {"0W@", kxteOddSize},  {"0W@W0", kxteOddSize}, {"a@b.", kxteAnsi}, {"No.1", kxteAnsi},
+      {"x=1;", kxteAnsi},    {"0W@W0W@W0W", kxteAnsi},  {"code", kxteAnsi}, {"<br>", kxteAnsi},
+      {"0W W", kxteAnsi},    {"@W0W", kxteAnsi},  // "址地" is no word
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    EXPECT_EQ(DetectTextEncoding(c.Bytes), c.Class);
+  }
+}
+
 // The list of common words is read two characters and a blank at a time: a word of another length
 // or a doubled blank would shift every word after it into nonsense pairs.
 TEST(HanCommonWords, EachIsTwoChineseCharactersGbkHoldsThenABlank) {
