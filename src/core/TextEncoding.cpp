@@ -803,10 +803,14 @@ bool HasHighByte(std::string_view bytes) {
 // characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
 // The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
 // bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and 600,000
-// random ones, none reads so. 0: no such text; any other short text of printable ASCII is ASCII.
+// random ones, none reads so. 0: no such text; any other short text of printable ASCII is ASCII,
+// a line end after it or not.
 constexpr size_t kMinAsciiWordBytes = 4, kMaxAsciiWordBytes = 8;
 
+// Printable ASCII of at most kMaxAsciiWordBytes, a line end after it or not.
 bool IsShortPrintableAscii(std::string_view bytes) {
+  for (const char end : {'\n', '\r'})
+    if (!bytes.empty() && bytes.back() == end) bytes.remove_suffix(1);
   return bytes.size() <= kMaxAsciiWordBytes &&
          std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= ' ' && b <= '~'; });
 }

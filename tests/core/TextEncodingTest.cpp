@@ -252,6 +252,8 @@ TEST(ShortTexts, Utf16WordsWhoseBytesArePrintableAscii) {
       {"0W@", kxteOddSize},  {"0W@W0", kxteOddSize}, {"a@b.", kxteAnsi}, {"No.1", kxteAnsi},
       {"x=1;", kxteAnsi},    {"0W@W0W@W0W", kxteAnsi},  {"code", kxteAnsi}, {"<br>", kxteAnsi},
       {"0W W", kxteAnsi},    {"@W0W", kxteAnsi},  // "址地" is no word
+      // A line end after a code: "aNQg" is "乡村" in UTF-16, "\n" no character of it.
+      {"aNQg\n", kxteOddSize}, {"USMO\r\n", kxteAnsi}, {"N-S;l8\n", kxteOddSize},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
