@@ -8,9 +8,10 @@
 // ("¥500") costs as little as a digit. A Chinese character costs by how common it is in real text,
 // simplified or traditional (HanFrequency.h): the Big5 reading as a traditional text, where a
 // traditional form is as common as its simplified form is in a simplified one; a reading that
-// mixes traditional and simplified forms only costs more, and a common word of contracts less. A
-// text of two to four Chinese characters alone is most often a name or a place: a reading that
-// begins with a common surname or ends with a place's suffix ("縣", "區", "路") costs less, one
+// mixes traditional and simplified forms only costs more, and two characters that make a common
+// word (of contracts or of everyday text, HanWords.h) less. A text of two to four Chinese
+// characters alone is most often a name, a place or a word: a reading that begins with a common
+// surname, ends with a place's suffix ("縣", "區", "路") or holds a common word costs less, one
 // that holds a character of the rarest classes more.
 // The cheapest reading wins; a tie goes to GBK, the code page of the program's texts.
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/HanFrequency.h"
+#include "core/HanWords.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -148,6 +150,7 @@ struct TChar {
   bool Mark = false;       // a sign that joins the letter before it (an Indic vowel sign, virama)
   uint8_t Block = 0;       // of a letter of another script: its block, when each is a script
   uint8_t KanaRow = 0;     // of GBK's kana: its row (A4 hiragana, A5 katakana)
+  char16_t Kana = 0;       // of GBK's and Big5's kana: the kana
   uint8_t Form = 0;        // of a Chinese character of one form only: kTraditionalBit or kSimplifiedBit
   char16_t Han = 0;        // of a Chinese character of THanTiers: its simplified form
 };
@@ -193,7 +196,8 @@ struct THanTiers {
   std::vector<uint8_t> TraditionalByCode;
   // Each character's simplified form (itself when it is one), by code point as ByCode.
   std::u16string Simplified = std::u16string(kHanLast - kHanFirst + 1, u'\0');
-  // kContractWords, a pair of simplified forms a word (first << 16 | second), ordered.
+  // The words of kContractWords and HanCommonWords, a pair of simplified forms a word
+  // (first << 16 | second), ordered.
   std::vector<uint32_t> Words;
   // Of each simplified form: kCommonSurnameBit, kSurnameBit, kPlaceSuffixBit (by code point as ByCode).
   std::vector<uint8_t> NameRoles = std::vector<uint8_t>(kHanLast - kHanFirst + 1, 0);
@@ -233,9 +237,12 @@ struct THanTiers {
     for (char32_t c = kHanFirst; c <= kHanLast; ++c) Simplified[c - kHanFirst] = char16_t(c);
     for (size_t k = pairs.size() & ~size_t(1); k >= 2; k -= 2)  // the first simplified form of each
       if (InHanTiers(pairs[k - 2]) && InHanTiers(pairs[k - 1])) Simplified[pairs[k - 2] - kHanFirst] = pairs[k - 1];
-    const std::u16string words = Utf8ToWide(kContractWords);
-    for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
+    for (const char* list : {kContractWords, HanCommonWords()}) {
+      const std::u16string words = Utf8ToWide(list);
+      for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
+    }
     std::sort(Words.begin(), Words.end());
+    Words.erase(std::unique(Words.begin(), Words.end()), Words.end());
     for (char16_t c : Utf8ToWide(kCommonSurnames))
       if (InHanTiers(c)) NameRoles[c - kHanFirst] |= kCommonSurnameBit;
     for (char16_t c : Utf8ToWide(kSurnames))
@@ -460,6 +467,7 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
       case 0xA5: {
         TChar kana{ccKana, 10};
         kana.KanaRow = lead;
+        kana.Kana = c;
         return kana;
       }
       case 0xA6: return {ccGreek, 10};
@@ -468,6 +476,12 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
       case 0xA9: return {ccSymbol, 12};
       default: break;
     }
+  } else if (c == 0x30FC) {
+    // The prolonged sound mark continues a word of katakana ("ジュース").
+    TChar kana{ccKana, 10};
+    kana.KanaRow = 0xA5;
+    kana.Kana = c;
+    return kana;
   } else if (lead == 0xA8 || lead == 0xA9) {
     return {ccSymbol, 14};
   }
@@ -481,13 +495,34 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
 // or the other, and a person's name or a quoted word of the other kind is seldom.
 constexpr Int64 kMixedFormsCost = 8;
 
-// What the second character of a word of kContractWords costs less (no more than a Chinese
+// A small kana begins no Japanese word (but a small tsu after a Chinese character, "言って"), and
+// a small ya, yu or yo of hiragana follows only a kana of the i column ("きょ", "しゅ"); katakana's
+// small letters follow any katakana ("ファ", "デュ"). Such a run of kana is what Big5's common
+// characters are in GBK's bytes ("中文" is "いゅ", "文化" "ゅて").
+constexpr int kMisshapenKanaCost = 10;
+
+// Whether kana C stands, after Prev, where no Japanese word has it.
+bool MisshapenKana(const TChar* prev, const TChar& c) {
+  static constexpr std::u16string_view kSmall = u"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ";
+  static constexpr std::u16string_view kIColumn = u"きぎしじちぢにひびぴみり";
+  if (kSmall.find(c.Kana) == std::u16string_view::npos) return false;
+  if (!prev || prev->KanaRow != c.KanaRow)
+    return !(prev && prev->Class == ccHan && (c.Kana == u'っ' || c.Kana == u'ッ'));
+  if (c.Kana == u'ゃ' || c.Kana == u'ゅ' || c.Kana == u'ょ')
+    return kIColumn.find(prev->Kana) == std::u16string_view::npos;
+  return false;
+}
+
+// What the second character of a word of kContractWords or HanCommonWords costs less (no more than a Chinese
 // character costs at least, so a reading's cost never falls as it goes on).
 constexpr Int64 kWordCost = 8;
 
 // What a text of Chinese characters alone, of two to kMaxNameLength, costs less when it is shaped
 // as a name or a place (a surname first, a place's suffix last), and more for each rare character.
 constexpr Int64 kMaxNameLength = 4, kNameShapeCost = 10, kRareInNameCost = 6;
+// What such a text costs less when two of its characters make a known word (kContractWords,
+// HanCommonWords); no more than kNameShapeCost, which TReadingCost::Beyond allows for.
+constexpr Int64 kWordShapeCost = 10;
 
 // The running cost of a reading. A character is settled when the one after it is known.
 class TReadingCost {
@@ -554,7 +589,10 @@ class TReadingCost {
     if (c.Class == ccSpace && prev && prev->Currency && IsDigit(next)) cost_ -= currencyExcess_;
     currencyExcess_ = 0;
     Int64 cost = c.Cost;
-    if (c.Han && prev && prev->Han && HanTiers().IsWord(prev->Han, c.Han)) cost -= kWordCost;
+    if (c.Han && prev && prev->Han && HanTiers().IsWord(prev->Han, c.Han)) {
+      cost -= kWordCost;
+      ++words_;
+    }
     const TScript script = ScriptOf(c.Class);
     if (script != scNone) {
       if (IsLetter(prev) && !SameScript(*prev, c)) cost += GlueCost(*prev, c);
@@ -579,6 +617,7 @@ class TReadingCost {
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
     if (c.KanaRow && !(prev && prev->KanaRow == c.KanaRow) && !(next && next->KanaRow == c.KanaRow))
       cost += kLoneGbkKanaCost;
+    if (c.Kana && MisshapenKana(prev, c)) cost += kMisshapenKanaCost;
     if (c.Class == ccLatinSign)
       for (const TChar* n : {prev, next}) {
         if (IsLetter(n)) cost += 4;
@@ -597,13 +636,16 @@ class TReadingCost {
     Int64 shaped = 0;
     if ((roles(firstHan_) & kCommonSurnameBit) || (roles(lastHan_) & kPlaceSuffixBit)) shaped = kNameShapeCost;
     else if (roles(firstHan_) & kSurnameBit) shaped = kNameShapeCost / 2;  // a rarer surname
+    // A short text is as often a word as a name: two of its characters that make a known word
+    // shape it as much as a surname does.
+    if (words_ > 0) shaped = std::max(shaped, kWordShapeCost);
     return rareHan_ * kRareInNameCost - shaped;
   }
 
   TChar before_, current_;
   bool hasBefore_ = false, hasCurrent_ = false;
   bool onlyHan_ = true;  // no character but Chinese characters and blanks so far
-  Int64 hanCount_ = 0, rareHan_ = 0;
+  Int64 hanCount_ = 0, rareHan_ = 0, words_ = 0;
   char16_t firstHan_ = 0, lastHan_ = 0;  // simplified forms
   TScript lastScript_ = scNone;
   Int64 cost_ = 0;
@@ -674,6 +716,7 @@ Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
       // characters are in Big5's bytes.
       if (c >= 0x3041 && c < 0x30A0) ch.KanaRow = 0xA4;
       else if (c >= 0x30A0 && c < 0x3100) ch.KanaRow = 0xA5;
+      if (ch.KanaRow) ch.Kana = char16_t(c);
       // Big5's first level (A440 to C67E) is the characters of everyday traditional text: in a
       // Big5 text each is about as common as GB2312's first level is in a simplified one.
       const Word code = Word(b << 8 | trail);
@@ -756,6 +799,47 @@ bool HasHighByte(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) >= 0x80; });
 }
 
+// A short text of printable ASCII alone whose bytes, read as UTF-16 of one order, are Chinese
+// characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
+// The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
+// bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and 600,000
+// random ones, none reads so. 0: no such text; any other short text of printable ASCII is ASCII,
+// a line end after it or not.
+constexpr size_t kMinAsciiWordBytes = 4, kMaxAsciiWordBytes = 8;
+
+// Printable ASCII of at most kMaxAsciiWordBytes, a line end after it or not.
+bool IsShortPrintableAscii(std::string_view bytes) {
+  for (const char end : {'\n', '\r'})
+    if (!bytes.empty() && bytes.back() == end) bytes.remove_suffix(1);
+  return bytes.size() <= kMaxAsciiWordBytes &&
+         std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= ' ' && b <= '~'; });
+}
+
+Integer Utf16WordInAscii(std::string_view bytes, const THanTiers& han) {
+  if (bytes.size() % 2 || bytes.size() < kMinAsciiWordBytes || bytes.size() > kMaxAsciiWordBytes) return 0;
+  bool sign = false;
+  for (char b : bytes) {
+    if (b <= ' ' || b > '~') return 0;
+    sign = sign || !((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+  }
+  if (!sign) return 0;
+  for (const bool bigEndian : {false, true}) {
+    std::u16string chars;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+      const Byte a = Byte(bytes[i]), b = Byte(bytes[i + 1]);
+      const char16_t c = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+      if (!InHanTiers(c)) break;
+      chars += han.Simplified[c - kHanFirst];
+    }
+    if (chars.size() != bytes.size() / 2) continue;
+    bool words = true;
+    for (size_t k = 0; k < chars.size() && words; ++k)
+      words = (k > 0 && han.IsWord(chars[k - 1], chars[k])) || (k + 1 < chars.size() && han.IsWord(chars[k], chars[k + 1]));
+    if (words) return bigEndian ? kxteUtf16BE : kxteUtf16;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool IsUtf8Text(std::string_view bytes) {
@@ -776,6 +860,7 @@ Integer DetectTextEncoding(std::string_view bytes) {
     if (w == 0xFEFF || w == 0xFFFE) return kxteUtf16;
   }
   const THanTiers& han = HanTiers();
+  if (const Integer utf16 = Utf16WordInAscii(bytes, han)) return utf16;
   const bool even = bytes.size() % 2 == 0;
   size_t beyondGbk = 0;
   Int64 best = GbkCost(bytes, han, &beyondGbk);
@@ -789,7 +874,8 @@ Integer DetectTextEncoding(std::string_view bytes) {
   }
   // UTF-16 of either order, of an odd size too: a line end an 8-bit tool added to a UTF-16 text
   // is a byte more after its last character (and costs as the line end it is).
-  if (bytes.size() >= 2) {
+  // A short text of printable ASCII that is no such word is ASCII, whatever its UTF-16 reading.
+  if (bytes.size() >= 2 && !IsShortPrintableAscii(bytes)) {
     const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
     const Int64 prior = (units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0) +
                         (even ? 0 : AsciiChar(Byte(bytes.back())).Break ? 2 : kBadCost);

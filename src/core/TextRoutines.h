@@ -99,7 +99,9 @@ bool IsUtf8Text(std::string_view bytes);
 // than one byte; a malformed sequence costs as a byte of no character and reads as U+FFFD, so that
 // one bad byte does not turn a whole UTF-8 file into GBK) and as UTF-16 of either order (at an odd
 // size without the last byte, which costs as the line end it mostly is), and the most plausible
-// reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize).
+// reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize). A text of four to eight bytes of
+// printable ASCII is UTF-16 only when, with a sign among its bytes, it reads as known Chinese
+// words ("0W@W" is "地址"); else it is ASCII.
 Integer DetectTextEncoding(std::string_view bytes);
 // The same for a file's whole content; kxteUnreadable when it cannot be read.
 Integer DetectTextFileEncoding(const std::string& fileName);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HanWords.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -80,7 +81,8 @@ std::vector<TCorpusText> Corpus() {
         "每月5日", "十二楼B座", "乙方：张三", "没", "忙", "盲", "梅", "眉", "茅", "美元", "平米",
         "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米",
         // Japanese in GBK's rows of kana: runs of hiragana or katakana.
-        "こんにちは、契約書", "カタカナ", "ひらがな", "テスト"})
+        "こんにちは、契約書", "カタカナ", "ひらがな", "テスト", "ちょっと", "きょう", "しゃしん", "びょういん",
+        "チェック", "ティッシュ", "ジュース", "言って", "3ヶ月", "霞ヶ関", "ウィンドウ"})
     corpus.push_back({gbk, TWritten::Gbk});
   // GBK's characters beyond GB2312: traditional words and names, and the rare characters of
   // personal names.
@@ -218,6 +220,63 @@ TEST(TextEncodingCorpus, EveryTextReadsAsWritten) {
   EXPECT_EQ(twins, (std::vector<std::string>{"\xc2\xac", "\xc3\xa6", "\xc3\xa9", "\xc3\xbc"}));
   std::printf("text encoding corpus: %d of %d texts read as written; %d pairs of texts share their bytes\n",
               right, total, int(twins.size()));
+}
+
+
+// Big5's commonest characters are GBK's kana: "不" is a small "ぃ", which begins no Japanese word,
+// so "不止" is no Japanese text in GBK but Chinese in Big5. Japanese in GBK, small kana where
+// Japanese has them, stays GBK (the corpus above: "ちょっと", "ティッシュ", "言って").
+TEST(ShortTexts, KanaWhereNoJapaneseWordHasThemAreBig5sCharacters) {
+  for (const char* word : {"不止", "不及", "不太", "不比", "不分", "中文", "文化"}) {
+    const std::string bytes = WideToAnsi(Utf8ToWide(word), CP_BIG5);
+    SCOPED_TRACE(word);
+    EXPECT_EQ(DetectTextEncoding(bytes), kxteBig5) << WideToUtf8(AnsiToWide(bytes, CP_GBK));
+  }
+}
+
+// UTF-16 without a mark whose bytes are printable ASCII: Chinese words with a sign among their
+// bytes are read as UTF-16 of their order; codes and words of letters and digits, and texts whose
+// UTF-16 reading makes no known word, stay ASCII.
+TEST(ShortTexts, Utf16WordsWhoseBytesArePrintableAscii) {
+  const struct {
+    const char* Bytes;
+    Integer Class;
+  } cases[] = {
+      {"0W@W", kxteUtf16},    // 地址
+      {"W0W@", kxteUtf16BE},  // 地址
+      {"ag>k", kxteUtf16},    // 条款
+      {"OO@W", kxteUtf16},    // 住址
+      {"0W:S0W@W", kxteUtf16},  // 地区地址
+      {"USMO", kxteAnsi},     // 单位, but letters only
+      {"6enc", kxteAnsi},     // 收据, but letters and digits only
+      {"0W@", kxteOddSize},  {"0W@W0", kxteOddSize}, {"a@b.", kxteAnsi}, {"No.1", kxteAnsi},
+      {"x=1;", kxteAnsi},    {"0W@W0W@W0W", kxteAnsi},  {"code", kxteAnsi}, {"<br>", kxteAnsi},
+      {"0W W", kxteAnsi},    {"@W0W", kxteAnsi},  // "址地" is no word
+      // A line end after a code: "aNQg" is "乡村" in UTF-16, "\n" no character of it.
+      {"aNQg\n", kxteOddSize}, {"USMO\r\n", kxteAnsi}, {"N-S;l8\n", kxteOddSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    EXPECT_EQ(DetectTextEncoding(c.Bytes), c.Class);
+  }
+}
+
+// The list of common words is read two characters and a blank at a time: a word of another length
+// or a doubled blank would shift every word after it into nonsense pairs.
+TEST(HanCommonWords, EachIsTwoChineseCharactersGbkHoldsThenABlank) {
+  const std::u16string words = Utf8ToWide(HanCommonWords());
+  ASSERT_EQ(words.size() % 3, 0u);
+  std::vector<std::u16string> seen;
+  for (size_t k = 0; k < words.size(); k += 3) {
+    const std::u16string word = words.substr(k, 2);
+    EXPECT_TRUE(word[0] >= 0x4E00 && word[0] <= 0x9FFF && word[1] >= 0x4E00 && word[1] <= 0x9FFF)
+        << WideToUtf8(words.substr(k, 3)) << " at " << k / 3;
+    EXPECT_EQ(words[k + 2], u' ') << WideToUtf8(word);
+    EXPECT_EQ(AnsiToWide(WideToAnsi(word, CP_GBK), CP_GBK), word) << WideToUtf8(word);
+    seen.push_back(word);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a word stands twice";
 }
 
 }  // namespace
