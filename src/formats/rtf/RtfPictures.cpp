@@ -308,7 +308,7 @@ void TWordOpener::EndPicture() {
       FinishParagraph();
       bool ok = false;
       Guard([&] { DoNewMedia(this, rec.get(), graphic, position_, AnsiString(), ok); });
-      if (rec->InShppict) pictureTakenFromShppict_ = ok;
+      if (rec->InShppict && !rec->FromShape) pictureTakenFromShppict_ = ok;
       if (ok) {
         position_ = JoinSegment;
         Delivered();
