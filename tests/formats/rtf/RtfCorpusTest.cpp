@@ -23,6 +23,9 @@ namespace {
 
 // The differences kept, by file, with their reason.
 const std::map<std::string, std::string> kKeptDifferences = {
+    {"backslash-trail-bytes.rtf",
+     "a double-byte character whose trail byte is written as \\\\ is one character: LibreOffice reads the lead byte "
+     "alone"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
     {"listtext-with-ls.rtf",
      "text after \\dbch is double-byte text in its associated font (\\af of a GBK font): LibreOffice reads it in "

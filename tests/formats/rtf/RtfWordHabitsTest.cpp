@@ -114,5 +114,40 @@ TEST(RtfWordHabits, LineBreakThatEndsACellIsKept) {
   EXPECT_EQ(Dump(*table->GetCell(0, 2)), "/");
 }
 
+// Pictures of a document and of its tables' cells.
+Integer PicturesIn(TkxCustomValue& doc) {
+  Integer n = 0;
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    if (dynamic_cast<TKxPictureEle*>(doc.GetItem(i))) ++n;
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i)))
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->ColCount(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) n += PicturesIn(*cell);
+  }
+  return n;
+}
+
+// Pictures in cells, as Word writes them (each with its copy for readers without shapes, one
+// the result of a picture field whose file is not there) come in once each, where they stand.
+TEST(RtfWordHabits, PicturesInCellsComeInOnce) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/pictures-in-cells.rtf")), 0);
+  EXPECT_EQ(PicturesIn(doc), 2);
+  auto* table = dynamic_cast<TInForm*>(doc.GetItem(0));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "photo: |<pic>");
+  EXPECT_EQ(Dump(*table->GetCell(0, 1)), "<pic>| label");
+}
+
+// A double-byte character whose trail byte is a backslash, brace or letter (Big5's 許功蓋) is one
+// character however the trail byte is written.
+TEST(RtfWordHabits, TrailBytesWrittenAsTheirCharactersJoinTheirLeadByte) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/backslash-trail-bytes.rtf")), 0);
+  EXPECT_EQ(Dump(doc), "許功蓋 escaped\n許功蓋 hex\n許| A |合同");
+}
+
 }  // namespace
 }  // namespace kx::test
