@@ -203,6 +203,7 @@ void TWordOpener::Reset() {
   fieldInstruction_.clear();
   fieldInstructionW_.clear();
   fieldInstructionBytes_.clear();
+  outerFields_.clear();
   fieldPictureProduced_ = false;
   codePage_ = DoOriginIndex;
   codePageNamed_ = false;
@@ -503,6 +504,7 @@ void TWordOpener::PopGroup() {
     pendingNumbering_.reset();
   }
   while (!shapes_.empty() && shapes_.back().Depth >= depth_) EndShape();
+  while (!outerFields_.empty() && outerFields_.back().Depth >= depth_) outerFields_.pop_back();
   --depth_;
   groupStart_ = false;
 }
@@ -688,6 +690,7 @@ void TWordOpener::ChangeDestination(Integer no) {
         break;
       }
       Deliver(0);
+      outerFields_.push_back({depth_, fieldInstruction_, fieldInstructionBytes_, fieldInstructionW_});
       d = rdsField;
       break;
     case rdFieldInst:

@@ -613,6 +613,14 @@ class TWordOpener {
   Integer defaultFontNumber_ = 0;
   bool defaultFontGiven_ = false;
   AnsiString fieldInstruction_;
+  // The instructions of the fields around a field that stands in another's result: each comes
+  // back when the field in it ends (the rest of a link's result is still the link).
+  struct TOuterField {
+    Integer Depth = 0;  // the group depth of the field in it
+    AnsiString Instruction, Bytes;
+    WideString InstructionW;
+  };
+  std::vector<TOuterField> outerFields_;
   // The instruction in UTF-16 up to its last "\u", and the bytes after it.
   WideString fieldInstructionW_;
   AnsiString fieldInstructionBytes_;

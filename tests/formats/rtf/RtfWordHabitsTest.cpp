@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RtfTestSupport.h"
+#include "document/model/LinkHint.h"
 
 namespace kx::test {
 namespace {
@@ -53,6 +54,25 @@ TEST(RtfWordHabits, FieldInAnInstructionIsNotText) {
                      "}{\\field{\\*\\fldinst { QUOTE x }}{\\fldrslt x}}{ \\\\o \"tip\"}}{\\fldrslt site}} after\\par}"),
             0);
   EXPECT_EQ(Dump(doc), "site| after");
+  ASSERT_GE(doc.ItemCount(), 2);
+  EXPECT_EQ(WideToUtf8(ItemLinkTarget(*doc.GetItem(0))), "http://a.example/");
+  EXPECT_EQ(WideToUtf8(ItemLinkTarget(*doc.GetItem(1))), "");
+}
+
+// A field in another field's result (the page number in a link of a table of contents) leaves
+// the rest of the result the outer field's: the link goes on after it.
+TEST(RtfWordHabits, FieldInALinkLeavesTheRestOfTheLink) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst { HYPERLINK \"http://a.example/toc\" }}"
+                     "{\\fldrslt {Clause one }{\\field{\\*\\fldinst { PAGEREF _Toc1 \\\\h }}{\\fldrslt {\\b 2}}}{ more}}} after "
+                     "{\\field{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}{\\fldrslt x}} end\\par}"),
+            0);
+  // (The page number, the inner field's own result, is left aside.)
+  std::string links;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (ItemUtf8(doc, i) != "2") links += ItemUtf8(doc, i) + "=" + WideToUtf8(ItemLinkTarget(*doc.GetItem(i))) + ";";
+  EXPECT_EQ(links, "Clause one =http://a.example/toc; more=http://a.example/toc; after 3x end=;");
 }
 
 // A picture shape ("shp" with its picture in "pib") comes in once, where the shape stands, as
