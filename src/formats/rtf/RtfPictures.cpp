@@ -310,7 +310,7 @@ void TWordOpener::EndPicture() {
       FinishParagraph();
       bool ok = false;
       Guard([&] { DoNewMedia(this, rec.get(), graphic, position_, AnsiString(), ok); });
-      if (rec->InShppict) pictureTakenFromShppict_ = ok;
+      if (rec->InShppict && !rec->FromShape) pictureTakenFromShppict_ = ok;
       if (ok) {
         position_ = JoinSegment;
         Delivered();
@@ -354,6 +354,13 @@ void TWordOpener::EndField() {
   fieldInstructionBytes_.clear();
   fieldPictureProduced_ = false;
   pendingFieldPicture_.reset();
+  // The field around this one goes on with its own instruction.
+  if (!outerFields_.empty() && outerFields_.back().Depth == depth_) {
+    fieldInstruction_ = std::move(outerFields_.back().Instruction);
+    fieldInstructionBytes_ = std::move(outerFields_.back().Bytes);
+    fieldInstructionW_ = std::move(outerFields_.back().InstructionW);
+    outerFields_.pop_back();
+  }
 }
 
 void TWordOpener::EndFieldInstruction() {

@@ -203,6 +203,7 @@ void TWordOpener::Reset() {
   fieldInstruction_.clear();
   fieldInstructionW_.clear();
   fieldInstructionBytes_.clear();
+  outerFields_.clear();
   fieldPictureProduced_ = false;
   codePage_ = DoOriginIndex;
   codePageNamed_ = false;
@@ -230,6 +231,7 @@ void TWordOpener::Reset() {
   fontNameBytes_.clear();
   nameBytes_.clear();
   shapes_.clear();
+  shapePropName_.clear();
   delivered_ = 0;
   afterFrame_ = false;
   textBoxes_ = omittedShapes_ = omittedHeaders_ = 0;
@@ -435,6 +437,13 @@ void TWordOpener::PushGroup() {
   state_.InputMode = 0;
   ++depth_;
   groupStart_ = true;
+  // The first group of a "upr" in the text is its ANSI form: the Unicode form after it is read.
+  if (state_.UnicodePair == 1) {
+    stack_.back().UnicodePair = 2;
+    state_.UnicodePair = 0;
+    state_.UnicodePairAnsi = true;
+    state_.Destination = rdsSkip;
+  }
   if (state_.Destination == rdsStyleSheet) {
     styles_.emplace_back();
     styles_.back().Next = Integer(styles_.size()) - 1;
@@ -498,6 +507,7 @@ void TWordOpener::PopGroup() {
     pendingNumbering_.reset();
   }
   while (!shapes_.empty() && shapes_.back().Depth >= depth_) EndShape();
+  while (!outerFields_.empty() && outerFields_.back().Depth >= depth_) outerFields_.pop_back();
   --depth_;
   groupStart_ = false;
 }
@@ -593,6 +603,12 @@ void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) 
 
 void TWordOpener::ChangeDestination(Integer no) {
   Byte& d = state_.Destination;
+  // A "upr" whose first group is its Unicode form: there is no ANSI form to skip.
+  if (d == rdsSkip && no == rdUnicodeForm && state_.UnicodePairAnsi && keywordAtGroupStart_) {
+    state_.UnicodePairAnsi = false;
+    d = rdsText;
+    return;
+  }
   if (d == rdsSkip) return;
   switch (no) {
     case rdSkip: d = rdsSkip; break;
@@ -609,6 +625,8 @@ void TWordOpener::ChangeDestination(Integer no) {
         EndFontName();
         unicodePair_ = {Integer(fonts_.size()) - 1, fonts_.back().Name.size(), fonts_.back().NameW.size()};
       }
+      // In the text the Unicode form is read in place of the ANSI one: it keeps every letter.
+      if (d == rdsText) state_.UnicodePair = 1;
       break;
     case rdUnicodeForm:
       if (d == rdsFontTable && unicodePair_.Font >= 0 && unicodePair_.Font == Integer(fonts_.size()) - 1) {
@@ -617,9 +635,10 @@ void TWordOpener::ChangeDestination(Integer no) {
         font.Name.resize(std::min(font.Name.size(), unicodePair_.Name));
         font.NameW.resize(std::min(font.NameW.size(), unicodePair_.NameW));
         unicodePair_ = {};
-      } else {
+      } else if (!(d == rdsText && state_.UnicodePair == 2)) {
         d = rdsSkip;
       }
+      state_.UnicodePair = 0;
       break;
     case rdStyleSheet: styles_.clear(); d = rdsStyleSheet; break;
     case rdColorTable:
@@ -629,15 +648,21 @@ void TWordOpener::ChangeDestination(Integer no) {
       break;
     case rdPict:
       if (d == rdsPicture) Fail(rtfPictureError);
-      // A picture among a shape's properties (its picture or fill) is not read.
+      // A picture among a shape's properties is read when it is the shape's picture; a fill's
+      // is not.
       if (d == rdsShapeProperty || d == rdsShapeInst) {
         d = rdsSkip;
         break;
       }
+      if (d == rdsShapePicture) {
+        shapes_.back().PictureRead = shapes_.back().ResultRead = true;
+        shapes_.back().DeliveredBefore = delivered_;
+      }
       picture_.reset();
       if (DoNewMedia) {
         picture_ = std::make_unique<TWordGraphic>();
-        picture_->InShppict = d == rdsShpPict;
+        picture_->InShppict = d == rdsShpPict || d == rdsShapePicture;
+        picture_->FromShape = d == rdsShapePicture;
         picture_->InFallback = state_.InFallback;
       }
       dataNibble_ = -1;
@@ -663,10 +688,22 @@ void TWordOpener::ChangeDestination(Integer no) {
       break;
     case rdResult: d = objectTaken_ ? rdsSkip : rdsText; break;
     case rdField:
+      // A field in another field's instruction is part of that instruction: its result joins
+      // the instruction, its own instruction is dropped.
+      if (d == rdsFieldInst || state_.FieldInInstruction) {
+        state_.FieldInInstruction = true;
+        d = rdsFieldInst;
+        break;
+      }
       Deliver(0);
+      outerFields_.push_back({depth_, fieldInstruction_, fieldInstructionBytes_, fieldInstructionW_});
       d = rdsField;
       break;
     case rdFieldInst:
+      if (state_.FieldInInstruction) {
+        d = rdsSkip;
+        break;
+      }
       if (d == rdsField) {
         fieldInstruction_.clear();
         fieldInstructionW_.clear();
@@ -676,7 +713,9 @@ void TWordOpener::ChangeDestination(Integer no) {
         d = rdsFieldInst;
       }
       break;
-    case rdFieldResult: d = rdsText; break;
+    case rdFieldResult:
+      if (!state_.FieldInInstruction) d = rdsText;
+      break;
     case rdNestTableProps: d = rdsText; break;
     case rdHeader:
     case rdFooter: {
@@ -746,6 +785,8 @@ void TWordOpener::ChangeDestination(Integer no) {
     case rdShapeResult:
     case rdDrawingObject:
     case rdDrawingText:
+    case rdShapePropName:
+    case rdShapePropValue:
       ChangeShapeDestination(no);
       break;
     case rdLfoLevel:
@@ -787,6 +828,18 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
       return;
     case rdShapeProperty:
       if (d == rdsShapeInst) d = rdsShapeProperty;
+      shapePropName_.clear();
+      return;
+    case rdShapePropName:
+      d = d == rdsShapeProperty ? rdsShapePropName : rdsSkip;
+      return;
+    case rdShapePropValue:
+      // The picture of a picture shape ("pib") is read where the shape stands, in place of its
+      // result for readers without shapes (a copy, often of less quality).
+      d = d == rdsShapeProperty && shapePropName_ == "pib" && !shapes_.empty() && !shapes_.back().TextRead &&
+                  !shapes_.back().PictureRead
+              ? rdsShapePicture
+              : rdsSkip;
       return;
     case rdDrawingObject:
       // An old-style drawing object is a shape whose group is its instance: its words are its
@@ -817,7 +870,7 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
         if (d == rdsShapeInst) d = rdsSkip;
         return;
       }
-      if (shapes_.back().TextRead) {
+      if (shapes_.back().TextRead || (shapes_.back().PictureRead && delivered_ > shapes_.back().DeliveredBefore)) {
         d = rdsSkip;
         return;
       }
@@ -916,6 +969,9 @@ void TWordOpener::PutChar(Byte c) {
       break;
     case rdsListText:
       if (c >= 0x20 && listTextBytes_.size() + listText_.size() < 256) listTextBytes_.push_back(char(c));
+      break;
+    case rdsShapePropName:
+      if (c > ' ' && shapePropName_.size() < 64) shapePropName_.push_back(char(c));
       break;
     case rdsSkip:
       if (state_.HeaderFooterKind != 0 && c > ' ') omittedPartText_ = true;
@@ -1158,13 +1214,21 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
   }
 }
 
+std::pair<Integer, Integer> TWordOpener::SectionPaper() const {
+  const TWordRegion& s = state_.Section;
+  return {s.PaperWidth > 0 ? s.PaperWidth : state_.Page.PaperWidth,
+          s.PaperHeight > 0 ? s.PaperHeight : state_.Page.PaperHeight};
+}
+
 // The first content after a section's end: the new section begins on a new page unless its
-// break kind says it goes on (none) or takes the next column.
+// break kind says it goes on (none) or takes the next column and its paper is the paper of the
+// section before (a page of another size is a page of its own).
 void TWordOpener::TakeSectionBreak() {
   if (!sectionEnded_) return;
   sectionEnded_ = false;
   const Byte kind = state_.Section.BreakKind;
-  if (kind != 0 && kind != 1 && DoNeedSegEx) Guard([&] { DoNeedSegEx(this); });
+  if ((kind != 0 && kind != 1) || SectionPaper() != endedSectionPaper_)
+    if (DoNeedSegEx) Guard([&] { DoNeedSegEx(this); });
 }
 
 void TWordOpener::FinishParagraph() {
@@ -1377,7 +1441,8 @@ void TWordOpener::ApplyProperty(Integer property, Integer value, bool hasParam) 
       break;
   }
   if (state_.Destination == rdsSkip || state_.Destination == rdsShapeInst ||
-      state_.Destination == rdsShapeProperty || state_.Destination == rdsListText)
+      state_.Destination == rdsShapeProperty || state_.Destination == rdsListText ||
+      state_.Destination == rdsShapePropName || state_.Destination == rdsShapePicture)
     return;
   if (ApplyDestinationProperty(property, value)) return;
   ApplyCharOrParaProperty(property, value);
@@ -1783,6 +1848,8 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
       break;
     }
     case ipPaperWidth: state_.Page.PaperWidth = value; break;
+    case ipSectionPaperWidth: state_.Section.PaperWidth = value; break;
+    case ipSectionPaperHeight: state_.Section.PaperHeight = value; break;
     case ipPaperHeight: state_.Page.PaperHeight = value; break;
     case ipMarginLeft: state_.Page.MarginLeft = value; break;
     case ipMarginRight: state_.Page.MarginRight = value; break;
@@ -1805,6 +1872,7 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
       if (state_.Destination == rdsText) {
         AppendText(10);
         sectionEnded_ = true;
+        endedSectionPaper_ = SectionPaper();
       }
       break;
     case ipPnSectionLevel:
@@ -1847,7 +1915,8 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
     case ipCell:
       SyncTables(true, value != 0 ? 2 : 1);
       if (value == 0) rowOpen_ = true;
-      Deliver(0);
+      // A line break that ends the cell's text is an empty line of the cell.
+      Deliver(0, position_ == opTextReturn);
       position_ = opNewSegment;
       FireTable(dfhEleEof);
       return;

@@ -87,6 +87,9 @@ enum TRtfDestination : Byte {
   rdsShapeInst = 25, rdsShapeProperty = 26,
   // A paragraph's number text ("listtext"): its characters are kept aside, its keywords dropped.
   rdsListText = 27,
+  // A shape property's name ("sn") and the value of its picture ("sv" of "pib"), where its
+  // picture is read.
+  rdsShapePropName = 28, rdsShapePicture = 29,
 };
 
 // Character properties.
@@ -215,6 +218,8 @@ struct TWordRegion {
   Integer PageNumberX = 720, PageNumberY = 720;
   Byte PageNumberFormat = 0;
   Integer HeaderY = 720, FooterY = 720;
+  // The section's paper in twips ("pgwsxn", "pghsxn"; 0: the document's).
+  Integer PaperWidth = 0, PaperHeight = 0;
   std::shared_ptr<const std::array<TmWordSelfBooker, 11>> Levels;
 };
 
@@ -278,6 +283,13 @@ struct TkxDocOuterStatus {
   Integer FrameTables = 0;
   // Inside a "nonshppict" group: its picture is the writer's copy of the picture before it.
   bool InFallback = false;
+  // Inside a field that stands in another field's instruction: its result is part of that
+  // instruction, never text of the document.
+  bool FieldInInstruction = false;
+  // "upr": 1 in its group before the ANSI form's group, 2 after it (the Unicode form, "ud", is
+  // read as text in its place); in the ANSI form's group, true while it is skipped.
+  Byte UnicodePair = 0;
+  bool UnicodePairAnsi = false;
 };
 
 struct TmWordFont {
@@ -341,6 +353,7 @@ struct TWordGraphic {
   Integer BytesPerLine = 0, BitsPerPixel = 1, Planes = 1;
   bool Bitmap = false;
   bool InShppict = false;
+  bool FromShape = false;  // a picture shape's own picture ("pib")
   bool InFallback = false;  // the "nonshppict" copy of the picture before it
   std::string Data;
   size_t DataPos = 0;  // where the next byte goes
@@ -598,6 +611,9 @@ class TWordOpener {
   // A section has ended ("sect"): the next content begins the next section, on a new page when
   // that section's break kind asks for one.
   bool sectionEnded_ = false;
+  // The paper of the section that ended (width, height in twips).
+  std::pair<Integer, Integer> endedSectionPaper_{0, 0};
+  std::pair<Integer, Integer> SectionPaper() const;
   // A row of the outermost table began ("trowd") or a cell of it ended, and the row has not: the
   // text that follows belongs to the row also when its paragraph does not say it stands in a table.
   bool rowOpen_ = false;
@@ -613,6 +629,14 @@ class TWordOpener {
   Integer defaultFontNumber_ = 0;
   bool defaultFontGiven_ = false;
   AnsiString fieldInstruction_;
+  // The instructions of the fields around a field that stands in another's result: each comes
+  // back when the field in it ends (the rest of a link's result is still the link).
+  struct TOuterField {
+    Integer Depth = 0;  // the group depth of the field in it
+    AnsiString Instruction, Bytes;
+    WideString InstructionW;
+  };
+  std::vector<TOuterField> outerFields_;
   // The instruction in UTF-16 up to its last "\u", and the bytes after it.
   WideString fieldInstructionW_;
   AnsiString fieldInstructionBytes_;
@@ -645,7 +669,10 @@ class TWordOpener {
     Integer DeliveredBefore = 0;   // the deliveries before the result
     bool HasChildren = false;
     Integer OmittedChildren = 0;
+    bool PictureRead = false;      // its picture ("pib") came in: its result is not read
   };
+  // The name of the shape property being read.
+  std::string shapePropName_;
   std::vector<TShapeRead> shapes_;
   Integer delivered_ = 0;  // runs with text, pictures and objects handed out
   // The text of a text box has ended: the next run starts a paragraph, and a paragraph end with

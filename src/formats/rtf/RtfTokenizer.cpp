@@ -47,6 +47,7 @@ TkxDocFlager keywordTable[] = {
     KX_DEST("sp", rdShapeProperty), KX_DEST("shptxt", rdShapeText), KX_DEST("shprslt", rdShapeResult),
     KX_DEST("do", rdDrawingObject), KX_DEST("dptxbxtext", rdDrawingText),
     KX_DEST("upr", rdUnicodePair), KX_DEST("ud", rdUnicodeForm),
+    KX_DEST("sn", rdShapePropName), KX_DEST("sv", rdShapePropValue),
     // Destinations whose groups are skipped.
     KX_DEST("nonesttables", rdSkip), KX_DEST("author", rdSkip), KX_DEST("buptim", rdSkip),
     KX_DEST("comment", rdSkip), KX_DEST("creatim", rdSkip), KX_DEST("doccomm", rdSkip),
@@ -206,6 +207,8 @@ TkxDocFlager keywordTable[] = {
     {"pagebb", 1, 0, rkProperty, ipPageBreakBefore, 2},
     {"paperh", 15480, 0, rkProperty, ipPaperHeight, 0},
     {"paperw", 12240, 0, rkProperty, ipPaperWidth, 0},
+    {"pghsxn", 0, 0, rkProperty, ipSectionPaperHeight, 0},
+    {"pgwsxn", 0, 0, rkProperty, ipSectionPaperWidth, 0},
     {"pard", 0, 0, rkProperty, ipPard, 2},
     {"pc", 437, 1, rkProperty, ipDocumentCodePage, 0},
     {"pca", 850, 1, rkProperty, ipDocumentCodePage, 0},
@@ -440,7 +443,7 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       "rin", "lin", "outlinelevel", "nooverflow", "hyphpar", "noproof", "langfe", "langnp",
       "langfenp", "alang", "kerning", "cgrid", "snapgrid", "ltrpar", "rtlpar", "fittext",
       // Sections: our contract has one page setup of its own.
-      "ltrsect", "sectlinegrid", "sftnbj", "pgwsxn", "pghsxn", "marglsxn", "margrsxn",
+      "ltrsect", "sectlinegrid", "sftnbj", "marglsxn", "margrsxn",
       "margtsxn", "margbsxn", "guttersxn", "endnhere", "titlepg", "linex", "colsx", "vertalt",
       "sectdefaultcl", "sectunlocked",
       // Tables: the writer's autofit, style looks and row numbers; cell paddings of their own.
@@ -641,8 +644,9 @@ const std::vector<std::string_view>& RtfDestinationsSkippedByChoice() {
       "picprop",
       // Objects: how an object was embedded and updated (its result picture is read).
       "objclass", "objname", "objtime", "objalias", "objsect", "objitem", "objtopic",
-      // Shapes: the position and wrapping of a shape (its text is read) and hyperlinks of shapes.
-      "sn", "sv", "svb", "hl", "hlloc", "hlsrc", "hlfr",
+      // Shapes: the position and wrapping of a shape (its text and picture are read) and
+      // hyperlinks of shapes.
+      "svb", "hl", "hlloc", "hlsrc", "hlfr",
       // Fields: a field's flags and form fields (a field's result is read, a link's address kept).
       "datafield", "ffname", "ffdeftext", "ffl", "ffentrymcr", "ffexitmcr", "ffformat",
       "ffhelptext", "ffstattext",

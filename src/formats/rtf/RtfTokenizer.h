@@ -34,6 +34,8 @@ enum TRtfDestinationNo : Integer {
   // The pair of forms of a destination's text ("upr"): its ANSI form, then its Unicode form
   // ("ud"), which takes the ANSI form's place where the reader knows it (a font's name).
   rdUnicodePair = 41, rdUnicodeForm = 42,
+  // A shape property's name and value.
+  rdShapePropName = 43, rdShapePropValue = 44,
 };
 
 // Specials (kind 4).
@@ -81,6 +83,8 @@ enum TRtfProperty : Integer {
   ipDocumentCodePage, ipFontCodePage,
   // The end of a section ("sect") and a page break before the paragraph ("pagebb").
   ipSect, ipPageBreakBefore,
+  // The paper of a section ("pgwsxn", "pghsxn").
+  ipSectionPaperWidth, ipSectionPaperHeight,
 };
 
 // Property groups.
@@ -96,7 +100,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 392;
+constexpr Integer kRtfKeywordCount = 396;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

@@ -2,11 +2,13 @@
 // file, each beside LibreOffice's reading of it (make.sh, reading.bas). Each file is read as the
 // editor reads an imported file and what we read is put in the same lines as LibreOffice's
 // reading: paragraphs with their page breaks, runs with their look and link, tables with their
-// rows, cells and widths, and the text of text boxes. A file that reads otherwise is listed below
+// rows, cells and widths, pictures, and the text of text boxes. A file that reads otherwise is listed below
 // with the reason the difference is kept; the list holds no file that reads the same.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -21,7 +23,18 @@ namespace {
 
 // The differences kept, by file, with their reason.
 const std::map<std::string, std::string> kKeptDifferences = {
+    {"backslash-trail-bytes.rtf",
+     "a double-byte character whose trail byte is written as \\\\ is one character: LibreOffice reads the lead byte "
+     "alone"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
+    {"listtext-with-ls.rtf",
+     "text after \\dbch is double-byte text in its associated font (\\af of a GBK font): LibreOffice reads it in "
+     "the run's Western font"},
+    {"nested-fields.rtf",
+     "a field inside another field's instruction is part of the instruction: LibreOffice shows the inner field's "
+     "value as text before the outer field's result"},
+    {"unicode-skip-counts.rtf",
+     "the Unicode form of a \\upr pair is read in place of its ANSI form: LibreOffice shows both forms"},
 };
 
 std::string Hex6(TColor c, bool background) {
@@ -81,8 +94,13 @@ void ReadingLines(TkxCustomValue& doc, std::vector<std::string>& out, bool inCel
       out.push_back("E");
       continue;
     }
-    if (item->StyleNo == kxsListMarker) continue;
     const bool starts = i == 0 || item->StartsParagraph();
+    // A list marker begins its paragraph; its number is not the paragraph's text.
+    if (item->StyleNo == kxsListMarker) {
+      if (starts && !flat) out.push_back(std::string("P") + (item->GetPageBreakBefore() && i > 0 ? "^" : ""));
+      if (starts && flat && i > 0) *flat += "/";
+      continue;
+    }
     std::string text;
     if (item->GetLineBreakBefore() && !starts) text += "/";
     Integer style = -1;
@@ -99,6 +117,7 @@ void ReadingLines(TkxCustomValue& doc, std::vector<std::string>& out, bool inCel
       continue;
     }
     if (starts) out.push_back(std::string("P") + (item->GetPageBreakBefore() && i > 0 ? "^" : ""));
+    if (item->StyleNo == kxsPicture || item->StyleNo == kxsHotPicture) out.push_back("G");
     if (style >= 0 && !text.empty())
       out.push_back("R " + LookOf(*sheet->kxTextFormats.GetItem(style), WideToUtf8(ItemLinkTarget(*item))) + " " + text);
   }
@@ -146,12 +165,28 @@ std::vector<std::string> Normalised(const std::vector<std::string>& lines) {
 }
 
 // Why our reading differs from LibreOffice's; empty when it does not. Cell widths may differ by
-// a pixel and a half (ours are whole pixels); the text of a text box is ours as a paragraph.
+// a pixel and a half (ours are whole pixels); the text of a text box is ours as a paragraph, and
+// a picture anchored outside the text is ours in the text where it stands.
 std::string Difference(const std::vector<std::string>& theirs, const std::vector<std::string>& ours) {
   std::vector<std::string> body, boxes;
-  for (const std::string& l : theirs) (l.rfind("F ", 0) == 0 ? boxes : body).push_back(l);
+  size_t floating = 0;
+  for (const std::string& l : theirs) {
+    if (l == "GF")
+      ++floating;
+    else
+      (l.rfind("F ", 0) == 0 ? boxes : body).push_back(l);
+  }
   const std::vector<std::string> a = Normalised(body);
   std::vector<std::string> b = Normalised(ours);
+  // Each floating picture is the first picture of ours where LibreOffice's text has none.
+  for (; floating > 0; --floating) {
+    size_t k = 0;
+    while (k < b.size() && !(b[k] == "G" && (k >= a.size() || a[k] != "G"))) ++k;
+    if (k == b.size()) return "a picture outside the text is not in ours";
+    b.erase(b.begin() + std::ptrdiff_t(k));
+    // The runs on both sides of it join.
+    b = Normalised(b);
+  }
   // A text box's text is a paragraph of ours where the box stands.
   for (const std::string& box : boxes) {
     bool found = false;
@@ -175,7 +210,8 @@ std::string Difference(const std::vector<std::string>& theirs, const std::vector
       long xw = 0, yw = 0, xl = 0, yl = 0;
       xs >> xt >> xr >> xw >> xl;
       ys >> yt >> yr >> yw >> yl;
-      same = xt == yt && xr == yr && std::labs(xl - yl) <= 120;
+      // A table reaching into the margin stands at the margin in ours.
+      same = xt == yt && xr == yr && (std::labs(xl - yl) <= 120 || (xl < 0 && yl == 0));
     } else if (x.rfind("W ", 0) == 0 && y.rfind("W ", 0) == 0) {
       auto cells = [](const std::string& w) {
         std::vector<std::pair<long, std::string>> c;
@@ -223,6 +259,29 @@ TEST(RtfCorpus, EachFileReadsAsLibreOfficeReadsItOrItsDifferenceIsKept) {
                           << ") goes";
   }
   std::cout << same << " of " << files.size() << " files read as LibreOffice reads them\n" << summary;
+}
+
+// What our writer writes of each file's reading reads as that reading: the text, looks, links,
+// tables and pictures the editor got go out whole.
+TEST(RtfCorpus, EachFileWrittenBackReadsAsItWasRead) {
+  const char* keep = std::getenv("KX_RTF_WRITTEN_BACK");  // a folder to keep the written files in
+  for (const TCorpusFile& f : CorpusFiles("rtf")) {
+    TRtfWriterDoc doc;
+    doc.EditorModes();
+    doc.Sheet.kxTextFormats.GetItem(0)->Unicode = true;
+    ASSERT_EQ(doc.Read(ReadFile(f.Path)), 0) << f.Name;
+    std::vector<std::string> first;
+    ReadingLines(doc, first, false, nullptr);
+    const std::string written = doc.Rtf();
+    if (keep) std::ofstream(std::string(keep) + "/" + f.Name, std::ios::binary) << written;
+    TRtfDoc again;
+    again.EditorModes();
+    again.Sheet.kxTextFormats.GetItem(0)->Unicode = true;
+    ASSERT_EQ(again.Read(written), 0) << f.Name;
+    std::vector<std::string> second;
+    ReadingLines(again, second, false, nullptr);
+    EXPECT_EQ(Difference(first, second), "") << f.Name;
+  }
 }
 
 }  // namespace

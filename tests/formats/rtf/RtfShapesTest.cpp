@@ -192,10 +192,10 @@ TEST(RtfShapes, FontNamesAreReadInTheCodePageOfTheirCharset) {
     EXPECT_EQ(Integer(style->Charset), c.Charset);
     EXPECT_EQ(AnsiToUtf8(style->FontName), AnsiToUtf8(Utf8ToAnsi(c.Expected))) << "the GBK form";
   }
-  // Outside the font table the pair's ANSI form is read, its Unicode form passed over.
+  // Outside the font table too the pair's Unicode form is read in place of its ANSI form.
   TShapeDoc body;
   ASSERT_EQ(body.Read("{\\rtf1\\ansi{\\fonttbl{\\f1 Arial;}}\\f1 a{\\upr{b}{\\*\\ud{\\u20307?}}}c\\par}"), 0);
-  EXPECT_EQ(Dump(body), "abc");
+  EXPECT_EQ(Dump(body), "a体c");
   // The ANSI charset's names are in the document's code page.
   TShapeDoc latin;
   ASSERT_EQ(latin.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset0 Caf\\'e9 Sans;}}\\f1 x\\par}"), 0);

@@ -11,6 +11,9 @@
 '                                 by "/")
 '   E                             the table ends
 '   F TEXT                        the text of a text box or frame (after the body)
+'   G                             a picture in the text (as a character)
+'   GF                            a picture not in the text: anchored to a paragraph or page
+'                                 (after the body)
 
 Dim pageAfter As Boolean
 
@@ -49,6 +52,9 @@ Sub ReadOne(path As String)
     s = shape.getString()
     On Error GoTo 0
     If s <> "" Then out.writeString("F " & Flat(s) & Chr(10))
+    If shape.supportsService("com.sun.star.text.TextGraphicObject") Then
+      If shape.AnchorType <> com.sun.star.text.TextContentAnchorType.AS_CHARACTER Then out.writeString("GF" & Chr(10))
+    End If
   Next
   out.closeOutput()
   doc.close(True)
@@ -84,7 +90,7 @@ Function PageBreak(el, first As Boolean) As String
 End Function
 
 Sub WriteParagraph(out, par, first As Boolean)
-  Dim pe, por, s As String
+  Dim pe, por, ce, el, s As String
   out.writeString("P" & PageBreak(par, first) & Chr(10))
   pe = par.createEnumeration()
   Do While pe.hasMoreElements()
@@ -92,6 +98,14 @@ Sub WriteParagraph(out, par, first As Boolean)
     If por.TextPortionType = "Text" Or por.TextPortionType = "TextField" Then
       s = por.getString()
       If s <> "" Then out.writeString("R " & Look(por) & " " & Flat(s) & Chr(10))
+    ElseIf por.TextPortionType = "Frame" Then
+      ce = por.createContentEnumeration("com.sun.star.text.TextContent")
+      Do While ce.hasMoreElements()
+        el = ce.nextElement()
+        If el.supportsService("com.sun.star.text.TextGraphicObject") Then
+          If el.AnchorType = com.sun.star.text.TextContentAnchorType.AS_CHARACTER Then out.writeString("G" & Chr(10))
+        End If
+      Loop
     End If
   Loop
 End Sub

@@ -1,0 +1,173 @@
+// RTF written by the format's rules in shapes that office word processors write less often, or
+// in their own ways: sections of another paper, fields inside field instructions, picture shapes,
+// text in two forms ("upr", "ud").
+#include <gtest/gtest.h>
+
+#include "RtfTestSupport.h"
+#include "document/model/LinkHint.h"
+
+namespace kx::test {
+namespace {
+
+std::string ReadDump(const std::string& body, Integer* pictures = nullptr) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  EXPECT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\f0 " + body + "}"), 0);
+  if (pictures) {
+    *pictures = 0;
+    for (Integer i = 0; i < doc.ItemCount(); ++i)
+      if (dynamic_cast<TKxPictureEle*>(doc.GetItem(i))) ++*pictures;
+  }
+  return Dump(doc);
+}
+
+// A section goes on on the page of the section before only when it says so and its paper is
+// that page's: a page cannot change its size halfway.
+TEST(RtfWordHabits, SectionOfAnotherPaperBeginsAPage) {
+  const struct {
+    const char* Rtf;
+    const char* Expected;
+  } cases[] = {
+      {"one\\sect\\sectd\\sbknone two\\par", "one\ntwo"},
+      {"\\sectd\\pgwsxn11906\\pghsxn16838 one\\sect\\sectd\\sbknone\\pgwsxn11906\\pghsxn16838 two\\par",
+       "one\ntwo"},
+      {"\\sectd\\pgwsxn11906\\pghsxn16838 one\\sect\\sectd\\sbknone\\lndscpsxn\\pgwsxn16838\\pghsxn11906 two\\par",
+       "one\n^two"},
+      // The paper the document names is the first section's when it names none.
+      {"\\paperw11906\\paperh16838 one\\sect\\sectd\\sbknone\\pgwsxn11906\\pghsxn16838 two\\par", "one\ntwo"},
+      {"\\paperw11906\\paperh16838 one\\sect\\sectd\\sbkcol\\pgwsxn16838\\pghsxn11906 two\\par", "one\n^two"},
+      {"\\sectd\\pgwsxn16838\\pghsxn11906 one\\sect\\sectd\\pgwsxn16838\\pghsxn11906 two\\par", "one\n^two"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
+}
+
+// A field in another field's instruction (Word's IF with a PAGE in it) is part of the
+// instruction: only the outer field's result is text, and the instruction after the inner field
+// is still the outer field's (a link stays a link).
+TEST(RtfWordHabits, FieldInAnInstructionIsNotText) {
+  EXPECT_EQ(ReadDump("Page {\\field{\\*\\fldinst {IF }{\\field{\\*\\fldinst { PAGE }}{\\fldrslt {\\b 2}}}{ > 1 \"a\" \"b\"}}"
+                     "{\\fldrslt {\\b later}}} end\\par"),
+            "Page |later| end");
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst {HYPERLINK \"http://a.example/\" "
+                     "}{\\field{\\*\\fldinst { QUOTE x }}{\\fldrslt x}}{ \\\\o \"tip\"}}{\\fldrslt site}} after\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "site| after");
+  ASSERT_GE(doc.ItemCount(), 2);
+  EXPECT_EQ(WideToUtf8(ItemLinkTarget(*doc.GetItem(0))), "http://a.example/");
+  EXPECT_EQ(WideToUtf8(ItemLinkTarget(*doc.GetItem(1))), "");
+}
+
+// A field in another field's result (the page number in a link of a table of contents) leaves
+// the rest of the result the outer field's: the link goes on after it.
+TEST(RtfWordHabits, FieldInALinkLeavesTheRestOfTheLink) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst { HYPERLINK \"http://a.example/toc\" }}"
+                     "{\\fldrslt {Clause one }{\\field{\\*\\fldinst { PAGEREF _Toc1 \\\\h }}{\\fldrslt {\\b 2}}}{ more}}} after "
+                     "{\\field{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}{\\fldrslt x}} end\\par}"),
+            0);
+  // (The page number, the inner field's own result, is left aside.)
+  std::string links;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (ItemUtf8(doc, i) != "2") links += ItemUtf8(doc, i) + "=" + WideToUtf8(ItemLinkTarget(*doc.GetItem(i))) + ";";
+  EXPECT_EQ(links, "Clause one =http://a.example/toc; more=http://a.example/toc; after 3x end=;");
+}
+
+// A picture shape ("shp" with its picture in "pib") comes in once, where the shape stands, as
+// its own picture; its result for readers without shapes (the picture again, between paragraph
+// ends of its own) is not read. A shape whose picture cannot be read shows its result.
+TEST(RtfWordHabits, PictureShapeTakesItsPictureNotItsResult) {
+  const std::string png =
+      "89504e470d0a1a0a0000000d49484452000000040000000308020000003b9639910000001049444154789c63f8cf"
+      "c000470c383900f5310bf5357bfb820000000049454e44ae426082";
+  auto shape = [&](const std::string& pib) {
+    return "anchor{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright600\\shpbottom450{\\sp{\\sn shapeType}{\\sv 75}}"
+           "{\\sp{\\sn pib}{\\sv {\\pict\\picw106\\pich79\\picwgoal60\\pichgoal45\\pngblip " +
+           pib + "}}}}{\\shprslt\\par\\pard\\pvpara\\posx0\\posy0{\\pict\\picwgoal60\\pichgoal45\\pngblip " + png +
+           "}\\par\\pard}} with text\\par next\\par";
+  };
+  Integer pictures = 0;
+  EXPECT_EQ(ReadDump(shape(png), &pictures), "anchor|<pic>| with text\nnext");
+  EXPECT_EQ(pictures, 1);
+  EXPECT_EQ(ReadDump(shape("00112233"), &pictures), "anchor\n<pic>\n with text\nnext");
+  EXPECT_EQ(pictures, 1);
+  // A fill's picture is not the shape's.
+  EXPECT_EQ(ReadDump("a{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png +
+                         "}}}}{\\shprslt{\\pict\\pngblip " + png + "}}} b\\par",
+                     &pictures),
+            "a|<pic>| b");
+  EXPECT_EQ(pictures, 1);
+}
+
+// Text in two forms: the Unicode form ("ud") is read in place of the ANSI one, keeping the
+// letters the code page lacks; without a group for the ANSI form the Unicode form is read as it
+// stands, and a "ud" outside a pair is skipped.
+TEST(RtfWordHabits, UnicodeFormOfAPairIsReadInPlaceOfTheAnsiForm) {
+  const struct {
+    const char* Rtf;
+    const char* Expected;
+  } cases[] = {
+      {"{\\upr{\\'ba\\'cf\\'cd\\'ac ansi}{\\*\\ud{\\uc0 \\u21512\\u21516  unicode}}} end\\par", "合同 unicode end"},
+      {"{\\upr{\\'ba\\'cf?}{\\*\\ud{\\u21512?\\u8364?}}}\\par", "合€"},
+      {"{\\upr{\\*\\ud{\\uc0 \\u21512}}}x\\par", "合x"},
+      {"a{\\*\\ud{\\uc0 \\u21512}}b\\par", "ab"},
+      {"{\\upr{\\b ansi}{\\*\\ud{\\b unicode}}} and {\\upr{x}{\\*\\ud{y}}}\\par", "unicode| and y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
+}
+
+// A line break at the end of a cell's text is an empty last line of the cell, as at the end of
+// a paragraph.
+TEST(RtfWordHabits, LineBreakThatEndsACellIsKept) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 a\\line\\par\\trowd\\cellx2000\\cellx4000\\cellx6000"
+                     "\\pard\\intbl b\\line\\cell c\\line d\\cell\\line\\cell\\row\\pard e\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "a/\n<table 1x3>\ne");
+  auto* table = dynamic_cast<TInForm*>(doc.GetItem(2));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "b/");
+  EXPECT_EQ(Dump(*table->GetCell(0, 1)), "c/d");
+  EXPECT_EQ(Dump(*table->GetCell(0, 2)), "/");
+}
+
+// Pictures of a document and of its tables' cells.
+Integer PicturesIn(TkxCustomValue& doc) {
+  Integer n = 0;
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    if (dynamic_cast<TKxPictureEle*>(doc.GetItem(i))) ++n;
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i)))
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->ColCount(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) n += PicturesIn(*cell);
+  }
+  return n;
+}
+
+// Pictures in cells, as Word writes them (each with its copy for readers without shapes, one
+// the result of a picture field whose file is not there) come in once each, where they stand.
+TEST(RtfWordHabits, PicturesInCellsComeInOnce) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/pictures-in-cells.rtf")), 0);
+  EXPECT_EQ(PicturesIn(doc), 2);
+  auto* table = dynamic_cast<TInForm*>(doc.GetItem(0));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "photo: |<pic>");
+  EXPECT_EQ(Dump(*table->GetCell(0, 1)), "<pic>| label");
+}
+
+// A double-byte character whose trail byte is a backslash, brace or letter (Big5's 許功蓋) is one
+// character however the trail byte is written.
+TEST(RtfWordHabits, TrailBytesWrittenAsTheirCharactersJoinTheirLeadByte) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/backslash-trail-bytes.rtf")), 0);
+  EXPECT_EQ(Dump(doc), "許功蓋 escaped\n許功蓋 hex\n許| A |合同");
+}
+
+}  // namespace
+}  // namespace kx::test
