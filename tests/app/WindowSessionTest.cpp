@@ -17,6 +17,7 @@
 
 #include "../support/Session.h"
 #include "StoredContract.h"
+#include "document/model/PictureItems.h"
 #include "editor/value/DocValue.h"
 
 namespace kx {
@@ -592,6 +593,58 @@ TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
   std::string stored;  // the contract's texts one after another (a paste may make an item of its own)
   for (const std::string& text : ReadStoredContract(dir / "ZeDodo.zlk").Texts) stored += text;
   EXPECT_NE(stored.find("kq\xF0\x9F\x98\x80z"), std::string::npos) << "the contract lost the emoji or kept a half";
+}
+
+// The screen capture ("插入" > "屏幕抓图") shows the frozen screen over the whole screen, and
+// the rectangle dragged on it, in the middle of the screen, goes into the contract as a picture
+// of its size.
+TEST_F(WindowSession, TheScreenCaptureCoversTheScreenAndInsertsTheDraggedRectangle) {
+  ClickInRich(kTextX, kTextY);
+  const std::string main = ShownWindow("合同模板");
+  ASSERT_FALSE(main.empty());
+  ChooseMenu("mInsert", 10);  // "屏幕抓图"
+  // The capture form: the program's shown window that is not the main window.
+  auto captureForm = [&] {
+    TScreenRect r;
+    std::stringstream ids(Run({"xdotool", "search", "--onlyvisible", "--classname", "contract"}));
+    for (std::string id; ids >> id;) {
+      if (id == main) continue;
+      std::stringstream in(Run({"xdotool", "getwindowgeometry", "--shell", id}));
+      for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const int value = std::atoi(line.c_str() + eq + 1);
+        const std::string key = line.substr(0, eq);
+        if (key == "X") r.X = value;
+        if (key == "Y") r.Y = value;
+        if (key == "WIDTH") r.W = value;
+        if (key == "HEIGHT") r.H = value;
+      }
+    }
+    return r;
+  };
+  TScreenRect form;
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return (form = captureForm()).W > 0; })) << "no capture form";
+  WaitForStillScreen();
+  Shot("capture");
+  const TFrame screen = Screen();
+  EXPECT_EQ(form.X, 0);
+  EXPECT_EQ(form.Y, 0);
+  ASSERT_EQ(form.W, screen.Width);
+  ASSERT_EQ(form.H, screen.Height);
+  DragFromTo(500, 400, 700, 500);
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return captureForm().W == 0; })) << "the capture form stays";
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  Shot("inserted");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::pair<Integer, Integer>> pictures;
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i)
+      if (auto* p = dynamic_cast<TKxPictureEle*>(editor.GetItem(i)); p && p->GetPicture())
+        pictures.emplace_back(p->GetPicture()->GetWidth(), p->GetPicture()->GetHeight());
+  });
+  EXPECT_NE(std::find(pictures.begin(), pictures.end(), std::pair<Integer, Integer>(200, 100)), pictures.end())
+      << "the dragged rectangle is not in the contract";
 }
 
 // Escape ends the preview, as it closes the program's other windows.

@@ -797,7 +797,13 @@ void KxFrame::SetParentWidget(TWidgetBackend* parent) {
 void KxFrame::SetBounds(const TRect& b) {
   syncing_ = true;
   if (isWindow()) {
-    resize(std::max(b.Width(), 1), std::max(b.Height(), 1));
+    const QSize size(std::max(b.Width(), 1), std::max(b.Height(), 1));
+    // A window of a fixed size (a form without a sizing border, once shown) takes the size its
+    // program gives it: the toolkit would hold it at the size it was shown with.
+    if (minimumSize() == maximumSize() && minimumSize() != size)
+      setFixedSize(size);
+    else
+      resize(size);
     if (state_ == wsNormal) move(b.Left, b.Top);
   } else {
     setGeometry(b.Left, b.Top, b.Width(), b.Height());

@@ -879,5 +879,31 @@ TEST_F(QtBackendTest, AControlFreedByAMouseEventGetsNoMoreOfTheButton) {
   }
 }
 
+// A form sized by its program once it shows (a capture form over the whole screen sizes itself
+// when shown) has that size, whatever its border; so has one sized again later.
+TEST_F(QtBackendTest, AFormOfAFixedSizeTakesTheSizeItsProgramGivesIt) {
+  for (TFormBorderStyle border : {bsNone, bsDialog, bsSingle, bsSizeable}) {
+    SCOPED_TRACE(int(border));
+    TForm form(nullptr);
+    form.SetBorderStyle(border);
+    form.SetBounds(0, 0, 320, 240);
+    form.OnShow = [&](TObject*) { form.SetBounds(0, 0, 700, 500); };
+    form.Show();
+    Application->ProcessMessages();
+    auto* window = dynamic_cast<QWidget*>(form.Widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->width(), 700);
+    EXPECT_EQ(window->height(), 500);
+    form.SetBounds(0, 0, 400, 300);
+    Application->ProcessMessages();
+    EXPECT_EQ(window->width(), 400);
+    EXPECT_EQ(window->height(), 300);
+    EXPECT_EQ(form.GetWidth(), 400);
+    EXPECT_EQ(form.GetHeight(), 300);
+    form.Hide();
+    Application->ProcessMessages();
+  }
+}
+
 }  // namespace
 }  // namespace kx
