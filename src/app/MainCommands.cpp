@@ -37,6 +37,8 @@ constexpr const char* kTableDropInCellRefused =
     "拖放的内容中有表格, 表格不能放到一个单元格中。请把它放到表格外面。";
 constexpr const char* kTablePasteRefused =
     "复制的内容中有表格, 不能原样粘贴到这里; 为了不丢失表格, 没有粘贴任何内容。";
+constexpr const char* kTableDropRefused =
+    "拖放的内容中有表格, 不能原样放到这里; 为了不丢失表格, 没有放入任何内容。";
 constexpr const char* kPasteOverCellsRefused =
     "选中的是几个单元格, 粘贴的内容不能放到其中。请单击一个单元格, 或把光标放到表格外面再粘贴。";
 
@@ -337,12 +339,13 @@ void TFHTMB::WireCommands() {
   Rich->OnCellEnter = [this](TObject* s, Integer t, Integer c, Integer r) { RichCellEnter(s, t, c, r); };
   Rich->OnAfterFontFormatChange = [this](TObject* s) { RichAfterFontFormatChange(s); };
   // The editor refuses a copied or dropped table (or block of cells) in a table cell, any paste
-  // over a block of selected cells, and copied tables that cannot go in at the caret: the person
-  // is told why nothing came in.
+  // over a block of selected cells, and copied or dropped tables that cannot go in at the caret:
+  // the person is told why nothing came in.
   Rich->OnPasteError = [](TCusPageWeaver*, const AnsiString& reason) {
     Inform(reason == "can not drop a form in a cell"      ? kTableDropInCellRefused
            : reason == "can not paste over selected cells" ? kPasteOverCellsRefused
            : reason == "can not paste the copied form here" ? kTablePasteRefused
+           : reason == "can not drop the form here"         ? kTableDropRefused
                                                            : kTableInCellRefused);
   };
 }

@@ -79,6 +79,7 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
        "order of the file, those of the second in the order the plain document uses them"},
       {"nested table in a merged cell", "window RTF", "first trip", "as for a nested table"},
+      {"aligned tables", "window RTF", "first trip", "as for a nested table (a table of its own alignment in a cell)"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
@@ -153,6 +154,7 @@ struct TTripTableFacts {
   std::vector<std::string> Sides;         // each printed cell's bordered sides ("LTRB") and shading
   std::string Borders;                    // the table's border and cell border width and style
   std::vector<int> RowHeights;            // each printed row's height as laid out (px)
+  std::string Align;                      // "left", "centre" or "right"
 };
 
 struct TTripFacts {
@@ -259,6 +261,10 @@ inline bool IsSitePlan(TCusDocElement* item) {
   return control && dynamic_cast<TEmbeddedDrawingControl*>(control->GetControl());
 }
 
+inline std::string TableAlign(int alignment) {
+  return alignment == phaCenter ? "centre" : alignment == phaRight ? "right" : "left";
+}
+
 inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
@@ -275,6 +281,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
       TTripTableFacts tf;
       tf.Level = level + 1;
+      tf.Align = TableAlign(sheet->kxSegFormats.GetItem(doc.GetItemParaNo(i))->Alignment);
       tf.NumberRow = t->HasNumberRow();
       if (level == 0) ++f.TopTables;
       const TInFormFormatDoing& st = *t->LayoutState;
@@ -794,6 +801,11 @@ class TTripCheck {
           faults.push_back({"RTF", "borders", "table " + std::to_string(k + 1) + ": the file's cells [" +
                                                   trip_check::Join(given) + "] were read as [" +
                                                   trip_check::Join(read[k]->Sides) + "]"});
+        // Its alignment, which its rows give.
+        const std::string align = trip_check::TableAlign(b.Align == 1 ? phaCenter : b.Align == 2 ? phaRight : phaLeft);
+        if (k < read.size() && read[k]->Align != align)
+          faults.push_back({"RTF", "alignment", "table " + std::to_string(k + 1) + ": the file's " + align +
+                                                    " table was read " + read[k]->Align});
         ++k;
       }
     }
@@ -1167,6 +1179,7 @@ class TTripCheck {
         fault("borders", which + ": cells [" + trip_check::Join(x.Sides) + "] came back as [" +
                              trip_check::Join(y.Sides) + "]");
       if (!textsOnly && x.Borders != y.Borders) fault("borders", which + ": " + x.Borders + " came back as " + y.Borders);
+      if (!textsOnly && x.Align != y.Align) fault("alignment", which + ": " + x.Align + " came back as " + y.Align);
       // A sheet holds a table in a cell as that cell's text.
       const auto& a = textsOnly ? x.DeepTexts : x.Texts;
       const auto& b = textsOnly ? y.DeepTexts : y.Texts;

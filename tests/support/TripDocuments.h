@@ -114,7 +114,7 @@ struct TTripBlock {
   enum TKind { bkParagraph, bkList, bkTable, bkPicture, bkSitePlan } Kind = bkParagraph;
   int SitePlanFigures = 0;
   std::vector<TTripRun> Runs;
-  int Align = 0;          // 0 left, 1 centre, 2 right, 3 justified
+  int Align = 0;          // 0 left, 1 centre, 2 right, 3 justified (a table: its rows' "\trqc", "\trqr")
   int LeftIndent = 0;     // twips
   int List = 0, Level = 0;  // a list paragraph: its override ("\lsN") and level
   std::vector<TTripRow> Rows;  // a table
@@ -381,6 +381,7 @@ inline std::string Table(const TTripBlock& t, int level) {
   const std::string intbl = "\\pard\\intbl" + (level > 1 ? "\\itap" + N(level) : std::string()) + " ";
   for (const TTripRow& row : t.Rows) {
     std::string props = "\\trowd\\trgaph" + N(row.Gap) + (row.Left ? "\\trleft" + N(row.Left) : std::string());
+    if (t.Align == 1 || t.Align == 2) props += t.Align == 1 ? "\\trqc" : "\\trqr";
     for (const TTripCell& c : row.Cells) {
       if (c.MergeAcross) props += "\\clmrg";
       if (c.MergeDownFirst) props += "\\clvmgf";
@@ -540,7 +541,8 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
       }
       case TTripBlock::bkTable:
         out += indent + "table" + (b.Joined ? " right after the one before" : "") +
-               (b.WithoutNumberRow ? " without a number row" : "") + "\n";
+               (b.WithoutNumberRow ? " without a number row" : "") +
+               (b.Align == 1 ? " centred" : b.Align == 2 ? " right-aligned" : "") + "\n";
         for (const TTripRow& row : b.Rows) {
           out += indent + "  row from " + N(row.Left) + ":";
           for (const TTripCell& c : row.Cells) {
@@ -1147,6 +1149,25 @@ inline const std::vector<TTripShape>& TripShapes() {
          std::vector<TTripRun> runs = g.Runs(2);
          runs[0].Font = TripFontBeyondAscii(2);
          d.Blocks.push_back(g.Paragraph(runs));
+       }},
+      // A centred or right-aligned table, now and then with a table of another alignment in a
+      // cell, and a table after it that gives none.
+      {"aligned tables",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(1, 3, 1, 3);
+         t.Align = 1 + g.r.Choose(2);
+         if (g.r.OneIn(2)) {
+           B inner = g.InnerTable();
+           inner.Align = g.r.Choose(3);
+           TTripCell& cell = t.Rows[0].Cells[0];
+           cell.Blocks.insert(cell.Blocks.begin() + g.r.Choose(2), inner);
+           g.MakeRoomFor(t, inner);
+         }
+         d.Blocks.push_back(t);
+         if (g.r.OneIn(2)) {
+           d.Blocks.push_back(g.Paragraph(g.Runs(1)));
+           d.Blocks.push_back(g.SomeTable(1, 2, 1, 2));
+         }
        }},
   };
   return shapes;

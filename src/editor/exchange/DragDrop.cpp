@@ -2,7 +2,9 @@
 // starts), the drop target, the drop caret while a drag passes over the editor, and the
 // insertion of dropped documents, text, pictures, links and files. A move inside one editor is
 // one undo step that holds the deletion of the dragged selection and the insertion; the source
-// is deleted only once its data has been rendered.
+// is deleted only once its data has been rendered. A dropped native block or RTF that holds a
+// table and cannot go in is not replaced by its text: nothing comes in (a moved source stays)
+// and the person is told, as a paste does.
 #include "editor/exchange/DragDrop.h"
 
 #include <algorithm>
@@ -98,6 +100,14 @@ void FromEndBack(TDocValue& v, const TFromEnd& p, Integer& item, Integer& offset
 
 bool PositionBefore(Integer item, Integer offset, Integer item2, Integer offset2) {
   return item < item2 || (item == item2 && offset < offset2);
+}
+
+// Whether the dropped native block (Format CF_RAF) or RTF (CF_RTF) holds a table.
+bool DroppedFormatHoldsTables(const TDataObject& data, Word format, TCusPageWeaver& editor) {
+  std::string bytes, stream;
+  if (!data.GetData(format, bytes)) return false;
+  if (format == CF_RTF) return !bytes.empty() && DataHoldsTables(editor, bytes, true);
+  return DropNativeStream(bytes, stream) && !stream.empty() && DataHoldsTables(editor, stream, false);
 }
 
 }  // namespace
@@ -352,6 +362,8 @@ struct TCusPageWeaver::TDropInsertion {
   bool OpenedHere = false;
   Integer StartItem = 0, StartOffset = 0;
   bool StartWasText = false;
+  // The native block or RTF that could not go in holds a table: nothing else of the drop came in.
+  bool TablesRefused = false;
 
   void Prepare() {
     if (Prepared) return;
@@ -403,7 +415,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     item = v->DropCaret->Item;
     offset = v->DropCaret->Offset;
   }
-  bool stepOpen = false, refused = false, sourceLost = false;
+  bool stepOpen = false, refused = false, tablesRefused = false, sourceLost = false;
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -458,6 +470,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       Integer effect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
       const bool done = !refused && InsertDroppedData(data, transfer, ins, move, allowedEffects,
                                                       pt, keyState, effect);
+      tablesRefused = ins.TablesRefused;
       if (deleteAfter && done) {
         // The dropped content counted from the end survives the deletion before it.
         const TFromEnd start = FromEnd(*v, ins.StartItem, ins.StartOffset);
@@ -491,10 +504,10 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
   // Told last: the handler may show a message while the drop is over.
   // A cell editor lies on the editor of its table, which reports for it.
-  if (refused)
+  if (refused || tablesRefused)
     for (TWinControl* c = this; c; c = c->GetParent())
       if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
-        e->OnPasteError(e, "can not drop a form in a cell");
+        e->OnPasteError(e, refused ? "can not drop a form in a cell" : "can not drop the form here");
         break;
       }
   return result;
@@ -570,10 +583,15 @@ bool TCusPageWeaver::InsertDroppedData(const TDataObject& data, Word transfer, T
   }
   for (Word f : DropOrder(data, transfer, ins.Editor)) {
     if (!AcceptsFormat(f) || !data.HasFormat(f)) continue;
+    // Dropped tables that could not go in here would come in as the loose lines of their cells'
+    // texts, the tables lost without a word: nothing of the drop comes in, and the person is told.
+    if (ins.TablesRefused && f != CF_RAF && f != CF_RTF) break;
     if (InsertDroppedFormat(data, f, ins)) {
       ins.Finish();
       return true;
     }
+    if ((f == CF_RAF || f == CF_RTF) && DroppedFormatHoldsTables(data, f, *ins.Editor))
+      ins.TablesRefused = true;
   }
   ins.Finish();
   return false;
@@ -585,19 +603,24 @@ bool TCusPageWeaver::InsertDroppedFormat(const TDataObject& data, Word format, T
   if (format != CF_HDROP && format != CF_DIB && format != CF_BITMAP && !data.GetData(format, bytes))
     return false;
   // A damaged or empty format reads as absent: the next one is tried.
+  // A native block or RTF of which a part came in before its reading stopped counts as dropped,
+  // as a paste counts it: the next format would bring the same content in a second time.
+  TDocValue* inserted = e->GetInnermostEditor()->GetDocValue();
   if (format == CF_RAF) {
     std::string stream;
     if (!DropNativeStream(bytes, stream) || stream.empty()) return false;
     ins.Prepare();
     TMemoryStream s(stream);
-    return e->InsertStream(s);
+    inserted->StreamInserted = 0;
+    return e->InsertStream(s) || inserted->StreamInserted != 0;
   }
   if (format == CF_RTF) {
     if (bytes.empty()) return false;
     ins.Prepare();
     TOutsideRtf outside(e, std::string());
     TMemoryStream s(bytes);
-    return e->InsertRtf(s);
+    inserted->StreamInserted = 0;
+    return e->InsertRtf(s) || inserted->StreamInserted != 0;
   }
   if (format == UrlFormat()) {
     const std::string address = DropAnsiText(bytes);

@@ -75,6 +75,8 @@ struct TRTFTable {
   Int64 TextLeft = INT32_MAX;
   std::vector<Integer> RowHeights;  // each row's height ("\trrh", pixels; 0: none given)
   Integer Indent = 0;
+  // The alignment the last row that gave one gave (0 left, 1 right, 2 centre).
+  Byte Alignment = 0;
   std::vector<TRtfPlacedCell> Cells;
   // The empty cells of the current row and the paragraph each ended in: the empty paragraph
   // gets its style when the row places the cell, so that a cell merged into another (its

@@ -217,8 +217,6 @@ void TWordOpener::Reset() {
   binCount_ = 0;
   hexValue_ = hexPhase_ = 0;
   dataNibble_ = -1;
-  rowAlignment_ = 0;
-  rowAlignmentGiven_ = false;
   defaultFontNumber_ = 0;
   defaultFontGiven_ = false;
   if (PixelsPerInch == 0) PixelsPerInch = GetScreenPpiY();
@@ -1283,8 +1281,6 @@ void TWordOpener::SyncTables(bool allowClose, Integer endsAtDepth) {
   while (openTables_ < w) {
     if (openTables_ == 0) TakeSectionBreak();
     ++openTables_;
-    rowAlignmentGiven_ = false;
-    rowAlignment_ = 0;
     FireTable(dfhFormZero);
   }
   if (allowClose && !para.KeepTablesOpen) {
@@ -1920,10 +1916,14 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
       position_ = opNewSegment;
       FireTable(dfhEleEof);
       return;
-    case ipRowAlign:
-      rowAlignment_ = Byte(value);
-      rowAlignmentGiven_ = true;
+    case ipRowAlign: {
+      // A row property like the others: the row that ends with these properties gives its table
+      // the alignment, a nested table's row its own.
+      TWordLines& row = MutRow();
+      row.Alignment = Byte(value);
+      row.AlignmentGiven = true;
       return;
+    }
     case ipRowd: {
       state_.Row = std::make_shared<TWordLines>();
       // A row begins: its text is the table's until the row ends.

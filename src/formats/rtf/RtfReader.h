@@ -262,6 +262,8 @@ struct TWordLines {
   std::array<Integer, 4> Spacing{};
   std::array<bool, 4> PaddingTwips{};
   std::array<bool, 4> SpacingTwips{};
+  Byte Alignment = 0;  // "trql", "trqr", "trqc": 0 left, 1 right, 2 centre
+  bool AlignmentGiven = false;
 };
 
 // The current state; a copy is saved per open group.
@@ -461,8 +463,6 @@ class TWordOpener {
   WideString FieldInstructionW() const;
   // The size of the stream being read, in bytes.
   Int64 InputSize() const { return size_; }
-  Byte RowAlignment() const { return rowAlignment_; }
-  bool RowAlignmentGiven() const { return rowAlignmentGiven_; }
   Integer OpenTables() const { return openTables_; }
   // Index of the font with that number; else of the default font; else 0.
   Integer FindFont(Integer number) const;
@@ -618,8 +618,6 @@ class TWordOpener {
   // text that follows belongs to the row also when its paragraph does not say it stands in a table.
   bool rowOpen_ = false;
   void TakeSectionBreak();
-  Byte rowAlignment_ = 0;
-  bool rowAlignmentGiven_ = false;
   Integer openTables_ = 0;
   AnsiString pending8_;
   WideString pending16_;

@@ -235,6 +235,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
   }
   if (row.Width > t.Width || (row.Width < 0 && t.Width <= 0 && row.Width < t.Width)) t.Width = row.Width;
   t.RowHeights.push_back(row.Height > 0 ? Scale(factor_, row.Height) : 0);
+  if (row.AlignmentGiven) t.Alignment = row.Alignment;
   t.TextLeft = std::min<Int64>(t.TextLeft, Int64(row.Left) - (row.PaddingTwips[0] ? row.Padding[0] : row.Gap));
   TColor light = rb[0].Color != clNone ? rb[0].Color : rb[1].Color;
   TColor dark = rb[2].Color != clNone ? rb[2].Color : rb[3].Color;
@@ -511,7 +512,7 @@ void TRtfBuild::TableEnd() {
   }
   rowIndex_ = t->SavedRow;
   cellIndex_ = t->SavedCell;
-  Integer paraStyle = TableParaStyle(reader_.RowAlignmentGiven() ? reader_.RowAlignment() : 0, t->Indent);
+  Integer paraStyle = TableParaStyle(t->Alignment, t->Indent);
   if (t->Table->RowCount() > 0 && t->Table->ColCount() > 0) {
     TInForm* table = t->Table.release();
     table->ParaNo = paraStyle;

@@ -7,6 +7,7 @@
 
 #include "editor/EditingFixture.h"
 #include "core/Similarity.h"
+#include "document/stream/NativeStream.h"
 #include "editor/exchange/DragDrop.h"
 #include "formats/DocumentWriters.h"
 #include "platform/classes/TypInfo.h"
@@ -1149,6 +1150,88 @@ TEST_F(DropTest, AMoveWhoseDataDoesNotComeInKeepsTheSource) {
   EXPECT_EQ(Doc(), "abcdefg");
   EXPECT_EQ(V()->UndoList->Count(), 0);
   ExpectLayoutCurrent();
+  }
+}
+
+// Dropped tables that cannot go in at the drop position are not dropped as the loose lines of
+// their cells' texts, as the paste refuses them: nothing comes in, the person is told why, and a
+// move leaves its source where it was. The same data drops its table where it can go in, and a
+// table read before its data broke off counts as dropped, its text not added a second time.
+TEST_F(DropTest, DroppedTablesThatCannotGoInAreRefusedAndSaid) {
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject* sender, const AnsiString& reason) {
+    EXPECT_EQ(sender, editor);
+    reasons.push_back(reason);
+  };
+  editor->DropFormats |= 0x02;  // RTF too
+  // Style 5: text after which nothing may be inserted at the document's end.
+  TFontEx* tail = sheet->kxTextFormats.Add();
+  tail->Assign(sheet->kxTextFormats.GetItem(0));
+  tail->Protection = doInsTail;
+  Build("ab/cd");
+  InsertTableItem(1);
+  Select(0, 1, 2, 3);
+  Integer effects = 0;
+  const TDataObject copied = *V()->GetDragSource(effects);
+  V()->ReleaseDragSource(false);
+  ASSERT_TRUE(copied.HasFormat(CF_RAF) && copied.HasFormat(CF_RTF) && copied.HasFormat(CF_TEXT));
+  std::string broken = copied.Data.at(CF_RTF);
+  broken.insert(broken.rfind('}'), "{\\pict\\pngblip\\bin99999 x}");
+  const std::map<Word, std::string> raf = {{CF_RAF, copied.Data.at(CF_RAF)}, {CF_TEXT, copied.Data.at(CF_TEXT)}},
+                                     rtf = {{CF_RTF, copied.Data.at(CF_RTF)}, {CF_UNICODETEXT, copied.Data.at(CF_UNICODETEXT)}};
+  const struct {
+    const char* Name;
+    std::map<Word, std::string> Data;
+    const char* Doc;
+    Integer Item, Offset;
+    const char* After;  // "": as before
+  } cases[] = {
+      {"native block, every format", copied.Data, "ab/{5}", 1, 1, ""},
+      {"native block and text", raf, "ab/{5}", 1, 1, ""},
+      {"RTF and text", rtf, "ab/{5}", 1, 1, ""},
+      {"native block and text where it goes in", raf, "xy", 0, 2, "xab/[-60]/cdy"},
+      {"RTF and text where it goes in", rtf, "xy", 0, 2, "xab/[-60]/cdy"},
+      {"RTF broken off after the table, and text", {{CF_RTF, broken}, {CF_TEXT, copied.Data.at(CF_TEXT)}}, "xy", 0, 2, "xab/[-60]/y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(c.Doc);
+    reasons.clear();
+    TDataObject data;
+    data.Data = c.Data;
+    const Integer effect = Drop(data, PointOf(c.Item, c.Offset), 0, DROPEFFECT_COPY);
+    // RTF's text keeps its look in a style of its own: the items are compared.
+    std::string doc = Doc();
+    for (const char* mark : {"|", "{3}"})
+      for (size_t at; (at = doc.find(mark)) != std::string::npos;) doc.erase(at, std::strlen(mark));
+    const bool refused = !*c.After;
+    EXPECT_EQ(doc, refused ? c.Doc : c.After);
+    EXPECT_EQ(effect, refused ? DROPEFFECT_NONE : DROPEFFECT_COPY);
+    EXPECT_EQ(reasons, refused ? std::vector<std::string>{"can not drop the form here"} : std::vector<std::string>{});
+    EXPECT_EQ(V()->UndoList->Count(), refused ? 0 : 1);
+    ExpectLayoutCurrent();
+  }
+  // The contract's own table moved to where it cannot go in: the source stays whole, before the
+  // position and after it, and nothing is left to undo.
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "moved forward" : "moved backward");
+    Build(forward ? "ab/cd/{5}" : "{4}/{4}zz/ab/cd");
+    InsertTableItem(forward ? 1 : 3);
+    const std::string before = Doc();
+    const TPoint at = PointOf(forward ? 3 : 0, 1);
+    Select(forward ? 0 : 2, 1, forward ? 2 : 4, 3);
+    const TDataObject* dragged = V()->GetDragSource(effects);
+    ASSERT_TRUE(dragged);
+    reasons.clear();
+    V()->State |= kxdsDragMayDelete;
+    const Integer effect = Drop(*dragged, at, 0, effects);
+    V()->ReleaseDragSource(effect == DROPEFFECT_MOVE && (V()->State & kxdsDragMayDelete));
+    V()->State &= ~Cardinal(kxdsDragMayDelete);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(Doc(), before);
+    EXPECT_EQ(reasons, std::vector<std::string>{"can not drop the form here"});
+    EXPECT_EQ(V()->UndoList->Count(), 0);
+    ExpectLayoutCurrent();
   }
 }
 

@@ -2,7 +2,11 @@
 // spacing and the text around tables.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "../../support/AllocationCount.h"
+#include "../../support/Office.h"
 #include "RtfTestSupport.h"
 #include "platform/rtl/Arithmetic.h"
 
@@ -337,6 +341,109 @@ TEST(RtfTables, ATableOverTheRowLimitEndsTheReadWithItsReason) {
   EXPECT_NE(doc.Options.ErrorMessage.find(RtfResultMessage(rtfTooManyRows)), std::string::npos)
       << doc.Options.ErrorMessage;
   EXPECT_NE(RtfResultReason(rtfTooManyRows).find("more rows"), std::string::npos);
+}
+
+// Each table's alignment ("L", "R", "C"), the tables in document order (a nested table after the
+// table it stands in), in a document of the editor's sheet.
+void AddAlignments(TkxCustomValue& doc, std::string& out) {
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) {
+      out += "LRCJ"[std::min<Integer>(doc.GetStyle()->kxSegFormats.GetItem(doc.GetItemParaNo(i))->Alignment, 3)];
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->ColCount(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) AddAlignments(*cell, out);
+    }
+}
+
+std::string ReadAlignments(const std::string& rtf, std::string* written = nullptr) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  EXPECT_EQ(doc.Read(rtf), 0);
+  std::string out;
+  AddAlignments(doc, out);
+  if (written) {
+    TMemoryStream s;
+    EXPECT_TRUE(doc.SaveRTFToStream(s, "", false, 0, clWindow, nullptr, 0));
+    *written = s.Bytes();
+  }
+  return out;
+}
+
+// LibreOffice's alignment of each table of an OpenDocument text's content, in document order.
+std::string OfficeAlignments(const std::string& xml) {
+  std::map<std::string, char> styles;
+  const std::regex style("<style:style style:name=\"([^\"]+)\" style:family=\"table\">"
+                         "<style:table-properties[^>]*table:align=\"([a-z]+)\"");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), style); it != std::sregex_iterator(); ++it)
+    styles[(*it)[1]] = (*it)[2] == "center" ? 'C' : (*it)[2] == "right" ? 'R' : 'L';
+  std::string out;
+  const std::regex table("<table:table [^>]*table:style-name=\"([^\"]+)\"");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), table); it != std::sregex_iterator(); ++it)
+    out += styles.count((*it)[1]) ? styles[(*it)[1]] : '?';
+  return out;
+}
+
+// A centred or right-aligned table keeps its alignment: the row properties given only before
+// the cells (older writers) or again before the row's end (newer ones), a table after another
+// one, a nested table and the table it stands in each with their own, rows that differ (the last
+// row that gives an alignment decides). As LibreOffice reads the same files, and the same again
+// from what our writer writes of them.
+TEST(RtfTables, EachTableKeepsTheAlignmentItsRowsGive) {
+  InstallDocumentWriterHooks();
+  InstallStyleSectionHooks();
+  InitPageSetupDefaults();
+  const std::string row = "\\trowd\\trgaph108\\trleft0";
+  const std::string cells = "\\cellx2000\\cellx4000";
+  auto body = [](const std::string& rows) {
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard before\\par" + rows + "\\pard after\\par}";
+  };
+  auto plain = [&](const std::string& props, const std::string& a, const std::string& b) {
+    return row + props + cells + "\\pard\\intbl " + a + "\\cell " + b + "\\cell\\row";
+  };
+  auto nested = [&](const std::string& outer, const std::string& inner) {
+    return row + outer + "\\cellx3000\\cellx6000\\pard\\intbl a\\cell\\pard\\intbl\\itap2 x\\nestcell y\\nestcell"
+           "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0" + inner + "\\cellx1000\\cellx2000\\nestrow}"
+           "{\\nonesttables\\par}\\pard\\intbl\\itap1 tail\\cell b\\cell\\row";
+  };
+  const struct {
+    const char* Name;
+    std::string Rtf;
+    const char* Tables;
+  } cases[] = {
+      {"centred, one row", body(plain("\\trqc", "a", "b")), "C"},
+      {"right, one row", body(plain("\\trqr", "a", "b")), "R"},
+      {"centred, properties again before the row's end",
+       body(row + "\\trqc" + cells + "\\pard\\intbl a\\cell b\\cell" + row + "\\trqc" + cells + "\\row" +
+            row + "\\trqc" + cells + "\\pard\\intbl c\\cell d\\cell" + row + "\\trqc" + cells + "\\row"),
+       "C"},
+      {"a plain table after a centred one", body(plain("\\trqc", "a", "b") + "\\pard mid\\par" + plain("", "c", "d")), "CL"},
+      {"a centred table after a right one", body(plain("\\trqr", "a", "b") + "\\pard mid\\par" + plain("\\trqc", "c", "d")), "RC"},
+      {"a plain table in a centred one", body(nested("\\trqc", "")), "CL"},
+      {"a right table in a plain one", body(nested("", "\\trqr")), "LR"},
+      {"the first row centred", body(plain("\\trqc", "a", "b") + plain("", "c", "d")), "C"},
+      {"the second row centred", body(plain("", "a", "b") + plain("\\trqc", "c", "d")), "C"},
+      {"centred, then right", body(plain("\\trqc", "a", "b") + plain("\\trqr", "c", "d")), "R"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string written;
+    EXPECT_EQ(ReadAlignments(c.Rtf, &written), c.Tables);
+    EXPECT_EQ(ReadAlignments(written), c.Tables) << written;
+  }
+  if (!CanAskLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir dir;
+  std::string names;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    WriteAll(dir / ("t" + std::to_string(i) + ".rtf"), cases[i].Rtf);
+    names += " t" + std::to_string(i) + ".rtf";
+  }
+  ASSERT_TRUE(Soffice(dir, "--convert-to odt" + names));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const std::string odt = "t" + std::to_string(i) + ".odt";
+    ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && unzip -o -q " + odt + " content.xml").c_str()), 0);
+    EXPECT_EQ(OfficeAlignments(ReadAll(dir / "content.xml")), cases[i].Tables);
+  }
 }
 
 }  // namespace
