@@ -697,7 +697,10 @@ void TKxViewSheet::Paint(TCanvas& canvas) {
 // and characters), font colour (16-bit), style bits, character set and size, the four borders
 // (style byte and 16-bit colour each), the style flags and the cell kind, then a Double for a
 // number, a 16-bit length and the formula's text for a formula, or the text (32-bit length and
-// characters) with the kind written as 0. Integers are little-endian.
+// characters) with the kind written as 0. Integers are little-endian. A face GBK cannot hold
+// whole is written narrowed in its place (a "#" for each lost letter, as a reader that takes the
+// field as GBK expects) and whole after the cell's value: the byte 'U', a 32-bit length and the
+// face in UTF-8. A reader that reads each cell by its length never sees those bytes.
 
 namespace {
 
@@ -725,6 +728,7 @@ class TBlockReader {
   TBlockReader(const std::string& data, size_t pos, size_t end) : d_(data), pos_(pos), end_(end) {}
   bool Ok() const { return ok_; }
   size_t Pos() const { return pos_; }
+  bool AtEnd() const { return pos_ >= end_; }
   Byte U8() {
     if (pos_ + 1 > end_) return Fail<Byte>();
     return Byte(d_[pos_++]);
@@ -774,8 +778,10 @@ void WriteCell(TBlockWriter& w, const TSavedCell& c) {
   w.U8(s.FillStyle);
   w.U16(s.FillFore);
   w.U16(s.FillBack);
-  // The block holds the face in GBK, as other copies of the program read it.
+  // The block holds the face in GBK, as other copies of the program read it; a face GBK lacks a
+  // letter of follows the value whole.
   const AnsiString face = Utf8ToAnsi(c.Font.Name);
+  const bool wholeFace = AnsiToUtf8(face) != c.Font.Name;
   w.I32(Integer(face.size()));
   w.Bytes(face);
   w.U16(c.Font.Color);
@@ -800,6 +806,11 @@ void WriteCell(TBlockWriter& w, const TSavedCell& c) {
     w.I32(Integer(c.Text.size()));
     w.Bytes(c.Text);
   }
+  if (wholeFace) {
+    w.U8('U');
+    w.I32(Integer(c.Font.Name.size()));
+    w.Bytes(c.Font.Name);
+  }
 }
 
 bool ReadCell(TBlockReader& r, TSavedCell& c) {
@@ -814,7 +825,8 @@ bool ReadCell(TBlockReader& r, TSavedCell& c) {
   s.FillBack = r.U16();
   const Integer nameLength = r.I32();
   if (nameLength < 0 || nameLength > 255) return false;
-  c.Font.Name = AnsiToUtf8(r.Bytes(size_t(nameLength)));
+  const AnsiString face = r.Bytes(size_t(nameLength));
+  c.Font.Name = AnsiToUtf8(face);
   c.Font.Color = r.U16();
   c.Font.Style = r.U8() & 0x0F;
   c.Font.Charset = r.U8();
@@ -838,6 +850,16 @@ bool ReadCell(TBlockReader& r, TSavedCell& c) {
     c.Text = r.Bytes(size_t(length));
   } else {
     return false;
+  }
+  // The whole face counts only while the GBK field is its narrowed form; bytes after the value
+  // that are no whole face leave the cell as it read.
+  if (r.Ok() && !r.AtEnd()) {
+    TBlockReader after = r;
+    if (after.U8() == 'U') {
+      const Integer length = after.I32();
+      const std::string whole = length > 0 && length <= 1024 ? after.Bytes(size_t(length)) : std::string();
+      if (after.Ok() && IsWellFormedUtf8(whole) && Utf8ToAnsi(whole) == face) c.Font.Name = whole;
+    }
   }
   return r.Ok();
 }
