@@ -444,9 +444,13 @@ void TKxViewSheet::PageBy(bool down) {
 }
 
 void TKxViewSheet::KeyPress(char& key) {
-  if (static_cast<unsigned char>(key) <= ' ' || (state_ & ksEditing)) return;
-  // The typed character starts the cell's new text.
-  if (BeginEdit()) ShowEditor(std::string(1, key), true);
+  if (static_cast<unsigned char>(key) > ' ') TypeText(std::string(1, key));
+}
+
+void TKxViewSheet::TypeText(const std::string& text) {
+  if (text.empty() || (state_ & ksEditing)) return;
+  // The typed text starts the cell's new text.
+  if (BeginEdit()) ShowEditor(text, true);
 }
 
 void TKxViewSheet::KeyUp(Word& key, TShiftState) {
@@ -1105,6 +1109,10 @@ void TKxViewBook::KeyPress(char& key) {
   if (PageCount() > 0 && ActiveSheet()->Shown()) ActiveSheet()->KeyPress(key);
 }
 
+void TKxViewBook::TypeText(const std::string& text) {
+  if (PageCount() > 0 && ActiveSheet()->Shown()) ActiveSheet()->TypeText(text);
+}
+
 void TKxViewBook::KeyUp(Word& key, TShiftState shift) {
   if (PageCount() > 0 && ActiveSheet()->Shown()) ActiveSheet()->KeyUp(key, shift);
 }
@@ -1171,6 +1179,13 @@ TKxBookControl::TKxBookControl(TComponent* owner, const TRegionalSettings& setti
     if (book_) book_->FontChanged();
   };
   HandleMessage(WM_GETDLGCODE, [](TMessage& m) { m.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; });
+  // Letters beyond ASCII come as an input method's result: the whole text starts the cell's edit
+  // (the control's default would hand it on as 8-bit characters, one byte at a time).
+  HandleMessage(WM_IME_COMPOSITION, [this, inherited = InheritedHandler(WM_IME_COMPOSITION)](TMessage& m) {
+    const WideString result = (Cardinal(m.LParam) & GCS_RESULTSTR) ? GetCompositionString(GCS_RESULTSTR) : WideString();
+    if (result.empty()) return inherited(m);
+    SafeCall([this, &result] { book_->TypeText(WideToUtf8(result)); });
+  });
   HandleMessage(WM_TIMER, [this, inherited = InheritedHandler(WM_TIMER)](TMessage& m) {
     if (m.WParam == kBookTimer)
       SafeCall([this] { book_->TimerTick(); });

@@ -217,6 +217,24 @@ TEST_F(BookInputTest, BlocksKeepFacesGbkLacksWhole) {
   }
 }
 
+// Letters beyond ASCII reach the control as an input method's result: the whole text starts the
+// cell's edit, as a typed character does.
+TEST_F(BookInputTest, AnInputMethodsResultStartsTheCellsTextWhole) {
+  Set(1, 1, "old");
+  for (const std::u16string& typed : {std::u16string(u"中"), std::u16string(u"甲方😀𠀀"), std::u16string(u"é")}) {
+    Select(Rect(1, 1, 1, 1));
+    control->ImeComposition(WideString(), typed);
+    ASSERT_NE(sheet().Editor(), nullptr);
+    EXPECT_EQ(sheet().Editor()->GetText(), WideToUtf8(typed));
+    sheet().Editor()->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(Text(1, 1), WideToUtf8(typed));
+  }
+  // A composition still going on types nothing.
+  Select(Rect(2, 2, 2, 2));
+  control->ImeComposition(u"zhong", WideString());
+  EXPECT_EQ(sheet().Editor(), nullptr);
+}
+
 TEST_F(BookInputTest, MouseSelectsExtendsAndResizes) {
   control->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(100, 30));  // A1
   EXPECT_EQ(Sel(), Rect(0, 0, 0, 0));
