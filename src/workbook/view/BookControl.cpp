@@ -914,13 +914,17 @@ bool TKxViewBook::PasteBlock(TKxViewSheet& sheet, const TRect& rect, const std::
   const Integer dc = rect.Left - source.Left, dr = rect.Top - source.Top;
   TRects ranges;
   for (Integer i = 0; i < count; ++i) {
+    // A merged range lies inside the block's rectangle, as the block is written: one beyond it
+    // (a damaged block) would merge cells the block does not hold, up to the whole sheet.
     TRect m;
-    m.Left = r.I32() + dc;
-    m.Top = r.I32() + dr;
-    m.Right = r.I32() + dc;
-    m.Bottom = r.I32() + dr;
-    if (m.Left < 0 || m.Top < 0 || m.Right < m.Left || m.Bottom < m.Top) return false;
-    ranges.push_back(m);
+    m.Left = r.I32();
+    m.Top = r.I32();
+    m.Right = r.I32();
+    m.Bottom = r.I32();
+    if (!r.Ok() || m.Left < source.Left || m.Top < source.Top || m.Right < m.Left || m.Bottom < m.Top ||
+        m.Right > source.Right || m.Bottom > source.Bottom)
+      return false;
+    ranges.push_back(Rect(m.Left + dc, m.Top + dr, m.Right + dc, m.Bottom + dr));
   }
   std::vector<TSavedCell> cells;
   for (Int64 k = 0; k < cols * rows; ++k) {

@@ -170,6 +170,26 @@ TEST_F(BookInputTest, BlocksKeepFormatsAndMergedRanges) {
   Select(Rect(8, 8, 8, 8));
   Key('V', ssCtrl);
   EXPECT_EQ(Text(8, 8), "plain");
+  // So is a block whose merged range reaches beyond its rectangle (which would merge cells it
+  // does not hold, up to most of the sheet): the block of A1:C2 with B2:C2 merged, its range's
+  // right edge moved far out.
+  Select(Rect(0, 0, 2, 1));
+  Key('C', ssCtrl);
+  std::string block = Clipboard().GetAsHandle(TKxBookControl::CellBlockFormat());
+  ASSERT_EQ(block.substr(16, 4), std::string("\x01\x00\x00\x00", 4));  // one range, B2:C2
+  for (const std::string& edge : {std::string("\xf0\xff\xff\x7f", 4), std::string("\x03\x00\x00\x00", 4)}) {
+    std::string damaged = block;
+    damaged.replace(28, 4, edge);
+    Clipboard().Open();
+    Clipboard().Clear();
+    Clipboard().SetAsWideText(u"text");
+    Clipboard().SetAsHandle(TKxBookControl::CellBlockFormat(), damaged);
+    Clipboard().Close();
+    Select(Rect(9, 9, 9, 9));
+    Key('V', ssCtrl);
+    EXPECT_EQ(Text(9, 9), "text");
+    EXPECT_FALSE(st().GetMergedRange(Point(10, 10), range));
+  }
 }
 
 TEST_F(BookInputTest, BlocksKeepFacesGbkLacksWhole) {
