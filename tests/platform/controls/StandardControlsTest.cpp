@@ -140,6 +140,14 @@ TEST_F(StandardControlsTest, ValueListEditorTakesTypedLettersWhole) {
   EXPECT_EQ(list.Strings().Get(0), "一月𠀀=125万");
   list.ImeComposition(u"yue", WideString());  // a composition still going on types nothing
   EXPECT_EQ(list.Strings().Get(0), "一月𠀀=125万");
+  // A key filter refuses letters beyond ASCII as it refused their bytes; ASCII in the same result
+  // goes through it as typed keys.
+  list.OnKeyPress = [](TObject*, char& key) {
+    if (!(key >= '0' && key <= '9')) key = 0;
+  };
+  list.SetSelection(TGridRect{1, 1, 1, 1});
+  list.ImeComposition(WideString(), u"六7😀x8");
+  EXPECT_EQ(list.GetValue("一月𠀀"), "125万78");
 }
 
 TEST_F(StandardControlsTest, ButtonsChecksAndRadios) {
