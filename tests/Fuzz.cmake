@@ -74,6 +74,8 @@ kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_wo
 kx_fuzz_target(xls SOURCES workbook/xls/XlsFuzz.cpp LIBRARY kx_workbook)
 kx_fuzz_target(format_code SOURCES workbook/FormatCodeFuzz.cpp LIBRARY kx_workbook
                ENTRY FormatCodeFuzzOneInput)
+kx_fuzz_target(cell_block SOURCES workbook/view/CellBlockFuzz.cpp LIBRARY kx_workbook_view
+               ENTRY CellBlockFuzzOneInput)
 kx_fuzz_target(draw_stream SOURCES drawing/DrawStreamFuzz.cpp drawing/DrawTestClasses.cpp
                LIBRARY kx_drawing)
 kx_fuzz_target(project_stream SOURCES drawing/ProjectStreamFuzz.cpp drawing/ToolTestFigures.cpp

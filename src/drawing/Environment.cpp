@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 
+#include "platform/classes/WholeText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -47,10 +48,27 @@ void TEnvironment::AddLibrary(const AnsiString& fileName, bool flag) {
   LibraryFiles.push_back(fileName);
   LibraryCount = Integer(LibraryFiles.size());
   size_t i = LibraryFiles.size() - 1;
+  LibraryFilesW.resize(i + 1);
+  LibraryFilesW[i].clear();
   if (LibraryFlags.size() <= i) LibraryFlags.resize(i + 1, false);
   if (LibraryTexts.size() <= i) LibraryTexts.resize(i + 1, kZeroText);
   LibraryFlags[i] = flag;
   LibraryTexts[i] = kZeroText;
+}
+
+void TEnvironment::AddLibraryFile(const std::string& fileName, bool flag) {
+  AnsiString ansi;
+  WideString whole;
+  SetWholeTextUtf8(ansi, whole, fileName);
+  AddLibrary(ansi, flag);
+  LibraryFilesW.resize(LibraryFiles.size());
+  LibraryFilesW.back() = whole;
+}
+
+std::string TEnvironment::LibraryFileName(Integer index) const {
+  if (index < 0 || size_t(index) >= LibraryFiles.size()) return std::string();
+  const size_t i = size_t(index);
+  return WholeTextUtf8(LibraryFiles[i], i < LibraryFilesW.size() ? LibraryFilesW[i] : WideString());
 }
 
 void TEnvironment::SetPanelCaption(Integer index, const AnsiString& caption) {
@@ -113,7 +131,12 @@ void TEnvironment::ReadData(TReader& reader) {
   // read: a read that fails keeps no count it has no entries for (writing it would make one
   // empty entry per counted library).
   std::vector<AnsiString> files;
-  for (Integer i = 0; i < count; ++i) files.push_back(reader.ReadString());
+  std::vector<WideString> wholes;
+  for (Integer i = 0; i < count; ++i) {
+    files.emplace_back();
+    wholes.emplace_back();
+    ReadWholeText(reader, files.back(), wholes.back());
+  }
   const size_t n = files.size();
   std::vector<bool> flags(n, false);
   std::vector<AnsiString> texts(n, kZeroText);
@@ -121,6 +144,7 @@ void TEnvironment::ReadData(TReader& reader) {
   for (size_t i = 0; i < n; ++i) texts[i] = reader.ReadString();
   LibraryCount = count;
   LibraryFiles = std::move(files);
+  LibraryFilesW = std::move(wholes);
   LibraryFlags = std::move(flags);
   LibraryTexts = std::move(texts);
 }
@@ -157,8 +181,9 @@ void TEnvironment::WriteData(TWriter& writer) {
     writer.WriteBoolean(p.Visible);
   }
   Integer n = std::max(LibraryCount, 0);
-  for (Integer i = 0; i < n; ++i)
-    writer.WriteString(size_t(i) < LibraryFiles.size() ? LibraryFiles[size_t(i)] : AnsiString());
+  for (size_t i = 0; i < size_t(n); ++i)
+    WriteWholeText(writer, i < LibraryFiles.size() ? LibraryFiles[i] : AnsiString(),
+                   i < LibraryFilesW.size() ? LibraryFilesW[i] : WideString());
   for (Integer i = 0; i < n; ++i) writer.WriteBoolean(size_t(i) < LibraryFlags.size() && LibraryFlags[size_t(i)]);
   for (Integer i = 0; i < n; ++i) writer.WriteString(GetLibraryText(i));
 }
@@ -174,6 +199,7 @@ void TEnvironment::CopyStored(const TEnvironment& s) {
   UndoLevels = s.UndoLevels, PrinterAngleMode = s.PrinterAngleMode, LibraryCount = s.LibraryCount;
   Panels = s.Panels;
   LibraryFiles = s.LibraryFiles;
+  LibraryFilesW = s.LibraryFilesW;
   LibraryFlags = s.LibraryFlags;
   LibraryTexts = s.LibraryTexts;
 }
@@ -185,6 +211,7 @@ void TEnvironment::AssignTo(TPersistent* dest) const {
     bool ortho = d->Ortho;
     auto panels = d->Panels;
     auto files = d->LibraryFiles;
+    auto wholes = d->LibraryFilesW;
     auto flags = d->LibraryFlags;
     auto texts = d->LibraryTexts;
     Integer count = d->LibraryCount;
@@ -193,11 +220,14 @@ void TEnvironment::AssignTo(TPersistent* dest) const {
     d->Panels = panels;
     // As many libraries as the target already has.
     d->LibraryFiles = files;
+    d->LibraryFilesW = wholes;
     d->LibraryFlags = flags;
     d->LibraryTexts = texts;
     d->LibraryCount = count;
     for (size_t i = 0; i < files.size() && i < LibraryFiles.size(); ++i) {
       d->LibraryFiles[i] = LibraryFiles[i];
+      d->LibraryFilesW.resize(files.size());
+      d->LibraryFilesW[i] = i < LibraryFilesW.size() ? LibraryFilesW[i] : WideString();
       if (i < d->LibraryFlags.size()) d->LibraryFlags[i] = i < LibraryFlags.size() && LibraryFlags[i];
       if (i < d->LibraryTexts.size()) d->LibraryTexts[i] = GetLibraryText(Integer(i));
     }
@@ -253,12 +283,17 @@ void LoadEnvironment() {
     static const char* const kLibraries[7] = {"user3.tyk",         "图元库\\施工机械.tyk", "图元库\\水电安装.tyk",
                                               "图元库\\市政园林.tyk", "图元库\\建筑物及设施.tyk", "图元库\\交通图示.tyk",
                                               "图元库\\地形图图例.tyk"};
-    std::set<AnsiString> sorted;
-    for (const char* name : kLibraries) sorted.insert(Utf8ToAnsi(SymbolLibraryFolder()) + Utf8ToAnsi(name));
-    for (const AnsiString& name : sorted) {
-      bool listed = std::any_of(env.LibraryFiles.begin(), env.LibraryFiles.end(),
-                                [&](const AnsiString& f) { return SameText(f, name); });
-      if (!listed && FileExists(LocalPath(AnsiToUtf8(name)))) env.AddLibrary(name, true);
+    // Sorted by their GBK form; each keeps every letter of the folder's name.
+    std::map<AnsiString, std::string> sorted;
+    for (const char* name : kLibraries) {
+      const std::string path = SymbolLibraryFolder() + name;
+      sorted.emplace(Utf8ToAnsi(path), path);
+    }
+    for (const auto& [ansi, path] : sorted) {
+      bool listed = false;
+      for (Integer i = 0; i < Integer(env.LibraryFiles.size()) && !listed; ++i)
+        listed = SameText(env.LibraryFileName(i), path);
+      if (!listed && FileExists(LocalPath(path))) env.AddLibraryFile(path, true);
     }
     if (env.FlagF) env.FlagF = false;
   } catch (const Exception&) {

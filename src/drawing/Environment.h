@@ -11,7 +11,8 @@
 // ReturnToSelect, Boolean Ortho, raw byte RubberBandStyle, Integer UndoLevels, Integer
 // PrinterAngleMode, Integer LibraryCount, three panel records (String Key, String Caption,
 // Boolean Visible), then LibraryCount file names, LibraryCount flags and LibraryCount texts
-// (nothing for a count of 0 or -1).
+// (nothing for a count of 0 or -1). A file name GBK cannot hold is stored whole in its place
+// (platform/classes/WholeText.h): a UTF-8 String that a reader taking it as GBK reads narrowed.
 //
 // Loading reads the file straight into the global environment; a file that does not read to
 // its end is deleted, the fields read before the damage keeping their new values.
@@ -61,11 +62,18 @@ class TEnvironment : public TMyPersistent {
   Integer LibraryCount = -1;  // -1 and 0 both mean none
   std::array<TEnvironmentPanel, 3> Panels;
   std::vector<AnsiString> LibraryFiles;
+  // The whole form of each library file name GBK cannot hold (empty for the others); it counts
+  // while its GBK form is the name in LibraryFiles.
+  std::vector<WideString> LibraryFilesW;
   // One flag and one text per library, as many as there are libraries (the lists grow).
   std::vector<bool> LibraryFlags;
   std::vector<AnsiString> LibraryTexts;
 
   void AddLibrary(const AnsiString& fileName, bool flag);
+  // Registers a library by its whole file name (UTF-8).
+  void AddLibraryFile(const std::string& fileName, bool flag);
+  // Library I's whole file name (UTF-8).
+  std::string LibraryFileName(Integer index) const;
   void SetPanelCaption(Integer index, const AnsiString& caption);
   void SetPanelKey(Integer index, const AnsiString& key);
   void SetPanelVisible(Integer index, bool visible);

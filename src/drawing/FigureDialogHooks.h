@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "drawing/DrawDocument.h"
 #include "platform/rtl/StringList.h"
@@ -25,14 +26,16 @@ struct TFillChoice {
   bool HideLibrary = false;
 };
 
-// The layer chooser "选择图层": shows CurrentLayerName, preselects Index among Layers ("name=state"
-// lines); on OK Index and ChosenName are the picked layer's.
+// The layer chooser "选择图层": shows CurrentLayerName, preselects Index among Layers (the names the
+// layers show, UTF-8, every letter whole); on OK Index and ChosenName are the picked layer's.
 struct TLayerChoice {
-  const TStrings* Layers = nullptr;
+  std::vector<std::string> Layers;
   std::string CurrentLayerName;
   Integer Index = 0;
   std::string ChosenName;
 };
+// The index of the first layer showing Name among Layers; -1 when none does.
+Integer LayerIndexOfName(const std::vector<std::string>& layers, const std::string& name);
 
 // The make-block dialog "生成图块": the scale text (default "1") and "保留原图形".
 struct TMakeBlockChoice {

@@ -205,6 +205,20 @@ void TCustomFigureSet::SetLayerLine(Integer index, std::u16string_view line) {
     LayerLinesW[LayerList(index)] = whole;
 }
 
+std::string TCustomFigureSet::ShownLayerName(Integer index) const {
+  if (index < 0 || index >= LayerCount()) return std::string();
+  const WideString whole = WholeLayerLine(index);
+  if (whole.empty()) return AnsiToUtf8(Layers.Names(index));
+  const size_t eq = whole.find(u'=');
+  return eq == WideString::npos ? std::string() : WideToUtf8(std::u16string_view(whole).substr(0, eq));
+}
+
+std::vector<std::string> TCustomFigureSet::ShownLayerNames() const {
+  std::vector<std::string> names;
+  for (Integer i = 0; i < LayerCount(); ++i) names.push_back(ShownLayerName(i));
+  return names;
+}
+
 std::string TCustomFigureSet::GetCurrentLayerName() const {
   Integer i = Layers.IndexOfObject(CurrentList);
   return i >= 0 ? Layers.Names(i) : std::string();

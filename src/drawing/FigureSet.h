@@ -54,6 +54,9 @@ class TCustomFigureSet : public TCustomFigure {
   WideString WholeLayerLine(Integer index) const;
   // Sets layer Index's line from its whole form ("name=state").
   void SetLayerLine(Integer index, std::u16string_view line);
+  // The name layer Index shows (its whole line's name part, UTF-8); every layer's, in order.
+  std::string ShownLayerName(Integer index) const;
+  std::vector<std::string> ShownLayerNames() const;
 
   virtual double GetWidth() const { return Width; }
   virtual double GetHeight() const { return Height; }

@@ -130,6 +130,46 @@ TEST_F(Environments, DamagedFilesAreDeletedKeepingWhatWasRead) {
   }
 }
 
+// A program folder named with letters GBK lacks: its libraries are found, registered once and
+// stored whole; the stored name reads narrowed ("#" for each lost letter) where it is taken as GBK.
+TEST_F(Environments, LibrariesInAFolderNamedBeyondGbkAreFoundAndKeptWhole) {
+  SetDrawingProgramFolder(dir.Path() + "/図形ライブラリ😀");
+  const std::string folder = SymbolLibraryFolder();
+  ForceDirectories(folder + "图元库");
+  WriteFileAtomic(folder + "user3.tyk", "x");
+  WriteFileAtomic(folder + "图元库/交通图示.tyk", "x");
+  LoadEnvironment();
+  LoadEnvironment();
+  TEnvironment& e = Environment();
+  ASSERT_EQ(e.LibraryFiles.size(), 2u);
+  EXPECT_EQ(e.LibraryFileName(0), folder + "user3.tyk");
+  EXPECT_EQ(e.LibraryFileName(1), folder + "图元库\\交通图示.tyk");
+  EXPECT_EQ(e.LibraryFiles[0], Utf8ToAnsi(folder + "user3.tyk"));
+  EXPECT_NE(AnsiToUtf8(e.LibraryFiles[0]), folder + "user3.tyk");  // 図 and 😀 narrowed to "#"
+  const std::string bytes = ObjectBytes(&e);
+  EXPECT_NE(bytes.find(folder + "user3.tyk"), std::string::npos);
+  TEnvironment back(nullptr);
+  {
+    TMemoryStream m(bytes);
+    TReader r(m);
+    back.ReadData(r);
+  }
+  EXPECT_EQ(back.LibraryFileName(1), e.LibraryFileName(1));
+  EXPECT_EQ(back.LibraryFiles, e.LibraryFiles);
+  TEnvironment assigned(nullptr);
+  assigned.AddLibrary("a", false);
+  assigned.AddLibrary("b", false);
+  assigned.Assign(&back);
+  EXPECT_EQ(assigned.LibraryFileName(0), folder + "user3.tyk");
+  // A name GBK holds is stored as before, and a GBK name set alone leaves no stale whole form.
+  TEnvironment plain(nullptr);
+  plain.AddLibraryFile("图元库\\a.tyk", true);
+  EXPECT_TRUE(plain.LibraryFilesW[0].empty());
+  EXPECT_NE(ObjectBytes(&plain).find(Utf8ToAnsi("图元库\\a.tyk")), std::string::npos);
+  back.LibraryFiles[1] = "other";
+  EXPECT_EQ(back.LibraryFileName(1), "other");
+}
+
 TEST_F(Environments, AssignKeepsOrthoPanelsAndTheTargetsLibraryCount) {
   TEnvironment a(nullptr), b(nullptr);
   a.Aperture = 3;

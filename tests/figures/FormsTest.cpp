@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "FigureFixture.h"
+#include "drawing/Block.h"
+#include "drawing/dialogs/PropertyForms.h"
 #include "figures/MltLine.h"
 #include "figures/dialogs/FillDialog.h"
 #include "figures/forms/MultiFigureForm.h"
@@ -135,11 +137,8 @@ TEST_F(Forms, CancelChangesNothingAndTheSameLayerKeepsTheOrder) {
 }
 
 TEST_F(Forms, LayerPickerListsNamesAndFindsTheFirstOfAName) {
-  TStringList layers;
-  layers.Add("A=2");
-  layers.Add("B=1");
-  layers.Add("A=1");
-  TSelectLayer picker(nullptr, &layers);
+  const std::vector<std::string> layers = {"A", "B", "A"};
+  TSelectLayer picker(nullptr, layers);
   ASSERT_EQ(picker.ListBox1->Count(), 3);
   EXPECT_EQ(picker.ListBox1->Items().Get(1), "B");
   picker.SetLayerIndex(0);
@@ -147,7 +146,7 @@ TEST_F(Forms, LayerPickerListsNamesAndFindsTheFirstOfAName) {
   picker.ListBox1Click();
   EXPECT_EQ(picker.ChosenIndex, 1);
   EXPECT_EQ(picker.L_CurFigureLayer->GetCaption(), "B");
-  EXPECT_EQ(LayerIndexOfName(&layers, "A"), 0);
+  EXPECT_EQ(LayerIndexOfName(layers, "A"), 0);
   // Through the drawing layer's hook.
   services->Dialogs.ModalScripts.push_back([](TForm& p) {
     auto& pick = dynamic_cast<TSelectLayer&>(p);
@@ -158,7 +157,7 @@ TEST_F(Forms, LayerPickerListsNamesAndFindsTheFirstOfAName) {
     return Integer(mrOk);
   });
   TLayerChoice choice;
-  choice.Layers = &layers;
+  choice.Layers = layers;
   choice.CurrentLayerName = "A";
   choice.Index = 2;
   ASSERT_TRUE(FigureDialogHooks().SelectLayer(choice));
@@ -180,6 +179,47 @@ TEST_F(Forms, LayerPickerListsNamesAndFindsTheFirstOfAName) {
     return Integer(mrOk);
   });
   EXPECT_EQ(r->GetLayerIndex(), 1);
+}
+
+TEST_F(Forms, LayerNamesGbkLacksAreShownAndPickedWhole) {
+  // Two names that both narrow to "###" in GBK: each is shown and found as it is.
+  doc->Page->SetLayerLine(1, u"레이어=1");
+  doc->Page->Layers.AddObject("", new TTxCollectFigure(doc->Page));
+  doc->Page->SetLayerLine(2, u"가나다=1");
+  doc->Page->SetLayerLine(0, u"図層😀=2");
+  TmyRectangle* r = Rectangle();
+  doc->Page->MoveFigureToLayer(r, 0, 2);
+  Run<TP_Rect>(r, [this](TP_Rect& f) {
+    EXPECT_EQ(f.L_Layer->GetCaption(), "가나다");
+    EXPECT_EQ(f.ChosenLayer, 2);
+    services->Dialogs.ModalScripts.push_back([](TForm& p) {
+      auto& pick = dynamic_cast<TSelectLayer&>(p);
+      EXPECT_EQ(pick.L_curLayer->GetCaption(), "図層😀");
+      EXPECT_EQ(pick.ListBox1->GetItemIndex(), 2);
+      EXPECT_EQ(pick.ListBox1->Items().Get(0), "図層😀");
+      EXPECT_EQ(pick.ListBox1->Items().Get(1), "레이어");
+      pick.ListBox1->SetItemIndex(1);
+      pick.ListBox1Click();
+      return Integer(mrOk);
+    });
+    f.LayerClick();
+    EXPECT_EQ(f.L_Layer->GetCaption(), "레이어");
+    return Integer(mrOk);
+  });
+  EXPECT_EQ(r->GetLayerIndex(), 1);
+  // The drawing layer's hook gets the same names.
+  auto* set = new TChildFigureSet(nullptr);
+  Add(set);
+  doc->Page->MoveFigureToLayer(set, 0, 1);
+  services->Dialogs.ModalScripts.push_back([](TForm& p) {
+    auto& d = dynamic_cast<TP_Item&>(p);
+    EXPECT_EQ(d.L_Layer->GetCaption(), "레이어");
+    EXPECT_EQ(d.LayerList, (std::vector<std::string>{"図層😀", "레이어", "가나다"}));
+    EXPECT_EQ(d.LayerIndex, 1);
+    EXPECT_EQ(d.CurrentLayerName, "図層😀");
+    return Integer(mrCancel);
+  });
+  set->ShowProperties(view.get());
 }
 
 TEST_F(Forms, ASystemFillRemovesTheCustomFillBlock) {

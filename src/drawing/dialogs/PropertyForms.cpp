@@ -127,7 +127,7 @@ void TP_Item::FillClick() {
 
 void TP_Item::LayerClick() {
   const auto& select = FigureDialogHooks().SelectLayer;
-  if (!select || !LayerList) return;
+  if (!select || LayerList.empty()) return;
   TLayerChoice choice;
   choice.Layers = LayerList;
   choice.CurrentLayerName = CurrentLayerName;
@@ -136,17 +136,6 @@ void TP_Item::LayerClick() {
   LayerIndex = choice.Index;
   L_Layer->SetCaption(choice.ChosenName);
 }
-
-namespace {
-
-// The index of Name among the name parts of the layer lines; -1 when none has it.
-Integer LayerIndexOfName(const TStrings& layers, const std::string& name) {
-  for (Integer i = 0; i < layers.Count(); ++i)
-    if (layers.Names(i) == name) return i;
-  return -1;
-}
-
-}  // namespace
 
 void ShowFramedSetProperties(TFramedFigureSet* set, TDocView* view, bool childSet) {
   auto form = std::make_unique<TP_Item>(nullptr);
@@ -170,12 +159,12 @@ void ShowFramedSetProperties(TFramedFigureSet* set, TDocView* view, bool childSe
   form->E_Xzjd->SetText(Format("%d", {Integer(Round(set->Angle))}));
   form->E_LineWidth->SetText(IntToStr(set->Pen.GetWidth()));
   if (set->OwnerSet) {
-    std::string layer;
-    set->GetLayerName(layer);
-    form->L_Layer->SetCaption(AnsiToUtf8(layer));  // the layer lines hold GBK text
-    form->LayerList = &set->OwnerSet->Layers;
-    form->CurrentLayerName = set->OwnerSet->GetCurrentLayerName();
-    form->LayerIndex = LayerIndexOfName(set->OwnerSet->Layers, layer);
+    const TCustomFigureSet& owner = *set->OwnerSet;
+    const std::string layer = owner.ShownLayerName(owner.GetLayerIndexOf(set));
+    form->L_Layer->SetCaption(layer);
+    form->LayerList = owner.ShownLayerNames();
+    form->CurrentLayerName = owner.ShownLayerName(owner.Layers.IndexOfObject(owner.CurrentList));
+    form->LayerIndex = LayerIndexOfName(form->LayerList, layer);
   }
   if (form->ShowModal() != mrOk) return;
   if (view) view->SaveUndo(2);

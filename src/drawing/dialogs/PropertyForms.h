@@ -36,8 +36,8 @@ class TP_Item : public TDrawDialog {
   TButton* B_ok;
   TButton* B_cancel;
 
-  const TStrings* LayerList = nullptr;
-  std::string CurrentLayerName;
+  std::vector<std::string> LayerList;  // the names the owner set's layers show (UTF-8)
+  std::string CurrentLayerName;        // likewise
   Integer LayerIndex = 0;
 
   void ColorClick();

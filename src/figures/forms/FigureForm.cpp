@@ -20,24 +20,16 @@ Integer FormInteger(const TCustomEdit* edit) {
   return v;
 }
 
-Integer LayerIndexOfName(const TStrings* layers, const std::string& name) {
-  if (!layers) return -1;
-  for (Integer i = 0; i < layers->Count(); ++i)
-    if (AnsiToUtf8(layers->Names(i)) == name) return i;
-  return -1;
-}
-
 // ---- TSelectLayer ----
 
-TSelectLayer::TSelectLayer(TComponent* owner, const TStrings* layers)
+TSelectLayer::TSelectLayer(TComponent* owner, const std::vector<std::string>& layers)
     : TDrawDialog(owner, "选择图层", 260, 300) {
   Label1 = Place<TLabel>(this, 10, 10, 90, 16, "当前图层：");
   L_curLayer = Place<TLabel>(this, 105, 10, 140, 16);
   Label2 = Place<TLabel>(this, 10, 32, 90, 16, "当前图形图层：");
   L_CurFigureLayer = Place<TLabel>(this, 105, 32, 140, 16);
   ListBox1 = Place<TListBox>(this, 10, 56, 235, 170);
-  if (layers)
-    for (Integer i = 0; i < layers->Count(); ++i) ListBox1->Items().Add(AnsiToUtf8(layers->Names(i)));
+  for (const std::string& name : layers) ListBox1->Items().Add(name);
   ListBox1->OnClick = [this](TObject*) { ListBox1Click(); };
   B_ok = OkButton(40, 240);
   B_cancel = CancelButton(140, 240);
@@ -58,7 +50,7 @@ void TSelectLayer::ListBox1Click() {
 
 bool RunSelectLayer(TLayerChoice& choice) {
   TSelectLayer picker(nullptr, choice.Layers);
-  picker.L_curLayer->SetCaption(AnsiToUtf8(choice.CurrentLayerName));
+  picker.L_curLayer->SetCaption(choice.CurrentLayerName);
   picker.SetLayerIndex(choice.Index);
   if (picker.ShowModal() != mrOk) return false;
   choice.Index = picker.ChosenIndex;
@@ -239,7 +231,7 @@ void TFigureForm::ColorClick() {
 
 void TFigureForm::RunLayerPicker(bool hide) {
   TSelectLayer picker(nullptr, Layers);
-  picker.L_curLayer->SetCaption(AnsiToUtf8(CurrentLayerName));
+  picker.L_curLayer->SetCaption(CurrentLayerName);
   picker.SetLayerIndex(ChosenLayer);
   if (hide)
     for (TLabel* l : {picker.Label1, picker.L_curLayer, picker.Label2, picker.L_CurFigureLayer}) l->Hide();
@@ -319,13 +311,13 @@ void MoveToLayer(TCustomFigure* figure, Integer layer) {
 
 void FillLayerFields(TFigureForm& form, TCustomFigure* figure) {
   std::string name;
-  if (figure->OwnerSet) figure->GetLayerName(name);
-  if (form.L_Layer) form.L_Layer->SetCaption(AnsiToUtf8(name));
   if (TCustomFigureSet* set = figure->OwnerSet) {
-    form.Layers = &set->Layers;
-    form.CurrentLayerName = set->GetCurrentLayerName();
+    name = set->ShownLayerName(set->GetLayerIndexOf(figure));
+    form.Layers = set->ShownLayerNames();
+    form.CurrentLayerName = set->ShownLayerName(set->Layers.IndexOfObject(set->CurrentList));
   }
-  form.ChosenLayer = LayerIndexOfName(form.Layers, AnsiToUtf8(name));
+  if (form.L_Layer) form.L_Layer->SetCaption(name);
+  form.ChosenLayer = LayerIndexOfName(form.Layers, name);
 }
 
 }  // namespace kx

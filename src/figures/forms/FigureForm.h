@@ -28,7 +28,7 @@ Integer FormInteger(const TCustomEdit* edit);
 
 class TSelectLayer : public TDrawDialog {
  public:
-  TSelectLayer(TComponent* owner, const TStrings* layers);
+  TSelectLayer(TComponent* owner, const std::vector<std::string>& layers);
   TLabel* Label1;
   TLabel* L_curLayer;
   TLabel* Label2;
@@ -43,7 +43,7 @@ class TSelectLayer : public TDrawDialog {
 };
 
 // The layer picker for callers outside the figure forms (the drawing layer's hook): Choice's
-// current layer name is the set's (ANSI) name; ChosenName the picked layer's caption text.
+// current layer name and ChosenName are shown names (UTF-8).
 bool RunSelectLayer(TLayerChoice& choice);
 
 // Which common controls a form has.
@@ -70,8 +70,8 @@ class TFigureForm : public TDrawDialog {
   TPen ShapePen;
   TBrush ShapeBrush;
 
-  const TStrings* Layers = nullptr;  // the owner set's layer lines (not a copy)
-  std::string CurrentLayerName;
+  std::vector<std::string> Layers;  // the names the owner set's layers show (UTF-8)
+  std::string CurrentLayerName;     // likewise
   Integer ChosenLayer = 0;
   TCustomFigure* FillBlock = nullptr;  // owned copy, world-scaled
   bool FillChanged = false;
@@ -144,9 +144,6 @@ void TakeTypedPoint(TCustomFigure* f, const TEdit* x, const TEdit* y, double& px
 // Shows the local point P of Figure in display coordinates, "X: %1.3f" and "Y: %1.3f"; returns
 // the display point.
 TFloatPoint ShowPointLabels(TCustomFigure& figure, const TFloatPoint& p, TLabel* x, TLabel* y);
-
-// The index of the first layer line whose name is Name, -1 for none.
-Integer LayerIndexOfName(const TStrings* layers, const std::string& name);
 
 }  // namespace kx
 

@@ -95,7 +95,7 @@ void EditMultiFigureProperties(TDocView* view) {
   TP_MultiFigure form(nullptr);
   form.SetCaption("定义图形集属性");
   view->SaveUndo(2);
-  if (auto* doc = dynamic_cast<TFiguresDoc*>(view->GetDocument())) form.Layers = &doc->Page->Layers;
+  if (auto* doc = dynamic_cast<TFiguresDoc*>(view->GetDocument())) form.Layers = doc->Page->ShownLayerNames();
   if (form.ShowModal() != mrOk) return;
   for (TMyPersistent* item : std::vector<TMyPersistent*>(view->GetSelection()->Items))
     if (auto* f = dynamic_cast<TCustomFigure*>(item)) form.ApplyTo(f);

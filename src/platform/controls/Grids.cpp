@@ -251,6 +251,30 @@ TValueListEditor::TValueListEditor(TComponent* AOwner) : TStringGrid(AOwner) {
   SetSelection(TGridRect{1, 1, 1, 1});  // the value of the first row is the current cell
   Options |= goEditing | goColSizing;
   strings_.OnListChange = [this] { Rebuild(); };
+  // Letters beyond ASCII come as an input method's result: each goes whole to the end of the
+  // current cell (the control's default would hand it on as 8-bit characters, which a cell of
+  // UTF-8 text cannot take). ASCII goes as typed keys; OnKeyPress sees each other letter as the
+  // first byte of its GBK form (0x80 when GBK lacks it), so a filter of keys refuses it as before.
+  HandleMessage(WM_IME_COMPOSITION, [this, inherited = InheritedHandler(WM_IME_COMPOSITION)](TMessage& m) {
+    const WideString result =
+        (Cardinal(m.LParam) & GCS_RESULTSTR) ? GetCompositionString(GCS_RESULTSTR) : WideString();
+    if (result.empty()) return inherited(m);
+    const TControlGuard guard(*this);
+    for (size_t i = 0; i < result.size() && guard.Alive();) {
+      const size_t units = result[i] >= 0xD800 && result[i] < 0xDC00 && i + 1 < result.size() ? 2 : 1;
+      const std::u16string_view letter = std::u16string_view(result).substr(i, units);
+      i += units;
+      if (letter[0] < 0x80) {
+        Perform(WM_CHAR, WPARAM(letter[0]), 1);
+        continue;
+      }
+      const AnsiString gbk = WideToAnsi(letter);
+      char key = AnsiToWide(gbk) == letter && !gbk.empty() ? gbk[0] : char(0x80);
+      if (OnKeyPress) OnKeyPress(this, key);
+      if (key != 0 && guard.Alive() && CurrentCellEditable())
+        PutCurrentCell(GetCell(GetCol(), GetRow()) + WideToUtf8(letter));
+    }
+  });
   Rebuild();
 }
 
@@ -292,9 +316,8 @@ void TValueListEditor::InsertRow(const std::string& key, const std::string& valu
 
 void TValueListEditor::KeyPress(char& Key) {
   TStringGrid::KeyPress(Key);
-  const Integer row = GetRow(), col = GetCol();
-  if (Key == 0 || !(Options & goEditing) || row < 1 || col < 0 || col > 1) return;
-  std::string cell = GetCell(col, row);
+  if (Key == 0 || !CurrentCellEditable()) return;
+  std::string cell = GetCell(GetCol(), GetRow());
   if (Key == 8) {
     // The last character, with the continuation bytes of a UTF-8 sequence.
     while (!cell.empty() && (Byte(cell.back()) & 0xC0) == 0x80) cell.pop_back();
@@ -304,6 +327,16 @@ void TValueListEditor::KeyPress(char& Key) {
   } else {
     return;
   }
+  PutCurrentCell(cell);
+}
+
+bool TValueListEditor::CurrentCellEditable() const {
+  const Integer row = GetRow(), col = GetCol();
+  return (Options & goEditing) && row >= 1 && col >= 0 && col <= 1;
+}
+
+void TValueListEditor::PutCurrentCell(const std::string& cell) {
+  const Integer row = GetRow(), col = GetCol();
   const std::string line = col == 0 ? cell + "=" + GetCell(1, row) : GetCell(0, row) + "=" + cell;
   if (row - 1 < strings_.Count())
     strings_.Put(row - 1, line);

@@ -137,6 +137,9 @@ class TValueListEditor : public TStringGrid {
 
  private:
   void Rebuild();
+  // Whether the current cell takes typing; Cell as its new text, the row's line following.
+  bool CurrentCellEditable() const;
+  void PutCurrentCell(const std::string& cell);
   TControlStrings strings_;
 };
 

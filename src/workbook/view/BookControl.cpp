@@ -444,9 +444,13 @@ void TKxViewSheet::PageBy(bool down) {
 }
 
 void TKxViewSheet::KeyPress(char& key) {
-  if (static_cast<unsigned char>(key) <= ' ' || (state_ & ksEditing)) return;
-  // The typed character starts the cell's new text.
-  if (BeginEdit()) ShowEditor(std::string(1, key), true);
+  if (static_cast<unsigned char>(key) > ' ') TypeText(std::string(1, key));
+}
+
+void TKxViewSheet::TypeText(const std::string& text) {
+  if (text.empty() || (state_ & ksEditing)) return;
+  // The typed text starts the cell's new text.
+  if (BeginEdit()) ShowEditor(text, true);
 }
 
 void TKxViewSheet::KeyUp(Word& key, TShiftState) {
@@ -697,7 +701,10 @@ void TKxViewSheet::Paint(TCanvas& canvas) {
 // and characters), font colour (16-bit), style bits, character set and size, the four borders
 // (style byte and 16-bit colour each), the style flags and the cell kind, then a Double for a
 // number, a 16-bit length and the formula's text for a formula, or the text (32-bit length and
-// characters) with the kind written as 0. Integers are little-endian.
+// characters) with the kind written as 0. Integers are little-endian. A face GBK cannot hold
+// whole is written narrowed in its place (a "#" for each lost letter, as a reader that takes the
+// field as GBK expects) and whole after the cell's value: the byte 'U', a 32-bit length and the
+// face in UTF-8. A reader that reads each cell by its length never sees those bytes.
 
 namespace {
 
@@ -725,6 +732,7 @@ class TBlockReader {
   TBlockReader(const std::string& data, size_t pos, size_t end) : d_(data), pos_(pos), end_(end) {}
   bool Ok() const { return ok_; }
   size_t Pos() const { return pos_; }
+  bool AtEnd() const { return pos_ >= end_; }
   Byte U8() {
     if (pos_ + 1 > end_) return Fail<Byte>();
     return Byte(d_[pos_++]);
@@ -774,8 +782,10 @@ void WriteCell(TBlockWriter& w, const TSavedCell& c) {
   w.U8(s.FillStyle);
   w.U16(s.FillFore);
   w.U16(s.FillBack);
-  // The block holds the face in GBK, as other copies of the program read it.
+  // The block holds the face in GBK, as other copies of the program read it; a face GBK lacks a
+  // letter of follows the value whole.
   const AnsiString face = Utf8ToAnsi(c.Font.Name);
+  const bool wholeFace = AnsiToUtf8(face) != c.Font.Name;
   w.I32(Integer(face.size()));
   w.Bytes(face);
   w.U16(c.Font.Color);
@@ -800,6 +810,11 @@ void WriteCell(TBlockWriter& w, const TSavedCell& c) {
     w.I32(Integer(c.Text.size()));
     w.Bytes(c.Text);
   }
+  if (wholeFace) {
+    w.U8('U');
+    w.I32(Integer(c.Font.Name.size()));
+    w.Bytes(c.Font.Name);
+  }
 }
 
 bool ReadCell(TBlockReader& r, TSavedCell& c) {
@@ -814,7 +829,8 @@ bool ReadCell(TBlockReader& r, TSavedCell& c) {
   s.FillBack = r.U16();
   const Integer nameLength = r.I32();
   if (nameLength < 0 || nameLength > 255) return false;
-  c.Font.Name = AnsiToUtf8(r.Bytes(size_t(nameLength)));
+  const AnsiString face = r.Bytes(size_t(nameLength));
+  c.Font.Name = AnsiToUtf8(face);
   c.Font.Color = r.U16();
   c.Font.Style = r.U8() & 0x0F;
   c.Font.Charset = r.U8();
@@ -838,6 +854,16 @@ bool ReadCell(TBlockReader& r, TSavedCell& c) {
     c.Text = r.Bytes(size_t(length));
   } else {
     return false;
+  }
+  // The whole face counts only while the GBK field is its narrowed form; bytes after the value
+  // that are no whole face leave the cell as it read.
+  if (r.Ok() && !r.AtEnd()) {
+    TBlockReader after = r;
+    if (after.U8() == 'U') {
+      const Integer length = after.I32();
+      const std::string whole = length > 0 && length <= 1024 ? after.Bytes(size_t(length)) : std::string();
+      if (after.Ok() && IsWellFormedUtf8(whole) && Utf8ToAnsi(whole) == face) c.Font.Name = whole;
+    }
   }
   return r.Ok();
 }
@@ -888,13 +914,17 @@ bool TKxViewBook::PasteBlock(TKxViewSheet& sheet, const TRect& rect, const std::
   const Integer dc = rect.Left - source.Left, dr = rect.Top - source.Top;
   TRects ranges;
   for (Integer i = 0; i < count; ++i) {
+    // A merged range lies inside the block's rectangle, as the block is written: one beyond it
+    // (a damaged block) would merge cells the block does not hold, up to the whole sheet.
     TRect m;
-    m.Left = r.I32() + dc;
-    m.Top = r.I32() + dr;
-    m.Right = r.I32() + dc;
-    m.Bottom = r.I32() + dr;
-    if (m.Left < 0 || m.Top < 0 || m.Right < m.Left || m.Bottom < m.Top) return false;
-    ranges.push_back(m);
+    m.Left = r.I32();
+    m.Top = r.I32();
+    m.Right = r.I32();
+    m.Bottom = r.I32();
+    if (!r.Ok() || m.Left < source.Left || m.Top < source.Top || m.Right < m.Left || m.Bottom < m.Top ||
+        m.Right > source.Right || m.Bottom > source.Bottom)
+      return false;
+    ranges.push_back(Rect(m.Left + dc, m.Top + dr, m.Right + dc, m.Bottom + dr));
   }
   std::vector<TSavedCell> cells;
   for (Int64 k = 0; k < cols * rows; ++k) {
@@ -1083,6 +1113,10 @@ void TKxViewBook::KeyPress(char& key) {
   if (PageCount() > 0 && ActiveSheet()->Shown()) ActiveSheet()->KeyPress(key);
 }
 
+void TKxViewBook::TypeText(const std::string& text) {
+  if (PageCount() > 0 && ActiveSheet()->Shown()) ActiveSheet()->TypeText(text);
+}
+
 void TKxViewBook::KeyUp(Word& key, TShiftState shift) {
   if (PageCount() > 0 && ActiveSheet()->Shown()) ActiveSheet()->KeyUp(key, shift);
 }
@@ -1149,6 +1183,13 @@ TKxBookControl::TKxBookControl(TComponent* owner, const TRegionalSettings& setti
     if (book_) book_->FontChanged();
   };
   HandleMessage(WM_GETDLGCODE, [](TMessage& m) { m.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; });
+  // Letters beyond ASCII come as an input method's result: the whole text starts the cell's edit
+  // (the control's default would hand it on as 8-bit characters, one byte at a time).
+  HandleMessage(WM_IME_COMPOSITION, [this, inherited = InheritedHandler(WM_IME_COMPOSITION)](TMessage& m) {
+    const WideString result = (Cardinal(m.LParam) & GCS_RESULTSTR) ? GetCompositionString(GCS_RESULTSTR) : WideString();
+    if (result.empty()) return inherited(m);
+    SafeCall([this, &result] { book_->TypeText(WideToUtf8(result)); });
+  });
   HandleMessage(WM_TIMER, [this, inherited = InheritedHandler(WM_TIMER)](TMessage& m) {
     if (m.WParam == kBookTimer)
       SafeCall([this] { book_->TimerTick(); });

@@ -106,6 +106,8 @@ class TKxViewSheet : public TKxBook {
   virtual void KeyDown(Word& key, TShiftState shift);
   virtual void KeyPress(char& key);
   virtual void KeyUp(Word& key, TShiftState shift);
+  // Text typed as a whole (an input method's result, UTF-8): starts the cell's new text.
+  void TypeText(const std::string& text);
   virtual void DblClick();
   virtual void FocusChanged(bool focused);
   virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
@@ -200,6 +202,7 @@ class TKxViewBook : public TBook {
   void KeyDown(Word& key, TShiftState shift);
   void KeyPress(char& key);
   void KeyUp(Word& key, TShiftState shift);
+  void TypeText(const std::string& text);
   void DblClick();
   bool MouseWheel(TShiftState shift, Integer delta, TPoint point);
   void FocusChanged(bool focused);

@@ -125,6 +125,31 @@ TEST_F(StandardControlsTest, ValueListEditorRowsFollowTheStrings) {
   EXPECT_EQ(list.Keys(1), "20");
 }
 
+// Typing into the current cell: ASCII keys one by one, letters beyond it as an input method's
+// result, taken whole; Backspace takes the last letter off whole.
+TEST_F(StandardControlsTest, ValueListEditorTakesTypedLettersWhole) {
+  TValueListEditor list(nullptr);
+  list.Strings().Add("一月=12");
+  list.DeliverMessage(WM_CHAR, '5', 0);
+  list.ImeComposition(WideString(), u"万😀");
+  EXPECT_EQ(list.GetValue("一月"), "125万😀");
+  list.DeliverMessage(WM_CHAR, 8, 0);
+  EXPECT_EQ(list.GetValue("一月"), "125万");
+  list.SetSelection(TGridRect{0, 1, 0, 1});
+  list.ImeComposition(WideString(), u"𠀀");
+  EXPECT_EQ(list.Strings().Get(0), "一月𠀀=125万");
+  list.ImeComposition(u"yue", WideString());  // a composition still going on types nothing
+  EXPECT_EQ(list.Strings().Get(0), "一月𠀀=125万");
+  // A key filter refuses letters beyond ASCII as it refused their bytes; ASCII in the same result
+  // goes through it as typed keys.
+  list.OnKeyPress = [](TObject*, char& key) {
+    if (!(key >= '0' && key <= '9')) key = 0;
+  };
+  list.SetSelection(TGridRect{1, 1, 1, 1});
+  list.ImeComposition(WideString(), u"六7😀x8");
+  EXPECT_EQ(list.GetValue("一月𠀀"), "125万78");
+}
+
 TEST_F(StandardControlsTest, ButtonsChecksAndRadios) {
   TForm form(nullptr);
   auto* ok = new TButton(&form);

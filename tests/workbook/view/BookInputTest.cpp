@@ -170,6 +170,89 @@ TEST_F(BookInputTest, BlocksKeepFormatsAndMergedRanges) {
   Select(Rect(8, 8, 8, 8));
   Key('V', ssCtrl);
   EXPECT_EQ(Text(8, 8), "plain");
+  // So is a block whose merged range reaches beyond its rectangle (which would merge cells it
+  // does not hold, up to most of the sheet): the block of A1:C2 with B2:C2 merged, its range's
+  // right edge moved far out.
+  Select(Rect(0, 0, 2, 1));
+  Key('C', ssCtrl);
+  std::string block = Clipboard().GetAsHandle(TKxBookControl::CellBlockFormat());
+  ASSERT_EQ(block.substr(16, 4), std::string("\x01\x00\x00\x00", 4));  // one range, B2:C2
+  for (const std::string& edge : {std::string("\xf0\xff\xff\x7f", 4), std::string("\x03\x00\x00\x00", 4)}) {
+    std::string damaged = block;
+    damaged.replace(28, 4, edge);
+    Clipboard().Open();
+    Clipboard().Clear();
+    Clipboard().SetAsWideText(u"text");
+    Clipboard().SetAsHandle(TKxBookControl::CellBlockFormat(), damaged);
+    Clipboard().Close();
+    Select(Rect(9, 9, 9, 9));
+    Key('V', ssCtrl);
+    EXPECT_EQ(Text(9, 9), "text");
+    EXPECT_FALSE(st().GetMergedRange(Point(10, 10), range));
+  }
+}
+
+TEST_F(BookInputTest, BlocksKeepFacesGbkLacksWhole) {
+  const std::string faces[3] = {"맑은 고딕", "宋体", "Arial"};
+  for (Integer row = 0; row < 3; ++row) {
+    auto c = sheet().GetCellObject(0, row);
+    c->SetText("x" + std::to_string(row));
+    c->Style().Font().SetName(faces[row]);
+  }
+  const auto copied = [&](Integer row) {
+    Select(Rect(0, row, 0, row));
+    Key('C', ssCtrl);
+    return Clipboard().GetAsHandle(TKxBookControl::CellBlockFormat());
+  };
+  // A face GBK holds is written as ever: GBK bytes in place, the block ending with the text.
+  const std::string gbk = copied(1);
+  EXPECT_NE(gbk.find(Utf8ToAnsi("宋体")), std::string::npos);
+  EXPECT_EQ(gbk.find("宋体"), std::string::npos);
+  EXPECT_EQ(gbk.substr(gbk.size() - 2), "x1");
+  // Another keeps its narrowed form in place, which a reader that takes the field as GBK reads,
+  // and follows the value whole.
+  const std::string whole = copied(0);
+  EXPECT_NE(whole.find(Utf8ToAnsi(faces[0])), std::string::npos);
+  EXPECT_EQ(whole.substr(whole.size() - faces[0].size() - 7), "x0U" + std::string("\x0d\x00\x00\x00", 4) + faces[0]);
+  Select(Rect(0, 0, 0, 2));
+  Key('C', ssCtrl);
+  Select(Rect(3, 0, 3, 0));
+  Key('V', ssCtrl);
+  for (Integer row = 0; row < 3; ++row) {
+    EXPECT_EQ(Text(3, row), "x" + std::to_string(row));
+    EXPECT_EQ(sheet().GetCellObject(3, row)->Style().Font().GetName(), faces[row]) << row;
+  }
+  // A whole face that is no UTF-8 or whose narrowed form is not the field's is not taken; the
+  // cell pastes with the field's face.
+  for (const std::string& bad : {whole.substr(0, whole.size() - 1) + "\xff",
+                                 whole.substr(0, whole.size() - faces[0].size()) + "Malgun Gothic"}) {
+    Clipboard().Open();
+    Clipboard().Clear();
+    Clipboard().SetAsHandle(TKxBookControl::CellBlockFormat(), bad);
+    Clipboard().Close();
+    Select(Rect(5, 0, 5, 0));
+    Key('V', ssCtrl);
+    EXPECT_EQ(Text(5, 0), "x0");
+    EXPECT_EQ(sheet().GetCellObject(5, 0)->Style().Font().GetName(), AnsiToUtf8(Utf8ToAnsi(faces[0])));
+  }
+}
+
+// Letters beyond ASCII reach the control as an input method's result: the whole text starts the
+// cell's edit, as a typed character does.
+TEST_F(BookInputTest, AnInputMethodsResultStartsTheCellsTextWhole) {
+  Set(1, 1, "old");
+  for (const std::u16string& typed : {std::u16string(u"中"), std::u16string(u"甲方😀𠀀"), std::u16string(u"é")}) {
+    Select(Rect(1, 1, 1, 1));
+    control->ImeComposition(WideString(), typed);
+    ASSERT_NE(sheet().Editor(), nullptr);
+    EXPECT_EQ(sheet().Editor()->GetText(), WideToUtf8(typed));
+    sheet().Editor()->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(Text(1, 1), WideToUtf8(typed));
+  }
+  // A composition still going on types nothing.
+  Select(Rect(2, 2, 2, 2));
+  control->ImeComposition(u"zhong", WideString());
+  EXPECT_EQ(sheet().Editor(), nullptr);
 }
 
 TEST_F(BookInputTest, MouseSelectsExtendsAndResizes) {
