@@ -93,6 +93,13 @@ TEST(RtfWordHabits, PictureShapeTakesItsPictureNotItsResult) {
   EXPECT_EQ(pictures, 1);
   EXPECT_EQ(ReadDump(shape("00112233"), &pictures), "anchor\n<pic>\n with text\nnext");
   EXPECT_EQ(pictures, 1);
+  // A group of picture shapes: each child's picture once, the group's result not read.
+  auto child = [&] { return "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png + "}}}}}"; };
+  EXPECT_EQ(ReadDump("a{\\shpgrp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 0}}" + child() + child() +
+                         "}{\\shprslt\\par{\\pict\\pngblip " + png + "}\\par}} b\\par",
+                     &pictures),
+            "a|<pic>|<pic>| b");
+  EXPECT_EQ(pictures, 2);
   // A fill's picture is not the shape's.
   EXPECT_EQ(ReadDump("a{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png +
                          "}}}}{\\shprslt{\\pict\\pngblip " + png + "}}} b\\par",
