@@ -871,6 +871,9 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
         d = rdsSkip;
         return;
       }
+      // After the shape's own picture that could not be read, the result's picture is the
+      // writer's copy of it.
+      if (shapes_.back().PictureRead) state_.InFallback = true;
       shapes_.back().ResultRead = true;
       shapes_.back().DeliveredBefore = delivered_;
       d = rdsText;
