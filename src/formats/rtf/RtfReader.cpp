@@ -513,8 +513,9 @@ void TWordOpener::PopGroup() {
 // A shape's group has closed. A shape counts as shown when its text box text came in, or its
 // result delivered something; a group of shapes passes its children's counts on.
 void TWordOpener::EndShape() {
-  const TShapeRead shape = shapes_.back();
+  TShapeRead shape = shapes_.back();
   shapes_.pop_back();
+  shape.PictureShown = shape.PictureShown || (shape.PictureRead && delivered_ > shape.DeliveredBefore);
   if (shape.OwnText && delivered_ > shape.DeliveredBeforeText) ++textBoxes_;
   Integer omitted = 0;
   if (!(shape.ResultRead && delivered_ > shape.DeliveredBefore))
@@ -527,6 +528,7 @@ void TWordOpener::EndShape() {
   parent.HasChildren = true;
   parent.OmittedChildren += omitted;
   parent.TextRead = parent.TextRead || shape.TextRead;
+  parent.PictureShown = parent.PictureShown || shape.PictureShown;
 }
 
 void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) {
@@ -868,10 +870,14 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
         if (d == rdsShapeInst) d = rdsSkip;
         return;
       }
-      if (shapes_.back().TextRead || (shapes_.back().PictureRead && delivered_ > shapes_.back().DeliveredBefore)) {
+      if (shapes_.back().TextRead || shapes_.back().PictureShown ||
+          (shapes_.back().PictureRead && delivered_ > shapes_.back().DeliveredBefore)) {
         d = rdsSkip;
         return;
       }
+      // After the shape's own picture that could not be read, the result's picture is the
+      // writer's copy of it.
+      if (shapes_.back().PictureRead) state_.InFallback = true;
       shapes_.back().ResultRead = true;
       shapes_.back().DeliveredBefore = delivered_;
       d = rdsText;

@@ -667,7 +667,8 @@ class TWordOpener {
     Integer DeliveredBefore = 0;   // the deliveries before the result
     bool HasChildren = false;
     Integer OmittedChildren = 0;
-    bool PictureRead = false;      // its picture ("pib") came in: its result is not read
+    bool PictureRead = false;      // its picture ("pib") is read
+    bool PictureShown = false;     // its picture, or a child's, came in: its result is not read
   };
   // The name of the shape property being read.
   std::string shapePropName_;

@@ -33,6 +33,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"nested-fields.rtf",
      "a field inside another field's instruction is part of the instruction: LibreOffice shows the inner field's "
      "value as text before the outer field's result"},
+    {"table-of-contents.rtf",
+     "a link to a place in the document (HYPERLINK \\l, a table of contents' entries) keeps its text without a "
+     "link: the contract keeps no bookmarks to jump to"},
     {"unicode-skip-counts.rtf",
      "the Unicode form of a \\upr pair is read in place of its ANSI form: LibreOffice shows both forms"},
 };

@@ -93,6 +93,22 @@ TEST(RtfWordHabits, PictureShapeTakesItsPictureNotItsResult) {
   EXPECT_EQ(pictures, 1);
   EXPECT_EQ(ReadDump(shape("00112233"), &pictures), "anchor\n<pic>\n with text\nnext");
   EXPECT_EQ(pictures, 1);
+  // The read names the damaged picture as replaced by its copy, the one picture it was.
+  {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + shape("00112233") + "}"), 0);
+    ASSERT_EQ(doc.Options.UnreadPictureCount, 1);
+    EXPECT_EQ(doc.Options.UnreadPictures[0].Number, 1);
+    EXPECT_TRUE(doc.Options.UnreadPictures[0].Replaced);
+  }
+  // A group of picture shapes: each child's picture once, the group's result not read.
+  auto child = [&] { return "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png + "}}}}}"; };
+  EXPECT_EQ(ReadDump("a{\\shpgrp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 0}}" + child() + child() +
+                         "}{\\shprslt\\par{\\pict\\pngblip " + png + "}\\par}} b\\par",
+                     &pictures),
+            "a|<pic>|<pic>| b");
+  EXPECT_EQ(pictures, 2);
   // A fill's picture is not the shape's.
   EXPECT_EQ(ReadDump("a{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png +
                          "}}}}{\\shprslt{\\pict\\pngblip " + png + "}}} b\\par",
