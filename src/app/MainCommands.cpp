@@ -680,7 +680,18 @@ void TFHTMB::SplitCellClick(TObject*) {
     const Integer presetCols = Rich->GetCellLastCol(table, col, row) - CurrentCellCol + 1;
     Integer rows = 0, cols = 0;
     auto split = [this](Integer r, Integer c) { Rich->SplitSelectedCells(r, c); };
-    if (ExecuteSplitCell(presetRows, presetCols, split, rows, cols)) split(rows, cols);
+    // Enter in the dialog splits while the dialog is open: the split closes the cell editor that
+    // had the keyboard, so the keyboard comes back to nothing when the dialog closes; the
+    // contract takes it, as after "确定".
+    bool splitInDialog = false;
+    auto splitNow = [&](Integer r, Integer c) {
+      splitInDialog = true;
+      split(r, c);
+    };
+    if (ExecuteSplitCell(presetRows, presetCols, splitNow, rows, cols))
+      split(rows, cols);
+    else if (splitInDialog && Rich->CanFocus())
+      Rich->SetFocus();
   });
 }
 

@@ -225,6 +225,31 @@ TEST_F(WindowSession, TheKeyboardComesBackToTheContractAfterATableDialog) {
   EXPECT_EQ(after.TableCols[0], before.TableCols[0]) << "Ctrl+Z did not take the inserted column back";
 }
 
+// Enter in the split dialog's column box splits the cell at once and closes the dialog; the
+// contract has the keyboard then, as after "确定": Ctrl+Z takes the split back.
+TEST_F(WindowSession, TheKeyboardComesBackToTheContractAfterASplitMadeWithEnter) {
+  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_FALSE(before.TableCols.empty());
+  ClickInRich(kCellX, kCellY);
+  ClickControl("BtnSplitCell");
+  ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+  Keys({"ctrl+a"});
+  Type("2");
+  Keys({"Tab", "ctrl+a"});
+  Type("3");
+  Keys({"Return"});
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  Shot("split");
+  EXPECT_TRUE(WaitForMap("\nfocus Rich\n")) << ReadAll(dir / "map.txt");
+  Keys({"ctrl+z"});
+  Shot("undone");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const test::TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_FALSE(after.TableCols.empty());
+  EXPECT_EQ(after.TableCols[0], before.TableCols[0]) << "Ctrl+Z did not take the split back";
+  EXPECT_EQ(after.TableRows[0], before.TableRows[0]) << "Ctrl+Z did not take the split back";
+}
+
 // A size chosen from the size box's list is one step: one Ctrl+Z gives the text its size back.
 TEST_F(WindowSession, ASizeChosenFromTheListIsOneUndoStep) {
   const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
