@@ -120,6 +120,13 @@ TEST_F(ChartWizardTest, TheValueColumnTakesOnlyNumberKeys) {
   EXPECT_EQ(w->ValueList1->Strings()[0], "12.,=ab1");
   TypeChar(*w->ValueList1, 8);
   EXPECT_EQ(w->ValueList1->Strings()[0], "12.,=ab");
+  // Letters an input method gives: the label takes them whole, the value column refuses them
+  // (its digits still go in).
+  w->ValueList1->ImeComposition(WideString(), u"一月😀");
+  EXPECT_EQ(w->ValueList1->Strings()[0], "12.,=ab一月😀");
+  w->ValueList1->SetCurrent(0, 1);
+  w->ValueList1->ImeComposition(WideString(), u"五3");
+  EXPECT_EQ(w->ValueList1->Strings()[0], "12.,3=ab一月😀");
 }
 
 TEST_F(ChartWizardTest, ASizeThatIsNoWholeNumberIsReportedAndLeavesTheChart) {
