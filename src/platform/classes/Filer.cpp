@@ -122,6 +122,13 @@ void TWriter::WriteUTF8String(std::string_view value) {
   if (!value.empty()) Write(value.data(), Integer(value.size()));
 }
 
+void TWriter::WriteWholeText(std::string_view field) {
+  if (IsWholeTextUtf8(field))
+    WriteUTF8String(field.substr(1));
+  else
+    WriteString(field);
+}
+
 void TWriter::WriteIdent(std::string_view ident) {
   if (SamePropName(ident, "False"))
     WriteValue(vaFalse);
@@ -271,19 +278,13 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop) 
       return;
     }
     case TPropKind::AnsiString: {
-      if (prop.GetWStr) {
-        const WideString whole = prop.GetWStr(*instance);
-        if (!whole.empty()) {
-          WritePropName(prop.Name);
-          WriteUTF8String(WideToUtf8(whole));
-          return;
-        }
-      }
-      AnsiString v = prop.GetStr(*instance);
+      // A property keeping its whole form beside the GBK one gives it in the field's form.
+      const WideString whole = prop.GetWStr ? prop.GetWStr(*instance) : WideString();
+      const AnsiString v = whole.empty() ? prop.GetStr(*instance) : WholeText(whole);
       if (v.empty() && !prop.WriteEmpty) return;
       WritePropName(prop.Name);
-      if (prop.WholeText && IsWholeTextUtf8(v))
-        WriteUTF8String(std::string_view(v).substr(1));
+      if (prop.WholeText)
+        WriteWholeText(v);
       else
         WriteString(v);
       return;
@@ -580,6 +581,15 @@ AnsiString TReader::ReadString() {
   }
 }
 
+AnsiString TReader::ReadWholeText() {
+  const TValueType t = NextValue();
+  if (t == vaUTF8String || t == vaWString) return WholeText(ReadWideString());
+  // No GBK text begins with the marker byte: such bytes (another writer's, or damaged) are read
+  // as GBK reads them, the byte a "#", never as the whole form.
+  const AnsiString v = ReadString();
+  return IsWholeTextUtf8(v) ? WholeText(AnsiToWide(v)) : v;
+}
+
 WideString TReader::ReadWideString() {
   if (NextValue() == vaWString) {
     ReadValue();
@@ -841,14 +851,13 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo& prop) {
       setFloat(ReadDate());
       return;
     case TPropKind::AnsiString: {
-      const TValueType t = NextValue();
-      const bool wide = t == vaUTF8String || t == vaWString;
-      if (prop.SetWStr && wide) {
-        prop.SetWStr(*instance, ReadWideString());
-        return;
-      }
-      AnsiString v = prop.WholeText && wide ? WholeText(ReadWideString()) : ReadString();
-      if (prop.SetStr) prop.SetStr(*instance, v);
+      const AnsiString v = prop.WholeText ? ReadWholeText() : ReadString();
+      // A property keeping its whole form beside the GBK one takes a text GBK lacks letters of
+      // whole, any other in GBK.
+      if (prop.SetWStr && IsWholeTextUtf8(v))
+        prop.SetWStr(*instance, WholeTextToWide(v));
+      else if (prop.SetStr)
+        prop.SetStr(*instance, v);
       return;
     }
     case TPropKind::WideString: {

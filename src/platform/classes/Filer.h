@@ -110,6 +110,10 @@ class TWriter : public TFiler {
   void WriteWideString(std::u16string_view value);
   // UTF-8 bytes as a UTF8String value (the caller converts).
   void WriteUTF8String(std::string_view value);
+  // A field that keeps every letter (WholeText in platform/rtl/CodePage.h): its UTF-8 form as a
+  // UTF8String value, which readers that take every string as GBK narrow to GBK; GBK bytes as a
+  // String, as ever. The one writer of that stored form.
+  void WriteWholeText(std::string_view field);
   // True/False/nil/Null identifiers become their own type bytes.
   void WriteIdent(std::string_view ident);
   void WriteSet(const std::vector<std::string>& elements, UInt64 bits);
@@ -180,6 +184,10 @@ class TReader : public TFiler {
   // String, LString, WString or UTF8String, as ANSI (code page 936) or UTF-16.
   AnsiString ReadString();
   WideString ReadWideString();
+  // A string value for a field that keeps every letter, in the field's form: a UTF-8 or UTF-16
+  // value whole (WholeText: GBK bytes when GBK holds it, else the marker and UTF-8), a GBK value
+  // as its bytes. The one reader of the stored form WriteWholeText writes.
+  AnsiString ReadWholeText();
   // Ident, or the False/True/nil/Null type bytes as those names.
   std::string ReadIdent();
   UInt64 ReadSet(const std::vector<std::string>& elements);

@@ -69,7 +69,8 @@ struct TPropInfo {
   bool WriteEmpty = false;
   // An AnsiString property that keeps every letter (WholeText in platform/rtl/CodePage.h): its
   // UTF-8 form is written as a UTF-8 string, and a UTF-8 or UTF-16 string read (one this program
-  // wrote, or another writer) is kept whole rather than narrowed to the code page.
+  // wrote, or another writer) is kept whole rather than narrowed to the code page
+  // (TWriter::WriteWholeText, TReader::ReadWholeText). StrWhole properties set it too.
   bool WholeText = false;
 
   bool IsOrdinal() const;
@@ -312,12 +313,14 @@ class TClassBuilder {
     p.SetStr = [set](TPersistent& o, const AnsiString& v) { typinfo_detail::Assign(static_cast<C&>(o), set, v); };
     return Add(std::move(p));
   }
-  // A GBK string property that keeps a whole form beside (platform/classes/WholeText.h): written
-  // as a UTF-8 String value when GetWhole answers a non-empty text, else as its GBK String; a
-  // UTF-8 or UTF-16 value read goes to SetWhole, a GBK one to Set.
+  // A GBK string property that keeps a whole form beside (platform/classes/WholeText.h), stored as
+  // a WholeText property is: written as a UTF-8 String value when GetWhole answers a text GBK
+  // lacks letters of, else as its GBK String; such a value read goes to SetWhole, any other, in
+  // GBK, to Set.
   template <class G, class S, class GW, class SW>
   TPropInfo& StrWhole(std::string name, G get, S set, GW getWhole, SW setWhole) {
     TPropInfo& p = Str(std::move(name), get, set);
+    p.WholeText = true;
     p.GetWStr = [getWhole](const TPersistent& o) { return WideString(std::invoke(getWhole, static_cast<const C&>(o))); };
     p.SetWStr = [setWhole](TPersistent& o, const WideString& v) { typinfo_detail::Assign(static_cast<C&>(o), setWhole, v); };
     return p;

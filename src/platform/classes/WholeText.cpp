@@ -14,11 +14,7 @@ WideString WholeText(const AnsiString& ansi, const WideString& whole) {
 }
 
 void SetWholeText(AnsiString& ansi, WideString& whole, std::u16string_view text) {
-  ansi = WideToAnsi(text);
-  if (AnsiToWide(ansi) == text)
-    whole.clear();
-  else
-    whole = WideString(text);
+  SetWholeTextField(ansi, whole, WholeText(text));
 }
 
 void SetWholeTextUtf8(AnsiString& ansi, WideString& whole, std::string_view utf8) {
@@ -29,23 +25,26 @@ std::string WholeTextUtf8(const AnsiString& ansi, const WideString& whole) {
   return WideToUtf8(WholeText(ansi, whole));
 }
 
-bool GbkHoldsText(std::u16string_view text) { return AnsiToWide(WideToAnsi(text)) == text; }
+AnsiString WholeTextField(const AnsiString& ansi, const WideString& whole) {
+  return WholeTextCounts(ansi, whole) ? AnsiString(1, kWholeTextMarker) + WideToUtf8(whole) : ansi;
+}
 
-void ReadWholeText(TReader& reader, AnsiString& ansi, WideString& whole) {
-  const TValueType t = reader.NextValue();
-  if (t == vaUTF8String || t == vaWString) {
-    SetWholeText(ansi, whole, reader.ReadWideString());
+void SetWholeTextField(AnsiString& ansi, WideString& whole, std::string_view field) {
+  if (!IsWholeTextUtf8(field)) {
+    ansi = AnsiString(field);
+    whole.clear();
     return;
   }
-  ansi = reader.ReadString();
-  whole.clear();
+  whole = WholeTextToWide(field);
+  ansi = WideToAnsi(whole);
+}
+
+void ReadWholeText(TReader& reader, AnsiString& ansi, WideString& whole) {
+  SetWholeTextField(ansi, whole, reader.ReadWholeText());
 }
 
 void WriteWholeText(TWriter& writer, const AnsiString& ansi, const WideString& whole) {
-  if (WholeTextCounts(ansi, whole))
-    writer.WriteUTF8String(WideToUtf8(whole));
-  else
-    writer.WriteString(ansi);
+  writer.WriteWholeText(WholeTextField(ansi, whole));
 }
 
 }  // namespace kx

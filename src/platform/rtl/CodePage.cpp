@@ -509,10 +509,25 @@ AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage) {
   return WideToAnsi(Utf8ToWide(utf8), codePage);
 }
 
+namespace {
+
+// Text in GBK; true when GBK holds every letter of it.
+bool NarrowsWhole(std::u16string_view text, AnsiString& gbk) {
+  gbk = WideToAnsi(text);
+  return AnsiToWide(gbk) == text;
+}
+
+}  // namespace
+
 AnsiString WholeText(std::u16string_view text) {
-  AnsiString ansi = WideToAnsi(text);
-  if (AnsiToWide(ansi) == text) return ansi;
+  AnsiString ansi;
+  if (NarrowsWhole(text, ansi)) return ansi;
   return AnsiString(1, kWholeTextMarker) + WideToUtf8(text);
+}
+
+bool GbkHoldsText(std::u16string_view text) {
+  AnsiString ansi;
+  return NarrowsWhole(text, ansi);
 }
 
 AnsiString WholeTextFromUtf8(std::string_view utf8) {

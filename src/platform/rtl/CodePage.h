@@ -53,9 +53,13 @@ bool IsDoubleByteCodePage(Integer codePage);
 // A text kept in an 8-bit field that must not lose a letter (a table cell's parameter): the code
 // page's bytes, byte for byte, when the code page holds every letter of it, else the marker byte
 // 0xFF (which no GBK text holds) followed by the text in UTF-8. The readers of the field take both
-// forms; the stream writes the second as a UTF-8 string, which older readers narrow.
+// forms; the stream writes the second as a UTF-8 string, which older readers narrow
+// (TWriter::WriteWholeText, TReader::ReadWholeText). Texts kept in GBK with their whole form
+// beside (platform/classes/WholeText.h) are stored in the same form.
 constexpr char kWholeTextMarker = '\xFF';
 AnsiString WholeText(std::u16string_view text);
+// Whether GBK holds every letter of Text (WholeText gives GBK bytes).
+bool GbkHoldsText(std::u16string_view text);
 AnsiString WholeTextFromUtf8(std::string_view utf8);
 // Whether the field holds the UTF-8 form.
 bool IsWholeTextUtf8(std::string_view field);

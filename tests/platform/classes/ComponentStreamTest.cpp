@@ -5,6 +5,7 @@
 #include "FixtureClasses.h"
 #include "support/TempDir.h"
 #include "platform/classes/Filer.h"
+#include "platform/classes/WholeText.h"
 
 namespace kx::test {
 namespace {
@@ -208,6 +209,70 @@ TEST_F(ComponentStream, StringsOfEveryEncodingAreAccepted) {
     EXPECT_EQ(a.Text, "\xba\xcf");
     EXPECT_EQ(a.Wide, u"\u5408");
   }
+}
+
+// A text kept whole is stored alike whether it is held in its field's form (the marker byte and
+// UTF-8 in a GBK field) or as a GBK form with the whole form beside: a text GBK holds as its GBK
+// String, byte for byte, any other as a UTF8String, which a reader of plain strings narrows to
+// GBK ("#" for each letter GBK lacks). Both forms read back what was written, and take a UTF-16
+// value of another writer whole.
+TEST_F(ComponentStream, BothWholeTextFormsAreStoredAlike) {
+  struct Case {
+    std::u16string Text;
+    std::string Bytes;
+  };
+  const Case cases[] = {
+      {u"", std::string("\x06\x00", 2)},
+      {u"合", std::string("\x06\x02", 2) + "\xba\xcf"},
+      {u"合😀", std::string("\x14\x07\x00\x00\x00", 5) + "\xe5\x90\x88\xf0\x9f\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Text));
+    TMemoryStream inPlace, beside;
+    TWriter(inPlace).WriteWholeText(WholeText(c.Text));
+    AnsiString ansi;
+    WideString whole;
+    SetWholeText(ansi, whole, c.Text);
+    TWriter besideWriter(beside);
+    WriteWholeText(besideWriter, ansi, whole);
+    EXPECT_EQ(inPlace.Bytes(), c.Bytes);
+    EXPECT_EQ(beside.Bytes(), c.Bytes);
+
+    inPlace.SetPosition(0);
+    EXPECT_EQ(TReader(inPlace).ReadWholeText(), WholeText(c.Text));
+    beside.SetPosition(0);
+    AnsiString ansiBack = "x";
+    WideString wholeBack = u"x";
+    TReader besideReader(beside);
+    ReadWholeText(besideReader, ansiBack, wholeBack);
+    EXPECT_EQ(ansiBack, ansi);
+    EXPECT_EQ(wholeBack, whole);
+    EXPECT_EQ(WholeText(ansiBack, wholeBack), c.Text);
+    beside.SetPosition(0);
+    EXPECT_EQ(TReader(beside).ReadString(), WideToAnsi(c.Text));
+  }
+  // UTF-16 from another writer; a GBK value is taken as its bytes.
+  TMemoryStream utf16(std::string("\x12\x03\x00\x00\x00\x08\x54\x3d\xd8\x00\xde", 11));
+  EXPECT_EQ(TReader(utf16).ReadWholeText(), "\xFF" + WideToUtf8(u"合😀"));
+  utf16.SetPosition(0);
+  AnsiString ansi;
+  WideString whole;
+  TReader reader(utf16);
+  ReadWholeText(reader, ansi, whole);
+  EXPECT_EQ(ansi, "\xba\xcf#");
+  EXPECT_EQ(whole, u"合😀");
+  TMemoryStream gbk(std::string("\x06\x02\xba\xcf", 4));
+  EXPECT_EQ(TReader(gbk).ReadWholeText(), "\xba\xcf");
+  // A string value beginning with the marker byte is no GBK text and no whole form either: read
+  // as GBK reads it, so that it reads, writes and reads again the same.
+  TMemoryStream marked(std::string("\x06\x04\xff\x61\xba\xcf", 6));
+  const AnsiString field = TReader(marked).ReadWholeText();
+  EXPECT_FALSE(IsWholeTextUtf8(field));
+  EXPECT_EQ(field.substr(1), "\x61\xba\xcf");
+  TMemoryStream again;
+  TWriter(again).WriteWholeText(field);
+  again.SetPosition(0);
+  EXPECT_EQ(TReader(again).ReadWholeText(), field);
 }
 
 TEST_F(ComponentStream, UnknownPropertyCanBeSkippedThroughOnError) {
