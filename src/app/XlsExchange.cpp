@@ -446,6 +446,14 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
   }
   std::vector<Integer> widths(grid.size(), 0);
   if (grid.empty()) return widths;
+  // Columns of no width side by side beyond what the drifts reach (a table of negative spacing
+  // between cells of no width): each column is written for itself.
+  if (std::all_of(steps.back().begin(), steps.back().end(),
+                  [](const TStep& s) { return s.Cost.first == std::numeric_limits<Integer>::max(); })) {
+    for (size_t c = 0; c < grid.size(); ++c)
+      widths[c] = std::max<Integer>(grid[c].Pitch - ImportedColPitch(1, grid[c].Own) + 1, 0);
+    return widths;
+  }
   Integer at = 0;
   for (Integer d = -kDrift; d <= kDrift; ++d)
     if (steps.back()[size_t(d + kDrift)].Cost < steps.back()[size_t(at + kDrift)].Cost) at = d;
