@@ -1,8 +1,10 @@
 #include "app/XlsExchange.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -395,47 +397,105 @@ Integer ImportedColPitch(Integer size, bool own) {
   return (size > 0 ? size + kFacadeColExtra - kImportColMargin : own ? kOwnCellMinWidth : 0) + 2 * kImportCellBorder;
 }
 
-// The sheet's column widths and row heights are those the import turns back into the cells'
+// A grid column of a table, as the sheet's column widths are fitted to it.
+struct TSheetCol {
+  Integer Pitch = 0;   // the distance between its grid lines
+  Integer Offset = 0;  // how far the import's cells would end from the table's, at its grid line
+  bool Own = false;    // whether it has a cell of its own
+};
+
+// The sheet's column widths for a table's grid columns. A column of 5 px and more is written as
+// wide as the import makes it again; the sheet cannot hold one narrower (a sheet column of 0 px
+// comes in 2 px, or 3 with a cell of its own, one of 1 px 5 px), nor two of 1 px side by side.
+// The widths are chosen so that no cell the import makes ends more than a pixel from where the
+// table's cell ends (what a narrow column gains or loses is given back by its neighbours), and
+// of those, with the grid lines the nearest to the table's: a table that the sheet holds as it
+// is is written so (a grid column 1 px wide came back 4 px, and every boundary after it moved
+// 3 px).
+std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
+  // By column, for each drift of the import's grid line from the table's (-kDrift .. kDrift):
+  // the least cost of the columns so far, as (pixels beyond the one a cell may end off, drift),
+  // the drift before the column and its width.
+  constexpr Integer kDrift = 8;
+  constexpr size_t kStates = 2 * kDrift + 1;
+  struct TStep {
+    std::pair<Integer, Integer> Cost{std::numeric_limits<Integer>::max(), 0};
+    Integer From = 0, Width = 0;
+  };
+  std::vector<std::array<TStep, kStates>> steps(grid.size());
+  std::array<TStep, kStates> start;
+  start[kDrift].Cost = {0, 0};
+  for (size_t c = 0; c < grid.size(); ++c) {
+    const std::array<TStep, kStates>& before = c == 0 ? start : steps[c - 1];
+    for (Integer from = -kDrift; from <= kDrift; ++from) {
+      const TStep& was = before[size_t(from + kDrift)];
+      if (was.Cost.first == std::numeric_limits<Integer>::max()) continue;
+      // The width that keeps the grid line, those about it, and the two narrowest.
+      const Integer exact = grid[c].Pitch - from - ImportedColPitch(1, grid[c].Own) + 1;
+      for (Integer width : {exact, exact - 2, exact - 1, exact + 1, exact + 2, Integer(0), Integer(1)}) {
+        if (width < 0) continue;
+        const Integer drift = from + ImportedColPitch(width, grid[c].Own) - grid[c].Pitch;
+        if (drift < -kDrift || drift > kDrift) continue;
+        const std::pair<Integer, Integer> cost{
+            was.Cost.first + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
+            was.Cost.second + std::abs(drift)};
+        TStep& to = steps[c][size_t(drift + kDrift)];
+        if (cost < to.Cost) to = {cost, from, width};
+      }
+    }
+  }
+  std::vector<Integer> widths(grid.size(), 0);
+  if (grid.empty()) return widths;
+  // Columns of no width side by side beyond what the drifts reach (a table of negative spacing
+  // between cells of no width): each column is written for itself.
+  if (std::all_of(steps.back().begin(), steps.back().end(),
+                  [](const TStep& s) { return s.Cost.first == std::numeric_limits<Integer>::max(); })) {
+    for (size_t c = 0; c < grid.size(); ++c)
+      widths[c] = std::max<Integer>(grid[c].Pitch - ImportedColPitch(1, grid[c].Own) + 1, 0);
+    return widths;
+  }
+  Integer at = 0;
+  for (Integer d = -kDrift; d <= kDrift; ++d)
+    if (steps.back()[size_t(d + kDrift)].Cost < steps.back()[size_t(at + kDrift)].Cost) at = d;
+  for (size_t c = grid.size(); c-- > 0;) {
+    const TStep& step = steps[c][size_t(at + kDrift)];
+    widths[c] = std::max<Integer>(step.Width, 0);
+    at = step.From;
+  }
+  return widths;
+}
+
+// The sheet's column widths and row heights are those the import turns back into the cells\'
 // widths and heights (it takes kImportColMargin and kImportRowMargin off what the facade reads,
 // which gives a column kFacadeColExtra more than it was set to), so that a table taken in from
 // its own sheet has the columns and rows it had.
 void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
-  // A sheet's column is the distance between two grid lines, which the import makes a cell's
-  // width and its two borders (ImportedColPitch): a column is written the distance between its
-  // table's grid lines (a cell's width and the room its table gives it beside the cell: its
-  // borders and the spacing between cells), so that a table of another look than the import's
-  // keeps its columns' widths. A column the sheet cannot hold as it is (narrower than 5 px: a
-  // sheet column of 0 px comes in 2 px, one of 1 px 5 px) is written as the one of the two whose
-  // cells the import ends nearer where the table's cells end (a sheet column of 0 px for a grid
-  // column 1 px wide came in 4 px, and every boundary after it moved 3 px).
+  // A sheet's column is the distance between two grid lines: a column is written the distance
+  // between its table's grid lines (a cell's width and the room its table gives it beside the
+  // cell: its borders and the spacing between cells), so that a table of another look than the
+  // import's keeps its columns' widths; SheetColWidths fits what the sheet cannot hold as it is.
   const TInFormFormatDoing* st = t.LayoutState.get();
   const bool laidOut = st && Integer(st->ColLefts.size()) >= cols && Integer(st->ColWidths.size()) >= cols;
   const Integer room = t.ScaleX(2 * t.CellBorderWidth + t.CellHSpacing);
-  Integer written = 0;  // the import's grid line after the columns written
+  std::vector<TSheetCol> grid(static_cast<size_t>(cols));
+  Integer line = 0;  // the table's grid line after column C, from the first
   for (Integer c = 0; c < cols; ++c) {
-    const Integer pitch = TableColWidth(t, c) + room;
-    // Whether the sheet column has a cell of its own.
-    bool own = false;
-    for (Integer r = t.FirstWrittenRow(); r < t.RowCount() && !own; ++r)
+    TSheetCol& col = grid[size_t(c)];
+    col.Pitch = TableColWidth(t, c) + room;
+    line += col.Pitch;
+    // Where the cells of the column end, from the table's left edge: the import's end where its
+    // grid line is, less its right cell border.
+    const Integer right = laidOut ? st->ColLefts[size_t(c)] + st->ColWidths[size_t(c)] +
+                                        t.ScaleX(2 * t.GetCellPadding())
+                                  : line - kImportCellBorder;
+    col.Offset = line - kImportCellBorder - right;
+    for (Integer r = t.FirstWrittenRow(); r < t.RowCount() && !col.Own; ++r)
       if (c < t.Rows->GetRow(r)->Count())
-        if (TInFormCell* cell = t.GetCell(r, c)) own = cell->ColSpan == 1;
-    Integer size = pitch - ImportedColPitch(1, own) + 1;
-    if (size <= 0) {
-      // Where the cells of the column end, from the table's left edge; how far the import's
-      // cells end from there, then its column's width from the table's.
-      const Integer right =
-          laidOut ? st->ColLefts[size_t(c)] + st->ColWidths[size_t(c)] + t.ScaleX(2 * t.GetCellPadding())
-                  : written + pitch - kImportCellBorder;
-      auto off = [&](Integer s) {
-        return std::make_pair(std::abs(written + ImportedColPitch(s, own) - kImportCellBorder - right),
-                              std::abs(ImportedColPitch(s, own) - pitch));
-      };
-      size = off(1) < off(0) ? 1 : 0;
-    }
-    rw.SetColWidths(c, c, ClampSize(size));
-    written += ImportedColPitch(size, own);
+        if (TInFormCell* cell = t.GetCell(r, c)) col.Own = cell->ColSpan == 1;
   }
+  const std::vector<Integer> widths = SheetColWidths(grid);
+  for (Integer c = 0; c < cols; ++c) rw.SetColWidths(c, c, ClampSize(widths[size_t(c)]));
   // The sheet holds the rows as printed, without the number row: table row R is sheet row
   // R - first.
   const Integer first = t.FirstWrittenRow();

@@ -294,9 +294,10 @@ TEST_F(TripMends, ARowHigherThanTheSheetsIsKeptAsItIsLaidOut) {
 }
 
 // Two rows whose boundaries are 1 to 5 px apart make a grid column that narrow, which only cells
-// merged across cover: the sheet holds it so that the first reading puts every boundary within
-// the pixel of where it was (a sheet column of no width came back a column 2 px wide between its
-// two borders, and boundaries moved 3 px), and the next trip stores what the first did.
+// merged across cover, and three rows two such columns side by side, in cells without and with
+// borders: the sheet holds them so that the first reading puts every boundary within the pixel
+// of where it was (a sheet column of no width came back a column 2 px wide between its two
+// borders, and boundaries moved 3 px), and the next trip stores what the first did.
 TEST_F(TripMends, AGridColumnOfAFewPixelsComesBackAsNarrowFromTheSheet) {
   // The right edges (px) of every printed row of the first table, in order.
   auto edges = [](TTripEditor& e) {
@@ -312,25 +313,31 @@ TEST_F(TripMends, AGridColumnOfAFewPixelsComesBackAsNarrowFromTheSheet) {
       }
     return out;
   };
-  for (int apart = 1; apart <= 5; ++apart) {
-    SCOPED_TRACE(std::to_string(apart) + " px apart");
-    const std::string second = std::to_string(1500 + 15 * apart);
-    auto e = Read("RTF", Rtf("\\trowd\\trgaph30\\cellx1500\\cellx4500\\pard\\intbl a\\cell b\\cell\\row\n"
-                             "\\trowd\\trgaph30\\cellx" + second + "\\cellx4500\\pard\\intbl c\\cell d\\cell\\row\n"
-                             "\\pard end\\par"));
-    ASSERT_TRUE(e);
-    const std::vector<int> given = edges(*e);
-    ASSERT_EQ(given.size(), 4u);
-    ASSERT_EQ(given[2] - given[0], apart);
-    auto first = Read("XLS", Write("XLS", *e));
-    ASSERT_TRUE(first);
-    const std::vector<int> read = edges(*first);
-    ASSERT_EQ(read.size(), given.size());
-    for (size_t k = 0; k < given.size(); ++k) EXPECT_LE(std::abs(read[k] - given[k]), 1) << "edge " << k;
-    auto again = Read("XLS", Write("XLS", *first));
-    ASSERT_TRUE(again);
-    EXPECT_EQ(edges(*again), read);
-    EXPECT_TRUE(again->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), again->Native());
+  // The first cell's boundary in each row, in twips: 1 to 5 px apart, and three rows 1 px apart.
+  const std::vector<std::vector<int>> cases = {{1500, 1515}, {1500, 1530}, {1500, 1545}, {1500, 1560},
+                                               {1500, 1575}, {1500, 1515, 1530}};
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  for (const std::string& look : {std::string(), box}) {
+    for (const std::vector<int>& boundaries : cases) {
+      std::string rows;
+      for (int x : boundaries)
+        rows += "\\trowd\\trgaph30" + look + "\\cellx" + std::to_string(x) + look +
+                "\\cellx4500\\pard\\intbl a\\cell b\\cell\\row\n";
+      SCOPED_TRACE(rows);
+      auto e = Read("RTF", Rtf(rows + "\\pard end\\par"));
+      ASSERT_TRUE(e);
+      const std::vector<int> given = edges(*e);
+      ASSERT_EQ(given.size(), 2 * boundaries.size());
+      auto first = Read("XLS", Write("XLS", *e));
+      ASSERT_TRUE(first);
+      const std::vector<int> read = edges(*first);
+      ASSERT_EQ(read.size(), given.size());
+      for (size_t k = 0; k < given.size(); ++k) EXPECT_LE(std::abs(read[k] - given[k]), 1) << "edge " << k;
+      auto again = Read("XLS", Write("XLS", *first));
+      ASSERT_TRUE(again);
+      EXPECT_EQ(edges(*again), read);
+      EXPECT_TRUE(again->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), again->Native());
+    }
   }
 }
 
