@@ -15,7 +15,7 @@ namespace {
 
 // The atoms of the protocol.
 struct TDndAtoms {
-  Atom Aware, Enter, Position, Reply, Drop, Finished, Leave, Selection, Copy, UriList, Targets;
+  Atom Aware, Enter, Position, Reply, Drop, Finished, Leave, Selection, Copy, Targets;
   explicit TDndAtoms(Display* d)
       : Aware(XInternAtom(d, "XdndAware", False)),
         Enter(XInternAtom(d, "XdndEnter", False)),
@@ -26,7 +26,6 @@ struct TDndAtoms {
         Leave(XInternAtom(d, "XdndLeave", False)),
         Selection(XInternAtom(d, "XdndSelection", False)),
         Copy(XInternAtom(d, "XdndActionCopy", False)),
-        UriList(XInternAtom(d, "text/uri-list", False)),
         Targets(XInternAtom(d, "TARGETS", False)) {}
 };
 
@@ -43,8 +42,9 @@ void SendDndMessage(Display* d, Window target, Atom type, long l0, long l1, long
   XFlush(d);
 }
 
-// Hands the files' addresses to a target that asks for them (or for the types offered).
-void AnswerSelectionRequest(Display* d, const TDndAtoms& a, const XSelectionRequestEvent& r, const std::string& uris) {
+// Hands the data of the type a target asks for to it (or the list of the types offered).
+void AnswerSelectionRequest(Display* d, const TDndAtoms& a, const XSelectionRequestEvent& r,
+                            const std::vector<std::pair<Atom, std::string>>& offers) {
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
   reply.xselection.display = d;
@@ -54,16 +54,19 @@ void AnswerSelectionRequest(Display* d, const TDndAtoms& a, const XSelectionRequ
   reply.xselection.time = r.time;
   reply.xselection.property = None;
   const Atom property = r.property != None ? r.property : r.target;
-  if (r.target == a.UriList) {
-    XChangeProperty(d, r.requestor, property, a.UriList, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
-    reply.xselection.property = property;
-  } else if (r.target == a.Targets) {
-    const Atom offered[] = {a.Targets, a.UriList};
+  if (r.target == a.Targets) {
+    std::vector<Atom> offered = {a.Targets};
+    for (const auto& o : offers) offered.push_back(o.first);
     XChangeProperty(d, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(offered), 2);
+                    reinterpret_cast<const unsigned char*>(offered.data()), int(offered.size()));
     reply.xselection.property = property;
   }
+  for (const auto& [type, bytes] : offers)
+    if (r.target == type) {
+      XChangeProperty(d, r.requestor, property, type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+      reply.xselection.property = property;
+    }
   XSendEvent(d, r.requestor, False, NoEventMask, &reply);
   XFlush(d);
 }
@@ -73,7 +76,18 @@ void AnswerSelectionRequest(Display* d, const TDndAtoms& a, const XSelectionRequ
 
 bool DropFiles(const std::string& display, unsigned long target, int x, int y,
                const std::vector<std::string>& files, double seconds, std::string& why) {
+  std::string uris;
+  for (const std::string& f : files) uris += "file://" + f + "\r\n";
+  return DropData(display, target, x, y, {{"text/uri-list", uris}}, seconds, why);
+}
+
+bool DropData(const std::string& display, unsigned long target, int x, int y,
+              const std::vector<std::pair<std::string, std::string>>& data, double seconds, std::string& why) {
 #ifdef KX_HAVE_XFIXES
+  if (data.empty() || data.size() > 3) {
+    why = "one to three types are offered";
+    return false;
+  }
   Display* d = XOpenDisplay(display.c_str());
   if (!d) {
     why = "the display could not be opened";
@@ -90,8 +104,8 @@ bool DropFiles(const std::string& display, unsigned long target, int x, int y,
     XNextEvent(d, &e);
     if (e.type == PropertyNotify) now = e.xproperty.time;
   }
-  std::string uris;
-  for (const std::string& f : files) uris += "file://" + f + "\r\n";
+  std::vector<std::pair<Atom, std::string>> offers;
+  for (const auto& [type, bytes] : data) offers.push_back({XInternAtom(d, type.c_str(), False), bytes});
   XSetSelectionOwner(d, a.Selection, source, now);
 
   // The target's version of the protocol.
@@ -112,7 +126,9 @@ bool DropFiles(const std::string& display, unsigned long target, int x, int y,
     why = "the window takes no drops";
   } else {
     if (version > 5) version = 5;
-    SendDndMessage(d, Window(target), a.Enter, long(source), version << 24, long(a.UriList), None, None);
+    long types[3] = {None, None, None};
+    for (size_t i = 0; i < offers.size(); ++i) types[i] = long(offers[i].first);
+    SendDndMessage(d, Window(target), a.Enter, long(source), version << 24, types[0], types[1], types[2]);
     SendDndMessage(d, Window(target), a.Position, long(source), 0, long(x) << 16 | y, long(now), long(a.Copy));
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     enum { Moving, Dropped } step = Moving;
@@ -125,7 +141,7 @@ bool DropFiles(const std::string& display, unsigned long target, int x, int y,
       XEvent e;
       XNextEvent(d, &e);
       if (e.type == SelectionRequest) {
-        AnswerSelectionRequest(d, a, e.xselectionrequest, uris);
+        AnswerSelectionRequest(d, a, e.xselectionrequest, offers);
       } else if (e.type == ClientMessage && e.xclient.message_type == a.Reply && step == Moving) {
         if (!(e.xclient.data.l[1] & 1)) {
           why = "the window refused the drop";
@@ -144,7 +160,7 @@ bool DropFiles(const std::string& display, unsigned long target, int x, int y,
   XCloseDisplay(d);
   return done;
 #else
-  (void)display, (void)target, (void)x, (void)y, (void)files, (void)seconds;
+  (void)display, (void)target, (void)x, (void)y, (void)data, (void)seconds;
   why = "built without the display library";
   return false;
 #endif

@@ -9,12 +9,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/Session.h"
+#include "FileDrop.h"
 #include "PointerShape.h"
 #include "StoredContract.h"
 #include "document/model/DocItem.h"
@@ -738,6 +740,50 @@ TEST_F(TableSession, ATableCopiedInAnotherProgramIsNotPastedIntoACell) {
     EXPECT_EQ(rows[0], "0|1|2");
     EXPECT_EQ(rows[1], "||");
     EXPECT_EQ(rows[2].rfind("Plain bold 文字", 0), 0u) << rows[2];
+  });
+}
+
+// A table dragged out of another program (its RTF with the text beside it) and dropped on a cell
+// being edited is refused and said, as its paste is, instead of its cells' texts coming in as
+// loose lines; the text alone still drops into the cell.
+TEST_F(TableSession, ATableDroppedFromAnotherProgramOnACellIsRefusedAndSaid) {
+  Integer own = 0;
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    AddColouredTable(e, 3, kYellowCell);
+    own = e.GetTableCount();
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  // The last row's first cell.
+  const int x = table.Cells.X + 30, y = table.Cells.Y + table.Cells.H - 10;
+  ClickAt(x, y);
+  Settle();
+  const unsigned long window = std::stoul(ShownWindow("合同模板"));
+  auto drop = [&](std::vector<std::pair<std::string, std::string>> data) {
+    // The message comes up while the drop is under way: the drop runs beside the session.
+    return std::async(std::launch::async, [this, window, x, y, data] {
+      std::string why;
+      return test::DropData(display->Display(), window, x, y, data, StepLimit, why) ? std::string() : why;
+    });
+  };
+  auto refused = drop({{"text/rtf", ReadFileBytes(std::string(KX_TEST_DATA) + "/rtf/libreoffice-table.rtf")},
+                       {"UTF8_STRING", "dropped"}, {"text/plain", "dropped"}});
+  if (!FocusWindow("信息")) FAIL() << "nothing says why the table is not dropped: " << refused.get();
+  Shot("dropped-table-refused");
+  Keys({"Return"});
+  EXPECT_EQ(refused.get(), "");
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  EXPECT_EQ(drop({{"UTF8_STRING", "dropped"}, {"text/plain", "dropped"}}).get(), "");
+  Settle();
+  Shot("dropped-text");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    EXPECT_EQ(editor.GetTableCount(), own);
+    const std::vector<std::string> rows = RowTexts(editor, 0, 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], "||");
+    EXPECT_EQ(rows[2], "dropped||");
   });
 }
 

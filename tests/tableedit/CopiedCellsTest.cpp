@@ -317,6 +317,29 @@ TEST_F(CopiedCellsTest, OutsideRtfWithATableIsRefusedInOneCell) {
     for (Integer i = 0; i < Cell()->GetDocValue()->ItemCount(); ++i)
       EXPECT_NE(Cell()->GetDocValue()->GetItemStyle(i), kxsTable);
   }
+  // A cell editor that takes only text (as it does unless told otherwise): the same RTF with the
+  // text beside it is refused as well, and the text alone still goes in.
+  for (const bool withTable : {true, false}) {
+    SCOPED_TRACE(withTable ? "a cell that takes text, RTF with a table" : "a cell that takes text, text alone");
+    editor->FreeInplaceEditor();
+    editor->ClearDocument();
+    Build();
+    ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+    const std::string stream = Stream();
+    errors.clear();
+    TDataObject data;
+    data.Data = {{CF_TEXT, std::string("plain\0", 6)}};
+    if (withTable) data.Data[CF_RTF] = ReadFileBytes(dir + "libreoffice-table.rtf");
+    const Integer effect = ScriptDrop(*Cell(), data, 0, {TPoint{3, 3}}, DROPEFFECT_COPY);
+    Pump();
+    EXPECT_EQ(effect != DROPEFFECT_NONE, !withTable);
+    EXPECT_EQ(errors, withTable ? std::vector<std::string>{"can not drop a form in a cell"} : std::vector<std::string>{});
+    if (withTable) {
+      EXPECT_EQ(Stream(), stream);
+    } else {
+      EXPECT_NE(cellText().find("plain"), std::string::npos) << cellText();
+    }
+  }
   // The contract's own table dragged onto a cell being edited (the cell editor takes the native
   // block) is refused the same way.
   editor->FreeInplaceEditor();

@@ -532,19 +532,27 @@ bool TCusPageWeaver::DropTablesRefused(const TDataObject& data, Word transfer,
                                        TCusPageWeaver* target) {
   // Only a drop into the document of a cell (its editor open) goes into a cell.
   if (!target->IsCellEditor()) return false;
-  // The first format that the insertion would take decides, as InsertDroppedFormat reads it.
+  // The first format that the insertion would take decides, as InsertDroppedFormat reads it; a
+  // table offered as a native block or RTF that the cell does not take is refused too, as a paste
+  // refuses it: else the text offered beside it would bring its cells' texts as loose lines.
   for (Word f : DropOrder(data, transfer, target)) {
-    if (!AcceptsFormat(f) || !data.HasFormat(f)) continue;
+    if (!data.HasFormat(f)) continue;
+    const bool takes = AcceptsFormat(f);
     std::string bytes;
     if (f == CF_RAF) {
       std::string stream;
       if (!data.GetData(f, bytes) || !DropNativeStream(bytes, stream) || stream.empty()) continue;
-      return target->TablesRefusedAtCaret(stream, false);
+      if (target->TablesRefusedAtCaret(stream, false)) return true;
+      if (takes) return false;
+      continue;
     }
     if (f == CF_RTF) {
       if (!data.GetData(f, bytes) || bytes.empty()) continue;
-      return target->TablesRefusedAtCaret(bytes, true);
+      if (target->TablesRefusedAtCaret(bytes, true)) return true;
+      if (takes) return false;
+      continue;
     }
+    if (!takes) continue;
     if (f == CF_HDROP) {
       std::vector<std::string> files = data.Files;
       if (files.empty() && (!data.GetData(CF_HDROP, bytes) || !DropFileList(bytes, files)))
