@@ -315,7 +315,7 @@ class TkxCustomValue {
                     const TCusDocElement& second, bool secondEmpty);
   // The item at Index takes the texts of both; Second is freed and its slot deleted.
   void JoinItems(Integer index, TCusDocElement* second);
-  AnsiString JoinedTail(const TCusDocElement& first, const TCusDocElement& second, AnsiString tail);
+  AnsiString JoinedTail(TCusDocElement& first, bool firstEmpty, const TCusDocElement& second, AnsiString tail);
   void JoinItemsInRange(Integer first, Integer last);
   void JoinItemsInSubData(Integer index);
   void MarkUsedStyles(TStyleUsageLists& usage);

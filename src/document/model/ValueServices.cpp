@@ -51,18 +51,28 @@ bool TkxCustomValue::CanJoinTexts(const TCusDocElement& first, bool firstEmpty, 
 
 // The text Tail of Second in the form of First: an empty item may stand in the other encoding,
 // and its neighbour's text is then held in the form of the item that stays.
-AnsiString TkxCustomValue::JoinedTail(const TCusDocElement& first, const TCusDocElement& second,
+// An empty 8-bit First that would take a UTF-16 tail its code page cannot hold takes Second's
+// style and encoding instead, so that no letter of the tail becomes "#": being empty, First
+// brings no text whose look would change.
+AnsiString TkxCustomValue::JoinedTail(TCusDocElement& first, bool firstEmpty, const TCusDocElement& second,
                                       AnsiString tail) {
   if (first.IsUnicode() == second.IsUnicode() || tail.empty()) return tail;
   Integer cp = GetStyleCodePage(ResolveStyleNo(second.StyleNo, second.ParaNo));
-  return first.IsUnicode() ? AnsiToRawUnicode(cp, tail) : RawUnicodeToAnsi(cp, tail);
+  if (first.IsUnicode()) return AnsiToRawUnicode(cp, tail);
+  if (firstEmpty && !CodePageHoldsText(cp, RawToWideString(tail))) {
+    first.StyleNo = second.StyleNo;
+    first.ItemOptions |= kxioUnicode;
+    return tail;
+  }
+  return RawUnicodeToAnsi(cp, tail);
 }
 
 void TkxCustomValue::JoinItems(Integer index, TCusDocElement* second) {
   Integer at = IndexOfItemNear(second, index + 1);
   if (at < 0 || index < 0 || index >= ItemCount() || at == index) return;
   TCusDocElement* first = GetItem(index);
-  SetItemText(index, GetItemText(index) + JoinedTail(*first, *second, GetItemText(at)));
+  const AnsiString head = GetItemText(index);
+  SetItemText(index, head + JoinedTail(*first, head.empty(), *second, GetItemText(at)));
   FreeItem(second, false);
   (*items_)[at].Item = nullptr;
   items_->Delete(at);
@@ -105,7 +115,7 @@ void TkxCustomValue::JoinItemsInRange(Integer first, Integer last) {
         CanJoinTexts(*prev, prevEmpty, false, *item, runEmpty)) {
       if (prev->IsUnicode() != item->IsUnicode() && !runEmpty) {
         settle();
-        SetItemText(c, JoinedTail(*prev, *item, GetItemText(c)));
+        SetItemText(c, JoinedTail(*prev, prevEmpty, *item, GetItemText(c)));
         run.push_back(c);
       }
       FreeItem(item, false);

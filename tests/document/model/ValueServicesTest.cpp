@@ -67,6 +67,34 @@ TEST_F(Joining, EmptyItemsJoinWhateverTheirStyles) {
   EXPECT_EQ(Texts(v), (std::vector<AnsiString>{"x", std::string("y\0", 2), std::string("z\0", 2)}));
 }
 
+// An empty 8-bit item joined by a UTF-16 text its code page lacks takes that text's style and
+// encoding, pair by pair and in one pass; a text the code page holds still takes the empty
+// item's form, as any empty item's follower does.
+TEST_F(Joining, AnEmptyItemKeepsEveryLetterOfItsFollower) {
+  const AnsiString beyond = WideToRawString(u"\U0001F600\u4E2D");
+  const AnsiString within = WideToRawString(u"\u4E2D");
+  for (bool onePass : {false, true}) {
+    TTestValue v(&sheet);
+    Add(v, 0, 0, "");
+    Add(v, 3, kxioSameAsPrev | kxioUnicode, beyond);
+    Add(v, 1, 0, "");
+    Add(v, 3, kxioSameAsPrev | kxioUnicode, within);
+    if (onePass) {
+      v.JoinItemsInRange(0, v.ItemCount() - 1);
+    } else {
+      v.JoinItems(2, v.GetItem(3));
+      v.JoinItems(0, v.GetItem(1));
+    }
+    ASSERT_EQ(v.ItemCount(), 2) << onePass;
+    EXPECT_EQ(v.GetItemText(0), beyond) << onePass;
+    EXPECT_EQ(v.GetItem(0)->StyleNo, 3) << onePass;
+    EXPECT_TRUE(v.GetItem(0)->IsUnicode()) << onePass;
+    EXPECT_EQ(v.GetItemText(1), "\xD6\xD0") << onePass;
+    EXPECT_EQ(v.GetItem(1)->StyleNo, 1) << onePass;
+    EXPECT_FALSE(v.GetItem(1)->IsUnicode()) << onePass;
+  }
+}
+
 // Joining a range in one pass gives what joining pair by pair from the end gives, over random
 // runs of empty and filled items in styles of both encodings, with and without line breaks.
 TEST_F(Joining, OnePassJoinsAsPairByPair) {
@@ -91,6 +119,7 @@ TEST_F(Joining, OnePassJoinsAsPairByPair) {
       const char* texts[] = {"", "a", "b"};
       AnsiString text = texts[next(3)];
       if (unicode && !text.empty()) text = AnsiToRawUnicode(936, text);
+      if (unicode && !next(4)) text = WideToRawString(u"\U0001F600");  // a letter GBK lacks
       const AnsiString hint = next(5) ? "" : "h";
       Add(a, style, options, text, hint);
       Add(b, style, options, text, hint);
