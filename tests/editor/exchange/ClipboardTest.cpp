@@ -1235,6 +1235,60 @@ TEST_F(DropTest, DroppedTablesThatCannotGoInAreRefusedAndSaid) {
   }
 }
 
+// Dropped document files whose tables cannot go in at the drop position are left out and said,
+// once for the drop, as dropped data with tables is; a file refused for another reason says
+// nothing, and the same files go in where their tables can.
+TEST_F(DropTest, DroppedDocumentFilesWhoseTablesCannotGoInAreSaid) {
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject*, const AnsiString& reason) { reasons.push_back(reason); };
+  editor->DropFormats |= 0x100;
+  TFontEx* tail = sheet->kxTextFormats.Add();
+  tail->Assign(sheet->kxTextFormats.GetItem(0));
+  tail->Protection = doInsTail;
+  Build("ab/cd");
+  InsertTableItem(1);
+  Select(0, 1, 2, 3);
+  Integer effects = 0;
+  const TDataObject copied = *V()->GetDragSource(effects);
+  V()->ReleaseDragSource(false);
+  const std::string dir = std::string(KX_BINARY_DIR) + "/kx-drop-tables-test/";
+  ForceDirectories(dir);
+  WriteFileAtomic(dir + "table.raf", copied.Data.at(CF_RAF).substr(4));
+  WriteFileAtomic(dir + "table.rtf", copied.Data.at(CF_RTF));
+  WriteFileAtomic(dir + "n.raf", NativeOf("N"));
+  const struct {
+    const char* Name;
+    std::vector<std::string> Files;
+    const char* Doc;
+    Integer Item, Offset;
+    const char* After;  // "": as before
+    bool Said;
+  } cases[] = {
+      {"native file", {"table.raf"}, "ab/{5}", 1, 1, "", true},
+      {"RTF file", {"table.rtf"}, "ab/{5}", 1, 1, "", true},
+      {"both, said once", {"table.rtf", "n.raf", "table.raf"}, "ab/{5}", 1, 1, "", true},
+      {"no table, refused for its place", {"n.raf"}, "ab/{5}", 1, 1, "", false},
+      {"where they go in", {"table.rtf", "n.raf"}, "xy", 0, 2, "xab/[-60]/cdNy", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(c.Doc);
+    reasons.clear();
+    TDataObject data;
+    for (const std::string& f : c.Files) data.Files.push_back(dir + f);
+    const Integer effect = Drop(data, PointOf(c.Item, c.Offset), 0, DROPEFFECT_COPY);
+    std::string doc = Doc();
+    for (const char* mark : {"|", "{3}"})
+      for (size_t at; (at = doc.find(mark)) != std::string::npos;) doc.erase(at, std::strlen(mark));
+    const bool refused = !*c.After;
+    EXPECT_EQ(doc, refused ? c.Doc : c.After);
+    EXPECT_EQ(effect, refused ? DROPEFFECT_NONE : DROPEFFECT_COPY);
+    EXPECT_EQ(reasons, c.Said ? std::vector<std::string>{"can not drop the form here"} : std::vector<std::string>{});
+    EXPECT_EQ(V()->UndoList->Count(), refused ? 0 : 1);
+    ExpectLayoutCurrent();
+  }
+}
+
 // The drag of the selection through the desktop's drag: a move to another program deletes the
 // selection after the drop; a drag that ends where it began collapses the selection.
 TEST_F(DropTest, DragOutOfTheEditor) {
