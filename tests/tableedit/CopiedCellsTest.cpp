@@ -317,6 +317,25 @@ TEST_F(CopiedCellsTest, OutsideRtfWithATableIsRefusedInOneCell) {
     for (Integer i = 0; i < Cell()->GetDocValue()->ItemCount(); ++i)
       EXPECT_NE(Cell()->GetDocValue()->GetItemStyle(i), kxsTable);
   }
+  // Files dropped together: the one with a table is left out and said once, the other goes in.
+  {
+    SCOPED_TRACE("dropped files, one with a table");
+    editor->FreeInplaceEditor();
+    editor->ClearDocument();
+    Build();
+    ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+    errors.clear();
+    TDataObject data;
+    data.Files = {withTable, text, withTable};
+    Cell()->DropFormats |= 0x02 | 0x100;
+    EXPECT_EQ(ScriptDrop(*Cell(), data, 0, {TPoint{3, 3}}, DROPEFFECT_COPY), DROPEFFECT_COPY);
+    Pump();
+    EXPECT_EQ(errors, std::vector<std::string>{"can not drop a form in a cell"});
+    EXPECT_NE(cellText().find("Plain bold 文字"), std::string::npos) << cellText();
+    for (Integer i = 0; i < Cell()->GetDocValue()->ItemCount(); ++i)
+      EXPECT_NE(Cell()->GetDocValue()->GetItemStyle(i), kxsTable);
+    EXPECT_EQ(editor->GetTableCount(), 1);
+  }
   // A cell editor that takes only text (as it does unless told otherwise): the same RTF with the
   // text beside it is refused as well, and the text alone still goes in.
   for (const bool withTable : {true, false}) {

@@ -362,7 +362,8 @@ struct TCusPageWeaver::TDropInsertion {
   bool OpenedHere = false;
   Integer StartItem = 0, StartOffset = 0;
   bool StartWasText = false;
-  // The native block or RTF that could not go in holds a table: nothing else of the drop came in.
+  // The native block or RTF that could not go in holds a table: nothing else of the drop came in;
+  // or a dropped document file held a table that could not go in, and was left out.
   bool TablesRefused = false;
 
   void Prepare() {
@@ -415,7 +416,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     item = v->DropCaret->Item;
     offset = v->DropCaret->Offset;
   }
-  bool stepOpen = false, refused = false, tablesRefused = false, sourceLost = false;
+  bool stepOpen = false, refused = false, tablesRefused = false, sourceLost = false, inCell = false;
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -471,6 +472,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       const bool done = !refused && InsertDroppedData(data, transfer, ins, move, allowedEffects,
                                                       pt, keyState, effect);
       tablesRefused = ins.TablesRefused;
+      inCell = target->IsCellEditor();
       if (deleteAfter && done) {
         // The dropped content counted from the end survives the deletion before it.
         const TFromEnd start = FromEnd(*v, ins.StartItem, ins.StartOffset);
@@ -507,7 +509,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   if (refused || tablesRefused)
     for (TWinControl* c = this; c; c = c->GetParent())
       if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
-        e->OnPasteError(e, refused ? "can not drop a form in a cell" : "can not drop the form here");
+        e->OnPasteError(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
         break;
       }
   return result;
@@ -553,22 +555,8 @@ bool TCusPageWeaver::DropTablesRefused(const TDataObject& data, Word transfer,
       continue;
     }
     if (!takes) continue;
-    if (f == CF_HDROP) {
-      std::vector<std::string> files = data.Files;
-      if (files.empty() && (!data.GetData(CF_HDROP, bytes) || !DropFileList(bytes, files)))
-        return false;
-      for (const std::string& file : files) {
-        const std::string ext = LowerCase(ExtractFileExt(file));
-        if (ext != ".rtf" && ext != ".raf") continue;
-        try {
-          if (target->TablesRefusedAtCaret(ReadFileBytes(file), ext == ".rtf")) return true;
-        } catch (const Exception&) {
-          // A file that cannot be read is skipped by the insertion too.
-        }
-      }
-      return false;
-    }
-    // Text, links and pictures hold no table.
+    // Text, links and pictures hold no table; dropped files are looked at one by one as they go
+    // in, so that the files of the drop without a table still do.
     return false;
   }
   return false;
@@ -699,12 +687,43 @@ bool TCusPageWeaver::InsertDroppedFormat(const TDataObject& data, Word format, T
       std::vector<std::string> files = data.Files;
       if (files.empty() && (!data.GetData(CF_HDROP, bytes) || !DropFileList(bytes, files)))
         return false;
-      ins.Prepare();
       bool doDefault = true, result = false;
-      if (OnDropFiles) OnDropFiles(GetRootEditor(), files, doDefault, result);
+      if (OnDropFiles) {
+        ins.Prepare();
+        OnDropFiles(GetRootEditor(), files, doDefault, result);
+      }
       if (!doDefault) return result;
       bool any = false;
-      for (const std::string& f : files) any = e->InsertDroppedFile(f) || any;
+      for (const std::string& f : files) {
+        const std::string ext = LowerCase(ExtractFileExt(f));
+        const bool document = ext == ".rtf" || ext == ".raf";
+        std::string content;
+        if (document) {
+          try {
+            content = ReadFileBytes(f);
+          } catch (const Exception&) {
+            // A file that cannot be read is skipped by the insertion too.
+          }
+        }
+        // A document whose tables cannot go in here would stand nested in a cell, or come in
+        // as its cells' loose lines: it is left out, and the drop says why.
+        if (!content.empty() && e->TablesRefusedAtCaret(content, ext == ".rtf")) {
+          ins.TablesRefused = true;
+          continue;
+        }
+        // The step opens with the first file that may come in: a drop that brings nothing leaves
+        // the contract unchanged.
+        ins.Prepare();
+        inserted->StreamInserted = 0;
+        if (e->InsertDroppedFile(f)) {
+          any = true;
+          continue;
+        }
+        // Its insertion was refused as a whole (nothing of it came in) and it holds a table.
+        if (!content.empty() && inserted->StreamInserted == 0 &&
+            DataHoldsTables(*e, content, ext == ".rtf"))
+          ins.TablesRefused = true;
+      }
       return any;
     }
     default:

@@ -777,6 +777,39 @@ class DropTest : public ClipboardTest {
                Integer allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE) {
     return ScriptDrop(*editor, data, keys, {TPoint{1, 1}, at}, allowed);
   }
+  // Adds style 5 (text after which nothing may be inserted at the document's end) and returns
+  // the drag data of a selection holding a table: "ab", the table, "cd".
+  TDataObject TableWithTailStyle() {
+    TFontEx* tail = sheet->kxTextFormats.Add();
+    tail->Assign(sheet->kxTextFormats.GetItem(0));
+    tail->Protection = doInsTail;
+    Build("ab/cd");
+    InsertTableItem(1);
+    Select(0, 1, 2, 3);
+    Integer effects = 0;
+    const TDataObject copied = *V()->GetDragSource(effects);
+    V()->ReleaseDragSource(false);
+    return copied;
+  }
+  // Drops Data at (Item, Offset) of a document built as Doc and checks the outcome: After ("": the
+  // document as it was, nothing dropped) and whether the refusal of tables was said (Reasons are
+  // the ones said during the drop).
+  void ExpectTableDrop(const TDataObject& data, const char* doc, Integer item, Integer offset,
+                       const char* after, bool said, std::vector<std::string>& reasons) {
+    Build(doc);
+    reasons.clear();
+    const Integer effect = Drop(data, PointOf(item, offset), 0, DROPEFFECT_COPY);
+    // RTF's text keeps its look in a style of its own: the items are compared.
+    std::string now = Doc();
+    for (const char* mark : {"|", "{3}"})
+      for (size_t at; (at = now.find(mark)) != std::string::npos;) now.erase(at, std::strlen(mark));
+    const bool refused = !*after;
+    EXPECT_EQ(now, refused ? doc : after);
+    EXPECT_EQ(effect, refused ? DROPEFFECT_NONE : DROPEFFECT_COPY);
+    EXPECT_EQ(reasons, said ? std::vector<std::string>{"can not drop the form here"} : std::vector<std::string>{});
+    EXPECT_EQ(V()->UndoList->Count(), refused ? 0 : 1);
+    ExpectLayoutCurrent();
+  }
 };
 
 TEST_F(DropTest, DroppedTextIsInsertedAndSelected) {
@@ -1164,16 +1197,8 @@ TEST_F(DropTest, DroppedTablesThatCannotGoInAreRefusedAndSaid) {
     reasons.push_back(reason);
   };
   editor->DropFormats |= 0x02;  // RTF too
-  // Style 5: text after which nothing may be inserted at the document's end.
-  TFontEx* tail = sheet->kxTextFormats.Add();
-  tail->Assign(sheet->kxTextFormats.GetItem(0));
-  tail->Protection = doInsTail;
-  Build("ab/cd");
-  InsertTableItem(1);
-  Select(0, 1, 2, 3);
+  const TDataObject copied = TableWithTailStyle();
   Integer effects = 0;
-  const TDataObject copied = *V()->GetDragSource(effects);
-  V()->ReleaseDragSource(false);
   ASSERT_TRUE(copied.HasFormat(CF_RAF) && copied.HasFormat(CF_RTF) && copied.HasFormat(CF_TEXT));
   std::string broken = copied.Data.at(CF_RTF);
   broken.insert(broken.rfind('}'), "{\\pict\\pngblip\\bin99999 x}");
@@ -1195,21 +1220,9 @@ TEST_F(DropTest, DroppedTablesThatCannotGoInAreRefusedAndSaid) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Build(c.Doc);
-    reasons.clear();
     TDataObject data;
     data.Data = c.Data;
-    const Integer effect = Drop(data, PointOf(c.Item, c.Offset), 0, DROPEFFECT_COPY);
-    // RTF's text keeps its look in a style of its own: the items are compared.
-    std::string doc = Doc();
-    for (const char* mark : {"|", "{3}"})
-      for (size_t at; (at = doc.find(mark)) != std::string::npos;) doc.erase(at, std::strlen(mark));
-    const bool refused = !*c.After;
-    EXPECT_EQ(doc, refused ? c.Doc : c.After);
-    EXPECT_EQ(effect, refused ? DROPEFFECT_NONE : DROPEFFECT_COPY);
-    EXPECT_EQ(reasons, refused ? std::vector<std::string>{"can not drop the form here"} : std::vector<std::string>{});
-    EXPECT_EQ(V()->UndoList->Count(), refused ? 0 : 1);
-    ExpectLayoutCurrent();
+    ExpectTableDrop(data, c.Doc, c.Item, c.Offset, c.After, !*c.After, reasons);
   }
   // The contract's own table moved to where it cannot go in: the source stays whole, before the
   // position and after it, and nothing is left to undo.
@@ -1232,6 +1245,41 @@ TEST_F(DropTest, DroppedTablesThatCannotGoInAreRefusedAndSaid) {
     EXPECT_EQ(reasons, std::vector<std::string>{"can not drop the form here"});
     EXPECT_EQ(V()->UndoList->Count(), 0);
     ExpectLayoutCurrent();
+  }
+}
+
+// Dropped document files whose tables cannot go in at the drop position are left out and said,
+// once for the drop, as dropped data with tables is; a file refused for another reason says
+// nothing, and the same files go in where their tables can.
+TEST_F(DropTest, DroppedDocumentFilesWhoseTablesCannotGoInAreSaid) {
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject*, const AnsiString& reason) { reasons.push_back(reason); };
+  editor->DropFormats |= 0x100;
+  const TDataObject copied = TableWithTailStyle();
+  const std::string dir = std::string(KX_BINARY_DIR) + "/kx-drop-tables-test/";
+  ForceDirectories(dir);
+  WriteFileAtomic(dir + "table.raf", copied.Data.at(CF_RAF).substr(4));
+  WriteFileAtomic(dir + "table.rtf", copied.Data.at(CF_RTF));
+  WriteFileAtomic(dir + "n.raf", NativeOf("N"));
+  const struct {
+    const char* Name;
+    std::vector<std::string> Files;
+    const char* Doc;
+    Integer Item, Offset;
+    const char* After;  // "": as before
+    bool Said;
+  } cases[] = {
+      {"native file", {"table.raf"}, "ab/{5}", 1, 1, "", true},
+      {"RTF file", {"table.rtf"}, "ab/{5}", 1, 1, "", true},
+      {"both, said once", {"table.rtf", "n.raf", "table.raf"}, "ab/{5}", 1, 1, "", true},
+      {"no table, refused for its place", {"n.raf"}, "ab/{5}", 1, 1, "", false},
+      {"where they go in", {"table.rtf", "n.raf"}, "xy", 0, 2, "xab/[-60]/cdNy", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDataObject data;
+    for (const std::string& f : c.Files) data.Files.push_back(dir + f);
+    ExpectTableDrop(data, c.Doc, c.Item, c.Offset, c.After, c.Said, reasons);
   }
 }
 
