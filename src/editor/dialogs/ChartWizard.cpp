@@ -5,6 +5,7 @@
 #include "core/LostLetters.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/SysUtils.h"
@@ -155,6 +156,16 @@ bool TFChart::ApplyInputs() {
       if (Application) Application->ShowException(e);
       return false;
     }
+  }
+  // The chart becomes a picture of that size: none at all below a pixel, and no picture the
+  // program can hold beyond its bound. Said here, while the wizard keeps what was typed.
+  if (rows.Count() > 0 && (w < 1 || h < 1 || w > MaxGraphicDimension || h > MaxGraphicDimension ||
+                           Int64(w) * h > MaxGraphicPixels)) {
+    Services().Dialogs->MessageBox("图表的宽度和高度须在 1 到 " + IntToStr(MaxGraphicDimension) +
+                                       " 像素之间，且图表不能超过 " + IntToStr(Integer(MaxGraphicPixels)) +
+                                       " 个像素。",
+                                   "信息", MB_OK | MB_ICONWARNING);
+    return false;
   }
   if (series) series->Clear();
   if (rows.Count() == 0) return true;

@@ -207,7 +207,8 @@ TEST_F(ChartWizardTest, TitlesAndValuesWithLettersGbkLacksAreRefused) {
 }
 
 // Rows, title or size changed after the last Apply: OK puts them into the chart first, so that the
-// picture shows what its name keeps; a size that is no whole number is said and the wizard stays.
+// picture shows what its name keeps; a size that is no whole number or that no picture can have is
+// said and the wizard stays open with what was typed.
 TEST_F(ChartWizardTest, OkDrawsWhatWasChangedAfterTheLastApply) {
   Build("ab");
   Caret(0, 3);
@@ -222,6 +223,21 @@ TEST_F(ChartWizardTest, OkDrawsWhatWasChangedAfterTheLastApply) {
     EXPECT_FALSE(w.CloseQuery());
     EXPECT_EQ(dialogs->Calls.size(), 1u);
     EXPECT_EQ(w.Chart1->Series(0)->Count(), 2);
+    // A size no picture can have (none, or beyond the pictures the program holds) is said too.
+    for (const char* size : {"0", "-5", "40000"}) {
+      w.EditW1->SetText(size);
+      dialogs->Calls.clear();
+      EXPECT_FALSE(w.CloseQuery()) << size;
+      EXPECT_EQ(dialogs->Calls.size(), 1u) << size;
+      if (!dialogs->Calls.empty())
+        EXPECT_NE(dialogs->Calls[0].Text.find("图表的宽度和高度"), std::string::npos);
+      EXPECT_EQ(w.Chart1->Series(0)->Count(), 2);
+      EXPECT_EQ(w.Chart1->GetWidth(), 400);
+    }
+    w.EditW1->SetText("20000");
+    w.EditH2->SetText("4000");
+    EXPECT_FALSE(w.CloseQuery());
+    w.EditH2->SetText("300");
     w.EditW1->SetText("200");
     EXPECT_TRUE(w.CloseQuery());
     EXPECT_EQ(w.Chart1->Series(0)->Count(), 3);
