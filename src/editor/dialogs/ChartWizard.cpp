@@ -5,6 +5,7 @@
 #include "core/LostLetters.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/SysUtils.h"
@@ -66,8 +67,14 @@ TFChart::TFChart(TComponent* owner) : TDialogForm(owner, "Chart Wizard", 560, 42
   OnCloseQuery = [this](TObject*, bool& canClose) {
     if (ModalResult != mrOk) return;
     if (!LettersFitCodePage("图表的标题", EdTitle->GetText()) ||
-        !LettersFitCodePage("图表的数据", ValueList1->Strings().GetText()))
+        !LettersFitCodePage("图表的数据", ValueList1->Strings().GetText())) {
       canClose = false;
+      return;
+    }
+    // The picture is taken from the chart and its name from the fields: rows, title or size
+    // changed after the last Apply go into the chart first, or the picture would show other
+    // values than the wizard shows when the chart is edited again.
+    if (!ApplyInputs()) canClose = false;
   };
 
   ValueList1->OnSelectCell = [this](TObject* s, Integer c, Integer r, bool& can) {
@@ -134,7 +141,9 @@ void TFChart::BtnDeleteClick(TObject*) {
   }
 }
 
-void TFChart::BtnApplyClick(TObject*) {
+void TFChart::BtnApplyClick(TObject*) { ApplyInputs(); }
+
+bool TFChart::ApplyInputs() {
   TChartSeries* series = Chart1->SeriesCount() > 0 ? Chart1->Series(0) : nullptr;
   const TStrings& rows = ValueList1->Strings();
   Integer w = 0, h = 0;
@@ -145,11 +154,21 @@ void TFChart::BtnApplyClick(TObject*) {
       h = StrToInt(EditH2->GetText());
     } catch (const EConvertError& e) {
       if (Application) Application->ShowException(e);
-      return;
+      return false;
     }
   }
+  // The chart becomes a picture of that size: none at all below a pixel, and no picture the
+  // program can hold beyond its bound. Said here, while the wizard keeps what was typed.
+  if (rows.Count() > 0 && (w < 1 || h < 1 || w > MaxGraphicDimension || h > MaxGraphicDimension ||
+                           Int64(w) * h > MaxGraphicPixels)) {
+    Services().Dialogs->MessageBox("图表的宽度和高度须在 1 到 " + IntToStr(MaxGraphicDimension) +
+                                       " 像素之间，且图表不能超过 " + IntToStr(Integer(MaxGraphicPixels)) +
+                                       " 个像素。",
+                                   "信息", MB_OK | MB_ICONWARNING);
+    return false;
+  }
   if (series) series->Clear();
-  if (rows.Count() == 0) return;
+  if (rows.Count() == 0) return true;
   Chart1->SetBounds(Chart1->GetLeft(), Chart1->GetTop(), w, h);
   Image1->SetBounds(Image1->GetLeft(), Image1->GetTop(), w, h);
   for (Integer i = 0; i < rows.Count(); ++i) {
@@ -162,6 +181,7 @@ void TFChart::BtnApplyClick(TObject*) {
   Chart1->Title = {EdTitle->GetText()};
   Chart1->Invalidate();
   BtnOK->SetEnabled(true);
+  return true;
 }
 
 void TFChart::ComboChartTypeClick(TObject*) {

@@ -1,7 +1,7 @@
 #pragma once
 // The chart wizard "FChart": a list of rows (number=label), a title, a size in pixels and a chart
-// kind (pie or bar). Apply draws the rows into the chart; OK is enabled once Apply has run. The
-// editor's chart commands preset it, show it (or, to resize, only run the kind change) and take
+// kind (pie or bar). Apply draws the rows into the chart; OK is enabled once Apply has run, and
+// applies the inputs once more, so that the picture shows what its name keeps. The editor's chart commands preset it, show it (or, to resize, only run the kind change) and take
 // the chart drawn onto Image1 as a picture.
 #include <string>
 
@@ -47,6 +47,8 @@ class TFChart : public TDialogForm {
   // Puts the rows into the chart at the size of the size fields; a size that is not a whole
   // number is reported (the conversion error) and leaves the chart as it was.
   void BtnApplyClick(TObject* sender);
+  // What Apply does; false when a size field is not a whole number (reported, chart unchanged).
+  bool ApplyInputs();
   // The chart kind of the list (0 pie, 1 bar) replaces the series; the rows go in again when
   // Apply is enabled.
   void ComboChartTypeClick(TObject* sender);

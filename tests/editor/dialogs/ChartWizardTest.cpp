@@ -206,6 +206,53 @@ TEST_F(ChartWizardTest, TitlesAndValuesWithLettersGbkLacksAreRefused) {
   EXPECT_NE(messages[1].find("图表的数据中的“한(U+D55C)”"), std::string::npos);
 }
 
+// Rows, title or size changed after the last Apply: OK puts them into the chart first, so that the
+// picture shows what its name keeps; a size that is no whole number or that no picture can have is
+// said and the wizard stays open with what was typed.
+TEST_F(ChartWizardTest, OkDrawsWhatWasChangedAfterTheLastApply) {
+  Build("ab");
+  Caret(0, 3);
+  dialogs->ModalScripts.push_back([this](TForm& f) {
+    auto& w = dynamic_cast<TFChart&>(f);
+    Fill(w, "T", "400", "300", 1);
+    w.ValueList1->Strings().SetText("10=甲\r\n30=乙\r\n60=丙\r\n");
+    w.EdTitle->SetText("U");
+    w.EditW1->SetText("2x0");
+    w.ModalResult = mrOk;
+    dialogs->Calls.clear();
+    EXPECT_FALSE(w.CloseQuery());
+    EXPECT_EQ(dialogs->Calls.size(), 1u);
+    EXPECT_EQ(w.Chart1->Series(0)->Count(), 2);
+    // A size no picture can have (none, or beyond the pictures the program holds) is said too.
+    for (const char* size : {"0", "-5", "40000"}) {
+      w.EditW1->SetText(size);
+      dialogs->Calls.clear();
+      EXPECT_FALSE(w.CloseQuery()) << size;
+      EXPECT_EQ(dialogs->Calls.size(), 1u) << size;
+      if (!dialogs->Calls.empty())
+        EXPECT_NE(dialogs->Calls[0].Text.find("图表的宽度和高度"), std::string::npos);
+      EXPECT_EQ(w.Chart1->Series(0)->Count(), 2);
+      EXPECT_EQ(w.Chart1->GetWidth(), 400);
+    }
+    w.EditW1->SetText("20000");
+    w.EditH2->SetText("4000");
+    EXPECT_FALSE(w.CloseQuery());
+    w.EditH2->SetText("300");
+    w.EditW1->SetText("200");
+    EXPECT_TRUE(w.CloseQuery());
+    EXPECT_EQ(w.Chart1->Series(0)->Count(), 3);
+    EXPECT_EQ(w.Chart1->Title, std::vector<std::string>{"U"});
+    return Integer(mrOk);
+  });
+  editor->InsertChart();
+  ASSERT_EQ(V()->ItemCount(), 2);
+  EXPECT_EQ(V()->GetItemText(1),
+            "U%%**;10=" + Gbk("甲") + "//30=" + Gbk("乙") + "//60=" + Gbk("丙") + "//%%**;200%%**;300%%**;1");
+  EXPECT_EQ(Picture(1)->GetPicture()->GetWidth(), 200);
+  EXPECT_EQ(Picture(1)->GetPicture()->GetHeight(), 300);
+  EXPECT_TRUE(HasColor(Picture(1)->GetPicture(), ChartPaletteColor(2)));
+}
+
 TEST_F(ChartWizardTest, EditingAndResizingRebuildTheChartFromItsName) {
   Build("ab");
   Caret(0, 3);
