@@ -450,7 +450,14 @@ class TNativeStreamReader {
   void MapMarkerList(TFlager& marker);
   void RecordReplacedList(Integer streamList, Integer replacedList);
   void AddWarning(Word w) { v_.SetExtraOptions(Word(v_.GetExtraOptions() | w)); }
-  Integer TextCount() const { return sheet_ ? sheet_->kxTextFormats.GetCount() : MaxInt; }
+  // The text styles a stream's style numbers may name: those of the sheet before the reading
+  // added Unicode styles of its own (WholeTextStyle), which no stream names.
+  Integer TextCount() const {
+    return !sheet_ ? MaxInt : textCount_ >= 0 ? textCount_ : sheet_->kxTextFormats.GetCount();
+  }
+  // A Unicode style that looks as Style does, found or added, for a text Style's code page
+  // cannot hold whole.
+  Integer WholeTextStyle(Integer style);
   Integer ParaCount() const { return sheet_ ? sheet_->kxSegFormats.GetCount() : MaxInt; }
 
   TkxCustomValue& v_;
@@ -473,6 +480,7 @@ class TNativeStreamReader {
   TkxExamFlag* prevCheckpoint_ = nullptr;
   bool firstInserted_ = false;
   bool stopped_ = false;
+  Integer textCount_ = -1;
 };
 
 bool TNativeStreamReader::ReadLine(AnsiString& line, bool strict) {
@@ -643,6 +651,14 @@ void TNativeStreamReader::MapMarkerList(TFlager& marker) {
   }
 }
 
+Integer TNativeStreamReader::WholeTextStyle(Integer style) {
+  if (textCount_ < 0) textCount_ = sheet_->kxTextFormats.GetCount();
+  TFontEx like(nullptr);
+  like.Assign(sheet_->kxTextFormats.GetItem(style));
+  like.Unicode = true;
+  return sheet_->kxTextFormats.FindOrAdd(style, like);
+}
+
 void TNativeStreamReader::AttachPending(TCusDocElement* item) {
   if (!pending_) return;
   TkxExamFlag* cp = pending_;
@@ -700,9 +716,16 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
     Integer style = v_.ResolveStyleNo(item->StyleNo, item->ParaNo);
     bool styleUnicode = sheet_->kxTextFormats.GetItem(style)->Unicode;
     if (item->IsUnicode() && !styleUnicode) {
-      text = ConvertItemText(v_, style, text, false);
-      item->ItemOptions &= Byte(~kxioUnicode);
-      AddWarning(kxrwUnicodeMadeAnsi);
+      // UTF-16 text under an 8-bit style goes to the style's code page when that holds every
+      // letter of it; else it stays UTF-16 in a Unicode style that looks the same (a stored
+      // "😀" or "한" would become "#").
+      if (CodePageHoldsText(v_.GetStyleCodePage(style), RawToWideString(text))) {
+        text = ConvertItemText(v_, style, text, false);
+        item->ItemOptions &= Byte(~kxioUnicode);
+        AddWarning(kxrwUnicodeMadeAnsi);
+      } else {
+        item->StyleNo = WholeTextStyle(style);
+      }
     } else if (!item->IsUnicode() && styleUnicode) {
       text = ConvertItemText(v_, style, text, true);
       item->ItemOptions |= kxioUnicode;

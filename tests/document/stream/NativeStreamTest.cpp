@@ -579,6 +579,63 @@ TEST_F(NativeStream, ConvertedTextsFollowTheirStyles) {
   EXPECT_FALSE(v.GetItem(1)->IsUnicode());
 }
 
+// A stored UTF-16 text under an 8-bit style keeps every letter: narrowed only when the style's
+// code page holds all of it, else kept UTF-16 in a Unicode style that looks the same, both when a
+// document is read and when its stream is pasted. The style added for it is none a stream names.
+TEST_F(NativeStream, UnicodeTextUnderAnAnsiStyleKeepsEveryLetter) {
+  const WideString whole = u"甲\U0001F600한A";
+  const std::string V = "-8 1 1\r\n";
+  const std::string bytes = V + "0 2 0 8 3 0\r\n" + StrToHex(WideToRawString(whole)) + "\r\n" +
+                            StrToHex(WideToRawString(u"乙")) + "\r\n";
+  for (bool paste : {false, true}) {
+    SCOPED_TRACE(paste ? "pasted" : "read");
+    FillSheet(sheet);
+    sheet.kxTextFormats.GetItem(0)->Size = 14;
+    sheet.kxTextFormats.GetItem(0)->Color = clRed;
+    TStreamValue v(&sheet);
+    if (paste) {
+      AddText(v, 1, 0, kxioUnicode, WideToRawString(u"x"));
+      TMemoryStream ms(bytes);
+      ms.SetPosition(0);
+      Integer index = 1;
+      TStreamInsert p;
+      p.InsertMode = true;
+      ASSERT_TRUE(InsertFromStream(v, ms, index, p));
+    } else {
+      ASSERT_TRUE(Load(v, bytes));
+    }
+    const Integer first = paste ? 1 : 0;
+    ASSERT_EQ(v.ItemCount(), first + 2);
+    const TCusDocElement* kept = v.GetItem(first);
+    EXPECT_TRUE(kept->IsUnicode());
+    EXPECT_EQ(RawToWideString(v.GetItemText(first)), whole);
+    const TFontEx* style = sheet.kxTextFormats.GetItem(kept->StyleNo);
+    EXPECT_TRUE(style->Unicode);
+    EXPECT_EQ(style->Size, 14);
+    EXPECT_EQ(style->Color, clRed);
+    EXPECT_EQ(sheet.kxTextFormats.GetCount(), 3);
+    // 乙 is in GBK: the item takes its style's code page.
+    EXPECT_FALSE(v.GetItem(first + 1)->IsUnicode());
+    EXPECT_EQ(v.GetItem(first + 1)->StyleNo, 0);
+    EXPECT_EQ(v.GetItemText(first + 1), Gbk("乙"));
+    EXPECT_EQ(v.Extra, kxrwUnicodeMadeAnsi);
+    if (!paste) {
+      // Saved and read again, the text and its style stay as they are.
+      const std::string again = Save(v);
+      TStreamValue back(&sheet);
+      ASSERT_TRUE(Load(back, again));
+      EXPECT_EQ(RawToWideString(back.GetItemText(0)), whole);
+      EXPECT_EQ(back.GetItem(0)->StyleNo, kept->StyleNo);
+      EXPECT_EQ(sheet.kxTextFormats.GetCount(), 3);
+    }
+  }
+  // A stream naming style 2 (the added style's number) names a style out of range.
+  FillSheet(sheet);
+  TStreamValue v(&sheet);
+  EXPECT_FALSE(Load(v, V + "0 1 0 8 3 0\r\n" + StrToHex(WideToRawString(whole)) +
+                           "\r\n2 1 0 0 0 0\r\nB\r\n"));
+}
+
 // Raw UTF-16 lines end at U+2029 and the data at U+0000: a Unicode text holding either is
 // written as hexadecimal in both stream forms, and reads back whole.
 TEST_F(NativeStream, TextsWithLineOrDataEndCharactersReadBack) {
