@@ -69,6 +69,14 @@ class TNativeStreamWriter {
     if (!sheet_) return item->IsUnicode();
     return sheet_->kxTextFormats.GetItem(v_.ResolveStyleNo(item->StyleNo, item->ParaNo))->Unicode;
   }
+  // The encoding a text item is written in: its style's, except that a UTF-16 text its 8-bit
+  // style's code page cannot hold whole stays UTF-16 (the reader keeps it so).
+  bool WritesUnicode(const TCusDocElement* item, const AnsiString& text) {
+    if (StyleIsUnicode(item)) return true;
+    return item->IsUnicode() &&
+           !CodePageHoldsText(v_.GetStyleCodePage(v_.ResolveStyleNo(item->StyleNo, item->ParaNo)),
+                              RawToWideString(text));
+  }
   // One text record: the header from Item (options & 15, with Unicode deciding bit 3), then the
   // Count texts (raw storage form of that encoding). The texts are read where they lie.
   void WriteTextRecord(const TCusDocElement& item, const AnsiString* const* texts, size_t count,
@@ -332,7 +340,7 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
       Integer to = i == last ? lastOffset : v_.GetItemEndOffset(i);
       AnsiString piece, converted;
       const AnsiString* text = &cut(i, from, to, piece);
-      bool unicode = StyleIsUnicode(item);
+      bool unicode = WritesUnicode(item, *text);
       if (unicode != item->IsUnicode()) {
         converted = ConvertItemText(v_, item->StyleNo, *text, unicode);
         text = &converted;
@@ -345,7 +353,7 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
 
     if (afterMarker) {
       // The first text item after a carried marker: its own record, continuing the line.
-      bool unicode = StyleIsUnicode(item);
+      bool unicode = WritesUnicode(item, v_.GetItemText(i));
       AnsiString converted;
       WriteTextRecord(*item, TextInStyleEncoding(i, unicode, converted), true, unicode, false);
       afterMarker = false;
@@ -366,7 +374,7 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
       i = j;
       continue;
     }
-    bool unicode = StyleIsUnicode(item);
+    bool unicode = WritesUnicode(item, v_.GetItemText(i));
     AnsiString converted;
     WriteTextRecord(*item, TextInStyleEncoding(i, unicode, converted), item->GetContinuesPrev(),
                     unicode, true);

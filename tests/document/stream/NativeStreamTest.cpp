@@ -634,6 +634,29 @@ TEST_F(NativeStream, UnicodeTextUnderAnAnsiStyleKeepsEveryLetter) {
   TStreamValue v(&sheet);
   EXPECT_FALSE(Load(v, V + "0 1 0 8 3 0\r\n" + StrToHex(WideToRawString(whole)) +
                            "\r\n2 1 0 0 0 0\r\nB\r\n"));
+  // Such an item in a document (whole and as a selected piece) is written UTF-16, not narrowed.
+  class Piece : public TStreamValue {
+   public:
+    using TStreamValue::TStreamValue;
+    ~Piece() override { Destroy(); }
+    void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
+                        Integer& lastOffset, TkxCustomValue*& fi, TkxCustomValue*& li) override {
+      TStreamValue::GetOutputRange(kind, first, last, firstOffset, lastOffset, fi, li);
+      if (kind == 1) first = last = 0, firstOffset = 2, lastOffset = 5;  // "😀한"
+    }
+  };
+  for (bool piece : {false, true}) {
+    SCOPED_TRACE(piece ? "piece" : "whole");
+    FillSheet(sheet);
+    Piece d(&sheet);
+    AddText(d, 0, 0, kxioUnicode, WideToRawString(whole));
+    TMemoryStream ms;
+    ASSERT_TRUE(SaveToStream(d, ms, piece, 0x1FFFFFFF, nullptr, nullptr));
+    TStreamValue back(&sheet);
+    ASSERT_TRUE(Load(back, ms.Bytes()));
+    ASSERT_EQ(back.ItemCount(), 1);
+    EXPECT_EQ(RawToWideString(back.GetItemText(0)), piece ? u"\U0001F600한" : whole);
+  }
 }
 
 // Raw UTF-16 lines end at U+2029 and the data at U+0000: a Unicode text holding either is
