@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditingFixture.h"
+#include "core/TextRoutines.h"
 #include "document/stream/NativeStream.h"
+#include "document/stream/StreamHelpers.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
 
@@ -155,6 +157,24 @@ TEST_F(StreamInsertTest, ADamagedStreamIsRecordedAndLaidOut) {
   EXPECT_NE(after, "xy/") << "the part read before the damage is kept";
   ExpectLayoutCurrent();
   ExpectUndoRedo("xy/", after);
+}
+
+// A stored UTF-16 text under an 8-bit style (bold here) goes in whole, in a Unicode bold added
+// for it, and the step takes it out and back.
+TEST_F(StreamInsertTest, UnicodeTextUnderAnAnsiStyleGoesInWhole) {
+  Build("abcd");
+  Caret(0, 3);
+  const Integer twin = sheet->kxTextFormats.Count();
+  TMemoryStream s("-8 1 1\r\n1 1 -1 8 3 0\r\n" + StrToHex(WideToRawString(u"\U0001F600\uD55C")) +
+                  "\r\n");
+  ASSERT_TRUE(editor->InsertNativeStream(s));
+  const std::string after = "ab|{" + std::to_string(twin) + "}\U0001F600\uD55C|cd";
+  EXPECT_EQ(Doc(), after);
+  ASSERT_EQ(sheet->kxTextFormats.Count(), twin + 1);
+  EXPECT_TRUE(sheet->kxTextFormats.GetItem(twin)->Unicode);
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(twin)->DocuFormat, fsBold);
+  ExpectLayoutCurrent();
+  ExpectUndoRedo("abcd", after);
 }
 
 // The styles a stream brings are merged into the sheet, and the index maps of the merge renumber
