@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,37 @@ std::vector<ItemView> Items(const TkxCustomValue& v) {
   }
   return r;
 }
+
+// Inserts the stream's bytes into V at item Index, as a paste does; the reader's answer.
+bool Paste(TkxCustomValue& v, const std::string& bytes, Integer index) {
+  TMemoryStream ms(bytes);
+  ms.SetPosition(0);
+  TStreamInsert p;
+  p.InsertMode = true;
+  return InsertFromStream(v, ms, index, p);
+}
+
+// A document whose selection (output kind 1) is a fixed range: first item and offset, last item
+// and offset.
+class TSelectedValue : public TStreamValue {
+ public:
+  TSelectedValue(TFormat* sheet, std::array<Integer, 4> range, Integer native = 0xFF43)
+      : TStreamValue(sheet, native), range_(range) {}
+  ~TSelectedValue() override { Destroy(); }
+  void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
+                      Integer& lastOffset, TkxCustomValue*& fi, TkxCustomValue*& li) override {
+    TStreamValue::GetOutputRange(kind, first, last, firstOffset, lastOffset, fi, li);
+    if (kind == 1) {
+      first = range_[0];
+      firstOffset = range_[1];
+      last = range_[2];
+      lastOffset = range_[3];
+    }
+  }
+
+ private:
+  std::array<Integer, 4> range_;
+};
 
 class NativeStream : public ::testing::Test {
  protected:
@@ -315,22 +347,7 @@ TEST_F(NativeStream, NestedReadsUseTheRootsLoadHolders) {
 // A selection writes only the covered characters; its first item, cut from the middle of its
 // text, continues the line where it is pasted.
 TEST_F(NativeStream, SelectionWritesCoveredCharacters) {
-  class Selected : public TStreamValue {
-   public:
-    using TStreamValue::TStreamValue;
-    ~Selected() override { Destroy(); }
-    void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
-                        Integer& lastOffset, TkxCustomValue*& fi, TkxCustomValue*& li) override {
-      TStreamValue::GetOutputRange(kind, first, last, firstOffset, lastOffset, fi, li);
-      if (kind == 1) {
-        first = 0;
-        firstOffset = 3;
-        last = 2;
-        lastOffset = 3;
-      }
-    }
-  };
-  Selected v(&sheet, 0x0343);
+  TSelectedValue v(&sheet, {0, 3, 2, 3}, 0x0343);
   AddText(v, 0, 0, 0, "Hello");
   AddText(v, 1, 0, kxioSameAsPrev | kxioUnicode, Raw16("World"));
   AddText(v, 0, 1, 0, "Again");
@@ -346,12 +363,7 @@ TEST_F(NativeStream, PasteSkipsTextOfStylesRefusingInsertion) {
   sheet.kxTextFormats.GetItem(0)->Protection = doInsText;
   const std::string bytes = "-8 1 1\r\n0 1 0 0 0 0\r\nA\r\n1 1 0 0 0 0\r\nB\r\n";
   TStreamValue pasted(&sheet);
-  TMemoryStream ms(bytes);
-  ms.SetPosition(0);
-  Integer index = 0;
-  TStreamInsert p;
-  p.InsertMode = true;
-  ASSERT_TRUE(InsertFromStream(pasted, ms, index, p));
+  ASSERT_TRUE(Paste(pasted, bytes, 0));
   ASSERT_EQ(pasted.ItemCount(), 1);
   EXPECT_EQ(pasted.GetItem(0)->StyleNo, 1);
   TStreamValue loaded(&sheet);
@@ -595,12 +607,7 @@ TEST_F(NativeStream, UnicodeTextUnderAnAnsiStyleKeepsEveryLetter) {
     TStreamValue v(&sheet);
     if (paste) {
       AddText(v, 1, 0, kxioUnicode, WideToRawString(u"x"));
-      TMemoryStream ms(bytes);
-      ms.SetPosition(0);
-      Integer index = 1;
-      TStreamInsert p;
-      p.InsertMode = true;
-      ASSERT_TRUE(InsertFromStream(v, ms, index, p));
+      ASSERT_TRUE(Paste(v, bytes, 1));
     } else {
       ASSERT_TRUE(Load(v, bytes));
     }
@@ -635,20 +642,10 @@ TEST_F(NativeStream, UnicodeTextUnderAnAnsiStyleKeepsEveryLetter) {
   EXPECT_FALSE(Load(v, V + "0 1 0 8 3 0\r\n" + StrToHex(WideToRawString(whole)) +
                            "\r\n2 1 0 0 0 0\r\nB\r\n"));
   // Such an item in a document (whole and as a selected piece) is written UTF-16, not narrowed.
-  class Piece : public TStreamValue {
-   public:
-    using TStreamValue::TStreamValue;
-    ~Piece() override { Destroy(); }
-    void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
-                        Integer& lastOffset, TkxCustomValue*& fi, TkxCustomValue*& li) override {
-      TStreamValue::GetOutputRange(kind, first, last, firstOffset, lastOffset, fi, li);
-      if (kind == 1) first = last = 0, firstOffset = 2, lastOffset = 5;  // "😀한"
-    }
-  };
   for (bool piece : {false, true}) {
     SCOPED_TRACE(piece ? "piece" : "whole");
     FillSheet(sheet);
-    Piece d(&sheet);
+    TSelectedValue d(&sheet, {0, 2, 0, 5});  // "😀한"
     AddText(d, 0, 0, kxioUnicode, WideToRawString(whole));
     TMemoryStream ms;
     ASSERT_TRUE(SaveToStream(d, ms, piece, 0x1FFFFFFF, nullptr, nullptr));
