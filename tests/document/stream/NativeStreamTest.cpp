@@ -636,6 +636,21 @@ TEST_F(NativeStream, UnicodeTextUnderAnAnsiStyleKeepsEveryLetter) {
       EXPECT_EQ(sheet.kxTextFormats.GetCount(), 3);
     }
   }
+  // Pasted into a sheet whose one 8-bit style the merge maps every style to.
+  {
+    FillSheet(sheet);
+    TStreamValue source(&sheet);
+    AddText(source, 1, 0, kxioUnicode, WideToRawString(whole));
+    TFormat target;
+    target.kxTextFormats.Clear();
+    target.kxTextFormats.Add()->Unicode = false;
+    TStreamValue v(&target);
+    v.ModeB = 1;
+    ASSERT_TRUE(Paste(v, Save(source), 0));
+    ASSERT_EQ(v.ItemCount(), 1);
+    EXPECT_EQ(RawToWideString(v.GetItemText(0)), whole);
+    EXPECT_TRUE(target.kxTextFormats.GetItem(v.GetItem(0)->StyleNo)->Unicode);
+  }
   // A stream naming style 2 (the added style's number) names a style out of range.
   FillSheet(sheet);
   TStreamValue v(&sheet);
