@@ -239,9 +239,14 @@ void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
   header += Num(mode);
   header += ' ';
   header += TagToText(stringTags_, item.Tag);
-  if (withHint && !item.Hint.empty()) {
+  const AnsiString wholeNames = WholeStyleNamesText(sheet_, names_, item.StyleNo, paraMinusOne ? -1 : item.ParaNo);
+  if ((withHint && !item.Hint.empty()) || !wholeNames.empty()) {
     header += ' ';
-    header += QuoteToken(EscapeLineBreaks(item.Hint));
+    header += QuoteToken(withHint ? EscapeLineBreaks(item.Hint) : AnsiString());
+  }
+  if (!wholeNames.empty()) {
+    header += ' ';
+    header += wholeNames;
   }
   StreamWriteLine(s_, header);
   for (size_t k = 0; k < count; ++k) WriteItemText(s_, *texts[k], unicode, mode == 3);
@@ -548,12 +553,13 @@ bool TNativeStreamReader::MapStyle(const TkxIntList* map, Integer count, Integer
 
 bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   size_t c = 0;
-  if (!ReadStyleRef(sheet_, line, c, h.Kind)) return false;
+  TStyleRefName styleName, paraName;
+  if (!ReadStyleRef(sheet_, line, c, h.Kind, &styleName)) return false;
   if (h.Kind == kVersionRecord) {
     return ReadIntToken(line, c, major_) && ReadIntToken(line, c, minor_);
   }
   if (!ReadIntToken(line, c, h.LineCount) || h.LineCount < 0) return false;
-  if (!ReadParaRef(sheet_, line, c, h.ParaNo)) return false;
+  if (!ReadParaRef(sheet_, line, c, h.ParaNo, &paraName)) return false;
   bool special = h.Kind == kSectionRecord || h.Kind == kBackgroundRecord ||
                  h.Kind == kCheckpointRecord;
   if (!special) {
@@ -566,6 +572,8 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   }
   if (!ReadIntToken(line, c, h.BodyMode)) return false;
   if (!ReadTagToken(line, c, stringTags_, major_ > 1 || minor_ > 0, h.Tag)) return false;
+  // A text record's whole style names follow its hint.
+  if (h.Kind >= 0) ReadWholeStyleNames(sheet_, line, c, styleName, h.Kind, paraName, h.ParaNo);
   if (h.Kind == kSectionRecord) return ReadIntToken(line, c, h.SectionKind);
   if (h.Kind == kCheckpointRecord) {
     if (c < line.size() && !ReadIntToken(line, c, h.Extra1)) h.Extra1 = 0;

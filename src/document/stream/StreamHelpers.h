@@ -48,6 +48,12 @@ AnsiString TagToText(bool stringTags, const TkxTag& tag);
 // A decimal style number, or with UseNames and a number of 0 or more the quoted style name.
 AnsiString StyleNoToText(TFormat* styleSheet, bool useNames, Integer styleNo);
 AnsiString ParaNoToText(TFormat* styleSheet, bool useNames, Integer paraNo);
+// The whole names of a text record's text and paragraph style references, for the end of its
+// header after the hint: when a reference by name names a style GBK cannot hold, a quoted token
+// for each reference (the in-place whole form, WholeTextField, of a name GBK cannot hold; empty
+// for a name GBK holds or a number), else nothing. The references themselves stay GBK names, as
+// readers that know no whole names look them up, and those readers ignore what follows the hint.
+AnsiString WholeStyleNamesText(TFormat* styleSheet, bool useNames, Integer styleNo, Integer paraNo);
 // The paragraph field of an item header: -1 when ContinuesLine, else ParaNo; names under native
 // option $80.
 AnsiString ItemParaRefText(Integer paraNo, TkxCustomValue* document, bool continuesLine);
@@ -100,7 +106,20 @@ bool ReadTagToken(const AnsiString& line, size_t& cursor, bool stringTags, bool 
                   TkxTag& tag);
 // A style number, or a quoted name looked up among the text (paragraph) styles, 0 when no style
 // has it. False when the token starts like a number but is not one.
-bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo);
-bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo);
+// Name, when given, receives the GBK name of a reference by name (and Named whether it was one).
+struct TStyleRefName {
+  bool Named = false;
+  AnsiString Name;
+};
+bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo,
+                  TStyleRefName* name = nullptr);
+bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo,
+                 TStyleRefName* name = nullptr);
+// The whole names after a text record's hint (WholeStyleNamesText), when there: each reference by
+// name is looked up again, by the whole name it gives, or, for an empty token, among the styles
+// whose names GBK holds; a reference whose style is not found keeps what its GBK name found.
+void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& line, size_t cursor,
+                         const TStyleRefName& styleName, Integer& styleNo,
+                         const TStyleRefName& paraName, Integer& paraNo);
 
 }  // namespace kx

@@ -412,6 +412,66 @@ TEST_F(NativeStream, StyleNamesAndStringTags) {
   EXPECT_EQ(Save(back), expected);
 }
 
+// Under style names, a text record names its styles by their GBK names, as readers that know
+// only those look them up; 레이어, 레이저 and a style named "###" all narrow to "###", so the whole
+// names follow the hint, and a reader whose styles lie in another order finds each by them.
+TEST_F(NativeStream, StyleNamesThatNarrowAlikeFindTheirOwnStyles) {
+  auto fill = [](TFormat& s, std::vector<const char*> texts, std::vector<const char*> paras) {
+    s.kxTextFormats.Clear();
+    s.kxSegFormats.Clear();
+    for (const char* name : texts) {
+      TFontEx* f = s.kxTextFormats.Add();
+      f->SetStyleName(Utf8ToWide(name));
+      f->Unicode = std::string(name) != "Body";
+    }
+    for (const char* name : paras) s.kxSegFormats.Add()->SetStyleName(Utf8ToWide(name));
+  };
+  fill(sheet, {"Body", "레이어", "레이저", "###"}, {"Normal", "레이저", "레이어"});
+  TStreamValue v(&sheet, 0xFF43 | kxnoStyleNames);
+  v.StateFlags = 0;  // not editor data: no style sections
+  AddText(v, 1, 1, kxioUnicode, Raw16("a"));
+  AddText(v, 2, 2, kxioUnicode, Raw16("b"), "h");
+  AddText(v, 3, 2, kxioSameAsPrev | kxioUnicode, Raw16("c"));
+  AddText(v, 0, 0, 0, "d");
+  const std::string stream = Save(v);
+  const std::string whole1 = "\"\xFF" + std::string("레이어") + "\"", whole2 = "\"\xFF" + std::string("레이저") + "\"";
+  for (const std::string& header :
+       {"\"###\" 1 \"###\" 8 0 0 \"\" " + whole1 + " " + whole2 + "\r\n",
+        "\"###\" 1 \"###\" 8 0 0 \"h\" " + whole2 + " " + whole1 + "\r\n",
+        "\"###\" 1 -1 9 0 0 \"\" \"\" \"\"\r\n"s, "\"Body\" 1 \"Normal\" 0 0 0\r\nd\r\n"s})
+    EXPECT_NE(stream.find(header), std::string::npos) << header;
+
+  TFormat other;
+  fill(other, {"###", "레이저", "Body", "레이어"}, {"레이어", "Normal", "레이저"});
+  TStreamValue back(&other, 0xFF43 | kxnoStyleNames);
+  back.StateFlags = 0;
+  ASSERT_TRUE(Load(back, stream));
+  ASSERT_EQ(back.ItemCount(), 4);
+  const Integer styles[] = {3, 1, 0, 2}, paras[] = {2, 0, 0, 1};
+  for (Integer i = 0; i < 4; ++i) {
+    EXPECT_EQ(back.GetItem(i)->StyleNo, styles[i]) << i;
+    EXPECT_EQ(back.GetItem(i)->ParaNo, paras[i]) << i;
+  }
+  EXPECT_EQ(back.GetItem(1)->Hint, "h");
+  EXPECT_EQ(back.GetItem(0)->Hint, "") << "the hint before the whole names is an empty one";
+  EXPECT_EQ(Save(back), stream) << "written again from the other order: the same names";
+
+  // A reader with the GBK names alone (as an older one has them) reads the stream as it read one
+  // without whole names: the first style of the GBK name, the texts and the hint.
+  TFormat gbk;
+  fill(gbk, {"Body", "x", "y"}, {"Normal", "y"});
+  for (TCusDatas* styles : {static_cast<TCusDatas*>(&gbk.kxTextFormats), static_cast<TCusDatas*>(&gbk.kxSegFormats)})
+    styles->Data(styles->GetCount() - 1)->StyleName = "###";
+  TStreamValue old(&gbk, 0xFF43 | kxnoStyleNames);
+  old.StateFlags = 0;
+  ASSERT_TRUE(Load(old, stream));
+  ASSERT_EQ(old.ItemCount(), 4);
+  for (Integer i = 0; i < 3; ++i) EXPECT_EQ(old.GetItem(i)->StyleNo, 2) << i;
+  EXPECT_EQ(old.GetItem(1)->ParaNo, 1);
+  EXPECT_EQ(old.GetItem(1)->Hint, "h");
+  EXPECT_EQ(old.GetItemText(2), Raw16("c"));
+}
+
 // Documents built from a seed: every text kind, options, hints, checkpoints and tags.
 TEST_F(NativeStream, GeneratedDocumentsRoundTrip) {
   test::TFuzzMutator rng(7);
