@@ -415,14 +415,13 @@ bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, In
   return ReadRef(styleSheet ? &styleSheet->kxSegFormats : nullptr, line, cursor, paraNo, name);
 }
 
-void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& line, size_t cursor,
+void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& names,
                          const TStyleRefName& styleName, Integer& styleNo,
                          const TStyleRefName& paraName, Integer& paraNo) {
-  if (!styleSheet || (!styleName.Named && !paraName.Named)) return;
-  AnsiString hint, text, para;
-  if (!ReadQuotedToken(line, cursor, hint) || !ReadQuotedToken(line, cursor, text) ||
-      !ReadQuotedToken(line, cursor, para))
-    return;
+  if (!styleSheet || names.empty() || (!styleName.Named && !paraName.Named)) return;
+  size_t cursor = 0;
+  AnsiString text, para;
+  if (!ReadQuotedTokenAt(names, cursor, text) || !ReadQuotedTokenAt(names, cursor, para)) return;
   FindByWholeName(&styleSheet->kxTextFormats, styleName, text, styleNo);
   FindByWholeName(&styleSheet->kxSegFormats, paraName, para, paraNo);
 }

@@ -48,11 +48,12 @@ AnsiString TagToText(bool stringTags, const TkxTag& tag);
 // A decimal style number, or with UseNames and a number of 0 or more the quoted style name.
 AnsiString StyleNoToText(TFormat* styleSheet, bool useNames, Integer styleNo);
 AnsiString ParaNoToText(TFormat* styleSheet, bool useNames, Integer paraNo);
-// The whole names of a text record's text and paragraph style references, for the end of its
-// header after the hint: when a reference by name names a style GBK cannot hold, a quoted token
-// for each reference (the in-place whole form, WholeTextField, of a name GBK cannot hold; empty
-// for a name GBK holds or a number), else nothing. The references themselves stay GBK names, as
-// readers that know no whole names look them up, and those readers ignore what follows the hint.
+// The whole names of a record's text and paragraph style references (StyleNo, ParaNo; -1 for
+// none): when a reference by name could find another style by the GBK name it is written with (a
+// name GBK cannot hold, or one that narrows as such a name does), one quoted token for each
+// reference (the in-place whole form, WholeTextField, of a name GBK cannot hold; empty for a
+// name GBK holds, a number or none); else nothing. The references themselves stay GBK names, as
+// readers that know no whole names look them up.
 AnsiString WholeStyleNamesText(TFormat* styleSheet, bool useNames, Integer styleNo, Integer paraNo);
 // The paragraph field of an item header: -1 when ContinuesLine, else ParaNo; names under native
 // option $80.
@@ -115,10 +116,10 @@ bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, I
                   TStyleRefName* name = nullptr);
 bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo,
                  TStyleRefName* name = nullptr);
-// The whole names after a text record's hint (WholeStyleNamesText), when there: each reference by
-// name is looked up again, by the whole name it gives, or, for an empty token, among the styles
-// whose names GBK holds; a reference whose style is not found keeps what its GBK name found.
-void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& line, size_t cursor,
+// Takes Names (WholeStyleNamesText, nothing when empty): each reference by name is looked up
+// again, by the whole name it gives, or, for an empty token, among the styles whose names GBK
+// holds; a reference whose style is not found keeps what its GBK name found.
+void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& names,
                          const TStyleRefName& styleName, Integer& styleNo,
                          const TStyleRefName& paraName, Integer& paraNo);
 
