@@ -251,6 +251,7 @@ void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
     header += ' ';
     header += QuoteToken(EscapeLineBreaks(item.Hint));
   }
+  WriteWholeStyleNames(s_, sheet_, names_, item.StyleNo, paraMinusOne ? -1 : item.ParaNo);
   StreamWriteLine(s_, header);
   for (size_t k = 0; k < count; ++k) WriteItemText(s_, *texts[k], unicode, mode == 3);
 }
@@ -478,6 +479,8 @@ class TNativeStreamReader {
   Integer nopt_;
   bool stringTags_;
   Integer major_ = 0, minor_ = 0;
+  // The whole style names of the next record (a kxscWholeStyleNames section's data).
+  AnsiString wholeNames_;
   // The maps in use: the value's load holders when it has some (they may come from a read that
   // holds this one), else the reader's own.
   TLoadTargets* holders_ = nullptr;
@@ -564,12 +567,13 @@ bool TNativeStreamReader::MapStyle(const TkxIntList* map, Integer count, Integer
 
 bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   size_t c = 0;
-  if (!ReadStyleRef(sheet_, line, c, h.Kind)) return false;
+  TStyleRefName styleName, paraName;
+  if (!ReadStyleRef(sheet_, line, c, h.Kind, &styleName)) return false;
   if (h.Kind == kVersionRecord) {
     return ReadIntToken(line, c, major_) && ReadIntToken(line, c, minor_);
   }
   if (!ReadIntToken(line, c, h.LineCount) || h.LineCount < 0) return false;
-  if (!ReadParaRef(sheet_, line, c, h.ParaNo)) return false;
+  if (!ReadParaRef(sheet_, line, c, h.ParaNo, &paraName)) return false;
   bool special = h.Kind == kSectionRecord || h.Kind == kBackgroundRecord ||
                  h.Kind == kCheckpointRecord;
   if (!special) {
@@ -582,6 +586,11 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   }
   if (!ReadIntToken(line, c, h.BodyMode)) return false;
   if (!ReadTagToken(line, c, stringTags_, major_ > 1 || minor_ > 0, h.Tag)) return false;
+  if (h.Kind != kSectionRecord) {
+    // The whole names a section gave just before this record, for its references by name.
+    ReadWholeStyleNames(sheet_, wholeNames_, styleName, h.Kind, paraName, h.ParaNo);
+    wholeNames_.clear();
+  }
   if (h.Kind == kSectionRecord) return ReadIntToken(line, c, h.SectionKind);
   if (h.Kind == kCheckpointRecord) {
     if (c < line.size() && !ReadIntToken(line, c, h.Extra1)) h.Extra1 = 0;
@@ -941,6 +950,9 @@ bool TNativeStreamReader::ReadSection(Header& h) {
       }
       return true;
     }
+    case kxscWholeStyleNames:
+      wholeNames_ = data;
+      return true;
     default:
       // Unknown sections: read and dropped.
       return true;
@@ -1125,8 +1137,19 @@ bool SaveToStream(TkxCustomValue& value, TStream& stream, bool selectionOnly,
   }
 }
 
+void WriteWholeStyleNames(TStream& stream, TFormat* styleSheet, bool useNames, Integer styleNo,
+                          Integer paraNo) {
+  const AnsiString names = WholeStyleNamesText(styleSheet, useNames, styleNo, paraNo);
+  if (names.empty()) return;
+  StreamWriteLine(stream, "-9 2 0 0 0 0 " + IntToStr(kxscWholeStyleNames));
+  StreamWriteLine(stream, AnsiString());
+  StreamWriteLine(stream, StrToHex(names));
+}
+
 void WriteItemHeader(TStream& stream, TCusDocElement& item, TkxCustomValue* document,
                      bool continuesLine, Integer paraNo, Integer lineCount, Integer bodyMode) {
+  if (document && (document->GetNativeOptions() & kxnoStyleNames) && !continuesLine)
+    WriteWholeStyleNames(stream, document->GetStyle(), true, -1, paraNo);
   Integer options = item.ItemOptions & 15;
   if (continuesLine) options = (options | kxioSameAsPrev) & ~(kxioPageBreakBefore | kxioBR);
   bool stringTags = document && (document->GetOptions() & kxoStringTags) != 0;

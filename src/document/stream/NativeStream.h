@@ -62,6 +62,10 @@ enum : Integer {
   kxscListStyles = 4,
   kxscDocProperties = 5,
   kxscCarriedMarkers = 6,
+  // The whole names of the next record's style references (WholeStyleNamesText), under style
+  // names, before a record that names a style GBK cannot hold: readers that know no such section
+  // drop it and find the styles by the record's GBK names.
+  kxscWholeStyleNames = 7,
 };
 
 // What the stream reads and writes of a document background: its placement style and picture.
@@ -118,7 +122,13 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
 bool LoadFromStream(TkxCustomValue& value, TStream& stream, TColor& backgroundColor,
                     TDocInfoEx* layout, TStreamBackground* background);
 
-// Item records: the common header line of a non-text item, "%d %d %s %d %d %s %s" (kind, line
+// The whole-names section (kxscWholeStyleNames) for a record that refers to text style StyleNo
+// and paragraph style ParaNo (-1: none, or a number), written only under UseNames when one of
+// them names a style GBK cannot hold (WholeStyleNamesText).
+void WriteWholeStyleNames(TStream& stream, TFormat* styleSheet, bool useNames, Integer styleNo,
+                          Integer paraNo);
+// Item records: the common header line of a non-text item, preceded under style names by the
+// whole-names section its paragraph reference asks for, "%d %d %s %d %d %s %s" (kind, line
 // count, paragraph reference, options & 15, body mode, tag, header parameter). With
 // ContinuesLine the paragraph is -1 and the options get bit 0 with bits 1 and 2 cleared.
 void WriteItemHeader(TStream& stream, TCusDocElement& item, TkxCustomValue* document,

@@ -6,6 +6,7 @@
 #include "document/model/TextItem.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/classes/Filer.h"
+#include "platform/classes/WholeText.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Controls.h"
 #include "platform/graphics/Bitmap.h"
@@ -337,29 +338,92 @@ bool ReadTagToken(const AnsiString& line, size_t& cursor, bool stringTags, bool 
 }
 
 namespace {
-template <class Collection>
-bool ReadRef(const Collection* styles, const AnsiString& line, size_t& cursor, Integer& no) {
+bool ReadRef(const TCusDatas* styles, const AnsiString& line, size_t& cursor, Integer& no,
+             TStyleRefName* refName) {
+  if (refName) *refName = TStyleRefName();
   if (cursor < line.size() && (line[cursor] == '-' || (line[cursor] >= '0' && line[cursor] <= '9')))
     return ReadIntToken(line, cursor, no);
   AnsiString name;
-  ReadQuotedTokenAt(line, cursor, name);
+  const bool quoted = ReadQuotedTokenAt(line, cursor, name);
   no = 0;
   if (styles)
     for (Integer i = 0; i < styles->GetCount(); ++i)
-      if (styles->GetItem(i)->StyleName == name) {
+      if (styles->Data(i)->StyleName == name) {
         no = i;
         break;
       }
+  if (refName && quoted) {
+    refName->Named = true;
+    refName->Name = std::move(name);
+  }
   return true;
+}
+
+// The style a whole-name token names: by the whole name, or (an empty token) the first whose GBK
+// name is the reference's and holds the whole name.
+void FindByWholeName(const TCusDatas* styles, const TStyleRefName& ref, const AnsiString& token,
+                     Integer& no) {
+  if (!styles || !ref.Named) return;
+  if (IsWholeTextUtf8(token)) {
+    const Integer i = styles->IndexOfStyleName(WholeTextToWide(token));
+    if (i >= 0) no = i;
+    return;
+  }
+  for (Integer i = 0; i < styles->GetCount(); ++i)
+    if (styles->Data(i)->StyleName == ref.Name && styles->Data(i)->WholeStyleName().empty()) {
+      no = i;
+      return;
+    }
+}
+
+// Whether a reference by the GBK name of Style could find another style: its name has letters
+// GBK lacks, or another style's narrowed name is the same.
+bool GbkNameIsAmbiguous(const TCusDatas& styles, const TCusData* style) {
+  if (!style) return false;
+  if (!style->WholeStyleName().empty()) return true;
+  for (Integer i = 0; i < styles.GetCount(); ++i)
+    if (styles.Data(i)->StyleName == style->StyleName && !styles.Data(i)->WholeStyleName().empty())
+      return true;
+  return false;
+}
+
+AnsiString WholeNameToken(const TCusData* style) {
+  return style && !style->WholeStyleName().empty()
+             ? QuoteToken(WholeTextField(style->StyleName, style->StyleNameW))
+             : AnsiString("\"\"");
 }
 }  // namespace
 
-bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo) {
-  return ReadRef(styleSheet ? &styleSheet->kxTextFormats : nullptr, line, cursor, styleNo);
+AnsiString WholeStyleNamesText(TFormat* styleSheet, bool useNames, Integer styleNo, Integer paraNo) {
+  if (!useNames || !styleSheet) return AnsiString();
+  const TCusData* text =
+      styleNo >= 0 && styleNo != MaxInt ? styleSheet->kxTextFormats.GetItem(styleNo) : nullptr;
+  const TCusData* para = paraNo >= 0 ? styleSheet->kxSegFormats.GetItem(paraNo) : nullptr;
+  if (!GbkNameIsAmbiguous(styleSheet->kxTextFormats, text) &&
+      !GbkNameIsAmbiguous(styleSheet->kxSegFormats, para))
+    return AnsiString();
+  return WholeNameToken(text) + " " + WholeNameToken(para);
 }
 
-bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo) {
-  return ReadRef(styleSheet ? &styleSheet->kxSegFormats : nullptr, line, cursor, paraNo);
+bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo,
+                  TStyleRefName* name) {
+  return ReadRef(styleSheet ? &styleSheet->kxTextFormats : nullptr, line, cursor, styleNo, name);
+}
+
+bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo,
+                 TStyleRefName* name) {
+  return ReadRef(styleSheet ? &styleSheet->kxSegFormats : nullptr, line, cursor, paraNo, name);
+}
+
+void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& names,
+                         const TStyleRefName& styleName, Integer& styleNo,
+                         const TStyleRefName& paraName, Integer& paraNo) {
+  if (!styleSheet || names.empty() || (!styleName.Named && !paraName.Named)) return;
+  size_t cursor = 0;
+  AnsiString text, para;
+  if (!ReadQuotedTokenAt(names, cursor, text) || !ReadQuotedTokenAt(names, cursor, para)) return;
+  FindByWholeName(&styleSheet->kxTextFormats, styleName, text, styleNo);
+  FindByWholeName(&styleSheet->kxSegFormats, paraName, para, paraNo);
 }
 
 }  // namespace kx

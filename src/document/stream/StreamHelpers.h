@@ -48,6 +48,13 @@ AnsiString TagToText(bool stringTags, const TkxTag& tag);
 // A decimal style number, or with UseNames and a number of 0 or more the quoted style name.
 AnsiString StyleNoToText(TFormat* styleSheet, bool useNames, Integer styleNo);
 AnsiString ParaNoToText(TFormat* styleSheet, bool useNames, Integer paraNo);
+// The whole names of a record's text and paragraph style references (StyleNo, ParaNo; -1 for
+// none): when a reference by name could find another style by the GBK name it is written with (a
+// name GBK cannot hold, or one that narrows as such a name does), one quoted token for each
+// reference (the in-place whole form, WholeTextField, of a name GBK cannot hold; empty for a
+// name GBK holds, a number or none); else nothing. The references themselves stay GBK names, as
+// readers that know no whole names look them up.
+AnsiString WholeStyleNamesText(TFormat* styleSheet, bool useNames, Integer styleNo, Integer paraNo);
 // The paragraph field of an item header: -1 when ContinuesLine, else ParaNo; names under native
 // option $80.
 AnsiString ItemParaRefText(Integer paraNo, TkxCustomValue* document, bool continuesLine);
@@ -100,7 +107,20 @@ bool ReadTagToken(const AnsiString& line, size_t& cursor, bool stringTags, bool 
                   TkxTag& tag);
 // A style number, or a quoted name looked up among the text (paragraph) styles, 0 when no style
 // has it. False when the token starts like a number but is not one.
-bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo);
-bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo);
+// Name, when given, receives the GBK name of a reference by name (and Named whether it was one).
+struct TStyleRefName {
+  bool Named = false;
+  AnsiString Name;
+};
+bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo,
+                  TStyleRefName* name = nullptr);
+bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo,
+                 TStyleRefName* name = nullptr);
+// Takes Names (WholeStyleNamesText, nothing when empty): each reference by name is looked up
+// again, by the whole name it gives, or, for an empty token, among the styles whose names GBK
+// holds; a reference whose style is not found keeps what its GBK name found.
+void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& names,
+                         const TStyleRefName& styleName, Integer& styleNo,
+                         const TStyleRefName& paraName, Integer& paraNo);
 
 }  // namespace kx

@@ -70,7 +70,8 @@ class TCusData : public TCollectionItem {
   virtual Integer Similarity(const TCusData* other) const;
 
   void Assign(const TPersistent* source) override;
-  std::string GetDisplayName() const override { return StyleName; }
+  // The name as a person sees it (UTF-8, every letter): lists and boxes that show styles take it.
+  std::string GetDisplayName() const override { return StyleNameUtf8(); }
 };
 
 // A collection of styles owned by a style sheet (or by nothing).
@@ -84,8 +85,13 @@ class TCusDatas : public TCollection {
   Integer GetCount() const { return Count(); }
   TCusData* Data(Integer index) const { return static_cast<TCusData*>(Items(index)); }
   void Assign(const TPersistent* source) override;
-  // Clears Dest and adds the StyleName of every style in order.
+  // Clears Dest and adds the name of every style in order: the GBK form of a name GBK holds, as
+  // ever, and the in-place whole form (WholeTextField) of one it cannot hold, so that no letter
+  // is lost; WholeTextToUtf8 shows a line, SetWholeTextField takes it back into a style.
   void AssignTo(TStrings& dest) const;
+  // The first style whose name is Name, letter for letter (names GBK cannot hold compared
+  // whole); -1 when none.
+  Integer IndexOfStyleName(std::u16string_view name) const;
 
  protected:
   using TCollection::AssignTo;

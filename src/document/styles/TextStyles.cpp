@@ -95,7 +95,13 @@ void TCusDatas::Assign(const TPersistent* source) {
 
 void TCusDatas::AssignTo(TStrings& dest) const {
   dest.Clear();
-  for (Integer i = 0; i < Count(); ++i) dest.Add(Data(i)->StyleName);
+  for (Integer i = 0; i < Count(); ++i) dest.Add(WholeTextField(Data(i)->StyleName, Data(i)->StyleNameW));
+}
+
+Integer TCusDatas::IndexOfStyleName(std::u16string_view name) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (WholeText(Data(i)->StyleName, Data(i)->StyleNameW) == name) return i;
+  return -1;
 }
 
 // ---- TCustomFontEx ----

@@ -35,10 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s->kxTextFormats.Add()->Unicode = true;
     s->kxSegFormats.Clear();
     s->kxSegFormats.Add();
+    // Names that narrow alike, for streams that name their styles.
+    s->kxTextFormats.GetItem(0)->SetStyleName(u"레이어");
+    s->kxTextFormats.GetItem(1)->SetStyleName(u"레이저");
+    s->kxSegFormats.GetItem(0)->SetStyleName(u"😀");
     return s;
   }();
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (kx::Integer native : {0xFF43 | 0xA200, 0xFF13}) {
+  for (kx::Integer native : {0xFF43 | 0xA200, 0xFF13 | 0x80}) {
     test::TStreamValue v(sheet, native);
     TDocInfoEx layout;
     TColor color = 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "../../support/TempDir.h"
 #include "../StreamTestValue.h"
 #include "core/TextRoutines.h"
+#include "document/model/ItemKinds.h"
 #include "document/model/TextItem.h"
 #include "document/stream/NativeStream.h"
 #include "document/stream/StreamHelpers.h"
@@ -422,6 +424,88 @@ TEST_F(NativeStream, StyleNamesAndStringTags) {
   EXPECT_EQ(back.GetItem(0)->Tag.AsString(), "t\"g");
   EXPECT_FALSE(back.GetItem(1)->Tag.HasString());
   EXPECT_EQ(Save(back), expected);
+}
+
+// Under style names, records name their styles by their GBK names, as readers that know only
+// those look them up; 레이어, 레이저 and a style named "###" all narrow to "###", so a section
+// before such a record gives the whole names, and a reader whose styles lie in another order
+// finds each by them. A table's paragraph is named so too.
+TEST_F(NativeStream, StyleNamesThatNarrowAlikeFindTheirOwnStyles) {
+  auto fill = [](TFormat& s, std::vector<const char*> texts, std::vector<const char*> paras) {
+    s.kxTextFormats.Clear();
+    s.kxSegFormats.Clear();
+    for (const char* name : texts) {
+      TFontEx* f = s.kxTextFormats.Add();
+      f->SetStyleName(Utf8ToWide(name));
+      f->Unicode = std::string(name) != "Body";
+    }
+    for (const char* name : paras) s.kxSegFormats.Add()->SetStyleName(Utf8ToWide(name));
+  };
+  fill(sheet, {"Body", "레이어", "레이저", "###"}, {"Normal", "레이저", "레이어"});
+  RegisterDocItemKinds();
+  auto build = [](TStreamValue& v) {
+    v.StateFlags = 0;  // not editor data: no style sections
+    AddText(v, 1, 1, kxioUnicode, Raw16("a"));
+    AddText(v, 2, 2, kxioUnicode, Raw16("b"), "h");
+    AddText(v, 3, 2, kxioSameAsPrev | kxioUnicode, Raw16("c"));
+    AddText(v, 0, 0, 0, "d");
+    TCusDocElement* rule = CreateDocItem(kxsBreak, &v);
+    rule->ParaNo = 1;
+    v.AppendItem("", rule);
+  };
+  TStreamValue v(&sheet, 0xFF43 | kxnoStyleNames);
+  build(v);
+  const std::string stream = Save(v);
+  auto section = [](const std::string& text, const std::string& para) {
+    auto token = [](const std::string& name) { return name.empty() ? "\"\""s : "\"\xFF" + name + "\""; };
+    return "-9 2 0 0 0 0 7\r\n\r\n" + StrToHex(token(text) + " " + token(para)) + "\r\n";
+  };
+  for (const std::string& records :
+       {section("레이어", "레이저") + "\"###\" 1 \"###\" 8 0 0\r\n",
+        section("레이저", "레이어") + "\"###\" 1 \"###\" 8 0 0 \"h\"\r\n",
+        section("", "") + "\"###\" 1 -1 9 0 0\r\n", "\"Body\" 1 \"Normal\" 0 0 0\r\nd\r\n"s,
+        section("", "레이저") + "-1 0 \"###\" 0 0 0 "})
+    EXPECT_NE(stream.find(records), std::string::npos) << records;
+
+  TFormat other;
+  fill(other, {"###", "레이저", "Body", "레이어"}, {"레이어", "Normal", "레이저"});
+  TStreamValue back(&other, 0xFF43 | kxnoStyleNames);
+  back.StateFlags = 0;
+  ASSERT_TRUE(Load(back, stream));
+  ASSERT_EQ(back.ItemCount(), 5);
+  const Integer styles[] = {3, 1, 0, 2, kxsBreak}, paras[] = {2, 0, 0, 1, 2};
+  for (Integer i = 0; i < 5; ++i) {
+    EXPECT_EQ(back.GetItem(i)->StyleNo, styles[i]) << i;
+    EXPECT_EQ(back.GetItem(i)->ParaNo, paras[i]) << i;
+  }
+  EXPECT_EQ(back.GetItem(1)->Hint, "h");
+  EXPECT_EQ(Save(back), stream) << "written again from the other order: the same names";
+
+  // Without the sections the records are what they were before whole names: those of the same
+  // styles named by their GBK forms alone.
+  TFormat narrowed;
+  fill(narrowed, {"Body", "레이어", "레이저", "###"}, {"Normal", "레이저", "레이어"});
+  for (TCusDatas* styles : {static_cast<TCusDatas*>(&narrowed.kxTextFormats), static_cast<TCusDatas*>(&narrowed.kxSegFormats)})
+    for (Integer i = 0; i < styles->GetCount(); ++i) styles->Data(i)->StyleNameW.clear();
+  TStreamValue before(&narrowed, 0xFF43 | kxnoStyleNames);
+  build(before);
+  EXPECT_EQ(Save(before), std::regex_replace(stream, std::regex("-9 2 0 0 0 0 7\r\n\r\n[0-9A-F]*\r\n"), ""));
+
+  // A reader with the GBK names alone (as an older one has them) reads the stream as it read one
+  // without whole-names sections: the first style of the GBK name, the texts and the hint.
+  TFormat gbk;
+  fill(gbk, {"Body", "x", "y"}, {"Normal", "y"});
+  for (TCusDatas* styles : {static_cast<TCusDatas*>(&gbk.kxTextFormats), static_cast<TCusDatas*>(&gbk.kxSegFormats)})
+    styles->Data(styles->GetCount() - 1)->StyleName = "###";
+  TStreamValue old(&gbk, 0xFF43 | kxnoStyleNames);
+  old.StateFlags = 0;
+  ASSERT_TRUE(Load(old, stream));
+  ASSERT_EQ(old.ItemCount(), 5);
+  for (Integer i = 0; i < 3; ++i) EXPECT_EQ(old.GetItem(i)->StyleNo, 2) << i;
+  EXPECT_EQ(old.GetItem(1)->ParaNo, 1);
+  EXPECT_EQ(old.GetItem(4)->ParaNo, 1);
+  EXPECT_EQ(old.GetItem(1)->Hint, "h");
+  EXPECT_EQ(old.GetItemText(2), Raw16("c"));
 }
 
 // Documents built from a seed: every text kind, options, hints, checkpoints and tags.

@@ -1,9 +1,12 @@
 // The style sheet: new sheets and styles, equality, similarity, fallback styles, find-or-add,
-// merging with index maps, and the next tab stop.
+// merging with index maps, the next tab stop, and style names beyond GBK.
 #include <gtest/gtest.h>
 
 #include "document/styles/StyleSheet.h"
+#include "platform/classes/WholeText.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/StringList.h"
 
 namespace kx {
 namespace {
@@ -423,6 +426,40 @@ TEST(StyleSheet, CollectionSettersCopyAndHoverColours) {
   EXPECT_EQ(a.GetHoverColor(1), clBlue);
   a.OnStyleHoverSensitive = [](TFormat*, Integer, bool& feeling) { feeling = false; };
   EXPECT_FALSE(a.IsStyleHoverSensitive(1));
+}
+
+// 레이어 and 레이저 both narrow to "###" in GBK, as a name that is "###" itself does: every way a
+// style is shown, listed or found by name keeps the three apart. A name GBK holds is listed in
+// its GBK bytes, as it always was.
+TEST(StyleNames, NamesThatNarrowAlikeAreShownListedAndFoundApart) {
+  const char* names[] = {"正文", "레이어", "레이저", "###", "😀 Článek"};
+  TFormat sheet;
+  sheet.kxSegFormats.Clear();
+  for (const char* name : names) sheet.kxSegFormats.Add()->SetStyleName(Utf8ToWide(name));
+  ASSERT_EQ(sheet.kxSegFormats.GetItem(1)->StyleName, sheet.kxSegFormats.GetItem(2)->StyleName);
+  ASSERT_EQ(sheet.kxSegFormats.GetItem(1)->StyleName, "###");
+
+  TStringList list;
+  sheet.kxSegFormats.AssignTo(list);
+  ASSERT_EQ(list.Count(), 5);
+  EXPECT_EQ(list[0], Utf8ToAnsi("正文")) << "a name GBK holds: its GBK bytes";
+  EXPECT_EQ(list[3], "###");
+  TFormat copy;
+  copy.kxSegFormats.Clear();
+  for (Integer i = 0; i < 5; ++i) {
+    EXPECT_EQ(sheet.kxSegFormats.GetItem(i)->GetDisplayName(), names[i]);
+    EXPECT_EQ(WholeTextToUtf8(list[i]), names[i]) << "the listed name shown";
+    TParagra* back = copy.kxSegFormats.Add();
+    SetWholeTextField(back->StyleName, back->StyleNameW, list[i]);
+    EXPECT_EQ(back->StyleNameUtf8(), names[i]) << "the listed name taken back";
+  }
+  EXPECT_EQ(copy.kxSegFormats.GetItem(2)->StyleName, "###") << "the GBK form beside the whole one";
+  for (Integer i = 0; i < 5; ++i) {
+    EXPECT_EQ(sheet.kxSegFormats.IndexOfStyleName(Utf8ToWide(names[i])), i) << names[i];
+    EXPECT_EQ(copy.kxSegFormats.IndexOfStyleName(Utf8ToWide(names[i])), i) << names[i];
+  }
+  EXPECT_EQ(sheet.kxSegFormats.IndexOfStyleName(u"레이더"), -1);
+  EXPECT_EQ(sheet.kxSegFormats.IndexOfStyleName(u"##"), -1);
 }
 
 }  // namespace
