@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drawing/FigureSet.h"
+#include "platform/classes/WholeText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -104,7 +105,8 @@ TCustomNodeList* BuildCaptionTree(TCustomFigureSet* page) {
   for (Integer i = 0; i < page->LayerCount(); ++i) {
     auto* layer = new TCustomNodeItem(root.get());
     layer->Caption = "Figure";
-    layer->Text = page->Layers.Names(i);
+    // The layer's name as it shows, whole: a name GBK lacks keeps its letters in TextW.
+    SetWholeTextUtf8(layer->Text, layer->TextW, page->ShownLayerName(i));
     root->Add(layer);
     TTxCollectFigure* list = page->LayerList(i);
     for (Integer j = list ? list->GetCount() - 1 : -1; j >= 0; --j) {

@@ -3,6 +3,7 @@
 
 #include "DrawTestClasses.h"
 #include "drawing/CaptionTree.h"
+#include "platform/classes/WholeText.h"
 
 namespace kx::test {
 namespace {
@@ -33,6 +34,7 @@ TEST(CaptionTree, LayersKindsAndFigures) {
   EXPECT_FALSE(root->GetItem(1)->HasChildren());
   EXPECT_EQ(root->GetItem(1)->Text, "empty");
   EXPECT_EQ(layer->Children->IndexOfCaption("BAR"), 0);
+  EXPECT_TRUE(root->GetItem(1)->TextW.empty());
 
   std::vector<TObject*> found;
   layer->CollectData(found, TTestBar::StaticClass());
@@ -56,6 +58,19 @@ TEST(CaptionTree, LayersKindsAndFigures) {
   EXPECT_EQ(bars->DetachChild(detached), 0);
   delete detached;
   EXPECT_FALSE(bars->HasChildren());
+}
+
+TEST(CaptionTree, LayerNamesGbkLacksAreKeptWhole) {
+  // Two names that narrow alike in GBK: each layer node keeps its own whole name.
+  TTxFigureSet page(nullptr);
+  page.Layers.AddObject("", new TTxCollectFigure(&page));
+  page.SetLayerLine(0, u"레이어=1");
+  page.SetLayerLine(1, u"가나다😀=1");
+  std::unique_ptr<TCustomNodeList> root(BuildCaptionTree(&page));
+  ASSERT_EQ(root->GetCount(), 2);
+  EXPECT_EQ(WholeText(root->GetItem(0)->Text, root->GetItem(0)->TextW), u"레이어");
+  EXPECT_EQ(WholeText(root->GetItem(1)->Text, root->GetItem(1)->TextW), u"가나다😀");
+  EXPECT_EQ(root->GetItem(0)->Text, WideToAnsi(u"레이어"));
 }
 
 }  // namespace

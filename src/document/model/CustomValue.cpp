@@ -784,7 +784,7 @@ std::unique_ptr<TGraphic> TkxCustomValue::DoReadHyperlink(const AnsiString& path
   return nullptr;
 }
 
-void TkxCustomValue::DoAssignItemLink(const AnsiString& target, const AnsiString& rest,
+void TkxCustomValue::DoAssignItemLink(const WideString& target, const WideString& rest,
                                       Integer& kind, TkxTag& tag, Integer& textStyle) {
   TkxCustomValue* root = GetRootValue();
   if (root && root != this) root->DoAssignItemLink(target, rest, kind, tag, textStyle);

@@ -89,10 +89,11 @@ using TDocControlNeededEvent = std::function<void(TObject* Sender, const AnsiStr
                                                   const TkxTag& tag, TControl*& control)>;
 using TDocImageListEvent =
     std::function<void(TObject* Sender, Integer tag, TCustomImageList*& imageList)>;
-// A hyperlink read from RTF: the host may change the item kind, the target's tag and the text
-// style of the item made for it.
+// A hyperlink read from RTF (or a dropped address): the host may change the item kind, the
+// target's tag and the text style of the item made for it. The target and the rest of the
+// instruction come whole, every letter as it stands in the link.
 using TDocAssignItemLinkEvent =
-    std::function<void(TObject* Sender, const AnsiString& target, const AnsiString& rest,
+    std::function<void(TObject* Sender, const WideString& target, const WideString& rest,
                        Integer& kind, TkxTag& tag, Integer& textStyle)>;
 // The link target of a jump number when a document is exported (format 3 HTML, 4 RTF); Title
 // arrives holding the item's hint as an attribute of the format.

@@ -632,7 +632,7 @@ bool TCusPageWeaver::InsertDroppedFormat(const TDataObject& data, Word format, T
       Integer kind = 4;
       TkxTag tag;
       Integer style = e->GetCurEffectiveTextStyle();
-      OnAssignItemLink(GetRootEditor(), address, caption, kind, tag, style);
+      OnAssignItemLink(GetRootEditor(), AnsiToWide(address), AnsiToWide(caption), kind, tag, style);
       e->SetCurTextStyle(style);
       return e->InsertTextItem(caption, tag);
     }

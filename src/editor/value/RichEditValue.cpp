@@ -87,7 +87,7 @@ void TRichEditValue::DoControlAction(Integer action, Integer itemNo, TControl* c
   if (editor_->OnControlAction) editor_->OnControlAction(editor_, action, itemNo, control);
 }
 
-void TRichEditValue::DoAssignItemLink(const AnsiString& target, const AnsiString& rest,
+void TRichEditValue::DoAssignItemLink(const WideString& target, const WideString& rest,
                                       Integer& kind, TkxTag& tag, Integer& textStyle) {
   if (kind == kxsBullet)
     kind = kxsHotspot;

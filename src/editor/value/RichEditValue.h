@@ -84,7 +84,7 @@ class TRichEditValue : public TkxCusRichEditValue {
   void DoControlAction(Integer action, Integer itemNo, TControl* control) override;
   // A bullet in a hyperlink becomes a hotspot and a picture a hot picture, also without a
   // handler; then OnAssignItemLink.
-  void DoAssignItemLink(const AnsiString& target, const AnsiString& rest, Integer& kind,
+  void DoAssignItemLink(const WideString& target, const WideString& rest, Integer& kind,
                         TkxTag& tag, Integer& textStyle) override;
   // Title := the item's hint as an attribute of Format; Target from OnGetLinkTarget, else from
   // DoGetJumpTarget. A value not bound to an editor answers as the document does.

@@ -120,7 +120,7 @@ class TRtfBuild {
   void AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex position);
   Integer ParaStyleForRun(TRTFIndex position);
   bool InHyperlink() const;
-  void ParseHyperlink(WideString& target, AnsiString& rest, WideString& tooltip) const;
+  void ParseHyperlink(WideString& target, WideString& rest, WideString& tooltip) const;
   static AnsiString LinkHint(WideString target, WideString tooltip);
   // Styles.
   // The text format a run asks for (the font's name is passed beside it).

@@ -360,12 +360,11 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
       }
     }
     if (InHyperlink()) {
-      WideString target, tooltip;
-      AnsiString rest;
+      WideString target, rest, tooltip;
       ParseHyperlink(target, rest, tooltip);
       Integer kind = style;
       Integer textStyle = style;
-      receiving_->DoAssignItemLink(WideToAnsi(target), rest, kind, item->Tag, textStyle);
+      receiving_->DoAssignItemLink(target, rest, kind, item->Tag, textStyle);
       if (textStyle >= 0 && textStyle < sheet_->kxTextFormats.GetCount() &&
           sheet_->kxTextFormats.GetItem(textStyle)->Unicode == styleUnicode)
         item->StyleNo = textStyle;
@@ -507,7 +506,7 @@ WideString PercentDecodeLink(const WideString& text, Integer codePage) {
 
 }  // namespace
 
-void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString& tooltip) const {
+void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString& tooltip) const {
   // The instruction in UTF-16, so that a target keeps every letter; its syntax is ASCII.
   WideString inst = reader_.FieldInstructionW();
   const size_t first = inst.find_first_not_of(u" \t\r\n");
@@ -568,7 +567,7 @@ void TRtfBuild::ParseHyperlink(WideString& target, AnsiString& rest, WideString&
     i = end;
   }
   const Integer cp = reader_.CodePage() ? reader_.CodePage() : CP_ACP;
-  rest = i < inst.size() ? WideToAnsi(std::u16string_view(inst).substr(i), cp) : AnsiString();
+  rest = i < inst.size() ? inst.substr(i) : WideString();
   for (size_t p; (p = target.find(u"\\\\")) != WideString::npos;) target.erase(p, 1);
   target = PercentDecodeLink(target, cp);
   if (!target.empty() && target[0] != u'#' && target.find(u':') == WideString::npos)
@@ -1630,13 +1629,12 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
   TkxTag tag;
   AnsiString hint;
   if (InHyperlink()) {
-    WideString target, tooltip;
-    AnsiString rest;
+    WideString target, rest, tooltip;
     ParseHyperlink(target, rest, tooltip);
     // A picture in a link is a hot picture, in every document: its link is kept and written.
     kind = kxsHotPicture;
     Integer textStyle = -1;
-    receiving_->DoAssignItemLink(WideToAnsi(target), rest, kind, tag, textStyle);
+    receiving_->DoAssignItemLink(target, rest, kind, tag, textStyle);
     hint = LinkHint(target, tooltip);
   }
   TCusDocElement* item = CreateDocItem(kind, receiving_);

@@ -198,7 +198,7 @@ class TPlayer {
       for (unsigned char ch : s) w += char16_t(0xF000 | ch);
       return w;
     }
-    return AnsiToWide(s, charset_ == ANSI_CHARSET ? CP_LATIN1 : CP_ACP);
+    return AnsiToWide(s, CharsetCodePage(Byte(charset_)));
   }
 
   void Text(Int64 x, Int64 y, Cardinal options, const TRect* rect, const WideString& text,

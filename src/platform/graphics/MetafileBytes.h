@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Types.h"
 
 namespace kx::mfbytes {
@@ -23,6 +24,30 @@ inline void Put16(std::string& s, uint32_t v) {
 inline void Put32(std::string& s, uint32_t v) {
   Put16(s, v & 0xFFFF);
   Put16(s, v >> 16);
+}
+
+// The code page of a Windows metafile font's character set, in which its text records hold their
+// bytes (the symbol set, whose bytes are glyph numbers, is read apart). The default and OEM sets
+// are the system's own page.
+inline Integer CharsetCodePage(Byte charset) {
+  switch (charset) {
+    case ANSI_CHARSET: return CP_LATIN1;
+    case MAC_CHARSET: return 10000;
+    case SHIFTJIS_CHARSET: return 932;
+    case HANGEUL_CHARSET: return 949;
+    case JOHAB_CHARSET: return 1361;
+    case CHINESEBIG5_CHARSET: return CP_BIG5;
+    case GREEK_CHARSET: return 1253;
+    case TURKISH_CHARSET: return 1254;
+    case VIETNAMESE_CHARSET: return 1258;
+    case HEBREW_CHARSET: return 1255;
+    case ARABIC_CHARSET: return 1256;
+    case BALTIC_CHARSET: return 1257;
+    case RUSSIAN_CHARSET: return 1251;
+    case THAI_CHARSET: return 874;
+    case EASTEUROPE_CHARSET: return 1250;
+    default: return CP_ACP;
+  }
 }
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;

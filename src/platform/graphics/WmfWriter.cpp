@@ -7,11 +7,18 @@
 // metafile's lowest free slot, stock objects become objects of their own, Bezier curves become
 // polylines, simple paths (of polygons, lines and curves) become polygons or polylines, and text
 // is written in the code page of the font's character set.
+//
+// A Windows metafile has no text record of UTF-16: a text whose letters the font's code page
+// lacks is written in pieces, each at its own place on the base line (from the EMF's advances),
+// a piece whose letters another character set holds (Korean, Japanese, Cyrillic, ...) in a font
+// record of that set beside the font, and letters no set holds (a letter beyond U+FFFF, an emoji)
+// as their glyphs' pixels, filled polygons of the text colour.
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
 
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/CodePage.h"
@@ -191,8 +198,16 @@ class TWmfWriter {
       if (slots_.size() >= 65535) return;
       Rec(func, p);
       it = stock_.emplace(index, NewSlot()).first;
+      if (func == 0x02FB) stockFonts_[index] = p;
     }
     Select(it->second);
+    auto font = stockFonts_.find(index);
+    if (font != stockFonts_.end()) {
+      font_ = TFontRecord{font->second, u"MS Sans Serif", TFontDesc{}, it->second};
+      font_.Desc.Face = "MS Sans Serif";
+      font_.Desc.Height = -11;
+      charset_ = DEFAULT_CHARSET;
+    }
   }
   static std::string FontParams(Integer height, Integer width, Integer escapement, Integer weight,
                                 Byte italic, Byte underline, Byte strikeOut, Byte charset,
@@ -213,9 +228,7 @@ class TWmfWriter {
     name.resize(32, '\0');
     return p + name;
   }
-  static Integer CodePageOf(Integer charset) {
-    return charset == ANSI_CHARSET ? CP_LATIN1 : CP_ACP;
-  }
+  static Integer CodePageOf(Integer charset) { return CharsetCodePage(Byte(charset)); }
   std::string TextBytes(const std::u16string& text) const {
     if (charset_ == SYMBOL_CHARSET) {
       std::string s;
@@ -223,6 +236,11 @@ class TWmfWriter {
       return s;
     }
     return WideToAnsi(text, CodePageOf(charset_));
+  }
+  static bool PageHolds(Integer codePage, std::u16string_view text) {
+    for (char16_t c : text)
+      if (c >= 0x80) return AnsiToWide(WideToAnsi(text, codePage), codePage) == text;
+    return true;
   }
 
   // ---- drawing ----
@@ -313,6 +331,204 @@ class TWmfWriter {
     return s;
   }
 
+  // An EXTTEXTOUT record at At: the text's bytes, the options' rectangle (left-top, right-bottom)
+  // and the advances of the bytes, when given.
+  void TextRecord(const TPoint& at, uint32_t opts, const TPoint box[2], const std::string& bytes,
+                  const std::vector<Integer>& advances) {
+    std::string q;
+    PutYX(q, at);
+    Put16(q, uint32_t(bytes.size()));
+    Put16(q, opts);
+    if (opts) {
+      PutPoint(q, box[0]);
+      PutPoint(q, box[1]);
+    }
+    q += bytes;
+    if (bytes.size() & 1) q += '\0';
+    for (Integer a : advances) Put16(q, uint32_t(C16(a)));
+    Rec(0x0A32, q);
+  }
+
+  // ---- text the font's code page cannot hold ----
+  // A piece of a text in one character set; -1: letters no set holds, drawn as their glyphs.
+  struct TTextPiece {
+    size_t From, To;
+    Integer Charset;
+  };
+  // The text in pieces: a letter stays in the piece before it when that piece's set holds it, else
+  // goes to the font's set, else to the first of the other sets that holds it.
+  static std::vector<TTextPiece> Pieces(const std::u16string& text, Integer own) {
+    static constexpr Byte kOtherSets[] = {GB2312_CHARSET,  CHINESEBIG5_CHARSET, SHIFTJIS_CHARSET, HANGEUL_CHARSET,
+                                          ANSI_CHARSET,    EASTEUROPE_CHARSET,  RUSSIAN_CHARSET,  GREEK_CHARSET,
+                                          TURKISH_CHARSET, BALTIC_CHARSET,      HEBREW_CHARSET,   ARABIC_CHARSET,
+                                          THAI_CHARSET,    VIETNAMESE_CHARSET};
+    std::vector<TTextPiece> pieces;
+    for (size_t i = 0; i < text.size();) {
+      size_t units = 1;
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF)
+        units = 2;
+      const std::u16string_view letter(text.data() + i, units);
+      auto holds = [&](Integer set) { return set >= 0 && PageHolds(CodePageOf(set), letter); };
+      Integer set = -1;
+      if (!pieces.empty() && holds(pieces.back().Charset))
+        set = pieces.back().Charset;
+      else if (holds(own))
+        set = own;
+      else
+        for (Byte other : kOtherSets)
+          if (holds(other)) {
+            set = other;
+            break;
+          }
+      if (!pieces.empty() && pieces.back().Charset == set)
+        pieces.back().To = i + units;
+      else
+        pieces.push_back({i, i + units, set});
+      i += units;
+    }
+    return pieces;
+  }
+
+  // Writes a text record's text in pieces, each at its place on the base line: the reference
+  // point moved by the advances before it (the alignment made left for the pieces, the whole
+  // text's width taken off for a right or centred one), along the font's escapement.
+  void TextInPieces(const Byte* r, uint32_t opts, const std::u16string& text, const std::vector<Int64>& dx) {
+    std::vector<Int64> before(text.size() + 1, 0);
+    for (size_t i = 0; i < text.size(); ++i) before[i + 1] = before[i] + dx[i];
+    const uint32_t across = textAlign_ & TA_CENTER;
+    const Int64 shift = across == TA_CENTER ? -before.back() / 2 : across == TA_RIGHT ? -before.back() : 0;
+    const TPoint origin = P(S32(r + 36), S32(r + 40));
+    const double angle = font_.Desc.Escapement * M_PI / 1800, ca = std::cos(angle), sa = std::sin(angle);
+    auto along = [&](Int64 logical) {
+      const double d = LenX(logical);
+      return TPoint{Integer(origin.X + std::lround(d * ca)), Integer(origin.Y - std::lround(d * sa))};
+    };
+    const TPoint box[2] = {P(S32(r + 56), S32(r + 60)), P(S32(r + 64), S32(r + 68))};
+    Rec(0x001E, std::string());  // SAVEDC: the font, the objects and the alignment come back after
+    if (across) Rec(0x012E, Word16(int32_t(textAlign_ & ~uint32_t(TA_CENTER))));
+    if (opts & ETO_OPAQUE) TextRecord(along(shift), opts, box, std::string(), {});
+    const uint32_t clip = opts & ETO_CLIPPED;
+    std::vector<uint32_t> made;
+    std::map<Integer, uint32_t> setFonts;  // character set -> slot of its font record
+    Integer selected = charset_;
+    for (const TTextPiece& piece : Pieces(text, charset_)) {
+      const std::u16string part = text.substr(piece.From, piece.To - piece.From);
+      const TPoint at = along(shift + before[piece.From]);
+      if (piece.Charset < 0) {
+        std::vector<Integer> xs;
+        for (size_t i = piece.From; i < piece.To; ++i) xs.push_back(LenX(before[i] - before[piece.From]));
+        Glyphs(part, xs, at, sa, ca, made);
+        continue;
+      }
+      if (piece.Charset != selected) {
+        auto it = setFonts.find(piece.Charset);
+        if (piece.Charset == charset_ && font_.Slot != UINT32_MAX) {
+          Select(font_.Slot);
+        } else if (it != setFonts.end()) {
+          Select(it->second);
+        } else {
+          if (slots_.size() >= 65535) continue;
+          Rec(0x02FB, FontInSet(Byte(piece.Charset)));
+          const uint32_t slot = NewSlot();
+          made.push_back(slot);
+          setFonts[piece.Charset] = slot;
+          Select(slot);
+        }
+        selected = piece.Charset;
+      }
+      const std::string bytes = WideToAnsi(part, CodePageOf(piece.Charset));
+      std::vector<Integer> advances;
+      if (bytes.size() == part.size())  // one byte a letter: the advances go with them
+        for (size_t i = piece.From; i < piece.To; ++i) advances.push_back(LenX(dx[i]));
+      if (bytes.size() <= 32767) TextRecord(at, clip, box, bytes, advances);
+    }
+    Rec(0x0127, Word16(-1));  // RESTOREDC
+    for (uint32_t slot : made) {
+      std::string p;
+      Put16(p, slot);
+      Rec(0x01F0, p);
+      slots_[slot] = false;
+    }
+  }
+
+  // The selected font's record in another character set: its face written in that set's code
+  // page, or no face (the reader's font for the set) when the page lacks a letter of it.
+  std::string FontInSet(Byte set) const {
+    std::string p = font_.Params.size() >= 18
+                        ? font_.Params
+                        : FontParams(-11, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, std::string());
+    p[13] = char(set);
+    const Integer page = CodePageOf(set);
+    const std::string face = PageHolds(page, font_.Face) ? WideToAnsi(font_.Face, page) : std::string();
+    std::string name = face.substr(0, std::min<size_t>(face.size(), 31));
+    name.resize(32, '\0');
+    return p.substr(0, 18) + name;
+  }
+
+  // Letters no character set holds, as the pixels of their glyphs in the selected font: rows of
+  // covered pixels, runs of the same columns joined, filled in the text colour with no pen. At is
+  // the reference point; the glyphs stand on the base line the alignment puts there, each at its
+  // advance Xs along it.
+  void Glyphs(const std::u16string& text, const std::vector<Integer>& xs, const TPoint& at, double sa, double ca,
+              std::vector<uint32_t>& made) {
+    std::shared_ptr<TFontHandle> font = GetFontEngine().CreateFont(font_.Desc);
+    if (!font || slots_.size() >= 65534) return;
+    const TTextMetric& tm = font->Metrics();
+    const uint32_t vertical = textAlign_ & TA_BASELINE;
+    const double down = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
+    const Integer ox = Integer(at.X + std::lround(down * sa)), oy = Integer(at.Y + std::lround(down * ca));
+    TGlyphMask mask;
+    font->Render(text, xs.data(), mask);
+    if (mask.Width <= 0 || mask.Height <= 0) return;
+    struct TBlock {
+      Integer Left, Right, Top, Bottom;
+    };
+    std::vector<TBlock> blocks;
+    std::map<std::pair<Integer, Integer>, size_t> open;  // the columns of a run -> its block
+    for (Integer y = 0; y < mask.Height; ++y) {
+      std::map<std::pair<Integer, Integer>, size_t> next;
+      const Byte* row = mask.Coverage.data() + size_t(y) * size_t(mask.Width);
+      for (Integer x = 0; x < mask.Width;) {
+        if (row[x] < 128) {
+          ++x;
+          continue;
+        }
+        Integer end = x;
+        while (end < mask.Width && row[end] >= 128) ++end;
+        auto it = open.find({x, end});
+        if (it != open.end()) {
+          blocks[it->second].Bottom = y + 1;
+          next[{x, end}] = it->second;
+        } else {
+          next[{x, end}] = blocks.size();
+          blocks.push_back({x, end, y, y + 1});
+        }
+        x = end;
+      }
+      open.swap(next);
+    }
+    if (blocks.empty()) return;
+    Rec(0x02FC, BrushParams(0, textColor_, 0));
+    made.push_back(NewSlot());
+    Select(made.back());
+    Rec(0x02FA, PenParams(5, 1, 0));
+    made.push_back(NewSlot());
+    Select(made.back());
+    // A fill with no pen leaves the right and bottom edges out: the corners lie past the pixels.
+    std::vector<std::vector<TPoint>> polys;
+    for (const TBlock& b : blocks) {
+      const Integer l = ox + mask.Left + b.Left, t = oy + mask.Top + b.Top;
+      const Integer right = ox + mask.Left + b.Right, bottom = oy + mask.Top + b.Bottom;
+      polys.push_back({{l, t}, {right, t}, {right, bottom}, {l, bottom}});
+      if (polys.size() == 4000) {
+        PolyPolygon(polys);
+        polys.clear();
+      }
+    }
+    if (!polys.empty()) PolyPolygon(polys);
+  }
+
   void Records(const Byte* d, size_t n, size_t p) {
     std::vector<TMapping> mapStack;
     TPoint cur{};
@@ -364,8 +580,18 @@ class TWmfWriter {
         case 18: if (need(12)) Rec(0x0102, Word16(U32(r + 8) == 1 ? 1 : 2)); break;
         case 19: if (need(12)) Rec(0x0106, Word16(U32(r + 8) == 2 ? 2 : 1)); break;
         case 20: if (need(12) && U32(r + 8) >= 1 && U32(r + 8) <= 16) Rec(0x0104, Word16(int32_t(U32(r + 8)))); break;
-        case 22: if (need(12)) Rec(0x012E, Word16(int32_t(U32(r + 8) & 0xFFFF))); break;
-        case 24: if (need(12)) Rec(0x0209, Dword(U32(r + 8) & 0xFFFFFF)); break;
+        case 22:
+          if (need(12)) {
+            textAlign_ = U32(r + 8) & 0xFFFF;
+            Rec(0x012E, Word16(int32_t(textAlign_)));
+          }
+          break;
+        case 24:
+          if (need(12)) {
+            textColor_ = U32(r + 8) & 0xFFFFFF;
+            Rec(0x0209, Dword(textColor_));
+          }
+          break;
         case 25: if (need(12)) Rec(0x0201, Dword(U32(r + 8) & 0xFFFFFF)); break;
         case 27:
           if (need(16)) {
@@ -415,13 +641,17 @@ class TWmfWriter {
               auto it = handles_.find(idx);
               if (it != handles_.end()) {
                 Select(it->second);
-                auto cs = fontCharsets_.find(idx);
-                if (cs != fontCharsets_.end()) charset_ = cs->second;
+                auto f = fonts_.find(idx);
+                if (f != fonts_.end()) {
+                  font_ = f->second;
+                  font_.Slot = it->second;
+                  charset_ = font_.Desc.Charset;
+                }
               }
             }
           }
           break;
-        case 40: if (need(12)) { Delete(U32(r + 8)); fontCharsets_.erase(U32(r + 8)); } break;
+        case 40: if (need(12)) { Delete(U32(r + 8)); fonts_.erase(U32(r + 8)); } break;
         case 38:
           if (need(28)) {
             uint32_t style = U32(r + 12);
@@ -457,10 +687,18 @@ class TWmfWriter {
               face += ch;
             }
             Byte charset = r[35];
-            Create(U32(r + 8), 0x02FB,
-                   FontParams(height, LenX(S32(r + 16)), S32(r + 20), S32(r + 28), r[32], r[33],
-                              r[34], charset, r[39], WideToAnsi(face, CodePageOf(charset))));
-            fontCharsets_[U32(r + 8)] = charset;
+            TFontRecord f;
+            f.Params = FontParams(height, LenX(S32(r + 16)), S32(r + 20), S32(r + 28), r[32], r[33], r[34],
+                                  charset, r[39], WideToAnsi(face, CodePageOf(charset)));
+            f.Face = face;
+            f.Desc.Face = WideToUtf8(face);
+            f.Desc.Height = height;
+            f.Desc.Weight = S32(r + 28);
+            f.Desc.Italic = r[32] != 0;
+            f.Desc.Charset = charset;
+            f.Desc.Escapement = S32(r + 20);
+            Create(U32(r + 8), 0x02FB, f.Params);
+            fonts_[U32(r + 8)] = f;
           }
           break;
         case 42: case 43:
@@ -513,27 +751,26 @@ class TWmfWriter {
             std::u16string wide;
             if (type == 84) {
               for (size_t i = 0; i < cnt; ++i) wide += char16_t(U16(r + off + 2 * i));
+              const bool hasDx = offDx && offDx <= len && cnt <= (len - offDx) / 4;
+              if (charset_ != SYMBOL_CHARSET && hasDx && !(textAlign_ & TA_UPDATECP) &&
+                  !PageHolds(CodePageOf(charset_), wide)) {
+                std::vector<Int64> dx(cnt);
+                for (size_t i = 0; i < cnt; ++i) dx[i] = S32(r + offDx + 4 * i);
+                TextInPieces(r, opts, wide, dx);
+                break;
+              }
               bytes = TextBytes(wide);
             } else {
               bytes.assign(reinterpret_cast<const char*>(r + off), cnt);
             }
             if (bytes.size() > 32767) break;
-            std::string q;
-            PutYX(q, P(S32(r + 36), S32(r + 40)));
-            Put16(q, uint32_t(bytes.size()));
-            Put16(q, opts);
-            if (opts) {  // the rectangle: left, top, right, bottom
-              PutPoint(q, P(S32(r + 56), S32(r + 60)));
-              PutPoint(q, P(S32(r + 64), S32(r + 68)));
-            }
-            std::string text = bytes;
-            if (text.size() & 1) text += '\0';
-            q += text;
+            const TPoint box[2] = {P(S32(r + 56), S32(r + 60)), P(S32(r + 64), S32(r + 68))};
             // Advances only where each character is one byte, as they are given per character.
             bool oneByteEach = type == 83 || bytes.size() == wide.size();
+            std::vector<Integer> advances;
             if (offDx && offDx <= len && cnt <= (len - offDx) / 4 && oneByteEach)
-              for (size_t i = 0; i < cnt; ++i) Put16(q, uint32_t(C16(LenX(S32(r + offDx + 4 * i)))));
-            Rec(0x0A32, q);
+              for (size_t i = 0; i < cnt; ++i) advances.push_back(LenX(S32(r + offDx + 4 * i)));
+            TextRecord(P(S32(r + 36), S32(r + 40)), opts, box, bytes, advances);
           }
           break;
         case 81:  // STRETCHDIBITS
@@ -597,8 +834,20 @@ class TWmfWriter {
   std::vector<bool> slots_;
   std::map<uint32_t, uint32_t> handles_;       // EMF handle -> slot
   std::map<uint32_t, uint32_t> stock_;         // stock object -> slot
-  std::map<uint32_t, Byte> fontCharsets_;      // EMF font handle -> character set
+  std::map<uint32_t, std::string> stockFonts_;  // stock font -> its record's parameters
+  // An EMF font as its Windows metafile record has it, with its whole face, and as the font engine
+  // takes it (device pixels).
+  struct TFontRecord {
+    std::string Params;
+    std::u16string Face;
+    TFontDesc Desc;
+    uint32_t Slot = UINT32_MAX;  // its slot while selected
+  };
+  std::map<uint32_t, TFontRecord> fonts_;     // EMF font handle -> its record
+  TFontRecord font_;                          // the font selected
   Integer charset_ = DEFAULT_CHARSET;
+  uint32_t textAlign_ = 0;
+  uint32_t textColor_ = 0;
   bool inPath_ = false;
   std::vector<std::vector<TPoint>> figures_;
 };

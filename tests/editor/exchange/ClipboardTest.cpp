@@ -976,10 +976,10 @@ TEST_F(DropTest, DamagedDropFormatsAreSkipped) {
     ExpectLayoutCurrent();
   }
   // A URL named by its descriptor: the caption less its extension.
-  editor->OnAssignItemLink = [](TObject*, const AnsiString& target, const AnsiString& rest,
+  editor->OnAssignItemLink = [](TObject*, const WideString& target, const WideString& rest,
                                 Integer& kind, TkxTag&, Integer& style) {
-    EXPECT_EQ(target, "http://h/");
-    EXPECT_EQ(rest, "caption");
+    EXPECT_EQ(target, u"http://h/");
+    EXPECT_EQ(rest, u"caption");
     EXPECT_EQ(kind, 4);
     style = 1;
   };

@@ -23,6 +23,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 
@@ -107,7 +108,8 @@ class HostHooksTest : public ::testing::Test {
 };
 
 // Links read from RTF: the kind the handler sees (a picture arrives as a hot picture, also with no
-// handler), the target and rest of the instruction, and what the handler's answers change.
+// handler), the target and rest of the instruction (whole: letters GBK lacks, Korean and a letter
+// beyond U+FFFF, in a text and a picture link), and what the handler's answers change.
 TEST_F(HostHooksTest, LinksReadFromRtfRaiseOnAssignItemLink) {
   struct Case {
     const char* name;
@@ -115,28 +117,34 @@ TEST_F(HostHooksTest, LinksReadFromRtfRaiseOnAssignItemLink) {
     bool handler;
     Integer seenKind;  // the kind the handler receives (ignored without a handler)
     Integer madeKind;  // the kind of item the document gets
-    const char* target;
+    const char* target;  // UTF-8
     const char* rest;
   };
+  // "http://例.kr/레이어😀" and a tip "레" written as \u escapes, the pair of the emoji as two.
+  const std::string whole =
+      "\"http://\\u20363?.kr/\\u-18424?\\u-14476?\\u-14924?\\u-10179?\\u-8704?\" \\\\o \"\\u-18424?\"";
   const Case cases[] = {
       {"text link", Link("\"http://a/\" \\\\o \"tip\"", "go"), true, 0, 0, "http://a/", "\\o \"tip\""},
       {"picture link", Link("\"http://p/\"", kPng), true, kxsHotPicture, kxsHotPicture,
        "http://p/", ""},
       {"picture link, no handler", Link("\"http://p/\"", kPng), false, 0, kxsHotPicture, "", ""},
+      {"text link beyond GBK", Link(whole, "go"), true, 0, 0, "http://例.kr/레이어😀", "\\o \"레\""},
+      {"picture link beyond GBK", Link(whole, kPng), true, kxsHotPicture, kxsHotPicture,
+       "http://例.kr/레이어😀", "\\o \"레\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Integer> kinds;
-    std::vector<AnsiString> targets, rests;
+    std::vector<std::string> targets, rests;
     editor->OnAssignItemLink = nullptr;
     if (c.handler)
-      editor->OnAssignItemLink = [&](TObject* sender, const AnsiString& target,
-                                     const AnsiString& rest, Integer& kind, TkxTag& tag,
+      editor->OnAssignItemLink = [&](TObject* sender, const WideString& target,
+                                     const WideString& rest, Integer& kind, TkxTag& tag,
                                      Integer&) {
         EXPECT_EQ(sender, editor.get());
         kinds.push_back(kind);
-        targets.push_back(target);
-        rests.push_back(rest);
+        targets.push_back(WideToUtf8(target));
+        rests.push_back(WideToUtf8(rest));
         tag = TkxTag(77);
       };
     ASSERT_TRUE(Load(Rtf(c.body)));
@@ -160,7 +168,7 @@ TEST_F(HostHooksTest, LinksReadFromRtfRaiseOnAssignItemLink) {
   editor->OnAssignItemLink = nullptr;
   Integer kind = kxsBullet, style = -1;
   TkxTag tag;
-  editor->GetValue()->DoAssignItemLink("x", "", kind, tag, style);
+  editor->GetValue()->DoAssignItemLink(u"x", u"", kind, tag, style);
   EXPECT_EQ(kind, kxsHotspot);
 }
 

@@ -7,9 +7,11 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/graphics/MetafileBytes.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "support/ExifPhoto.h"
+#include "support/Office.h"
 #include "support/FuzzMutate.h"
 #include "support/LargePictures.h"
 
@@ -607,6 +609,179 @@ TEST(Pictures, DamagedEnhancedMetafilesConvertWithoutHarm) {
   bad[108 + 7] = '\x7F';
   std::vector<uint32_t> funcs = WmfFunctions(EmfToWmf(bad));
   EXPECT_EQ(funcs.size(), 3u);  // the window records and the end
+}
+
+// The records of a placeable Windows metafile in order: function and parameters.
+std::vector<std::pair<uint32_t, std::string>> WmfRecordList(const std::string& wmf) {
+  std::vector<std::pair<uint32_t, std::string>> out;
+  const Byte* d = reinterpret_cast<const Byte*>(wmf.data());
+  auto u16 = [&](size_t p) { return uint32_t(d[p]) | (uint32_t(d[p + 1]) << 8); };
+  for (size_t p = 40; p + 6 <= wmf.size();) {
+    const size_t words = u16(p) | (size_t(u16(p + 2)) << 16);
+    if (words < 3 || p + words * 2 > wmf.size()) break;
+    out.push_back({u16(p + 4), wmf.substr(p + 6, words * 2 - 6)});
+    p += words * 2;
+  }
+  return out;
+}
+
+// What a reader of the Windows metafile sees of its text: each text record's text, read in the
+// code page of the character set of the font selected for it, and the number of glyph polygons.
+struct TWmfText {
+  std::vector<std::u16string> Texts;
+  std::vector<Byte> Charsets;
+  std::vector<TPoint> Places;
+  size_t Polygons = 0;
+};
+TWmfText ReadWmfText(const std::string& wmf) {
+  TWmfText out;
+  std::vector<Byte> slots;  // the charset of each slot's font (0xFF: another object)
+  std::vector<Byte> saved;
+  Byte charset = DEFAULT_CHARSET;
+  auto take = [&](Byte cs) {
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slots[i] == 0xFE) return void(slots[i] = cs);
+    slots.push_back(cs);
+  };
+  for (const auto& [func, q] : WmfRecordList(wmf)) {
+    const Byte* r = reinterpret_cast<const Byte*>(q.data());
+    auto u16 = [&](size_t p) { return uint32_t(r[p]) | (uint32_t(r[p + 1]) << 8); };
+    if (func == 0x02FB) take(r[13]);
+    if (func == 0x02FA || func == 0x02FC) take(0xFF);
+    if (func == 0x01F0) slots[u16(0)] = 0xFE;
+    if (func == 0x012D && slots[u16(0)] < 0xFE) charset = slots[u16(0)];
+    if (func == 0x001E) saved.push_back(charset);
+    if (func == 0x0127 && !saved.empty()) {
+      charset = saved.back();
+      saved.pop_back();
+    }
+    if (func == 0x0538) out.Polygons += u16(0);
+    if (func == 0x0A32) {
+      const size_t n = u16(4), at = (u16(6) & (ETO_OPAQUE | ETO_CLIPPED)) ? 16 : 8;
+      if (n == 0) continue;
+      out.Texts.push_back(AnsiToWide(q.substr(at, n), mfbytes::CharsetCodePage(charset)));
+      out.Charsets.push_back(charset);
+      out.Places.push_back(TPoint{int16_t(u16(2)), int16_t(u16(0))});
+    }
+  }
+  return out;
+}
+
+// A Windows metafile has no UTF-16 text: text its font's set lacks goes in pieces, each in a
+// character set that holds it (a font record of that set beside the font), letters no set holds
+// as their glyphs' polygons; each piece at its place, so that the metafile plays as the EMF.
+TEST(Pictures, WindowsMetafileTextKeepsLettersTheFontsSetLacks) {
+  SetFixedMetricsFonts(true);
+  struct Case {
+    const char* name;
+    std::u16string text;
+    Byte charset;
+    Cardinal align;
+    Integer escapement;
+    std::vector<std::u16string> texts;
+    std::vector<Byte> charsets;  // 1: the font's own
+    bool glyphs;
+  };
+  const Case cases[] = {
+      {"Korean and an emoji in a Chinese font", u"ab레이어😀cd", DEFAULT_CHARSET, TA_LEFT | TA_TOP, 0,
+       {u"ab", u"레이어", u"cd"}, {DEFAULT_CHARSET, HANGEUL_CHARSET, DEFAULT_CHARSET}, true},
+      {"a Western font", u"Tă Ωmega 甲", ANSI_CHARSET, TA_LEFT | TA_TOP, 0,
+       {u"T", u"ă ", u"Ωmega 甲"}, {ANSI_CHARSET, EASTEUROPE_CHARSET, GB2312_CHARSET}, false},
+      {"centred on the base line", u"甲𠀀乙", DEFAULT_CHARSET, TA_CENTER | TA_BASELINE, 0,
+       {u"甲", u"乙"}, {DEFAULT_CHARSET, DEFAULT_CHARSET}, true},
+      {"right-aligned", u"가나😀", DEFAULT_CHARSET, TA_RIGHT | TA_BOTTOM, 0,
+       {u"가나"}, {HANGEUL_CHARSET}, true},
+      {"right-aligned and turned", u"가나😀", DEFAULT_CHARSET, TA_RIGHT | TA_BOTTOM, 900,
+       {u"가나"}, {HANGEUL_CHARSET}, true},
+      {"held by the font's set: one record", u"甲方ab", DEFAULT_CHARSET, TA_LEFT | TA_TOP, 0,
+       {u"甲方ab"}, {DEFAULT_CHARSET}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMetafile emf;
+    emf.SetWidth(160);
+    emf.SetHeight(160);
+    {
+      TMetafileCanvas mc(&emf, nullptr);
+      mc.Brush()->SetColor(clWhite);
+      mc.FillRect(Rect(0, 0, 160, 160));
+      mc.Font()->SetHeight(-14);
+      mc.Font()->SetCharset(c.charset);
+      mc.Font()->SetOrientation(c.escapement);
+      mc.Font()->SetColor(clBlack);
+      mc.Brush()->SetStyle(bsClear);
+      mc.SetTextAlign(c.align);
+      mc.TextOut(80, 80, c.text);
+    }
+    TMetafile wmf;
+    wmf.Assign(&emf);
+    wmf.SetEnhanced(false);
+    WmfFunctions(wmf.Bytes());
+    const TWmfText seen = ReadWmfText(wmf.Bytes());
+    EXPECT_EQ(seen.Texts, c.texts);
+    EXPECT_EQ(seen.Charsets, c.charsets);
+    EXPECT_EQ(seen.Polygons > 0, c.glyphs);
+    if (c.escapement) {
+      // Turned a quarter to the left, the text runs up to the reference point: its first piece
+      // starts the three letters' advances (14 each) below it.
+      ASSERT_EQ(seen.Places.size(), 1u);
+      EXPECT_EQ(seen.Places[0].X, 80);
+      EXPECT_EQ(seen.Places[0].Y, 80 + 3 * 14);
+      continue;  // fixed-metrics glyphs are not turned: no pixels to compare
+    }
+    // Played, the same pixels as the EMF (every letter a box of fixed-metrics fonts, each where
+    // the EMF has it).
+    TMemorySurface a(160, 160), b(160, 160);
+    TCanvas ca(&a), cb(&b);
+    ca.Draw(0, 0, &emf);
+    cb.Draw(0, 0, &wmf);
+    Integer differ = 0, inked = 0;
+    for (Integer y = 0; y < 160; ++y)
+      for (Integer x = 0; x < 160; ++x) {
+        if (a.ScanLine(y)[x] != b.ScanLine(y)[x]) ++differ;
+        if (PixelToColor(a.ScanLine(y)[x]) == clBlack) ++inked;
+      }
+    EXPECT_GT(inked, 100);
+    EXPECT_LE(differ, inked / 50) << inked;
+  }
+  SetFixedMetricsFonts(false);
+}
+
+// LibreOffice reads the pieces as the letters they are: the metafile in an RTF picture, printed
+// to PDF, whose text layer holds the letters of every piece.
+TEST(Pictures, WindowsMetafileTextPiecesReadWholeInLibreOffice) {
+  using namespace kx::test;
+  if (!SofficeAvailable() || std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+  SetFixedMetricsFonts(true);
+  TMetafile emf;
+  emf.SetWidth(300);
+  emf.SetHeight(80);
+  {
+    TMetafileCanvas mc(&emf, nullptr);
+    mc.Font()->SetHeight(-20);
+    mc.Font()->SetColor(clBlack);
+    mc.Brush()->SetStyle(bsClear);
+    mc.Font()->SetName("宋体");
+    mc.TextOut(10, 10, WideString(u"ab레이어😀cd"));
+    mc.Font()->SetName("Arial");
+    mc.Font()->SetCharset(ANSI_CHARSET);
+    mc.TextOut(10, 45, WideString(u"Tă Ωmega 甲"));
+  }
+  SetFixedMetricsFonts(false);
+  const std::string wmf = EmfToWmf(emf.Bytes());
+  ASSERT_GT(wmf.size(), 22u);
+  std::string hex;
+  for (size_t i = 22; i < wmf.size(); ++i) hex += "0123456789abcdef"[Byte(wmf[i]) >> 4], hex += "0123456789abcdef"[wmf[i] & 15];
+  TempDir dir;
+  WriteAll(dir / "pic.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0{\\pict\\wmetafile8\\picw7937\\pich2117"
+                            "\\picwgoal4500\\pichgoal1200 " + hex + "}\\par}");
+  ASSERT_TRUE(Soffice(dir, "--convert-to pdf pic.rtf"));
+  ASSERT_EQ(std::system(("pdftotext '" + (dir / "pic.pdf") + "' '" + (dir / "pic.txt") + "'").c_str()), 0);
+  std::string text;
+  for (char ch : ReadAll(dir / "pic.txt"))
+    if (!std::isspace(static_cast<unsigned char>(ch))) text += ch;
+  for (const char* piece : {"ab레이어", "cd", "Tă", "Ωmega甲"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
 
 // A picture beyond the bounds of the graphic classes is kept, scaled down within them: a JPEG
