@@ -315,7 +315,7 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
       font = &reader_.Fonts()[size_t(run.FontIndex)];
     if (font) {
       // The font's own code page ("cpg"), else its charset's, else the document's.
-      Integer fcp = font->CodePage > 0 ? font->CodePage : CharsetToCodePage(font->Charset);
+      Integer fcp = font->CodePage > 0 ? font->CodePage : RtfCharsetCodePage(font->Charset);
       if (fcp != 0) cp = fcp;
     }
     // Characters of a symbol font (a SYMBOL field; a font named Symbol, Wingdings or Wingdings 2,
@@ -1120,7 +1120,7 @@ Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& f
     if (font.Charset == SYMBOL_CHARSET || SymbolFontOf(font.Name, Byte(font.Charset)) != TSymbolFont::None)
       return 0;
     if (font.CodePage > 0) return font.CodePage;
-    const Integer charsetPage = CharsetToCodePage(font.Charset);
+    const Integer charsetPage = RtfCharsetCodePage(font.Charset);
     if (font.Charset > DEFAULT_CHARSET && charsetPage >= 100) return charsetPage;
   }
   return documentPage > 0 ? documentPage : CP_ACP;

@@ -92,6 +92,18 @@ const TRtfResultText* RtfResultText(Integer code) {
 
 }  // namespace
 
+Integer RtfCharsetCodePage(Integer charset) {
+  switch (charset) {
+    case 77: return 10000;
+    case 78: return 932;
+    case 79: return 949;
+    case 80: return 936;
+    case 81: return 950;
+    case 89: return 10007;
+    default: return charset > 77 && charset < 90 ? 0 : CharsetToCodePage(charset);
+  }
+}
+
 std::string RtfResultMessage(Integer code) {
   const TRtfResultText* t = RtfResultText(code);
   return t ? t->Message : "RTF 数据有错误 (" + std::to_string(code) + ")";
@@ -635,7 +647,9 @@ void TWordOpener::ChangeDestination(Integer no) {
         font.Name.resize(std::min(font.Name.size(), unicodePair_.Name));
         font.NameW.resize(std::min(font.NameW.size(), unicodePair_.NameW));
         unicodePair_ = {};
-      } else if (!(d == rdsText && state_.UnicodePair == 2)) {
+      } else if (d != rdsText) {
+        // In the text a Unicode form is read: the second group of a pair, or one standing
+        // alone, which has no ANSI form beside it.
         d = rdsSkip;
       }
       state_.UnicodePair = 0;
@@ -1324,7 +1338,7 @@ TWordCharFormat TWordOpener::RunCharFormat() const {
 // charset (the document's for the ANSI and default charsets), the name in the program's.
 Integer TWordOpener::FontCodePage(const TmWordFont& font) const {
   if (font.CodePage > 0) return font.CodePage;
-  const Integer cp = CharsetToCodePage(font.Charset);
+  const Integer cp = RtfCharsetCodePage(font.Charset);
   return font.Charset == 0 || cp < 100 ? EffectiveCodePage(codePage_) : cp;
 }
 

@@ -52,6 +52,10 @@ enum : Integer {
 };
 // The reason of a result code for the user: Chinese program text (UTF-8).
 std::string RtfResultMessage(Integer code);
+// The code page of a font's charset in RTF: the Windows charsets' and the Mac's (77 Mac Roman,
+// 78 to 81 the Mac's Japanese, Korean and Chinese sets, which are those of the Windows code pages,
+// 89 Mac Cyrillic); 0 for a charset of no code page of its own (ANSI's is 1252, as ever).
+Integer RtfCharsetCodePage(Integer charset);
 // The same in English, for the developer tools.
 std::string RtfResultReason(Integer code);
 // The message of a failed read for the user: the reason (out of memory, when the read ran out),

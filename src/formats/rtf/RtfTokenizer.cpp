@@ -25,6 +25,8 @@ TkxDocFlager keywordTable[] = {
     KX_SPECIAL_CHAR("endash", 8211, 150), KX_SPECIAL_CHAR("emdash", 8212, 151),
     KX_SPECIAL_CHAR("emspace", 8195, 32), KX_SPECIAL_CHAR("enspace", 8194, 32),
     KX_SPECIAL_CHAR("qmspace", 8197, 32), KX_SPECIAL_CHAR("-", 173, 173),
+    // The non-breaking hyphen: a hyphen in 8-bit text.
+    KX_SPECIAL_CHAR("_", 8209, 45),
     // The non-breaking space: byte 160 would be a lead byte in a double-byte code page and
     // swallow the character after it, so 8-bit text takes a space.
     KX_SPECIAL_CHAR("~", 160, 32),

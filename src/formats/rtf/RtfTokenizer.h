@@ -100,7 +100,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 396;
+constexpr Integer kRtfKeywordCount = 397;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

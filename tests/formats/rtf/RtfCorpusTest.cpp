@@ -30,12 +30,21 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"listtext-with-ls.rtf",
      "text after \\dbch is double-byte text in its associated font (\\af of a GBK font): LibreOffice reads it in "
      "the run's Western font"},
+    {"page-in-table-row.rtf",
+     "a page break in a table cell, where no page can begin, keeps the text on its two sides apart as a line "
+     "break: LibreOffice drops it and joins the words"},
     {"nested-fields.rtf",
      "a field inside another field's instruction is part of the instruction: LibreOffice shows the inner field's "
      "value as text before the outer field's result"},
     {"table-of-contents.rtf",
      "a link to a place in the document (HYPERLINK \\l, a table of contents' entries) keeps its text without a "
      "link: the contract keeps no bookmarks to jump to"},
+    {"text-box-shape.rtf",
+     "the text of a text box anchored in a paragraph comes in as paragraphs where the box stands, so the text "
+     "after the box goes on in a paragraph of its own"},
+    {"typographic-spaces.rtf",
+     "an en, em or quarter-em space (\\enspace, \\emspace, \\qmspace) is that space: LibreOffice drops it and "
+     "joins the words"},
     {"unicode-skip-counts.rtf",
      "the Unicode form of a \\upr pair is read in place of its ANSI form: LibreOffice shows both forms"},
 };
@@ -59,7 +68,8 @@ std::string LookOf(const TFontEx& s, const std::string& link) {
   if (s.VShift > 0) marks += "+";
   if (s.VShift < 0) marks += "-";
   if (marks.empty()) marks = "=";
-  return marks + "," + std::to_string(s.Size) + "," + Hex6(s.Color, false) + "," + Hex6(s.BackColor, true) + "," +
+  // A raised or lowered run keeps the size it is drawn at, half the size the file gives it.
+  return marks + "," + std::to_string(s.VShift != 0 ? 2 * s.Size : s.Size) + "," + Hex6(s.Color, false) + "," + Hex6(s.BackColor, true) + "," +
          (link.empty() ? "-" : link);
 }
 
@@ -134,10 +144,23 @@ std::string CellFlat(TkxCustomValue& cell) {
   return flat;
 }
 
+// A character of a symbol font LibreOffice reads into the private area (U+F0A8 of "\\'a8" in
+// Wingdings): ours keeps its code, U+00A8.
+std::string SymbolCodes(std::string line) {
+  for (size_t at = 0; (at = line.find('\xEF', at)) != std::string::npos && at + 2 < line.size(); ++at) {
+    const Byte second = Byte(line[at + 1]), third = Byte(line[at + 2]);
+    if (second != 0x82 && second != 0x83) continue;  // U+F080..U+F0FF
+    const unsigned code = (second == 0x83 ? 0xC0 : 0x80) | (third & 0x3F);
+    line.replace(at, 3, std::string{char(0xC0 | (code >> 6)), char(0x80 | (code & 0x3F))});
+  }
+  return line;
+}
+
 // A reading in a comparable form: runs of one paragraph with the same look joined, empty runs
-// left out, sizes in whole points.
-std::vector<std::string> Normalised(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
+// left out, sizes in whole points (a half point to the even one, as the reader rounds "fs21").
+std::vector<std::string> Normalised(const std::vector<std::string>& raw) {
+  std::vector<std::string> out, lines;
+  for (const std::string& line : raw) lines.push_back(SymbolCodes(line));
   for (const std::string& line : lines) {
     if (line.rfind("R ", 0) != 0) {
       out.push_back(line);
@@ -151,7 +174,7 @@ std::vector<std::string> Normalised(const std::vector<std::string>& lines) {
     std::stringstream ls(look);
     for (std::string p; std::getline(ls, p, ',');) parts.push_back(p);
     if (parts.size() >= 5) {
-      parts[1] = std::to_string(long(std::floor(std::atof(parts[1].c_str()) + 0.5)));
+      parts[1] = std::to_string(long(std::nearbyint(std::atof(parts[1].c_str()))));
       if (parts[2] == "000000") parts[2] = "-";
       if (parts[3] == "FFFFFF") parts[3] = "-";
       look.clear();

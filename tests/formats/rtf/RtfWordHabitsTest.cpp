@@ -119,7 +119,7 @@ TEST(RtfWordHabits, PictureShapeTakesItsPictureNotItsResult) {
 
 // Text in two forms: the Unicode form ("ud") is read in place of the ANSI one, keeping the
 // letters the code page lacks; without a group for the ANSI form the Unicode form is read as it
-// stands, and a "ud" outside a pair is skipped.
+// stands, and so is a "ud" outside a pair (it has no ANSI form beside it).
 TEST(RtfWordHabits, UnicodeFormOfAPairIsReadInPlaceOfTheAnsiForm) {
   const struct {
     const char* Rtf;
@@ -128,7 +128,8 @@ TEST(RtfWordHabits, UnicodeFormOfAPairIsReadInPlaceOfTheAnsiForm) {
       {"{\\upr{\\'ba\\'cf\\'cd\\'ac ansi}{\\*\\ud{\\uc0 \\u21512\\u21516  unicode}}} end\\par", "合同 unicode end"},
       {"{\\upr{\\'ba\\'cf?}{\\*\\ud{\\u21512?\\u8364?}}}\\par", "合€"},
       {"{\\upr{\\*\\ud{\\uc0 \\u21512}}}x\\par", "合x"},
-      {"a{\\*\\ud{\\uc0 \\u21512}}b\\par", "ab"},
+      {"a{\\*\\ud{\\uc0 \\u21512}}b\\par", "a合b"},
+      {"a{\\*\\ud{\\u20013?\\u25991?}} c{\\*\\ud \\u21512?}\\par", "a中文 c合"},
       {"{\\upr{\\b ansi}{\\*\\ud{\\b unicode}}} and {\\upr{x}{\\*\\ud{y}}}\\par", "unicode| and y"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
@@ -183,6 +184,90 @@ TEST(RtfWordHabits, TrailBytesWrittenAsTheirCharactersJoinTheirLeadByte) {
   doc.EditorModes();
   ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/backslash-trail-bytes.rtf")), 0);
   EXPECT_EQ(Dump(doc), "許功蓋 escaped\n許功蓋 hex\n許| A |合同");
+}
+
+// Fonts of the Mac's character sets: their bytes are read in the Mac's code pages (Mac Roman for
+// 77; the Mac's Chinese, Japanese and Korean sets are those of the Windows code pages).
+TEST(RtfWordHabits, MacCharsetsAreReadInTheirCodePages) {
+  const struct {
+    const char* Rtf;
+    const char* Expected;
+  } cases[] = {
+      {"{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0\\fnil\\fcharset77 Times;}}\\f0 caf\\'8e na\\'95ve \\'d2q\\'d3\\par}",
+       "café naïve “q”"},
+      // A font of Mac Roman in a Chinese document, a Mac Chinese font in a Western one.
+      {"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset77 Times;}{\\f1\\fnil\\fcharset80 STSong;}}"
+       "\\f0 caf\\'8e {\\f1 \\'d6\\'d0\\'ce\\'c4}\\par}",
+       "café |中文"},
+      {"{\\rtf1\\mac{\\fonttbl{\\f0\\fnil\\fcharset81 Apple LiSung;}{\\f1\\fnil\\fcharset89 Geneva CY;}}"
+       "\\f0 \\'a6X\\'a6P {\\f1 \\'80\\'e0}\\par}",
+       "合同 |Аа"},
+      // A Mac font name in Mac Roman.
+      {"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset77 Caf\\'8e;}}\\f0 x\\par}", "x"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(c.Rtf), 0) << c.Rtf;
+    EXPECT_EQ(Dump(doc), c.Expected) << c.Rtf;
+  }
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset77 Caf\\'8e;}}\\f0 x\\par}"), 0);
+  EXPECT_EQ(doc.GetStyle()->kxTextFormats.GetItem(doc.GetItem(0)->StyleNo)->FaceUtf8(), "Café");
+}
+
+// Marks of the format beyond the keyboard: the non-breaking hyphen is a hyphen that stays
+// ("\_"), the optional hyphen and the non-breaking space are theirs; the joiners, direction
+// marks, soft line and page breaks a word processor leaves are nothing.
+TEST(RtfWordHabits, MarksBeyondTheKeyboard) {
+  EXPECT_EQ(ReadDump("a\\_b\\-c\\~d\\zwj e\\zwnj f\\ltrmark g\\rtlmark h\\softline  i\\softpage  j\\softcol k\\par"),
+            "a‑b\xC2\xAD" "c\xC2\xA0" "defgh i jk");
+}
+
+// What word processors write beside the text (notes, comments, their marks, revisions, the
+// instruction of a field with its pictures in Chinese, document properties and variables, the
+// preamble's tables) leaves only the document's text, in the body and in table cells.
+TEST(RtfWordHabits, GroupsBesideTheTextLeaveOnlyTheText) {
+  const struct {
+    const char* Rtf;
+    const char* Expected;
+  } cases[] = {
+      {"a{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} note\\par}}b{\\footnote\\ftnalt\\pard end\\par}c\\par",
+       "abc"},
+      {"\\trowd\\cellx2000\\cellx4000\\pard\\intbl x{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} note"
+       "\\par}}y\\cell z{\\*\\atnid A}{\\*\\atnauthor \\'d5\\'c5}\\chatn{\\*\\annotation{\\*\\atnref 1}\\pard "
+       "\\'c7\\'eb\\par}\\cell\\row\\pard after\\par",
+       "<table 1x2>\nafter"},
+      {"{\\*\\bkmkstart a}x{\\*\\bkmkend a} {\\deleted gone }{\\revised new}\\par", "x gone new"},
+      {"{\\field\\flddirty{\\*\\fldinst { DATE \\\\@ \"yyyy}{\\'c4\\'ea}{M\\u26376?d\\u26085?\" \\\\* MERGEFORMAT }}"
+       "{\\fldrslt {2024\\'c4\\'ea3\\'d4\\'c25\\'c8\\'d5}}}.\\par",
+       "2024年3月5日."},
+      {"{\\mmathPr\\mmathFont34\\mbrkBin0}{\\*\\userprops {\\propname \\'b2\\'bf}\\proptype30{\\staticval \\'b7\\'a8}}"
+       "{\\*\\docvar {No}{HT-1}}{\\*\\pgdsctbl{\\pgdsc0\\pgwsxn11906 Default Page Style;}}{\\*\\latentstyles"
+       "{\\lsdlockedexcept \\lsdqformat1 Normal;}}{\\*\\themedata 504b03}{\\*\\kswps x}text\\par",
+       "text"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(std::string("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 SimSun;}}\\f0 ") + cases[1].Rtf + "}"), 0);
+  auto* table = dynamic_cast<TInForm*>(doc.GetItem(0));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "xy");
+  EXPECT_EQ(Dump(*table->GetCell(0, 1)), "z");
+}
+
+// A file cut off inside a group is refused with its reason, as LibreOffice refuses it.
+TEST(RtfWordHabits, FileCutOffInAGroupIsRefused) {
+  for (const char* rtf : {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Whole.\\par{\\b Bold {\\i and",
+                          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 x{\\pict\\pngblip 89504e", "{\\rtf1 a\\"}) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    const Integer code = doc.Read(rtf);
+    EXPECT_NE(code, 0) << rtf;
+    EXPECT_FALSE(RtfResultReason(code).empty()) << rtf;
+  }
 }
 
 }  // namespace
