@@ -14,8 +14,19 @@ KX_DECLARE_EXCEPTION(ExlsDataW, Exception)
 class TKxWorkBookReader : public TCompoundFileReader {
  public:
   // Reads the container at once; afterwards Data is the Workbook stream (nil when the container
-  // was refused) and StreamSize its length.
-  explicit TKxWorkBookReader(TStream& source) : TCompoundFileReader(source, u"Workbook") {}
+  // was refused) and StreamSize its length. A file without a Workbook stream but with a Book
+  // stream (the name of the older workbooks) gives that one.
+  explicit TKxWorkBookReader(TStream& source) : TCompoundFileReader(source) {
+    bool workbook = false, book = false;
+    for (const std::u16string& name : StreamNames()) {
+      std::u16string upper = name;
+      for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+      workbook = workbook || upper == u"WORKBOOK";
+      book = book || upper == u"BOOK";
+    }
+    ReadStream(book && !workbook ? u"Book" : u"Workbook");
+  }
 };
 
 class TKxWorkBookWriter : public TCompoundFileWriter {

@@ -184,6 +184,7 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
       open = true;
       if (!globalsSeen) {
         globalsSeen = true;
+        biff5_ = r.U16(0) == 0x500;
         continue;
       }
       Integer page = -1;
@@ -208,6 +209,8 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
         if (id == 0x0A) --depth;
       }
       if (depth > 0) Damaged("the stream ends inside a substream");
+      // Its EOF closed it: a chart or hidden sheet may be the stream's last substream.
+      open = false;
       continue;
     }
     if (r.Id == 0x0A) {
@@ -221,10 +224,35 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
 }
 
 void TKxExcelFileReader::Dispatch(TRecord& r) {
-  // A STRING record belongs to the formula just before it.
-  if (r.Id != 0x207) pendingString_ = false;
+  // A STRING record belongs to the formula just before it; the SHRFMLA or ARRAY record of a
+  // shared or array formula's first cell stands between the two.
+  if (r.Id != 0x207 && r.Id != 0x4BC && r.Id != 0x221) pendingString_ = false;
   switch (r.Id) {
     case 0x22: date1904_ = r.U16(0) != 0; return;
+    case 0x42: {
+      // 1200 (UTF-16) in BIFF8, where strings carry their own form; Macintosh and Windows Latin
+      // codes read as Windows Latin.
+      const Word cp = r.U16(0);
+      codePage_ = cp == 1200 || cp >= 0x8000 ? 1252 : cp;
+      try {
+        AnsiToUtf8("\xC4", codePage_);
+      } catch (const Exception&) {
+        codePage_ = 1252;  // a code page this system cannot convert
+      }
+      return;
+    }
+    default: break;
+  }
+  // Formulas, names and sheet references of BIFF5 are tokens of another form: formula cells
+  // keep their cached results.
+  if (biff5_) {
+    switch (r.Id) {
+      case 0x17: case 0x18: case 0x4BC: case 0x221: case 0xFC: return;
+      case 0xE0: ReadXF5(r); return;
+      default: break;
+    }
+  }
+  switch (r.Id) {
     case 0x17: {
       Word n = r.U16(0);
       r.Need(2, size_t(n) * 6);
@@ -268,7 +296,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
       return;
     }
     case 0x200: {
-      Int64 lastRow = r.U32(4), lastCol = r.U16(10);
+      Int64 lastRow = biff5_ ? r.U16(2) : r.U32(4), lastCol = biff5_ ? r.U16(6) : r.U16(10);
       sheet->SetCapacity(Integer(std::min<Int64>(lastCol + 1, 50)),
                          Integer(std::min<Int64>(lastRow + 1, 50001)));
       return;
@@ -284,8 +312,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
       if (!pendingString_) return;
       pendingString_ = false;
       size_t pos = 2;
-      WideString s = r.String(pos, r.U16(0), false);
-      SetText(pendingCell_.Col, pendingCell_.Row, -1, WideToUtf8(s));
+      SetText(pendingCell_.Col, pendingCell_.Row, -1, RecordString(r, pos, r.U16(0)));
       return;
     }
     default: ReadCellRecord(r); return;
@@ -297,7 +324,7 @@ void TKxExcelFileReader::ReadBoundSheet(TRecord& r) {
   e.Offset = r.U32(0);
   Byte hidden = r.U8(4), type = r.U8(5);
   size_t pos = 7;
-  e.Name = WideToUtf8(r.String(pos, r.U8(6), false));
+  e.Name = RecordString(r, pos, r.U8(6));
   if (hidden == 0 && type == 0) {
     book_.AddPage(e.Name);
     e.Page = book_.PageCount() - 1;
@@ -310,7 +337,7 @@ void TKxExcelFileReader::ReadFont(TRecord& r) {
   Word height = r.U16(0), options = r.U16(2), colour = r.U16(4), weight = r.U16(6);
   Byte underline = r.U8(10), charset = r.U8(12);
   size_t pos = 15;
-  f->Name = WideToUtf8(r.String(pos, r.U8(14), false));
+  f->Name = RecordString(r, pos, r.U8(14));
   Byte style = 0;
   if (weight != 400) style |= fsBold;
   if (options & 2) style |= fsItalic;
@@ -325,11 +352,10 @@ void TKxExcelFileReader::ReadFont(TRecord& r) {
 
 void TKxExcelFileReader::ReadFormat(TRecord& r) {
   Word id = r.U16(0);
-  size_t pos = 4;
-  WideString s = r.String(pos, r.U16(2), false);
   // Every id the file defines, a built-in one too: the file's string is what its cells show
   // (ReadXF). Kept in Unicode: the string goes back to files as it came ("[$¥-804]").
-  formats_[id] = WideToUtf8(s);
+  size_t pos = biff5_ ? 3 : 4;
+  formats_[id] = RecordString(r, pos, biff5_ ? r.U8(2) : r.U16(2));
 }
 
 void TKxExcelFileReader::ReadXF(TRecord& r) {
@@ -380,6 +406,65 @@ void TKxExcelFileReader::ReadXF(TRecord& r) {
   if (xfs_.size() == 16 && rec.Font) book_.SetDefaultStyleRecord(rec);
 }
 
+UTF8String TKxExcelFileReader::ByteString(const TRecord& r, size_t& pos, size_t count) const {
+  r.Need(pos, count);
+  const std::string_view bytes(reinterpret_cast<const char*>(r.Data + pos), count);
+  pos += count;
+  return AnsiToUtf8(bytes, codePage_);
+}
+
+UTF8String TKxExcelFileReader::RecordString(const TRecord& r, size_t& pos, size_t count) const {
+  return biff5_ ? ByteString(r, pos, count) : WideToUtf8(r.String(pos, count, false));
+}
+
+// The 16-byte XF of BIFF5: font, format, alignment and wrap as in BIFF8; the fill colours and
+// pattern in the first 32-bit word after the alignment, bottom edge there too, the other edges in
+// the second.
+void TKxExcelFileReader::ReadXF5(TRecord& r) {
+  r.Need(0, 16);
+  TStyleRec rec;
+  Integer font = r.U16(0);
+  if (font > 3) --font;
+  if (!fonts_.empty()) rec.Font = fonts_[size_t(std::min<Integer>(font, Integer(fonts_.size()) - 1))].get();
+  const Word format = r.U16(2);
+  auto it = formats_.find(format);
+  rec.FormatId = it != formats_.end() ? FormatIdOfFileFormat(it->second, format) : FormatIdOfBuiltIn(format);
+  const Byte align = r.U8(6);
+  const Byte horz = align & 7;
+  rec.HorzAlign = horz >= 6 ? Byte(haCENTER) : horz;
+  rec.WordBreak = (align >> 3) & 1;
+  rec.VertAlign = (align >> 4) & 7;
+  const Cardinal fill = r.U32(8), edges = r.U32(12);
+  auto line = [](Cardinal v) { return Byte(v > 7 ? 0 : v); };
+  rec.Edges[0].Style = line(edges >> 3 & 7);
+  rec.Edges[2].Style = line(edges >> 6 & 7);
+  rec.Edges[1].Style = line(edges & 7);
+  rec.Edges[3].Style = line(fill >> 22 & 7);
+  rec.Edges[0].Color = PaletteIndexOfFile(Integer(edges >> 16 & 0x7F));
+  rec.Edges[2].Color = PaletteIndexOfFile(Integer(edges >> 23 & 0x7F));
+  rec.Edges[1].Color = PaletteIndexOfFile(Integer(edges >> 9 & 0x7F));
+  rec.Edges[3].Color = PaletteIndexOfFile(Integer(fill >> 25 & 0x7F));
+  const Integer pattern = Integer(fill >> 16 & 0x3F);
+  const Word fore = PaletteIndexOfFile(Integer(fill & 0x7F)), back = PaletteIndexOfFile(Integer(fill >> 7 & 0x7F));
+  Byte style = 0;
+  for (Byte i = 0; i < 18; ++i)
+    if (XlsFillPatterns[i] == pattern) style = i;
+  if (pattern == 0) {
+    rec.FillStyle = 0;
+    rec.FillFore = rec.FillBack = ciAutomatic;
+  } else if (style == 0) {
+    rec.FillStyle = 0;
+    rec.FillBack = fore;
+    rec.FillFore = back;
+  } else {
+    rec.FillStyle = style;
+    rec.FillBack = back;
+    rec.FillFore = fore;
+  }
+  xfs_.push_back(rec);
+  if (xfs_.size() == 16 && rec.Font) book_.SetDefaultStyleRecord(rec);
+}
+
 void TKxExcelFileReader::ReadPalette(TRecord& r) {
   Word n = r.U16(0);
   r.Need(2, size_t(n) * 4);
@@ -396,7 +481,9 @@ void TKxExcelFileReader::ReadSst(TRecord& r) {
   sst_.reserve(std::min<size_t>(unique, r.Size / 3));
   size_t pos = 8;
   for (Cardinal i = 0; i < unique; ++i) {
-    if (pos >= r.Size) Damaged("the shared string table holds fewer strings than it says");
+    // A table that holds fewer strings than it counts keeps those it holds (programs write
+    // such counts); a cell naming a string beyond them is damage.
+    if (pos >= r.Size) break;
     size_t count = r.U16(pos);
     pos += 2;
     sst_.push_back(WideToUtf8(r.String(pos, count, true)));
@@ -501,7 +588,7 @@ void TKxExcelFileReader::ReadFormula(TRecord& r) {
   const Word length = r.U16(20);
   r.Need(22, length);
   const Byte* tokens = r.Data + 22;
-  UTF8String text = formulaReader_->ToText(col, row, length, tokens);
+  UTF8String text = biff5_ ? UTF8String() : formulaReader_->ToText(col, row, length, tokens);
   if (SetFormula(col, row, xf, text)) return;
   // Not convertible: the cell keeps the result the file holds.
   if (r.U16(12) == 0xFFFF) {
@@ -519,7 +606,7 @@ void TKxExcelFileReader::ReadFormula(TRecord& r) {
     SetNumber(col, row, xf, r.F64(6));
   }
   // A cell of a shared formula: it takes the shared tokens, now or when they come.
-  if (length >= 5 && tokens[0] == ptgExp) {
+  if (!biff5_ && length >= 5 && tokens[0] == ptgExp) {
     auto key = std::make_pair(Integer(tokens[1] | tokens[2] << 8), Integer(tokens[3] | tokens[4] << 8));
     auto it = sharedTokens_.find(key);
     if (it != sharedTokens_.end()) {
@@ -543,7 +630,10 @@ void TKxExcelFileReader::ReadSharedFormula(TRecord& r) {
   auto key = std::make_pair(firstRow, firstCol);
   for (const TPendingCell& c : sharedUsers_[key]) {
     if (c.Col < firstCol || c.Col > lastCol || c.Row < firstRow || c.Row > lastRow) continue;
-    SetFormula(c.Col, c.Row, -1, formulaReader_->ToText(c.Col, c.Row, length, tokens.data()));
+    // A cell that became a formula computes its result; else its STRING record still gives it.
+    if (SetFormula(c.Col, c.Row, -1, formulaReader_->ToText(c.Col, c.Row, length, tokens.data())) &&
+        c.Col == pendingCell_.Col && c.Row == pendingCell_.Row)
+      pendingString_ = false;
   }
   sharedUsers_.erase(key);
   sharedTokens_[key] = std::move(tokens);
@@ -562,6 +652,9 @@ void TKxExcelFileReader::ReadArray(TRecord& r) {
       if (text.empty()) continue;
       auto cell = Sheet()->GetCell(col, row);
       cell->SetText(text);
+      TCellRec rec;
+      Sheet()->Storage().GetCell(col, row, rec);
+      if (rec.Kind == ckFormula && col == pendingCell_.Col && row == pendingCell_.Row) pendingString_ = false;
     }
 }
 
@@ -607,8 +700,8 @@ void TKxExcelFileReader::ReadCellRecord(TRecord& r) {
     case 0x204:
     case 0xD6: {
       size_t pos = 8;
-      WideString s = r.String(pos, r.U16(6), false);
-      SetText(r.U16(2), r.U16(0), r.U16(4), WideToUtf8(s));
+      const UTF8String s = RecordString(r, pos, r.U16(6));
+      SetText(r.U16(2), r.U16(0), r.U16(4), s);
       return;
     }
     case 0xFD: {

@@ -88,6 +88,16 @@ class TKxExcelFileReader : public IFormulaFileSource {
   std::vector<UTF8String> names_;
   std::vector<Integer> externSheets_;
   bool date1904_ = false;
+  // A BIFF5 workbook (a version 0x500 BOF): its strings are bytes in the code page of its
+  // CODEPAGE record, without flags; its formulas are read as their cached results.
+  bool biff5_ = false;
+  Integer codePage_ = 1252;
+  // A BIFF5 string of Count bytes at Pos in the file's code page; Pos moves past it.
+  UTF8String ByteString(const TRecord& r, size_t& pos, size_t count) const;
+  // The string of a cell, sheet, font or format record: Count characters at Pos (a flags byte
+  // first in BIFF8); Pos moves past it.
+  UTF8String RecordString(const TRecord& r, size_t& pos, size_t count) const;
+  void ReadXF5(TRecord& r);
   bool pendingString_ = false;
   TPendingCell pendingCell_{};
   // Cells whose formula is a shared one, by the shared formula's first cell (row, column).

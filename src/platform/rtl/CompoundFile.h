@@ -8,7 +8,8 @@
 // any well-formed compound file with 512- or 4096-byte sectors: it follows the directory, the
 // allocation tables and the root entry's mini stream through their chains, and refuses a damaged
 // container (broken or looping chains, sector or entry numbers out of range, sizes the file cannot
-// hold) with a message instead of reading past the data. Stream names compare exactly.
+// hold) with a message instead of reading past the data. Stream names compare with the letters
+// a-z and A-Z taken as the same, as the directory orders them ("WORKBOOK" is "Workbook").
 #include <string>
 #include <vector>
 

@@ -573,6 +573,138 @@ TEST(XlsReader, PaletteRecordReplacesTheDefaultPalette) {
   EXPECT_EQ(book->Palette()[3], DefaultPalette()[3]);
 }
 
+// A workbook whose last substream is one the reader skips (a hidden sheet, a chart sheet, a
+// macro sheet) loads: the skipped substream's EOF ends it.
+TEST(XlsReader, ASkippedLastSubstreamEndsTheWorkbook) {
+  for (const auto& [hidden, type] : {std::pair<Byte, Byte>{1, 0}, {2, 0}, {0, 2}, {0, 1}}) {
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("Shown", 0, 0).BoundSheet("Last", hidden, type).Eof();
+    b.Bof(0x10, 0).Label8(0, 0, "shown").Eof();
+    b.Bof(type == 2 ? 0x20 : type == 1 ? 0x40 : 0x10, 1).Label8(0, 0, "skipped").Eof();
+    auto book = NewBook();
+    Load(*book, b.Bytes());
+    ASSERT_EQ(book->PageCount(), 1) << int(hidden) << "/" << int(type);
+    EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "shown");
+  }
+}
+
+// The first cell of a shared or an array formula: its FORMULA record, the SHRFMLA or ARRAY
+// record, then its STRING. A formula the engine cannot take keeps that string result; one it
+// takes stays a formula (its result computed), the cached string does not replace it.
+TEST(XlsReader, StringResultsAfterSharedAndArrayFormulasReachTheirCell) {
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
+  b.Bof(0x10, 0).Number(0, 0, 15, 3.0);
+  auto formula = [&](Word col, Word row, Word firstCol) {
+    auto d = Biff::Cell(col, row, 15);
+    for (Byte v : {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}) d.push_back(v);  // a string result
+    Biff::P16(d, 8);
+    Biff::P32(d, 0);
+    d.insert(d.end(), {5, 0, 0x01, 0, 0, Byte(firstCol), 0});  // ptgExp to (0, FirstCol)
+    b.Add(0x06, d);
+  };
+  auto tail = [](std::vector<Byte> head, std::vector<Byte> tokens) {
+    Biff::P16(head, Word(tokens.size()));
+    head.insert(head.end(), tokens.begin(), tokens.end());
+    return head;
+  };
+  const std::vector<Byte> rept = {0x17, 1, 0, 'x', 0x1E, 2, 0, 0x41, 30, 0};  // REPT("x",2)
+  const std::vector<Byte> upper = {0x17, 1, 0, 'y', 0x41, 113, 0};            // UPPER("y")
+  formula(1, 0, 1);  // B1:B2 shared REPT
+  b.Add(0x4BC, tail({0, 0, 1, 0, 1, 1, 0, 2}, rept)).Add(0x207, {2, 0, 0, 'x', 'x'});
+  formula(1, 1, 1);
+  b.Add(0x207, {2, 0, 0, 'x', 'x'});
+  formula(2, 0, 2);  // C1 array REPT
+  b.Add(0x221, tail({0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0}, rept)).Add(0x207, {2, 0, 0, 'x', 'x'});
+  formula(3, 0, 3);  // D1 shared UPPER, which the engine computes
+  b.Add(0x4BC, tail({0, 0, 0, 0, 3, 3, 0, 1}, upper)).Add(0x207, {3, 0, 0, 'o', 'l', 'd'});
+  b.Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  TDataSave& st = book->GetPage(0)->Storage();
+  EXPECT_EQ(st.GetCellText(1, 0), "xx");
+  EXPECT_EQ(st.GetCellText(1, 1), "xx");
+  EXPECT_EQ(st.GetCellText(2, 0), "xx");
+  EXPECT_EQ(st.GetCellText(3, 0), "=UPPER(\"y\")");
+  Integer colour = -1;
+  bool number = false;
+  EXPECT_EQ(book->GetPage(0)->ShownText(3, 0, colour, number), "Y");
+}
+
+// A BIFF5 workbook (the Book stream of older programs) of code page 936: sheet names, labels,
+// rich strings, fonts and formats are GBK bytes; formulas keep their cached results; a hidden
+// sheet is skipped as in BIFF8.
+TEST(XlsReader, Biff5WorkbookReadsItsCodePage) {
+  Biff b;
+  auto bytes = [](std::vector<Byte> head, const std::string& text, Integer countBytes) {
+    if (countBytes == 1) head.push_back(Byte(text.size()));
+    else Biff::P16(head, Word(text.size()));
+    head.insert(head.end(), text.begin(), text.end());
+    return head;
+  };
+  const std::string sheet = "\xBB\xE3\xD7\xDC", hidden = "\xB5\xD7\xB8\xE5";  // 汇总, 底稿
+  b.Add(0x809, {0, 5, 5, 0, 0xBB, 0x0D, 0xCC, 0x07}).Add(0x42, {0xA8, 0x03});  // BIFF5, CODEPAGE 936
+  for (int i = 0; i < 5; ++i)
+    b.Add(0x31, bytes({0xF0, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0x86, 0}, "\xBA\xDA\xCC\xE5", 1));  // 黑体
+  b.Add(0x41E, bytes({0xA4, 0}, "0.00\"\xD4\xAA\"", 1));  // 0.00"元" as format 164
+  for (int i = 0; i < 17; ++i)
+    b.Add(0xE0, {0, 0, Byte(i == 16 ? 0xA4 : 0), 0, Byte(i < 15 ? 0xF5 : 1), Byte(i < 15 ? 0xFF : 0), 0x20, 0,
+                 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
+  const size_t firstBound = b.Size();
+  b.Add(0x85, bytes({0, 0, 0, 0, 0, 0}, sheet, 1)).Add(0x85, bytes({0, 0, 0, 0, 1, 0}, hidden, 1)).Eof();
+  std::vector<Byte> s = b.Bytes();
+  Biff body;
+  auto bof5 = [&] { body.Add(0x809, {0, 5, 0x10, 0, 0xBB, 0x0D, 0xCC, 0x07}); };
+  const size_t sheetAt = s.size();
+  bof5();
+  body.Add(0x200, {0, 0, 3, 0, 0, 0, 2, 0, 0, 0});
+  body.Add(0x204, bytes(Biff::Cell(0, 0, 15), "\xBD\xF0\xB6\xEE", 2));  // 金额
+  body.Number(1, 0, 16, 1250);
+  body.Add(0xD6, bytes(Biff::Cell(0, 1, 15), "\xB8\xBB\xCE\xC4\xB1\xBE", 2));  // 富文本
+  auto d = Biff::Cell(1, 1, 15);
+  for (Byte v : {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 3, 0, 0x44, 0, 0}) d.push_back(v);
+  body.Add(0x06, d).Add(0x207, bytes({}, "\xD2\xD2\xB7\xBD", 2));  // a cached 乙方
+  body.Eof();
+  const size_t hiddenAt = sheetAt + body.Size();
+  bof5();
+  body.Add(0x204, bytes(Biff::Cell(0, 0, 15), "h", 2)).Eof();
+  const std::vector<Byte> sheets = body.Bytes();
+  s.insert(s.end(), sheets.begin(), sheets.end());
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t at = firstBound + 4 + k * (4 + 6 + 1 + 4);
+    const Cardinal offset = Cardinal(k == 0 ? sheetAt : hiddenAt);
+    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = Byte(offset >> (8 * i));
+  }
+  auto book = NewBook();
+  Load(*book, s);
+  ASSERT_EQ(book->PageCount(), 1);
+  EXPECT_EQ(book->GetPage(0)->Name(), "汇总");
+  TDataSave& st = book->GetPage(0)->Storage();
+  EXPECT_EQ(st.GetCellText(0, 0), "金额");
+  EXPECT_EQ(st.GetCellText(0, 1), "富文本");
+  EXPECT_EQ(st.GetCellText(1, 1), "乙方");
+  Integer colour = -1;
+  bool number = false;
+  EXPECT_EQ(book->GetPage(0)->ShownText(1, 0, colour, number), "1250.00元");
+  TCellRec rec;
+  st.GetCell(0, 0, rec);
+  ASSERT_TRUE(rec.Style && rec.Style->Font);
+  EXPECT_EQ(rec.Style->Font->Name, "黑体");
+}
+
+// A shared string table that counts more strings than it holds keeps those it holds; a cell
+// naming one beyond them is damage (below).
+TEST(XlsReader, SharedStringTableShorterThanItsCountKeepsItsStrings) {
+  Biff b;
+  b.Bof(5).Styles().Add(0xFC, {9, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 'a', 2, 0, 0, 'b', 'c'}).BoundSheet("S", 0, 0).Eof();
+  auto d = Biff::Cell(0, 0, 15);
+  Biff::P32(d, 1);
+  b.Bof(0x10, 0).Add(0xFD, d).Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "bc");
+}
+
 TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
   auto good = [] {
     Biff b;
@@ -595,9 +727,9 @@ TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
     b.Add(0x204, d).Eof();
     cases.push_back(b.Bytes());
   }
-  {  // a shared string table with fewer strings than it says, and an index beyond it
+  {  // a shared string whose count reaches beyond the table
     Biff b;
-    b.Bof(5).Styles().Add(0xFC, {5, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 'a'}).BoundSheet("S", 0, 0).Eof();
+    b.Bof(5).Styles().Add(0xFC, {1, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 'a'}).BoundSheet("S", 0, 0).Eof();
     cases.push_back(b.Bytes());
   }
   {
