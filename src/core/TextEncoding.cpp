@@ -853,8 +853,9 @@ bool HasHighByte(std::string_view bytes) {
 // characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
 // The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
 // bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and 600,000
-// random ones, none reads so. 0: no such text; any other short text of printable ASCII is ASCII,
-// a line end after it or not.
+// random ones, none reads so, a line end after them or not. A line end an 8-bit tool added to the
+// word ("0W@W\n") leaves it UTF-16. 0: no such text; any other short text of printable ASCII is
+// ASCII, a line end after it or not.
 constexpr size_t kMinAsciiWordBytes = 4, kMaxAsciiWordBytes = 8;
 
 // Printable ASCII of at most kMaxAsciiWordBytes, a line end after it or not.
@@ -866,6 +867,8 @@ bool IsShortPrintableAscii(std::string_view bytes) {
 }
 
 Integer Utf16WordInAscii(std::string_view bytes, const THanTiers& han) {
+  // A line end an 8-bit tool added after the word is one byte more.
+  if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
   if (bytes.size() % 2 || bytes.size() < kMinAsciiWordBytes || bytes.size() > kMaxAsciiWordBytes) return 0;
   bool sign = false;
   for (char b : bytes) {
