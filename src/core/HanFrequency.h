@@ -22,4 +22,8 @@ const char* HanTraditionalPairs();
 // which is a traditional form too), UTF-8 and ordered.
 const char* HanSimplifiedOnly();
 
+// The characters that are their own simplified form and another character's too, each followed
+// by that other form (UTF-8, ordered): "乾干" (dry), "著着", "裡里".
+const char* HanBothFormsPairs();
+
 }  // namespace kx

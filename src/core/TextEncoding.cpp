@@ -153,6 +153,7 @@ struct TChar {
   char16_t Kana = 0;       // of GBK's and Big5's kana: the kana
   uint8_t Form = 0;        // of a Chinese character of one form only: kTraditionalBit or kSimplifiedBit
   char16_t Han = 0;        // of a Chinese character of THanTiers: its simplified form
+  char16_t HanOther = 0;   // and its other simplified form, if it has two ("乾" is "乾" and "干")
 };
 
 constexpr uint8_t kBadCost = 30;
@@ -175,6 +176,8 @@ constexpr uint8_t kClassMask = 7, kMeasureBit = 8, kCantoneseClass = 2;
 // Of a Chinese character that is one form only: a traditional form whose simplified form is
 // another character ("國"), or a simplified form whose traditional form is another ("国").
 constexpr uint8_t kTraditionalBit = 16, kSimplifiedBit = 32, kFormBits = kTraditionalBit | kSimplifiedBit;
+// Of a character of written Cantonese (kCantoneseHan).
+constexpr uint8_t kCantoneseBit = 64;
 // The class of a simplified form only in a traditional text, where it hardly ever stands.
 constexpr uint8_t kSimplifiedInTraditionalClass = 5;
 
@@ -196,6 +199,8 @@ struct THanTiers {
   std::vector<uint8_t> TraditionalByCode;
   // Each character's simplified form (itself when it is one), by code point as ByCode.
   std::u16string Simplified = std::u16string(kHanLast - kHanFirst + 1, u'\0');
+  // A character's other simplified form (0: none): "干" of "乾", which is its own form too.
+  std::u16string OtherSimplified = std::u16string(kHanLast - kHanFirst + 1, u'\0');
   // The words of kContractWords and HanCommonWords, a pair of simplified forms a word
   // (first << 16 | second), ordered.
   std::vector<uint32_t> Words;
@@ -204,6 +209,13 @@ struct THanTiers {
 
   bool IsWord(char16_t first, char16_t second) const {
     return std::binary_search(Words.begin(), Words.end(), uint32_t(first) << 16 | second);
+  }
+  // Whether two characters make a word in any of their simplified forms.
+  bool AreWord(const TChar& first, const TChar& second) const {
+    for (const char16_t a : {first.Han, first.HanOther})
+      for (const char16_t b : {second.Han, second.HanOther})
+        if (a && b && IsWord(a, b)) return true;
+    return false;
   }
   // The character of each GBK pair (0: none), by DoubleBytePairChars' index.
   std::u16string GbkPairs = DoubleBytePairChars(CP_GBK);
@@ -223,8 +235,11 @@ struct THanTiers {
       if (c >= kHanFirst && c <= kHanLast)
         ByCode[c - kHanFirst] = uint8_t((ByCode[c - kHanFirst] & ~kClassMask) | kHanCommonClass);
     for (char16_t c : Utf8ToWide(kCantoneseHan))
-      if (c >= kHanFirst && c <= kHanLast && (ByCode[c - kHanFirst] & kClassMask) > kCantoneseClass)
-        ByCode[c - kHanFirst] = uint8_t((ByCode[c - kHanFirst] & ~kClassMask) | kCantoneseClass);
+      if (c >= kHanFirst && c <= kHanLast) {
+        ByCode[c - kHanFirst] |= kCantoneseBit;
+        if ((ByCode[c - kHanFirst] & kClassMask) > kCantoneseClass)
+          ByCode[c - kHanFirst] = uint8_t((ByCode[c - kHanFirst] & ~kClassMask) | kCantoneseClass);
+      }
     for (char16_t c : Utf8ToWide(kMeasureHan))
       if (c >= kHanFirst && c <= kHanLast) ByCode[c - kHanFirst] |= kMeasureBit;
     const std::u16string pairs = Utf8ToWide(HanTraditionalPairs());
@@ -236,7 +251,15 @@ struct THanTiers {
     TraditionalByCode = ByCode;
     for (char32_t c = kHanFirst; c <= kHanLast; ++c) Simplified[c - kHanFirst] = char16_t(c);
     for (size_t k = pairs.size() & ~size_t(1); k >= 2; k -= 2)  // the first simplified form of each
-      if (InHanTiers(pairs[k - 2]) && InHanTiers(pairs[k - 1])) Simplified[pairs[k - 2] - kHanFirst] = pairs[k - 1];
+      if (InHanTiers(pairs[k - 2]) && InHanTiers(pairs[k - 1])) {
+        char16_t& first = Simplified[pairs[k - 2] - kHanFirst];
+        if (first != pairs[k - 2]) OtherSimplified[pairs[k - 2] - kHanFirst] = first;
+        first = pairs[k - 1];
+      }
+    const std::u16string bothForms = Utf8ToWide(HanBothFormsPairs());
+    for (size_t k = 0; k + 1 < bothForms.size(); k += 2)
+      if (InHanTiers(bothForms[k]) && InHanTiers(bothForms[k + 1]))
+        OtherSimplified[bothForms[k] - kHanFirst] = bothForms[k + 1];
     for (const char* list : {kContractWords, HanCommonWords()}) {
       const std::u16string words = Utf8ToWide(list);
       for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
@@ -257,6 +280,14 @@ struct THanTiers {
       const uint8_t klass = uint8_t(HanFrequencyClass(pairs[k + 1]));
       if (klass < (traditional & kClassMask)) traditional = uint8_t((traditional & ~kClassMask) | klass);
       traditional |= simplified & kMeasureBit;
+    }
+    // A character of both forms is, in a traditional text, as common as its other form is in a
+    // simplified one ("乾" of "乾淨" is "干" of "干净").
+    for (size_t k = 0; k + 1 < bothForms.size(); k += 2) {
+      if (!InHanTiers(bothForms[k]) || !InHanTiers(bothForms[k + 1])) continue;
+      uint8_t& both = TraditionalByCode[bothForms[k] - kHanFirst];
+      const uint8_t klass = uint8_t(HanFrequencyClass(bothForms[k + 1]));
+      if (klass < (both & kClassMask)) both = uint8_t((both & ~kClassMask) | klass);
     }
     for (char16_t c : simplifiedOnly)
       if (InHanTiers(c) && (TraditionalByCode[c - kHanFirst] & kClassMask) < kSimplifiedInTraditionalClass)
@@ -327,6 +358,7 @@ TChar HanOfClass(uint8_t value);
 TChar HanChar(char32_t c, const THanTiers& han, bool traditional = false) {
   TChar ch = HanOfClass((traditional ? han.TraditionalByCode : han.ByCode)[c - kHanFirst]);
   ch.Han = han.Simplified[c - kHanFirst];
+  ch.HanOther = han.OtherSimplified[c - kHanFirst];
   return ch;
 }
 
@@ -485,8 +517,15 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
   } else if (lead == 0xA8 || lead == 0xA9) {
     return {ccSymbol, 14};
   }
-  // GB2312's characters (rows B0 to F7) and GBK's beyond them, by how common each is.
-  if (c >= kHanFirst && c <= kHanLast) return HanChar(c, han);
+  // GB2312's characters (rows B0 to F7) and GBK's beyond them, by how common each is. Written
+  // Cantonese is Hong Kong's, whose code page is Big5: in GBK its characters are as rare as the
+  // frequency lists have them ("乾淨" in Big5 is "爱瞓" in GBK).
+  if (c >= kHanFirst && c <= kHanLast) {
+    if (!(han.ByCode[c - kHanFirst] & kCantoneseBit)) return HanChar(c, han);
+    TChar ch = HanOfClass(uint8_t((han.ByCode[c - kHanFirst] & ~kClassMask) | HanFrequencyClass(c)));
+    ch.Han = han.Simplified[c - kHanFirst];
+    return ch;
+  }
   return CharOfCodeAlone(c, han);
 }
 
@@ -501,11 +540,20 @@ constexpr Int64 kMixedFormsCost = 8;
 // characters are in GBK's bytes ("中文" is "いゅ", "文化" "ゅて").
 constexpr int kMisshapenKanaCost = 10;
 
-// Whether kana C stands, after Prev, where no Japanese word has it.
+// A small kana where Japanese has it ("ファ", "ショ", "きょ") is Japanese's own shape, which the
+// common characters of Big5 hardly make in GBK's bytes: it costs less.
+constexpr int kWellShapedKanaCost = 6;
+
+constexpr std::u16string_view kSmallKana = u"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ";
+
+// Whether kana C stands, after Prev, where no Japanese word has it: a small kana out of place, or
+// a kana that begins no word ("ん", "を") at a word's start.
 bool MisshapenKana(const TChar* prev, const TChar& c) {
-  static constexpr std::u16string_view kSmall = u"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ";
   static constexpr std::u16string_view kIColumn = u"きぎしじちぢにひびぴみり";
-  if (kSmall.find(c.Kana) == std::u16string_view::npos) return false;
+  static constexpr std::u16string_view kBeginNoWord = u"んをンヲ";
+  const bool wordStart = !prev || (prev->Class != ccHan && prev->KanaRow != c.KanaRow);
+  if (kBeginNoWord.find(c.Kana) != std::u16string_view::npos) return wordStart;
+  if (kSmallKana.find(c.Kana) == std::u16string_view::npos) return false;
   if (!prev || prev->KanaRow != c.KanaRow)
     return !(prev && prev->Class == ccHan && (c.Kana == u'っ' || c.Kana == u'ッ'));
   if (c.Kana == u'ゃ' || c.Kana == u'ゅ' || c.Kana == u'ょ')
@@ -589,7 +637,7 @@ class TReadingCost {
     if (c.Class == ccSpace && prev && prev->Currency && IsDigit(next)) cost_ -= currencyExcess_;
     currencyExcess_ = 0;
     Int64 cost = c.Cost;
-    if (c.Han && prev && prev->Han && HanTiers().IsWord(prev->Han, c.Han)) {
+    if (c.Han && prev && prev->Han && HanTiers().AreWord(*prev, c)) {
       cost -= kWordCost;
       ++words_;
     }
@@ -618,6 +666,8 @@ class TReadingCost {
     if (c.KanaRow && !(prev && prev->KanaRow == c.KanaRow) && !(next && next->KanaRow == c.KanaRow))
       cost += kLoneGbkKanaCost;
     if (c.Kana && MisshapenKana(prev, c)) cost += kMisshapenKanaCost;
+    else if (c.Kana && prev && prev->KanaRow == c.KanaRow && kSmallKana.find(c.Kana) != std::u16string_view::npos)
+      cost -= kWellShapedKanaCost;
     if (c.Class == ccLatinSign)
       for (const TChar* n : {prev, next}) {
         if (IsLetter(n)) cost += 4;
@@ -803,8 +853,9 @@ bool HasHighByte(std::string_view bytes) {
 // characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
 // The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
 // bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and 600,000
-// random ones, none reads so. 0: no such text; any other short text of printable ASCII is ASCII,
-// a line end after it or not.
+// random ones, none reads so, a line end after them or not. A line end an 8-bit tool added to the
+// word ("0W@W\n") leaves it UTF-16. 0: no such text; any other short text of printable ASCII is
+// ASCII, a line end after it or not.
 constexpr size_t kMinAsciiWordBytes = 4, kMaxAsciiWordBytes = 8;
 
 // Printable ASCII of at most kMaxAsciiWordBytes, a line end after it or not.
@@ -816,6 +867,8 @@ bool IsShortPrintableAscii(std::string_view bytes) {
 }
 
 Integer Utf16WordInAscii(std::string_view bytes, const THanTiers& han) {
+  // A line end an 8-bit tool added after the word is one byte more.
+  if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
   if (bytes.size() % 2 || bytes.size() < kMinAsciiWordBytes || bytes.size() > kMaxAsciiWordBytes) return 0;
   bool sign = false;
   for (char b : bytes) {

@@ -82,7 +82,8 @@ std::vector<TCorpusText> Corpus() {
         "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米",
         // Japanese in GBK's rows of kana: runs of hiragana or katakana.
         "こんにちは、契約書", "カタカナ", "ひらがな", "テスト", "ちょっと", "きょう", "しゃしん", "びょういん",
-        "チェック", "ティッシュ", "ジュース", "言って", "3ヶ月", "霞ヶ関", "ウィンドウ"})
+        "チェック", "ティッシュ", "ジュース", "言って", "3ヶ月", "霞ヶ関", "ウィンドウ", "ファイル", "フォルダ",
+        "パーティー", "ショック", "ぎゅうにゅう"})
     corpus.push_back({gbk, TWritten::Gbk});
   // GBK's characters beyond GB2312: traditional words and names, and the rare characters of
   // personal names.
@@ -142,7 +143,10 @@ std::vector<TCorpusText> Corpus() {
                            "新臺幣", "臺北市", "高雄市", "地址", "合約", "契約", "保證金",
                            // Words whose GBK reading is common characters too.
                            "醫院", "學校", "時間", "問題", "資料", "經理", "會議", "關係", "鐵路",
-                           "銀行", "車輛", "總計", "廣告", "營業稅", "電費", "備品", "貨運", "說明書", "聯絡人"})
+                           "銀行", "車輛", "總計", "廣告", "營業稅", "電費", "備品", "貨運", "說明書", "聯絡人",
+                           // Words of a character of two simplified forms ("乾" is "乾" and "干"), and
+                           // of Taiwan's form of a character ("淨" beside "凈", of "净").
+                           "乾淨", "裡面", "著作"})
     corpus.push_back({word, TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Big5});
   // Hong Kong's written Cantonese, with the characters only Big5-HKSCS has, a sentence a text.
@@ -253,7 +257,9 @@ TEST(ShortTexts, Utf16WordsWhoseBytesArePrintableAscii) {
       {"x=1;", kxteAnsi},    {"0W@W0W@W0W", kxteAnsi},  {"code", kxteAnsi}, {"<br>", kxteAnsi},
       {"0W W", kxteAnsi},    {"@W0W", kxteAnsi},  // "址地" is no word
       // A line end after a code: "aNQg" is "乡村" in UTF-16, "\n" no character of it.
-      {"aNQg\n", kxteOddSize}, {"USMO\r\n", kxteAnsi}, {"N-S;l8\n", kxteOddSize},
+      {"aNQg\n", kxteOddSize}, {"USMO\r\n", kxteAnsi}, {"USMO\n", kxteOddSize}, {"N-S;l8\n", kxteOddSize},
+      // A line end an 8-bit tool added to such a word is a byte more.
+      {"0W@W\n", kxteUtf16}, {"W0W@\r", kxteUtf16BE}, {"0W:S0W@W\n", kxteUtf16}, {"0W@W\n\n", kxteAnsi},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);

@@ -25,10 +25,11 @@ The program's texts are simplified Chinese: a character that GB2312 has not is a
 as common as GB2312's first level.
 
 Beside the classes it writes the forms of each character from the same variants: the pairs of a
-traditional form (a character whose simplified form is another) and its simplified form, and the
-characters that are simplified forms only (whose traditional form is another). A reader weighs a
-traditional text by the classes of the simplified forms, and a text that mixes the two kinds of
-form, which real text seldom does, as unlikely.
+traditional form (a character whose simplified form is another) and its simplified form, the
+characters that are simplified forms only (whose traditional form is another), and the pairs of a
+character that is its own simplified form and another's too ("乾" is "乾" and "干") and that
+other. A reader weighs a traditional text by the classes of the simplified forms, and a text that
+mixes the two kinds of form, which real text seldom does, as unlikely.
 
 Class 6 is a character none of them names. Run it again after unicode-data changes:
   python3 tools/hanfrequency/make-han-frequency.py [UNIHAN_FOLDER]
@@ -102,8 +103,26 @@ def main():
     # The variants as the database gives them, a character's own code among them when it is
     # both forms.
     variants = {'kSimplifiedVariant': {}, 'kTraditionalVariant': {}}
-    for cp, field, value in fields('Variants', set(variants)):
-        variants[field][cp] = set(code_points(value))
+    semantic = {}
+    for cp, field, value in fields('Variants', set(variants) | {'kSemanticVariant'}):
+        if field == 'kSemanticVariant':
+            semantic[cp] = code_points(value)
+        else:
+            variants[field][cp] = set(code_points(value))
+    # Taiwan's everyday form of a few characters is not the traditional form the database pairs
+    # with the simplified one but its semantic variant ("淨" beside "凈", of "净"; "証", "箇",
+    # "歎"): a character of Big5's common level that GB2312 has not, without forms of its own,
+    # whose semantic variant is a traditional form of GB2312's characters, is that form too.
+    big5_common = {cp for cp, field, value in fields('OtherMappings', {'kBigFive'})
+                   if 0xA440 <= int(value, 16) <= 0xC67E}
+    all_variants = set(variants['kSimplifiedVariant']) | set(variants['kTraditionalVariant'])
+    for cp in sorted(big5_common - gb2312 - all_variants):
+        for other in semantic.get(cp, []):
+            forms = variants['kSimplifiedVariant'].get(other, set())
+            if forms and other not in forms and forms <= gb2312:
+                variants['kSimplifiedVariant'][cp] = set(forms)
+                simplified_of.setdefault(cp, set()).update(forms)
+                break
     klass = dict(base)
     for traditional, simplified in simplified_of.items():
         # A variant that Big5 puts among its rare characters (its second level) is no everyday
@@ -143,7 +162,13 @@ def main():
                     for s in sorted(simplified_forms[t]) if in_blocks(s))
     simplified_only = ''.join(chr(cp) for cp in sorted(traditional_forms)
                               if in_blocks(cp) and cp not in traditional_forms[cp])
-    for name, text in (('kHanTraditionalPairs', pairs), ('kHanSimplifiedOnly', simplified_only)):
+    # A character that is its own simplified form and another's too ("乾" is "乾" and "干"): the
+    # other forms, each after it.
+    both_forms = ''.join(chr(t) + chr(s) for t in sorted(simplified_forms)
+                         if in_blocks(t) and t in simplified_forms[t]
+                         for s in sorted(simplified_forms[t]) if s != t and in_blocks(s))
+    for name, text in (('kHanTraditionalPairs', pairs), ('kHanSimplifiedOnly', simplified_only),
+                       ('kHanBothFormsPairs', both_forms)):
         out.append('constexpr const char %s[] =' % name)
         for i in range(0, len(text), 48):
             out.append('    "%s"%s' % (text[i:i + 48], ';' if i + 48 >= len(text) else ''))
@@ -153,6 +178,8 @@ def main():
     out.append('const char* HanTraditionalPairs() { return kHanTraditionalPairs; }')
     out.append('')
     out.append('const char* HanSimplifiedOnly() { return kHanSimplifiedOnly; }')
+    out.append('')
+    out.append('const char* HanBothFormsPairs() { return kHanBothFormsPairs; }')
     out.append('')
     out.append('int HanFrequencyClass(char32_t c) {')
     for first, last in BLOCKS:
@@ -168,7 +195,8 @@ def main():
     for cp in range(0x4E00, 0xA000):
         counts[klass.get(cp, RARE)] = counts.get(klass.get(cp, RARE), 0) + 1
     print('classes of U+4E00..U+9FFF:', dict(sorted(counts.items())))
-    print('traditional forms: %d pairs; simplified forms only: %d' % (len(pairs) // 2, len(simplified_only)))
+    print('traditional forms: %d pairs; simplified forms only: %d; both forms: %d pairs' %
+          (len(pairs) // 2, len(simplified_only), len(both_forms) // 2))
 
 
 if __name__ == '__main__':
