@@ -105,13 +105,14 @@ bool ReadQuotedTokenAt(const AnsiString& line, size_t& cursor, AnsiString& text)
 // unquoted "0" gives a tag without text; with integer tags the token must be an integer.
 bool ReadTagToken(const AnsiString& line, size_t& cursor, bool stringTags, bool quotedAllowed,
                   TkxTag& tag);
-// A style number, or a quoted name looked up among the text (paragraph) styles, 0 when no style
-// has it. False when the token starts like a number but is not one.
-// Name, when given, receives the GBK name of a reference by name (and Named whether it was one).
+// The GBK name of a style reference by name (Named False for a number).
 struct TStyleRefName {
   bool Named = false;
   AnsiString Name;
 };
+// A style number, or a quoted name looked up among the text (paragraph) styles, 0 when no style
+// has it. False when the token starts like a number but is not one. Name, when given, receives
+// the reference's name.
 bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo,
                   TStyleRefName* name = nullptr);
 bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo,
