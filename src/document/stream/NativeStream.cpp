@@ -573,9 +573,10 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   }
   if (!ReadIntToken(line, c, h.BodyMode)) return false;
   if (!ReadTagToken(line, c, stringTags_, major_ > 1 || minor_ > 0, h.Tag)) return false;
-  // References by name are looked up again with the whole names a section gave just before the
-  // record, among the styles the stream itself gave when it did (its numbers then go through the
-  // map as numbers do); otherwise among the sheet's, which no map applies to.
+  // References by name are looked up again, with the whole names a section gave just before the
+  // record: among the styles the stream's own sections gave when this read merged them (the
+  // number found then goes through the merge map, as numbers do), else among the sheet's (and no
+  // map applies).
   bool textNamedInSheet = false, paraNamedInSheet = false;
   if (h.Kind != kSectionRecord) {
     AnsiString wholeText, wholePara;
