@@ -481,6 +481,9 @@ class TNativeStreamReader {
   Integer major_ = 0, minor_ = 0;
   // The whole style names of the next record (a kxscWholeStyleNames section's data).
   AnsiString wholeNames_;
+  // The text and paragraph styles as this stream's sections gave them, when this read merged
+  // them into the sheet: references by name are numbers of these.
+  std::unique_ptr<TCusDatas> streamStyles_[2];
   // The maps in use: the value's load holders when it has some (they may come from a read that
   // holds this one), else the reader's own.
   TLoadTargets* holders_ = nullptr;
@@ -586,10 +589,25 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   }
   if (!ReadIntToken(line, c, h.BodyMode)) return false;
   if (!ReadTagToken(line, c, stringTags_, major_ > 1 || minor_ > 0, h.Tag)) return false;
+  // References by name are looked up again, with the whole names a section gave just before the
+  // record: among the styles the stream's own sections gave when this read merged them (the
+  // number found then goes through the merge map, as numbers do), else among the sheet's (and no
+  // map applies).
+  bool textNamedInSheet = false, paraNamedInSheet = false;
   if (h.Kind != kSectionRecord) {
-    // The whole names a section gave just before this record, for its references by name.
-    ReadWholeStyleNames(sheet_, wholeNames_, styleName, h.Kind, paraName, h.ParaNo);
+    AnsiString wholeText, wholePara;
+    SplitWholeStyleNames(wholeNames_, wholeText, wholePara);
     wholeNames_.clear();
+    if (sheet_ && styleName.Named) {
+      textNamedInSheet = !streamStyles_[0];
+      h.Kind = FindStyleByName(streamStyles_[0] ? streamStyles_[0].get() : &sheet_->kxTextFormats,
+                               styleName, wholeText);
+    }
+    if (sheet_ && paraName.Named) {
+      paraNamedInSheet = !streamStyles_[1];
+      h.ParaNo = FindStyleByName(streamStyles_[1] ? streamStyles_[1].get() : &sheet_->kxSegFormats,
+                                 paraName, wholePara);
+    }
   }
   if (h.Kind == kSectionRecord) return ReadIntToken(line, c, h.SectionKind);
   if (h.Kind == kCheckpointRecord) {
@@ -614,12 +632,12 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   if (IsText(h.Item.get())) {
     bool drop = false;
     Integer style = h.Kind;
-    if (!MapStyle(textMap_, TextCount(), style, 1, drop) || drop) return false;
+    if (!MapStyle(textNamedInSheet ? nullptr : textMap_, TextCount(), style, 1, drop) || drop) return false;
     h.Item->StyleNo = style;
   }
   if (h.ParaNo >= 0) {
     bool drop = false;
-    if (!MapStyle(paraMap_, ParaCount(), h.ParaNo, 2, drop)) return false;
+    if (!MapStyle(paraNamedInSheet ? nullptr : paraMap_, ParaCount(), h.ParaNo, 2, drop)) return false;
     if (drop) {
       if (IsText(h.Item.get())) return false;
       h.Item.reset();  // an item with a bad paragraph reference is dropped
@@ -887,8 +905,9 @@ bool TNativeStreamReader::ReadSection(Header& h) {
       if (!hooks.ReadCollection) return true;
       Word warnings = 0;
       auto fresh = std::make_unique<TkxIntList>();
+      std::unique_ptr<TCusDatas> read;
       bool ok = hooks.ReadCollection(sheet_, h.SectionKind, data, p_.WholeDocument, mode, *fresh,
-                                     textMap_, warnings);
+                                     textMap_, warnings, k < 2 ? &read : nullptr);
       if (warnings) AddWarning(warnings);
       if (!ok) return false;
       if (!p_.WholeDocument && fresh->GetCount() > 0) {
@@ -897,6 +916,7 @@ bool TNativeStreamReader::ReadSection(Header& h) {
         slot = std::move(fresh);
         *map = slot.get();
         made_[k] = true;
+        if (k < 2) streamStyles_[k] = std::move(read);
       }
       return true;
     }

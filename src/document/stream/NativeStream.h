@@ -21,6 +21,7 @@ namespace kx {
 
 class TStream;
 class TGraphic;
+class TCusDatas;
 
 // Native option bits (the root's GetNativeOptions; default $FF43).
 enum : Integer {
@@ -141,10 +142,12 @@ struct TStyleSectionHooks {
   // Writes the collection of a section kind (1, 2, 4) in the component stream form.
   void (*WriteCollection)(TFormat* sheet, Integer kind, TStream& out) = nullptr;
   // Reads Data into the sheet (whole document: replace; else merge in Mode filling Map). Answers
-  // False when the data is no collection; Warnings gets $80 for unknown properties.
+  // False when the data is no collection; Warnings gets $80 for unknown properties. Read, when
+  // given, receives the collection as the stream gave it (its styles in the stream's numbers).
   bool (*ReadCollection)(TFormat* sheet, Integer kind, const std::string& data,
                          bool wholeDocument, Integer mode, TkxIntList& map,
-                         const TkxIntList* textMap, Word& warnings) = nullptr;
+                         const TkxIntList* textMap, Word& warnings,
+                         std::unique_ptr<TCusDatas>* read) = nullptr;
   // The style sheet component's name (line 1 of a style section).
   std::string (*SheetName)(TFormat* sheet) = nullptr;
   // Whether a text style refuses pasted text (doInsText in its protection).

@@ -343,37 +343,11 @@ bool ReadRef(const TCusDatas* styles, const AnsiString& line, size_t& cursor, In
   if (refName) *refName = TStyleRefName();
   if (cursor < line.size() && (line[cursor] == '-' || (line[cursor] >= '0' && line[cursor] <= '9')))
     return ReadIntToken(line, cursor, no);
-  AnsiString name;
-  const bool quoted = ReadQuotedTokenAt(line, cursor, name);
-  no = 0;
-  if (styles)
-    for (Integer i = 0; i < styles->GetCount(); ++i)
-      if (styles->Data(i)->StyleName == name) {
-        no = i;
-        break;
-      }
-  if (refName && quoted) {
-    refName->Named = true;
-    refName->Name = std::move(name);
-  }
+  TStyleRefName ref;
+  ref.Named = ReadQuotedTokenAt(line, cursor, ref.Name);
+  no = FindStyleByName(styles, ref, AnsiString());
+  if (refName && ref.Named) *refName = std::move(ref);
   return true;
-}
-
-// The style a whole-name token names: by the whole name, or (an empty token) the first whose GBK
-// name is the reference's and holds the whole name.
-void FindByWholeName(const TCusDatas* styles, const TStyleRefName& ref, const AnsiString& token,
-                     Integer& no) {
-  if (!styles || !ref.Named) return;
-  if (IsWholeTextUtf8(token)) {
-    const Integer i = styles->IndexOfStyleName(WholeTextToWide(token));
-    if (i >= 0) no = i;
-    return;
-  }
-  for (Integer i = 0; i < styles->GetCount(); ++i)
-    if (styles->Data(i)->StyleName == ref.Name && styles->Data(i)->WholeStyleName().empty()) {
-      no = i;
-      return;
-    }
 }
 
 // Whether a reference by the GBK name of Style could find another style: its name has letters
@@ -415,15 +389,30 @@ bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, In
   return ReadRef(styleSheet ? &styleSheet->kxSegFormats : nullptr, line, cursor, paraNo, name);
 }
 
-void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& names,
-                         const TStyleRefName& styleName, Integer& styleNo,
-                         const TStyleRefName& paraName, Integer& paraNo) {
-  if (!styleSheet || names.empty() || (!styleName.Named && !paraName.Named)) return;
+bool SplitWholeStyleNames(const AnsiString& names, AnsiString& text, AnsiString& para) {
   size_t cursor = 0;
-  AnsiString text, para;
-  if (!ReadQuotedTokenAt(names, cursor, text) || !ReadQuotedTokenAt(names, cursor, para)) return;
-  FindByWholeName(&styleSheet->kxTextFormats, styleName, text, styleNo);
-  FindByWholeName(&styleSheet->kxSegFormats, paraName, para, paraNo);
+  if (ReadQuotedTokenAt(names, cursor, text) && ReadQuotedTokenAt(names, cursor, para)) return true;
+  text.clear();
+  para.clear();
+  return false;
+}
+
+Integer FindStyleByName(const TCusDatas* styles, const TStyleRefName& ref, const AnsiString& wholeToken) {
+  if (!styles) return 0;
+  Integer no = 0;
+  for (Integer i = 0; i < styles->GetCount(); ++i)
+    if (styles->Data(i)->StyleName == ref.Name) {
+      no = i;
+      break;
+    }
+  if (IsWholeTextUtf8(wholeToken)) {
+    const Integer i = styles->IndexOfStyleName(WholeTextToWide(wholeToken));
+    return i >= 0 ? i : no;
+  }
+  if (!wholeToken.empty() || styles->GetCount() == 0 || styles->Data(no)->WholeStyleName().empty()) return no;
+  for (Integer i = 0; i < styles->GetCount(); ++i)
+    if (styles->Data(i)->StyleName == ref.Name && styles->Data(i)->WholeStyleName().empty()) return i;
+  return no;
 }
 
 }  // namespace kx

@@ -20,6 +20,7 @@ class TGraphic;
 class TComponent;
 class TWinControl;
 class TFormat;
+class TCusDatas;
 class TkxCustomValue;
 
 // --- Writing
@@ -105,22 +106,24 @@ bool ReadQuotedTokenAt(const AnsiString& line, size_t& cursor, AnsiString& text)
 // unquoted "0" gives a tag without text; with integer tags the token must be an integer.
 bool ReadTagToken(const AnsiString& line, size_t& cursor, bool stringTags, bool quotedAllowed,
                   TkxTag& tag);
-// A style number, or a quoted name looked up among the text (paragraph) styles, 0 when no style
-// has it. False when the token starts like a number but is not one.
-// Name, when given, receives the GBK name of a reference by name (and Named whether it was one).
+// The GBK name of a style reference by name (Named False for a number).
 struct TStyleRefName {
   bool Named = false;
   AnsiString Name;
 };
+// A style number, or a quoted name looked up among the text (paragraph) styles (FindStyleByName
+// without a whole name), 0 when no style has it. False when the token starts like a number but is
+// not one. Name, when given, receives the reference's name.
 bool ReadStyleRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& styleNo,
                   TStyleRefName* name = nullptr);
 bool ReadParaRef(TFormat* styleSheet, const AnsiString& line, size_t& cursor, Integer& paraNo,
                  TStyleRefName* name = nullptr);
-// Takes Names (WholeStyleNamesText, nothing when empty): each reference by name is looked up
-// again, by the whole name it gives, or, for an empty token, among the styles whose names GBK
-// holds; a reference whose style is not found keeps what its GBK name found.
-void ReadWholeStyleNames(TFormat* styleSheet, const AnsiString& names,
-                         const TStyleRefName& styleName, Integer& styleNo,
-                         const TStyleRefName& paraName, Integer& paraNo);
+// The two whole-name tokens of Names (WholeStyleNamesText); False (both empty) when it holds
+// none.
+bool SplitWholeStyleNames(const AnsiString& names, AnsiString& text, AnsiString& para);
+// The style a reference by name finds among Styles: with a whole-name token (SplitWholeStyleNames)
+// the style of that whole name; otherwise (an empty token, or none) the first style of that GBK
+// name that GBK holds whole. Failing these, the first style of that GBK name; 0 when none.
+Integer FindStyleByName(const TCusDatas* styles, const TStyleRefName& ref, const AnsiString& wholeToken);
 
 }  // namespace kx

@@ -37,7 +37,8 @@ void WriteSection(TFormat* sheet, Integer kind, TStream& out) {
 }
 
 bool ReadSection(TFormat* sheet, Integer kind, const std::string& data, bool wholeDocument,
-                 Integer mode, TkxIntList& map, const TkxIntList* textMap, Word& warnings) {
+                 Integer mode, TkxIntList& map, const TkxIntList* textMap, Word& warnings,
+                 std::unique_ptr<TCusDatas>* readOut) {
   TCusDatas* target = SheetCollection(sheet, kind);
   std::unique_ptr<TCusDatas> read = NewCollection(sheet, kind);
   if (!target || !read) return false;
@@ -69,6 +70,7 @@ bool ReadSection(TFormat* sheet, Integer kind, const std::string& data, bool who
   // Style mode 1 maps every incoming style to the most similar one; mode 2 reuses equal styles
   // and appends the others.
   MergeStyles(target, read.get(), mode == 1 ? 1 : 0, kind == kxscParaStyles ? textMap : nullptr, map);
+  if (readOut) *readOut = std::move(read);
   return true;
 }
 

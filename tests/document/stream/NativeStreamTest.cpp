@@ -508,6 +508,62 @@ TEST_F(NativeStream, StyleNamesThatNarrowAlikeFindTheirOwnStyles) {
   EXPECT_EQ(old.GetItemText(2), Raw16("c"));
 }
 
+// A paste of a stream that carries its styles and names them: each name is a style of the stream's
+// own sheet, taken to the style the merge made of it, whatever the pasted-into sheet calls its
+// styles (a "正文" of its own with another look, names that narrow alike).
+TEST_F(NativeStream, PastedStyleNamesFindTheStylesTheStreamGave) {
+  TFormat from;
+  from.kxTextFormats.Clear();
+  from.kxSegFormats.Clear();
+  const std::pair<const char*, Integer> texts[] = {{"Body", 10}, {"正文", 20}, {"레이어", 12}, {"레이저", 14}};
+  for (const auto& [name, size] : texts) {
+    TFontEx* f = from.kxTextFormats.Add();
+    f->SetStyleName(Utf8ToWide(name));
+    f->Unicode = false;
+    f->Size = size;
+  }
+  const std::pair<const char*, Integer> paras[] = {{"Normal", 0}, {"레이저", 30}, {"레이어", 60}};
+  for (const auto& [name, indent] : paras) {
+    TParagra* p = from.kxSegFormats.Add();
+    p->SetStyleName(Utf8ToWide(name));
+    p->LeftIndent = indent;
+  }
+  TStreamValue v(&from, 0xFF43 | kxnoStyleNames);
+  v.StateFlags = 0x400;  // editor data: the styles go with the stream
+  AddText(v, 1, 0, 0, "a");
+  AddText(v, 2, 1, 0, "b");
+  AddText(v, 3, 2, 0, "c");
+  AddText(v, 0, 1, 0, "d");
+  TMemoryStream ms(Save(v));
+  ms.SetPosition(0);
+
+  TFormat into;
+  into.kxTextFormats.Clear();
+  into.kxSegFormats.Clear();
+  for (const auto& [name, size] : {std::pair<const char*, Integer>{"Body", 10}, {"正文", 30}, {"X", 40}}) {
+    TFontEx* f = into.kxTextFormats.Add();
+    f->SetStyleName(Utf8ToWide(name));
+    f->Unicode = false;
+    f->Size = size;
+  }
+  into.kxSegFormats.Add()->SetStyleName(u"Normal");
+  TStreamValue pasted(&into, 0xFF43 | kxnoStyleNames);
+  Integer index = 0;
+  TStreamInsert p;
+  p.InsertMode = true;
+  ASSERT_TRUE(InsertFromStream(pasted, ms, index, p));
+  ASSERT_EQ(pasted.ItemCount(), 4);
+  const Integer sizes[] = {20, 12, 14, 10}, indents[] = {0, 30, 60, 30};
+  const char* names[] = {"正文", "레이어", "레이저", "Body"};
+  for (Integer i = 0; i < 4; ++i) {
+    const TFontEx* text = into.kxTextFormats.GetItem(pasted.GetItem(i)->StyleNo);
+    EXPECT_EQ(text->Size, sizes[i]) << i;
+    EXPECT_EQ(text->StyleNameUtf8(), names[i]) << i;
+    EXPECT_EQ(into.kxSegFormats.GetItem(pasted.GetItem(i)->ParaNo)->LeftIndent, indents[i]) << i;
+  }
+  EXPECT_EQ(pasted.GetItem(3)->StyleNo, 0) << "an equal style of the sheet serves";
+}
+
 // Documents built from a seed: every text kind, options, hints, checkpoints and tags.
 TEST_F(NativeStream, GeneratedDocumentsRoundTrip) {
   test::TFuzzMutator rng(7);

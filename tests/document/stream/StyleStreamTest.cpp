@@ -439,30 +439,30 @@ TEST_F(SectionHooks, WriteReplaceAndMerge) {
   TFormat sheet;
   TkxIntList map;
   Word warnings = 0;
-  ASSERT_TRUE(h.ReadCollection(&sheet, kxscTextStyles, text.Bytes(), true, 2, map, nullptr, warnings));
+  ASSERT_TRUE(h.ReadCollection(&sheet, kxscTextStyles, text.Bytes(), true, 2, map, nullptr, warnings, nullptr));
   EXPECT_EQ(Write(sheet.kxTextFormats), text.Bytes());
   EXPECT_EQ(map.GetCount(), 0);
 
   // Style mode 2: equal styles reused, the others appended, DefStyleNo through the text map.
   TFormat other;
   TkxIntList textMap;
-  ASSERT_TRUE(h.ReadCollection(&other, kxscTextStyles, text.Bytes(), false, 2, textMap, nullptr, warnings));
+  ASSERT_TRUE(h.ReadCollection(&other, kxscTextStyles, text.Bytes(), false, 2, textMap, nullptr, warnings, nullptr));
   EXPECT_EQ(textMap.Values(), (std::vector<Integer>{0, 1}));
   TkxIntList paraMap;
-  ASSERT_TRUE(h.ReadCollection(&other, kxscParaStyles, paras.Bytes(), false, 2, paraMap, &textMap, warnings));
+  ASSERT_TRUE(h.ReadCollection(&other, kxscParaStyles, paras.Bytes(), false, 2, paraMap, &textMap, warnings, nullptr));
   EXPECT_EQ(paraMap.Values(), (std::vector<Integer>{0, 1, 2}));
   EXPECT_EQ(other.kxSegFormats.GetItem(2)->DefStyleNo, 1);
   // Style mode 1: nothing appended.
   TFormat similar;
-  ASSERT_TRUE(h.ReadCollection(&similar, kxscParaStyles, paras.Bytes(), false, 1, paraMap, nullptr, warnings));
+  ASSERT_TRUE(h.ReadCollection(&similar, kxscParaStyles, paras.Bytes(), false, 1, paraMap, nullptr, warnings, nullptr));
   EXPECT_EQ(similar.kxSegFormats.Count(), 2);
   EXPECT_EQ(paraMap.GetCount(), 3);
   EXPECT_EQ(warnings, 0);
 
-  EXPECT_FALSE(h.ReadCollection(&sheet, kxscTextStyles, "\x01", true, 2, map, nullptr, warnings));
-  EXPECT_FALSE(h.ReadCollection(&sheet, kxscTextStyles, text.Bytes().substr(0, 20), true, 2, map, nullptr, warnings));
+  EXPECT_FALSE(h.ReadCollection(&sheet, kxscTextStyles, "\x01", true, 2, map, nullptr, warnings, nullptr));
+  EXPECT_FALSE(h.ReadCollection(&sheet, kxscTextStyles, text.Bytes().substr(0, 20), true, 2, map, nullptr, warnings, nullptr));
   std::string unknown = "\x0e\x01" + P("Nonsense", Int8(1)) + P("Size", Int8(30)) + kEnd + kEnd;
-  ASSERT_TRUE(h.ReadCollection(&sheet, kxscTextStyles, unknown, true, 2, map, nullptr, warnings));
+  ASSERT_TRUE(h.ReadCollection(&sheet, kxscTextStyles, unknown, true, 2, map, nullptr, warnings, nullptr));
   EXPECT_EQ(warnings, 0x80);
   EXPECT_EQ(sheet.kxTextFormats.GetItem(0)->Size, 30);
 
@@ -471,7 +471,7 @@ TEST_F(SectionHooks, WriteReplaceAndMerge) {
   listSource.kxListFormats.Add()->SetListId(0x2468);
   TMemoryStream lists;
   h.WriteCollection(&listSource, kxscListStyles, lists);
-  ASSERT_TRUE(h.ReadCollection(&sheet, kxscListStyles, lists.Bytes(), true, 2, map, nullptr, warnings));
+  ASSERT_TRUE(h.ReadCollection(&sheet, kxscListStyles, lists.Bytes(), true, 2, map, nullptr, warnings, nullptr));
   ASSERT_EQ(sheet.kxListFormats.Count(), 1);
   EXPECT_EQ(sheet.kxListFormats.GetItem(0)->ListIdIfAny(), 0x2468);
 
