@@ -688,13 +688,17 @@ TEST(Pictures, WindowsMetafileTextKeepsLettersTheFontsSetLacks) {
       {"a Western font", u"Tă Ωmega 甲", ANSI_CHARSET, TA_LEFT | TA_TOP, 0,
        {u"T", u"ă ", u"Ωmega 甲"}, {ANSI_CHARSET, EASTEUROPE_CHARSET, GB2312_CHARSET}, false},
       {"centred on the base line", u"甲𠀀乙", DEFAULT_CHARSET, TA_CENTER | TA_BASELINE, 0,
-       {u"甲", u"乙"}, {DEFAULT_CHARSET, DEFAULT_CHARSET}, true},
+       {u"甲", u"乙"}, {GB2312_CHARSET, GB2312_CHARSET}, true},
       {"right-aligned", u"가나😀", DEFAULT_CHARSET, TA_RIGHT | TA_BOTTOM, 0,
        {u"가나"}, {HANGEUL_CHARSET}, true},
       {"right-aligned and turned", u"가나😀", DEFAULT_CHARSET, TA_RIGHT | TA_BOTTOM, 900,
        {u"가나"}, {HANGEUL_CHARSET}, true},
-      {"held by the font's set: one record", u"甲方ab", DEFAULT_CHARSET, TA_LEFT | TA_TOP, 0,
-       {u"甲方ab"}, {DEFAULT_CHARSET}, false},
+      {"held by the font's set: one record", u"Café 5€", ANSI_CHARSET, TA_LEFT | TA_TOP, 0,
+       {u"Café 5€"}, {ANSI_CHARSET}, false},
+      // The default set is the reader's own page (GBK only on a Chinese system): Chinese goes in
+      // a record that names GBK's set, ASCII stays in the font.
+      {"Chinese in a font of the default set", u"ab甲方", DEFAULT_CHARSET, TA_LEFT | TA_TOP, 0,
+       {u"ab", u"甲方"}, {DEFAULT_CHARSET, GB2312_CHARSET}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -767,6 +771,9 @@ TEST(Pictures, WindowsMetafileTextPiecesReadWholeInLibreOffice) {
     mc.Font()->SetName("Arial");
     mc.Font()->SetCharset(ANSI_CHARSET);
     mc.TextOut(10, 45, WideString(u"Tă Ωmega 甲"));
+    mc.Font()->SetName("宋体");
+    mc.Font()->SetCharset(DEFAULT_CHARSET);
+    mc.TextOut(150, 45, WideString(u"甲方乙"));
   }
   SetFixedMetricsFonts(false);
   const std::string wmf = EmfToWmf(emf.Bytes());
@@ -781,7 +788,7 @@ TEST(Pictures, WindowsMetafileTextPiecesReadWholeInLibreOffice) {
   std::string text;
   for (char ch : ReadAll(dir / "pic.txt"))
     if (!std::isspace(static_cast<unsigned char>(ch))) text += ch;
-  for (const char* piece : {"ab레이어", "cd", "Tă", "Ωmega甲"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
+  for (const char* piece : {"ab레이어", "cd", "Tă", "Ωmega甲", "甲方乙"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
 
 // A picture beyond the bounds of the graphic classes is kept, scaled down within them: a JPEG
@@ -903,14 +910,14 @@ TEST(Pictures, DeterministicMutationsDoNotCrash) {
       {"\x03", "pic.gif"},   {"\x04", "pic.ico"},   {"\x05", "pic.wmf"}, {"\x05", "pic.emf"}};
   std::vector<std::string> seeds;
   for (auto& f : kFiles) seeds.push_back(std::string(1, f[0][0]) + ReadFile(Fixture(f[1])));
-  // A recorded EMF with text and a picture as one more seed.
+  // A recorded EMF with text (letters GBK lacks among it) and a picture as one more seed.
   TMetafile mf;
   mf.SetWidth(20);
   mf.SetHeight(20);
   {
     TMetafileCanvas mc(&mf, nullptr);
     mc.Ellipse(0, 0, 10, 10);
-    mc.TextOut(1, 1, WideString(u"x"));
+    mc.TextOut(1, 1, WideString(u"x레😀"));  // in pieces in a Windows metafile
     TBitmap b(2, 2);
     mc.Draw(3, 3, &b);
   }
