@@ -667,7 +667,14 @@ class TWmfWriter {
             }
           }
           break;
-        case 40: if (need(12)) { Delete(U32(r + 8)); fonts_.erase(U32(r + 8)); } break;
+        case 40:
+          if (need(12)) {
+            auto it = handles_.find(U32(r + 8));
+            if (it != handles_.end() && it->second == font_.Slot) font_.Slot = UINT32_MAX;  // its slot is free again
+            Delete(U32(r + 8));
+            fonts_.erase(U32(r + 8));
+          }
+          break;
         case 38:
           if (need(28)) {
             uint32_t style = U32(r + 12);
