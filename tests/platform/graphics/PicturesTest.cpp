@@ -667,6 +667,21 @@ TWmfText ReadWmfText(const std::string& wmf) {
   return out;
 }
 
+// The texts of an EMF's UTF-16 text records, in order.
+std::vector<std::u16string> EmfTexts(const std::string& emf) {
+  std::vector<std::u16string> out;
+  const Byte* d = reinterpret_cast<const Byte*>(emf.data());
+  mfbytes::ForEachEmfRecord(d, emf.size(), mfbytes::U32(d + 4), [&](uint32_t type, const Byte* r, size_t len) {
+    if (type != 84 || len < 76) return;
+    const size_t n = mfbytes::U32(r + 44), at = mfbytes::U32(r + 48);
+    if (n == 0 || at > len || n > (len - at) / 2) return;
+    std::u16string t;
+    for (size_t i = 0; i < n; ++i) t += char16_t(mfbytes::U16(r + at + 2 * i));
+    out.push_back(t);
+  });
+  return out;
+}
+
 // A Windows metafile has no UTF-16 text: text its font's set lacks goes in pieces, each in a
 // character set that holds it (a font record of that set beside the font), letters no set holds
 // as their glyphs' polygons; each piece at its place, so that the metafile plays as the EMF.
@@ -725,6 +740,11 @@ TEST(Pictures, WindowsMetafileTextKeepsLettersTheFontsSetLacks) {
     EXPECT_EQ(seen.Texts, c.texts);
     EXPECT_EQ(seen.Charsets, c.charsets);
     EXPECT_EQ(seen.Polygons > 0, c.glyphs);
+    // The program's own player reads each piece in its set's page: played into an EMF, the pieces.
+    TMetafile played;
+    played.Assign(&wmf);
+    played.SetEnhanced(true);
+    EXPECT_EQ(EmfTexts(played.Bytes()), c.texts);
     if (c.escapement) {
       // Turned a quarter to the left, the text runs up to the reference point: its first piece
       // starts the three letters' advances (14 each) below it.
