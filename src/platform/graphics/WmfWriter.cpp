@@ -9,7 +9,7 @@
 // is written in the code page of the font's character set.
 //
 // A Windows metafile has no text record of UTF-16: a text whose letters the font's code page
-// lacks is written in pieces, each at its own place on the base line (from the EMF's advances),
+// lacks (or, for the default set, any letter beyond ASCII) is written in pieces, each at its own place on the base line (from the EMF's advances),
 // a piece whose letters another character set holds (Korean, Japanese, Cyrillic, ...) in a font
 // record of that set beside the font, and letters no set holds (a letter beyond U+FFFF, an emoji)
 // as their glyphs' pixels, filled polygons of the text colour.
@@ -30,6 +30,9 @@ namespace {
 using namespace mfbytes;
 
 constexpr size_t kMaxWmfRecordBytes = size_t(1) << 30;
+// The most blocks of pixels the glyphs of one piece of text are drawn with (a glyph has some
+// dozens; a damaged font size could ask for millions).
+constexpr size_t kMaxGlyphBlocks = size_t(1) << 16;
 
 class TWmfWriter {
  public:
@@ -242,6 +245,14 @@ class TWmfWriter {
       if (c >= 0x80) return AnsiToWide(WideToAnsi(text, codePage), codePage) == text;
     return true;
   }
+  // Whether a reader of the metafile reads the text in the set's code page. The default and OEM
+  // sets stand for the reading system's own page, which is GBK only on a Chinese system: they
+  // are taken to hold ASCII alone, and other letters go in a set that names their page.
+  static bool SetHolds(Integer charset, std::u16string_view text) {
+    if (charset == DEFAULT_CHARSET || charset == OEM_CHARSET)
+      return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+    return PageHolds(CodePageOf(charset), text);
+  }
 
   // ---- drawing ----
   std::vector<TPoint> Points(const Byte* p, size_t count, bool small) const {
@@ -369,7 +380,7 @@ class TWmfWriter {
           text[i + 1] <= 0xDFFF)
         units = 2;
       const std::u16string_view letter(text.data() + i, units);
-      auto holds = [&](Integer set) { return set >= 0 && PageHolds(CodePageOf(set), letter); };
+      auto holds = [&](Integer set) { return set >= 0 && SetHolds(set, letter); };
       Integer set = -1;
       if (!pieces.empty() && holds(pieces.back().Charset))
         set = pieces.back().Charset;
@@ -402,7 +413,7 @@ class TWmfWriter {
     const double angle = font_.Desc.Escapement * M_PI / 1800, ca = std::cos(angle), sa = std::sin(angle);
     auto along = [&](Int64 logical) {
       const double d = LenX(logical);
-      return TPoint{Integer(origin.X + std::lround(d * ca)), Integer(origin.Y - std::lround(d * sa))};
+      return TPoint{Clamp(origin.X + std::llround(d * ca)), Clamp(origin.Y - std::llround(d * sa))};
     };
     const TPoint box[2] = {P(S32(r + 56), S32(r + 60)), P(S32(r + 64), S32(r + 68))};
     Rec(0x001E, std::string());  // SAVEDC: the font, the objects and the alignment come back after
@@ -417,7 +428,8 @@ class TWmfWriter {
       const TPoint at = along(shift + before[piece.From]);
       if (piece.Charset < 0) {
         std::vector<Integer> xs;
-        for (size_t i = piece.From; i < piece.To; ++i) xs.push_back(LenX(before[i] - before[piece.From]));
+        for (size_t i = piece.From; i < piece.To; ++i)  // (a piece this wide shows nothing anyway)
+          xs.push_back(std::clamp<Integer>(LenX(before[i] - before[piece.From]), -(1 << 24), 1 << 24));
         Glyphs(part, xs, at, sa, ca, made);
         continue;
       }
@@ -477,7 +489,7 @@ class TWmfWriter {
     const TTextMetric& tm = font->Metrics();
     const uint32_t vertical = textAlign_ & TA_BASELINE;
     const double down = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
-    const Integer ox = Integer(at.X + std::lround(down * sa)), oy = Integer(at.Y + std::lround(down * ca));
+    const Int64 ox = at.X + std::llround(down * sa), oy = at.Y + std::llround(down * ca);
     TGlyphMask mask;
     font->Render(text, xs.data(), mask);
     if (mask.Width <= 0 || mask.Height <= 0) return;
@@ -497,6 +509,10 @@ class TWmfWriter {
         Integer end = x;
         while (end < mask.Width && row[end] >= 128) ++end;
         auto it = open.find({x, end});
+        if (it == open.end() && blocks.size() >= kMaxGlyphBlocks) {
+          x = end;
+          continue;
+        }
         if (it != open.end()) {
           blocks[it->second].Bottom = y + 1;
           next[{x, end}] = it->second;
@@ -518,8 +534,8 @@ class TWmfWriter {
     // A fill with no pen leaves the right and bottom edges out: the corners lie past the pixels.
     std::vector<std::vector<TPoint>> polys;
     for (const TBlock& b : blocks) {
-      const Integer l = ox + mask.Left + b.Left, t = oy + mask.Top + b.Top;
-      const Integer right = ox + mask.Left + b.Right, bottom = oy + mask.Top + b.Bottom;
+      const Integer l = Clamp(ox + mask.Left + b.Left), t = Clamp(oy + mask.Top + b.Top);
+      const Integer right = Clamp(ox + mask.Left + b.Right), bottom = Clamp(oy + mask.Top + b.Bottom);
       polys.push_back({{l, t}, {right, t}, {right, bottom}, {l, bottom}});
       if (polys.size() == 4000) {
         PolyPolygon(polys);
@@ -651,7 +667,14 @@ class TWmfWriter {
             }
           }
           break;
-        case 40: if (need(12)) { Delete(U32(r + 8)); fonts_.erase(U32(r + 8)); } break;
+        case 40:
+          if (need(12)) {
+            auto it = handles_.find(U32(r + 8));
+            if (it != handles_.end() && it->second == font_.Slot) font_.Slot = UINT32_MAX;  // its slot is free again
+            Delete(U32(r + 8));
+            fonts_.erase(U32(r + 8));
+          }
+          break;
         case 38:
           if (need(28)) {
             uint32_t style = U32(r + 12);
@@ -752,8 +775,7 @@ class TWmfWriter {
             if (type == 84) {
               for (size_t i = 0; i < cnt; ++i) wide += char16_t(U16(r + off + 2 * i));
               const bool hasDx = offDx && offDx <= len && cnt <= (len - offDx) / 4;
-              if (charset_ != SYMBOL_CHARSET && hasDx && !(textAlign_ & TA_UPDATECP) &&
-                  !PageHolds(CodePageOf(charset_), wide)) {
+              if (charset_ != SYMBOL_CHARSET && hasDx && !(textAlign_ & TA_UPDATECP) && !SetHolds(charset_, wide)) {
                 std::vector<Int64> dx(cnt);
                 for (size_t i = 0; i < cnt; ++i) dx[i] = S32(r + offDx + 4 * i);
                 TextInPieces(r, opts, wide, dx);

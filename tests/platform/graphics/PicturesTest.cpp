@@ -667,6 +667,21 @@ TWmfText ReadWmfText(const std::string& wmf) {
   return out;
 }
 
+// The texts of an EMF's UTF-16 text records, in order.
+std::vector<std::u16string> EmfTexts(const std::string& emf) {
+  std::vector<std::u16string> out;
+  const Byte* d = reinterpret_cast<const Byte*>(emf.data());
+  mfbytes::ForEachEmfRecord(d, emf.size(), mfbytes::U32(d + 4), [&](uint32_t type, const Byte* r, size_t len) {
+    if (type != 84 || len < 76) return;
+    const size_t n = mfbytes::U32(r + 44), at = mfbytes::U32(r + 48);
+    if (n == 0 || at > len || n > (len - at) / 2) return;
+    std::u16string t;
+    for (size_t i = 0; i < n; ++i) t += char16_t(mfbytes::U16(r + at + 2 * i));
+    out.push_back(t);
+  });
+  return out;
+}
+
 // A Windows metafile has no UTF-16 text: text its font's set lacks goes in pieces, each in a
 // character set that holds it (a font record of that set beside the font), letters no set holds
 // as their glyphs' polygons; each piece at its place, so that the metafile plays as the EMF.
@@ -688,13 +703,17 @@ TEST(Pictures, WindowsMetafileTextKeepsLettersTheFontsSetLacks) {
       {"a Western font", u"Tă Ωmega 甲", ANSI_CHARSET, TA_LEFT | TA_TOP, 0,
        {u"T", u"ă ", u"Ωmega 甲"}, {ANSI_CHARSET, EASTEUROPE_CHARSET, GB2312_CHARSET}, false},
       {"centred on the base line", u"甲𠀀乙", DEFAULT_CHARSET, TA_CENTER | TA_BASELINE, 0,
-       {u"甲", u"乙"}, {DEFAULT_CHARSET, DEFAULT_CHARSET}, true},
+       {u"甲", u"乙"}, {GB2312_CHARSET, GB2312_CHARSET}, true},
       {"right-aligned", u"가나😀", DEFAULT_CHARSET, TA_RIGHT | TA_BOTTOM, 0,
        {u"가나"}, {HANGEUL_CHARSET}, true},
       {"right-aligned and turned", u"가나😀", DEFAULT_CHARSET, TA_RIGHT | TA_BOTTOM, 900,
        {u"가나"}, {HANGEUL_CHARSET}, true},
-      {"held by the font's set: one record", u"甲方ab", DEFAULT_CHARSET, TA_LEFT | TA_TOP, 0,
-       {u"甲方ab"}, {DEFAULT_CHARSET}, false},
+      {"held by the font's set: one record", u"Café 5€", ANSI_CHARSET, TA_LEFT | TA_TOP, 0,
+       {u"Café 5€"}, {ANSI_CHARSET}, false},
+      // The default set is the reader's own page (GBK only on a Chinese system): Chinese goes in
+      // a record that names GBK's set, ASCII stays in the font.
+      {"Chinese in a font of the default set", u"ab甲方", DEFAULT_CHARSET, TA_LEFT | TA_TOP, 0,
+       {u"ab", u"甲方"}, {DEFAULT_CHARSET, GB2312_CHARSET}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -721,6 +740,11 @@ TEST(Pictures, WindowsMetafileTextKeepsLettersTheFontsSetLacks) {
     EXPECT_EQ(seen.Texts, c.texts);
     EXPECT_EQ(seen.Charsets, c.charsets);
     EXPECT_EQ(seen.Polygons > 0, c.glyphs);
+    // The program's own player reads each piece in its set's page: played into an EMF, the pieces.
+    TMetafile played;
+    played.Assign(&wmf);
+    played.SetEnhanced(true);
+    EXPECT_EQ(EmfTexts(played.Bytes()), c.texts);
     if (c.escapement) {
       // Turned a quarter to the left, the text runs up to the reference point: its first piece
       // starts the three letters' advances (14 each) below it.
@@ -767,6 +791,9 @@ TEST(Pictures, WindowsMetafileTextPiecesReadWholeInLibreOffice) {
     mc.Font()->SetName("Arial");
     mc.Font()->SetCharset(ANSI_CHARSET);
     mc.TextOut(10, 45, WideString(u"Tă Ωmega 甲"));
+    mc.Font()->SetName("宋体");
+    mc.Font()->SetCharset(DEFAULT_CHARSET);
+    mc.TextOut(150, 45, WideString(u"甲方乙"));
   }
   SetFixedMetricsFonts(false);
   const std::string wmf = EmfToWmf(emf.Bytes());
@@ -781,7 +808,7 @@ TEST(Pictures, WindowsMetafileTextPiecesReadWholeInLibreOffice) {
   std::string text;
   for (char ch : ReadAll(dir / "pic.txt"))
     if (!std::isspace(static_cast<unsigned char>(ch))) text += ch;
-  for (const char* piece : {"ab레이어", "cd", "Tă", "Ωmega甲"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
+  for (const char* piece : {"ab레이어", "cd", "Tă", "Ωmega甲", "甲方乙"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
 
 // A picture beyond the bounds of the graphic classes is kept, scaled down within them: a JPEG
@@ -903,14 +930,14 @@ TEST(Pictures, DeterministicMutationsDoNotCrash) {
       {"\x03", "pic.gif"},   {"\x04", "pic.ico"},   {"\x05", "pic.wmf"}, {"\x05", "pic.emf"}};
   std::vector<std::string> seeds;
   for (auto& f : kFiles) seeds.push_back(std::string(1, f[0][0]) + ReadFile(Fixture(f[1])));
-  // A recorded EMF with text and a picture as one more seed.
+  // A recorded EMF with text (letters GBK lacks among it) and a picture as one more seed.
   TMetafile mf;
   mf.SetWidth(20);
   mf.SetHeight(20);
   {
     TMetafileCanvas mc(&mf, nullptr);
     mc.Ellipse(0, 0, 10, 10);
-    mc.TextOut(1, 1, WideString(u"x"));
+    mc.TextOut(1, 1, WideString(u"x레😀"));  // in pieces in a Windows metafile
     TBitmap b(2, 2);
     mc.Draw(3, 3, &b);
   }
