@@ -39,6 +39,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"table-of-contents.rtf",
      "a link to a place in the document (HYPERLINK \\l, a table of contents' entries) keeps its text without a "
      "link: the contract keeps no bookmarks to jump to"},
+    {"text-after-row-without-pard.rtf",
+     "text after a table's last row that no \\pard takes out of the table is a paragraph after the table: "
+     "LibreOffice drops it"},
     {"text-box-shape.rtf",
      "the text of a text box anchored in a paragraph comes in as paragraphs where the box stands, so the text "
      "after the box goes on in a paragraph of its own"},
