@@ -26,6 +26,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"backslash-trail-bytes.rtf",
      "a double-byte character whose trail byte is written as \\\\ is one character: LibreOffice reads the lead byte "
      "alone"},
+    {"cocoa-table-and-list.rtf",
+     "a cell's width given as such (\\clwWidth, in twips) is its width, also where its boundary (\\cellx) lies "
+     "elsewhere: LibreOffice takes the boundaries"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
     {"listtext-with-ls.rtf",
      "text after \\dbch is double-byte text in its associated font (\\af of a GBK font): LibreOffice reads it in "
