@@ -1883,6 +1883,12 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
         Guard([&] { DoNeedSegEx(this); });
       }
       break;
+    case ipColumnBreak:
+      // The text goes on in the next column: the editor lays the text in one, so it goes on in
+      // a paragraph of its own, not run into the words before the break.
+      if (state_.Destination == rdsText && (!pending8_.empty() || !pending16_.empty() || position_ != opNewSegment))
+        Deliver(opNewSegment);
+      break;
     case ipSect:
       // The section's last paragraph ends here; the next section begins with what follows.
       if (state_.Destination == rdsText) {

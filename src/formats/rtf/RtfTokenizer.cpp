@@ -130,6 +130,7 @@ TkxDocFlager keywordTable[] = {
     {"clvmrg", 2, 1, rkProperty, ipCellVMerge, 0},
     {"clwWidth", 0, 0, rkProperty, ipCellWidth, 0},
     {"cols", 1, 0, rkProperty, ipColumns, 0},
+    {"column", 0, 0, rkProperty, ipColumnBreak, 0},
     {"cs", 0, 0, rkProperty, ipCharStyle, 0},
     {"cpg", 0, 0, rkProperty, ipFontCodePage, 0},
     {"deff", 0, 0, rkProperty, ipDefaultFont, 0},
@@ -525,7 +526,7 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       "twoinone", "acaps", "acf", "adn", "aexpnd", "aoutl", "ascaps", "ashad", "astrike", "aul",
       "auld", "auldb", "aulnone", "aulw", "aup", "fcs", "animtext", "ulc", "ltrmark", "rtlmark",
       "zwj", "zwnj", "zwbo", "zwnbo", "softpage", "softcol", "softline", "softlheight", "lbr",
-      "column", "chdate", "chdpl", "chdpa", "chtime", "chpgn", "sectnum", "chftn", "chatn",
+      "chdate", "chdpl", "chdpa", "chtime", "chpgn", "sectnum", "chftn", "chatn",
       "chftnsep", "chftnsepc",
       // Fonts: a font is found by its name and character set.
       "ftnil", "fttruetype", "flomajor", "fhimajor", "fdbmajor", "fbimajor", "flominor", "fhiminor",

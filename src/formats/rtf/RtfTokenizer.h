@@ -83,6 +83,8 @@ enum TRtfProperty : Integer {
   ipDocumentCodePage, ipFontCodePage,
   // The end of a section ("sect") and a page break before the paragraph ("pagebb").
   ipSect, ipPageBreakBefore,
+  // A column break ("column").
+  ipColumnBreak,
   // The paper of a section ("pgwsxn", "pghsxn").
   ipSectionPaperWidth, ipSectionPaperHeight,
 };
@@ -100,7 +102,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 397;
+constexpr Integer kRtfKeywordCount = 398;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

@@ -26,6 +26,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"backslash-trail-bytes.rtf",
      "a double-byte character whose trail byte is written as \\\\ is one character: LibreOffice reads the lead byte "
      "alone"},
+    {"cocoa-table-and-list.rtf",
+     "a cell's width given as such (\\clwWidth, in twips) is its width, also where its boundary (\\cellx) lies "
+     "elsewhere: LibreOffice takes the boundaries"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
     {"listtext-with-ls.rtf",
      "text after \\dbch is double-byte text in its associated font (\\af of a GBK font): LibreOffice reads it in "
@@ -39,6 +42,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"table-of-contents.rtf",
      "a link to a place in the document (HYPERLINK \\l, a table of contents' entries) keeps its text without a "
      "link: the contract keeps no bookmarks to jump to"},
+    {"text-after-row-without-pard.rtf",
+     "text after a table's last row that no \\pard takes out of the table is a paragraph after the table: "
+     "LibreOffice drops it"},
     {"text-box-shape.rtf",
      "the text of a text box anchored in a paragraph comes in as paragraphs where the box stands, so the text "
      "after the box goes on in a paragraph of its own"},

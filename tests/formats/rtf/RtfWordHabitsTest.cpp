@@ -225,6 +225,19 @@ TEST(RtfWordHabits, MarksBeyondTheKeyboard) {
             "a‑b\xC2\xAD" "c\xC2\xA0" "defgh i jk");
 }
 
+// A column break: the editor lays the text in one column, so the text after it goes on in a
+// paragraph of its own (also in a table cell), not run into the words before it.
+TEST(RtfWordHabits, ColumnBreakBeginsAParagraph) {
+  EXPECT_EQ(ReadDump("\\cols2 Left\\column Right\\par\\column\\column Next\\par {\\b a}{\\column b}\\par"),
+            "Left\nRight\nNext\na\nb");
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\trowd\\cellx2000\\pard\\intbl x\\column y\\cell\\row}"), 0);
+  auto* table = dynamic_cast<TInForm*>(doc.GetItem(0));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "x\ny");
+}
+
 // What word processors write beside the text (notes, comments, their marks, revisions, the
 // instruction of a field with its pictures in Chinese, document properties and variables, the
 // preamble's tables) leaves only the document's text, in the body and in table cells.
