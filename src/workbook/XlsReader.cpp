@@ -155,6 +155,7 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
   bool globalsSeen = false;
   // A substream (the globals or a sheet) that the stream ends in without its EOF was cut off.
   bool open = false;
+  std::ptrdiff_t sheetsRead = 0;
   while (pos + 4 <= size) {
     TRecord r;
     r.Start = pos;
@@ -214,8 +215,14 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
       continue;
     }
     if (r.Id == 0x0A) {
-      currentPage_ = -1;
       open = false;
+      const bool sheetEnded = currentPage_ >= 0;
+      currentPage_ = -1;
+      // The walk ends with the last loaded sheet: programs leave bytes of no record (an older
+      // save's) in the stream after it.
+      if (sheetEnded && ++sheetsRead >= std::count_if(sheets_.begin(), sheets_.end(),
+                                                       [](const TSheetEntry& e) { return e.Page >= 0; }))
+        return;
       continue;
     }
     Dispatch(r);

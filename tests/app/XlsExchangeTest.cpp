@@ -14,6 +14,7 @@
 #include "support/Gbk.h"
 #include "../support/AllocationCount.h"
 #include "../support/BiffStream.h"
+#include "../support/HabitCorpus.h"
 #include "../support/Office.h"
 #include "../support/SheetCorpus.h"
 #include "../support/SheetLetters.h"
@@ -864,6 +865,30 @@ TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' --outdir csv trip.xls"));
   expectAsTheirs(test::ParseCsv(ReadAll(dir / "csv/trip.csv")), test::TCorpusReader::LibreOfficeAfterContract,
                  "LibreOffice after the contract's export");
+}
+
+// The workbooks written in other programs' habits (tests/support/HabitCorpus.h) imported into a
+// contract: a table a loaded sheet, each cell holding what LibreOffice shows of it but where
+// HabitCorpus.h says why not.
+TEST_F(XlsExchangeTest, WorkbooksInOtherProgramsHabitsComeInAsLibreOfficeShowsThem) {
+  for (const std::string& name : test::HabitWorkbooks()) {
+    const std::string file = test::HabitCorpusDir() + "/" + name + ".xls";
+    ASSERT_TRUE(editor->ImportXls(file, false)) << name << ": " << editor->LastFileError;
+    TExcelRW names;  // the loaded sheets' names, in the order the import makes their tables
+    names.OpenFile(file);
+    const std::vector<TInForm*> tables = Tables();
+    ASSERT_EQ(Integer(tables.size()), names.GetSheetCount()) << name;
+    std::vector<std::pair<std::string, test::TCsv>> sheets;
+    for (size_t i = 0; i < tables.size(); ++i) {
+      test::TCsv rows;
+      for (Integer r = tables[i]->FirstWrittenRow(); r < tables[i]->RowCount(); ++r) {
+        rows.emplace_back();
+        for (Integer c = 0; c < tables[i]->ColCount(); ++c) rows.back().push_back(CellText(tables[i]->GetCell(r, c)));
+      }
+      sheets.emplace_back(names.Book().GetPage(Integer(i))->Name(), std::move(rows));
+    }
+    for (const std::string& d : test::HabitDifferences(name, sheets, "the contract")) ADD_FAILURE() << d;
+  }
 }
 
 // The standing grid (tests/support/SheetCorpus.h: every code against negatives, halves, very

@@ -588,6 +588,20 @@ TEST(XlsReader, ASkippedLastSubstreamEndsTheWorkbook) {
   }
 }
 
+// Bytes of no record after the last loaded sheet's EOF (an older save's, left in the stream) are
+// not read: the walk ends with that sheet.
+TEST(XlsReader, BytesAfterTheLastSheetAreNotRead) {
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("S", 0, 0).BoundSheet("Chart", 0, 2).Eof();
+  b.Bof(0x10, 0).Label8(0, 0, "a").Eof();
+  std::vector<Byte> s = b.Bytes();
+  for (int i = 0; i < 300; ++i) s.push_back(Byte(i * 37 + 11));
+  auto book = NewBook();
+  Load(*book, s);
+  ASSERT_EQ(book->PageCount(), 1);
+  EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "a");
+}
+
 // The first cell of a shared or an array formula: its FORMULA record, the SHRFMLA or ARRAY
 // record, then its STRING. A formula the engine cannot take keeps that string result; one it
 // takes stays a formula (its result computed), the cached string does not replace it.
