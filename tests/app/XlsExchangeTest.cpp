@@ -869,7 +869,8 @@ TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
 
 // The workbooks written in other programs' habits (tests/support/HabitCorpus.h) imported into a
 // contract: a table a loaded sheet, each cell holding what LibreOffice shows of it but where
-// HabitCorpus.h says why not.
+// HabitCorpus.h says why not, and a formula cell its formula's text (a formula the engine cannot
+// take, its stored result).
 TEST_F(XlsExchangeTest, WorkbooksInOtherProgramsHabitsComeInAsLibreOfficeShowsThem) {
   for (const std::string& name : test::HabitWorkbooks()) {
     const std::string file = test::HabitCorpusDir() + "/" + name + ".xls";
@@ -883,11 +884,26 @@ TEST_F(XlsExchangeTest, WorkbooksInOtherProgramsHabitsComeInAsLibreOfficeShowsTh
       test::TCsv rows;
       for (Integer r = tables[i]->FirstWrittenRow(); r < tables[i]->RowCount(); ++r) {
         rows.emplace_back();
-        for (Integer c = 0; c < tables[i]->ColCount(); ++c) rows.back().push_back(CellText(tables[i]->GetCell(r, c)));
+        for (Integer c = 0; c < tables[i]->ColCount(); ++c) {
+          TInFormCell* cell = tables[i]->GetCell(r, c);
+          rows.back().push_back(cell ? CellText(cell) : std::string());  // none under a merged one
+        }
       }
       sheets.emplace_back(names.Book().GetPage(Integer(i))->Name(), std::move(rows));
     }
-    for (const std::string& d : test::HabitDifferences(name, sheets, "the contract")) ADD_FAILURE() << d;
+    auto formulaText = [&](const std::string& sheet, size_t row, size_t col, std::string& ours) {
+      for (Integer s = 0; s < names.GetSheetCount(); ++s) {
+        if (names.Book().GetPage(s)->Name() != sheet) continue;
+        TCellRec rec;
+        names.Book().GetPage(s)->Storage().GetCell(Integer(col), Integer(row), rec);
+        if (rec.Kind != ckFormula) return false;
+        names.SetActiveSheet(s);
+        ours = names.GetCell(Integer(col), Integer(row)).GetText();
+        return true;
+      }
+      return false;
+    };
+    for (const std::string& d : test::HabitDifferences(name, sheets, "the contract", formulaText)) ADD_FAILURE() << d;
   }
 }
 
