@@ -588,6 +588,24 @@ TEST(XlsReader, ASkippedLastSubstreamEndsTheWorkbook) {
   }
 }
 
+// A sheet's default column width is its STANDARDWIDTH (20 characters here), also when the
+// DEFCOLWIDTH of whole characters (8) comes after it.
+TEST(XlsReader, StandardWidthIsTheDefaultWidthInEitherOrder) {
+  for (bool standardFirst : {true, false}) {
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0);
+    if (standardFirst) b.Add(0x99, {0, 20});
+    b.Add(0x55, {8, 0});
+    if (!standardFirst) b.Add(0x99, {0, 20});
+    b.Label8(0, 0, "a").Eof();
+    auto book = NewBook();
+    Load(*book, b.Bytes());
+    const Integer pixelsPerInch = book->Measurer().PixelsPerInch();
+    EXPECT_EQ(book->GetPage(0)->ColHeader().GetSize(3), Integer(std::lround(20 * 256 / 262.0 * 8.25 * pixelsPerInch / 96)))
+        << standardFirst;
+  }
+}
+
 // Bytes of no record after the last loaded sheet's EOF (an older save's, left in the stream) are
 // not read: the walk ends with that sheet.
 TEST(XlsReader, BytesAfterTheLastSheetAreNotRead) {
