@@ -19,11 +19,8 @@ class TKxWorkBookReader : public TCompoundFileReader {
   explicit TKxWorkBookReader(TStream& source) : TCompoundFileReader(source) {
     bool workbook = false, book = false;
     for (const std::u16string& name : StreamNames()) {
-      std::u16string upper = name;
-      for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
-      workbook = workbook || upper == u"WORKBOOK";
-      book = book || upper == u"BOOK";
+      workbook = workbook || SameStreamName(name, u"Workbook");
+      book = book || SameStreamName(name, u"Book");
     }
     ReadStream(book && !workbook ? u"Book" : u"Workbook");
   }

@@ -155,6 +155,7 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
   bool globalsSeen = false;
   // A substream (the globals or a sheet) that the stream ends in without its EOF was cut off.
   bool open = false;
+  std::ptrdiff_t sheetsRead = 0;
   while (pos + 4 <= size) {
     TRecord r;
     r.Start = pos;
@@ -192,6 +193,7 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
         if (e.Offset == r.Start && e.Page >= 0) page = e.Page;
       if (page >= 0) {
         currentPage_ = page;
+        standardWidth_ = false;
         sharedUsers_.clear();
         sharedTokens_.clear();
         pendingString_ = false;
@@ -214,8 +216,14 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
       continue;
     }
     if (r.Id == 0x0A) {
-      currentPage_ = -1;
       open = false;
+      const bool sheetEnded = currentPage_ >= 0;
+      currentPage_ = -1;
+      // The walk ends with the last loaded sheet: programs leave bytes of no record (an older
+      // save's) in the stream after it.
+      if (sheetEnded && ++sheetsRead >= std::count_if(sheets_.begin(), sheets_.end(),
+                                                       [](const TSheetEntry& e) { return e.Page >= 0; }))
+        return;
       continue;
     }
     Dispatch(r);
@@ -224,9 +232,9 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
 }
 
 void TKxExcelFileReader::Dispatch(TRecord& r) {
-  // A STRING record belongs to the formula just before it; the SHRFMLA or ARRAY record of a
-  // shared or array formula's first cell stands between the two.
-  if (r.Id != 0x207 && r.Id != 0x4BC && r.Id != 0x221) pendingString_ = false;
+  // A STRING record belongs to the formula just before it; the SHRFMLA, ARRAY or TABLE record of
+  // a shared, array or table formula's first cell stands between the two.
+  if (r.Id != 0x207 && r.Id != 0x4BC && r.Id != 0x221 && r.Id != 0x236) pendingString_ = false;
   switch (r.Id) {
     case 0x22: date1904_ = r.U16(0) != 0; return;
     case 0x42: {
@@ -274,9 +282,13 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
   const double scale = pixelsPerInch_ / 96.0;
   switch (r.Id) {
     case 0x55:
+      // The width in whole characters, for programs that do not read STANDARDWIDTH: that one is
+      // the sheet's default width, in whichever order the two come.
+      if (standardWidth_) return;
       sheet->SetDefaultSize(0, Word(std::clamp<Int64>(Round(r.U16(0) * 8.38 * scale), 0, 0xFFFF)));
       return;
     case 0x99:
+      standardWidth_ = true;
       sheet->SetDefaultSize(0, Word(std::clamp<Int64>(Round(r.U16(0) / 262.0 * 8.25 * scale), 0, 0xFFFF)));
       return;
     case 0x225:

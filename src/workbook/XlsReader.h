@@ -100,6 +100,8 @@ class TKxExcelFileReader : public IFormulaFileSource {
   void ReadXF5(TRecord& r);
   bool pendingString_ = false;
   TPendingCell pendingCell_{};
+  // The current sheet has a STANDARDWIDTH record, whose width a DEFCOLWIDTH does not replace.
+  bool standardWidth_ = false;
   // Cells whose formula is a shared one, by the shared formula's first cell (row, column).
   std::map<std::pair<Integer, Integer>, std::vector<TPendingCell>> sharedUsers_;
   std::map<std::pair<Integer, Integer>, std::vector<Byte>> sharedTokens_;

@@ -14,6 +14,7 @@
 #include "support/Gbk.h"
 #include "../support/AllocationCount.h"
 #include "../support/BiffStream.h"
+#include "../support/HabitCorpus.h"
 #include "../support/Office.h"
 #include "../support/SheetCorpus.h"
 #include "../support/SheetLetters.h"
@@ -864,6 +865,46 @@ TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' --outdir csv trip.xls"));
   expectAsTheirs(test::ParseCsv(ReadAll(dir / "csv/trip.csv")), test::TCorpusReader::LibreOfficeAfterContract,
                  "LibreOffice after the contract's export");
+}
+
+// The workbooks written in other programs' habits (tests/support/HabitCorpus.h) imported into a
+// contract: a table a loaded sheet, each cell holding what LibreOffice shows of it but where
+// HabitCorpus.h says why not, and a formula cell its formula's text (a formula the engine cannot
+// take, its stored result).
+TEST_F(XlsExchangeTest, WorkbooksInOtherProgramsHabitsComeInAsLibreOfficeShowsThem) {
+  for (const std::string& name : test::HabitWorkbooks()) {
+    const std::string file = test::HabitCorpusDir() + "/" + name + ".xls";
+    ASSERT_TRUE(editor->ImportXls(file, false)) << name << ": " << editor->LastFileError;
+    TExcelRW names;  // the loaded sheets' names, in the order the import makes their tables
+    names.OpenFile(file);
+    const std::vector<TInForm*> tables = Tables();
+    ASSERT_EQ(Integer(tables.size()), names.GetSheetCount()) << name;
+    std::vector<std::pair<std::string, test::TCsv>> sheets;
+    for (size_t i = 0; i < tables.size(); ++i) {
+      test::TCsv rows;
+      for (Integer r = tables[i]->FirstWrittenRow(); r < tables[i]->RowCount(); ++r) {
+        rows.emplace_back();
+        for (Integer c = 0; c < tables[i]->ColCount(); ++c) {
+          TInFormCell* cell = tables[i]->GetCell(r, c);
+          rows.back().push_back(cell ? CellText(cell) : std::string());  // none under a merged one
+        }
+      }
+      sheets.emplace_back(names.Book().GetPage(Integer(i))->Name(), std::move(rows));
+    }
+    auto formulaText = [&](const std::string& sheet, size_t row, size_t col, std::string& ours) {
+      for (Integer s = 0; s < names.GetSheetCount(); ++s) {
+        if (names.Book().GetPage(s)->Name() != sheet) continue;
+        TCellRec rec;
+        names.Book().GetPage(s)->Storage().GetCell(Integer(col), Integer(row), rec);
+        if (rec.Kind != ckFormula) return false;
+        names.SetActiveSheet(s);
+        ours = names.GetCell(Integer(col), Integer(row)).GetText();
+        return true;
+      }
+      return false;
+    };
+    for (const std::string& d : test::HabitDifferences(name, sheets, "the contract", formulaText)) ADD_FAILURE() << d;
+  }
 }
 
 // The standing grid (tests/support/SheetCorpus.h: every code against negatives, halves, very

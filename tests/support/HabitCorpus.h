@@ -9,6 +9,7 @@
 // names every difference that is not one of those listed here with its reason.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -78,11 +79,15 @@ inline std::string HabitExpected(const std::string& name, const std::string& she
   return theirs;
 }
 
+// What a reader shows on purpose at (Sheet, Row, Col) instead of LibreOffice's reading (true,
+// with the text in Ours), e.g. the import's formula text.
+using THabitOwn = std::function<bool(const std::string& sheet, size_t row, size_t col, std::string& ours)>;
+
 // Every difference between the sheets Ours (by name, in the program's order) and LibreOffice's
 // reading of workbook Name, one line each, naming Who read it.
 inline std::vector<std::string> HabitDifferences(const std::string& name,
                                                  const std::vector<std::pair<std::string, TCsv>>& ours,
-                                                 const std::string& who) {
+                                                 const std::string& who, const THabitOwn& own = {}) {
   std::vector<std::string> out;
   const std::map<std::string, TCsv> theirs = HabitReadings(name);
   const std::string where = who + ", " + name + ".xls";
@@ -101,7 +106,8 @@ inline std::vector<std::string> HabitDifferences(const std::string& name,
       for (size_t c = 0; c < cols; ++c) {
         const std::string& a = r < mine.size() && c < mine[r].size() ? mine[r][c] : std::string();
         const std::string b = r < reading.size() && c < reading[r].size() ? reading[r][c] : std::string();
-        const std::string expected = HabitExpected(name, sheet, r, c, b);
+        std::string expected = HabitExpected(name, sheet, r, c, b);
+        if (own) own(sheet, r, c, expected);
         if (a != expected)
           out.push_back(where + ", sheet \"" + sheet + "\", row " + std::to_string(r + 1) + ", column " +
                         std::to_string(c + 1) + ": \"" + a + "\" where \"" + expected + "\" was expected" +

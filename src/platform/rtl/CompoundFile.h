@@ -27,6 +27,10 @@ constexpr Cardinal cfbDifSect = 0xFFFFFFFC;     // -4 DIFAT sector
 constexpr Cardinal cfbNoStream = 0xFFFFFFFF;    // no directory entry
 constexpr Integer cfbMiniStreamCutoff = 4096;
 
+// Whether two entry names are the same, as the directory orders them: the letters a-z and A-Z
+// compare without case.
+bool SameStreamName(const std::u16string& a, const std::u16string& b);
+
 class TCompoundFileReader {
  public:
   // Opens the container and reads the root storage's stream StreamName at once; afterwards Data

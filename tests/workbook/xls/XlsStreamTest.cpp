@@ -588,6 +588,38 @@ TEST(XlsReader, ASkippedLastSubstreamEndsTheWorkbook) {
   }
 }
 
+// A sheet's default column width is its STANDARDWIDTH (20 characters here), also when the
+// DEFCOLWIDTH of whole characters (8) comes after it.
+TEST(XlsReader, StandardWidthIsTheDefaultWidthInEitherOrder) {
+  for (bool standardFirst : {true, false}) {
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0);
+    if (standardFirst) b.Add(0x99, {0, 20});
+    b.Add(0x55, {8, 0});
+    if (!standardFirst) b.Add(0x99, {0, 20});
+    b.Label8(0, 0, "a").Eof();
+    auto book = NewBook();
+    Load(*book, b.Bytes());
+    const Integer pixelsPerInch = book->Measurer().PixelsPerInch();
+    EXPECT_EQ(book->GetPage(0)->ColHeader().GetSize(3), Integer(std::lround(20 * 256 / 262.0 * 8.25 * pixelsPerInch / 96)))
+        << standardFirst;
+  }
+}
+
+// Bytes of no record after the last loaded sheet's EOF (an older save's, left in the stream) are
+// not read: the walk ends with that sheet.
+TEST(XlsReader, BytesAfterTheLastSheetAreNotRead) {
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("S", 0, 0).BoundSheet("Chart", 0, 2).Eof();
+  b.Bof(0x10, 0).Label8(0, 0, "a").Eof();
+  std::vector<Byte> s = b.Bytes();
+  for (int i = 0; i < 300; ++i) s.push_back(Byte(i * 37 + 11));
+  auto book = NewBook();
+  Load(*book, s);
+  ASSERT_EQ(book->PageCount(), 1);
+  EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "a");
+}
+
 // The first cell of a shared or an array formula: its FORMULA record, the SHRFMLA or ARRAY
 // record, then its STRING. A formula the engine cannot take keeps that string result; one it
 // takes stays a formula (its result computed), the cached string does not replace it.

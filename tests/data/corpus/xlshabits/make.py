@@ -606,6 +606,9 @@ def main():
                                  ("\x05SummaryInformation", summary())], order="shuffled", seed=7),
         # A workbook saved for both older and newer programs: a Book and a Workbook stream.
         "dual-streams": cfb([("Book", pad4096(biff5_book())), ("Workbook", pad4096(wb_labels936()))]),
+        # Bytes of no record (an older save's) after the last sheet, inside the stream.
+        "slack-after-last-sheet": cfb([("Workbook", wb_labels936() +
+                                        bytes((i * 37 + 11) & 0xFF for i in range(700)) + b"\0" * 4096)]),
         "last-substreams": cfb([("Workbook", pad4096(wb_last_substreams()))]),
         "upper-case-stream": cfb([("WORKBOOK", pad4096(wb_formulas()))]),
         "mini-stream": cfb([("\x05SummaryInformation", summary()),
