@@ -882,8 +882,9 @@ bool IsShortPrintableAscii(std::string_view bytes) {
 }
 
 Integer Utf16WordInAscii(std::string_view bytes, const THanTiers& han) {
-  // A line end an 8-bit tool added after the word is one byte more.
-  if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+  // A line end an 8-bit tool added after the word is a byte or two more (LF, CR, CR LF).
+  if (bytes.size() % 2 == 0 && bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n") bytes.remove_suffix(2);
+  else if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
   if (bytes.size() % 2 || bytes.size() < kMinAsciiWordBytes || bytes.size() > kMaxAsciiWordBytes) return 0;
   bool sign = false;
   for (char b : bytes) {
