@@ -867,10 +867,10 @@ bool HasHighByte(std::string_view bytes) {
 // A short text of printable ASCII alone whose bytes, read as UTF-16 of one order, are Chinese
 // characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
 // The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
-// bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and 600,000
-// random ones, none reads so, a line end after them or not. A line end an 8-bit tool added to the
-// word ("0W@W\n") leaves it UTF-16. 0: no such text; any other short text of printable ASCII is
-// ASCII, a line end after it or not.
+// bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and three
+// million random ones, none reads so, with LF, CR LF or no line end after them. A line end an 8-bit
+// tool added to the word ("0W@W\n") leaves it UTF-16. 0: no such text; any other short text of
+// printable ASCII is ASCII, a line end after it or not.
 constexpr size_t kMinAsciiWordBytes = 4, kMaxAsciiWordBytes = 8;
 
 // Printable ASCII of at most kMaxAsciiWordBytes, a line end after it or not.

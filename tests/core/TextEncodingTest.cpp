@@ -263,7 +263,7 @@ TEST(ShortTexts, Utf16WordsWhoseBytesArePrintableAscii) {
       {"0W W", kxteAnsi},    {"@W0W", kxteAnsi},  // "址地" is no word
       // A line end after a code: "aNQg" is "乡村" in UTF-16, "\n" no character of it.
       {"aNQg\n", kxteOddSize}, {"USMO\r\n", kxteAnsi}, {"USMO\n", kxteOddSize}, {"N-S;l8\n", kxteOddSize},
-      // A line end an 8-bit tool added to such a word is a byte more.
+      // A line end an 8-bit tool added to such a word is a byte or two more.
       {"0W@W\n", kxteUtf16}, {"W0W@\r", kxteUtf16BE}, {"0W:S0W@W\n", kxteUtf16}, {"ag>k\r\n", kxteUtf16},
       {"0W@W\n\n", kxteAnsi}, {"0W@W\n\r", kxteAnsi},
   };
