@@ -523,7 +523,7 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
   } else if (lead == 0xA8 || lead == 0xA9) {
     // The signs GBK added in rows A8 and A9 (box drawing, Hangzhou numerals, unit signs) stand in
     // tables and lists, not glued to Chinese characters: so glued, they are what Big5's common
-    // characters of eight and nine strokes are in GBK's bytes ("和" is "〢", "呼" "〡").
+    // characters of eight and nine strokes are in GBK's bytes ("和" is "㎝", "咖" "〡").
     TChar sign{ccSymbol, 14};
     sign.Apart = true;
     return sign;
