@@ -148,6 +148,7 @@ struct TChar {
   bool Currency = false;   // a currency sign, which stands before amounts ("¥500", "£ 20")
   bool Break = false;      // a tab, a line end or a form feed
   bool Mark = false;       // a sign that joins the letter before it (an Indic vowel sign, virama)
+  bool Apart = false;      // a sign that stands apart from Chinese characters (GBK's rows A8, A9 beyond GB2312)
   uint8_t Block = 0;       // of a letter of another script: its block, when each is a script
   uint8_t KanaRow = 0;     // of GBK's kana: its row (A4 hiragana, A5 katakana)
   char16_t Kana = 0;       // of GBK's and Big5's kana: the kana
@@ -505,7 +506,12 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
       case 0xA6: return {ccGreek, 10};
       case 0xA7: return {ccCyrillic, 10};
       case 0xA8: return trail <= 0xBA ? TChar{ccLatinLetter, 12} : TChar{ccOtherLetter, 16};
-      case 0xA9: return {ccSymbol, 12};
+      case 0xA9: {
+        // Box drawing: its lines beside Chinese characters are a table's sides alone.
+        TChar line{ccSymbol, 12};
+        line.Apart = c != 0x2502 && c != 0x2503 && c != 0x2551;
+        return line;
+      }
       default: break;
     }
   } else if (c == 0x30FC) {
@@ -515,7 +521,12 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
     kana.Kana = c;
     return kana;
   } else if (lead == 0xA8 || lead == 0xA9) {
-    return {ccSymbol, 14};
+    // The signs GBK added in rows A8 and A9 (box drawing, Hangzhou numerals, unit signs) stand in
+    // tables and lists, not glued to Chinese characters: so glued, they are what Big5's common
+    // characters of eight and nine strokes are in GBK's bytes ("和" is "㎝", "咖" "〡").
+    TChar sign{ccSymbol, 14};
+    sign.Apart = true;
+    return sign;
   }
   // GB2312's characters (rows B0 to F7) and GBK's beyond them, by how common each is. Written
   // Cantonese is Hong Kong's, whose code page is Big5: in GBK its characters are as rare as the
@@ -539,6 +550,9 @@ constexpr Int64 kMixedFormsCost = 8;
 // small letters follow any katakana ("ファ", "デュ"). Such a run of kana is what Big5's common
 // characters are in GBK's bytes ("中文" is "いゅ", "文化" "ゅて").
 constexpr int kMisshapenKanaCost = 10;
+
+// What a sign that stands apart from Chinese characters costs more beside one.
+constexpr int kGluedApartSignCost = 6;
 
 // A small kana where Japanese has it ("ファ", "ショ", "きょ") is Japanese's own shape, which the
 // common characters of Big5 hardly make in GBK's bytes: it costs less.
@@ -665,6 +679,7 @@ class TReadingCost {
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
     if (c.KanaRow && !(prev && prev->KanaRow == c.KanaRow) && !(next && next->KanaRow == c.KanaRow))
       cost += kLoneGbkKanaCost;
+    if (c.Apart && ((prev && prev->Class == ccHan) || (next && next->Class == ccHan))) cost += kGluedApartSignCost;
     if (c.Kana && MisshapenKana(prev, c)) cost += kMisshapenKanaCost;
     else if (c.Kana && prev && prev->KanaRow == c.KanaRow && kSmallKana.find(c.Kana) != std::u16string_view::npos)
       cost -= kWellShapedKanaCost;
@@ -852,10 +867,10 @@ bool HasHighByte(std::string_view bytes) {
 // A short text of printable ASCII alone whose bytes, read as UTF-16 of one order, are Chinese
 // characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
 // The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
-// bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and 600,000
-// random ones, none reads so, a line end after them or not. A line end an 8-bit tool added to the
-// word ("0W@W\n") leaves it UTF-16. 0: no such text; any other short text of printable ASCII is
-// ASCII, a line end after it or not.
+// bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and three
+// million random ones, none reads so, with LF, CR LF or no line end after them. A line end an 8-bit
+// tool added to the word ("0W@W\n") leaves it UTF-16. 0: no such text; any other short text of
+// printable ASCII is ASCII, a line end after it or not.
 constexpr size_t kMinAsciiWordBytes = 4, kMaxAsciiWordBytes = 8;
 
 // Printable ASCII of at most kMaxAsciiWordBytes, a line end after it or not.
@@ -867,8 +882,9 @@ bool IsShortPrintableAscii(std::string_view bytes) {
 }
 
 Integer Utf16WordInAscii(std::string_view bytes, const THanTiers& han) {
-  // A line end an 8-bit tool added after the word is one byte more.
-  if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+  // A line end an 8-bit tool added after the word is a byte or two more (LF, CR, CR LF).
+  if (bytes.size() % 2 == 0 && bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n") bytes.remove_suffix(2);
+  else if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
   if (bytes.size() % 2 || bytes.size() < kMinAsciiWordBytes || bytes.size() > kMaxAsciiWordBytes) return 0;
   bool sign = false;
   for (char b : bytes) {

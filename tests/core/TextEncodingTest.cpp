@@ -146,7 +146,9 @@ std::vector<TCorpusText> Corpus() {
                            "銀行", "車輛", "總計", "廣告", "營業稅", "電費", "備品", "貨運", "說明書", "聯絡人",
                            // Words of a character of two simplified forms ("乾" is "乾" and "干"), and
                            // of Taiwan's form of a character ("淨" beside "凈", of "净").
-                           "乾淨", "裡面", "著作"})
+                           "乾淨", "裡面", "著作",
+                           // A word whose GBK reading holds a box-drawing sign glued to a character.
+                           "雅房"})
     corpus.push_back({word, TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Big5});
   // Hong Kong's written Cantonese, with the characters only Big5-HKSCS has, a sentence a text.
@@ -165,6 +167,9 @@ std::vector<TCorpusText> Corpus() {
   // letters of Devanagari and Gurmukhi in UTF-16 (below).
   for (const char* row : {"1\t2\t3\t4\t5\t6\n", "A\tB\tC\tD\tE\tF\n", "a\tb\tc\td\te\tf\n", "Y\tN\tY\tN\n"})
     corpus.push_back({row, TWritten::Gbk});
+  // A table drawn with GBK's box-drawing signs, its sides beside Chinese characters.
+  for (const char* table : {"┌──┬──┐\r\n│甲方│乙方│\r\n├──┼──┤\r\n│张三│李四│\r\n└──┴──┘\r\n", "║合计║\r\n"})
+    corpus.push_back({table, TWritten::Gbk});
   // UTF-16 without a mark of the scripts of India: every high byte is 09 to 0D, a tab, a line
   // end or a form feed to an 8-bit reader.
   for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE})
@@ -258,8 +263,9 @@ TEST(ShortTexts, Utf16WordsWhoseBytesArePrintableAscii) {
       {"0W W", kxteAnsi},    {"@W0W", kxteAnsi},  // "址地" is no word
       // A line end after a code: "aNQg" is "乡村" in UTF-16, "\n" no character of it.
       {"aNQg\n", kxteOddSize}, {"USMO\r\n", kxteAnsi}, {"USMO\n", kxteOddSize}, {"N-S;l8\n", kxteOddSize},
-      // A line end an 8-bit tool added to such a word is a byte more.
-      {"0W@W\n", kxteUtf16}, {"W0W@\r", kxteUtf16BE}, {"0W:S0W@W\n", kxteUtf16}, {"0W@W\n\n", kxteAnsi},
+      // A line end an 8-bit tool added to such a word is a byte or two more.
+      {"0W@W\n", kxteUtf16}, {"W0W@\r", kxteUtf16BE}, {"0W:S0W@W\n", kxteUtf16}, {"ag>k\r\n", kxteUtf16},
+      {"0W@W\n\n", kxteAnsi}, {"0W@W\n\r", kxteAnsi},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);

@@ -33,10 +33,19 @@ for encoding in utf8 utf8bom utf16le utf16be gbk gb18030 big5 big5hkscs; do
       cp "$f" "$work/in-$encoding/$f"
     fi
   done
-  (cd "$work/in-$encoding" &&
-    HOME="$work/home" timeout 600 soffice -env:UserInstallation="file://$work/profile" --headless \
-      --infilter="Text (encoded):$charset,LF,,," --convert-to "txt:Text (encoded):UTF8,LF,,," \
-      --outdir "$work/$encoding" "${files[@]}" >/dev/null 2>&1)
+  # Fifty files a run, and a run again for the files it left: a long run on a busy machine may
+  # stop before its last file.
+  for ((at = 0; at < ${#files[@]}; at += 50)); do
+    for attempt in 1 2 3; do
+      left=()
+      for f in "${files[@]:at:50}"; do [ -e "$work/$encoding/$f" ] || left+=("$f"); done
+      [ ${#left[@]} -gt 0 ] || break
+      (cd "$work/in-$encoding" &&
+        HOME="$work/home" timeout 600 soffice -env:UserInstallation="file://$work/profile" --headless \
+          --infilter="Text (encoded):$charset,LF,,," --convert-to "txt:Text (encoded):UTF8,LF,,," \
+          --outdir "$work/$encoding" "${left[@]}" >/dev/null 2>&1) || true
+    done
+  done
   for f in "${files[@]}"; do
     cp "$work/$encoding/$f" "${f%.txt}.libreoffice"
   done
