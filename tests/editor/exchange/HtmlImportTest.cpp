@@ -10,6 +10,7 @@
 #include "editor/EditorOnForm.h"
 #include "support/Gbk.h"
 #include "support/Office.h"
+#include "support/OfficeCorpus.h"
 #include "support/TempDir.h"
 #include "document/model/DocItem.h"
 #include "document/model/LinkHint.h"
@@ -79,6 +80,10 @@ TEST_F(HtmlImportLibreOffice, PagesOfOurWriterComeBackWithEveryLetter) {
   const std::string page = test::ReadAll(dir / "ours.html");
   EXPECT_NE(page.find("&#131072;"), std::string::npos) << page;
   EXPECT_NE(page.find(test::Gbk("张堃喆")), std::string::npos) << page;
+  // LibreOffice reads the page as it stands with GBK's letters too.
+  const auto reading = test::LibreOfficeReadings(dir, {"ours.html"});
+  ASSERT_EQ(reading.count("ours.html"), 1u);
+  EXPECT_NE(reading.at("ours.html").at(2).find("张堃喆"), std::string::npos) << reading.at("ours.html").at(2);
   EXPECT_EQ(Imported(dir / "ours.html"), "甲方𠀀公司😀|乙方 𠀁 𝔄|姓名：张堃喆|0/1/格𠀂/📄/|");
 }
 
