@@ -179,6 +179,7 @@ class TPageWalk {
 
   size_t XmlDeclaration() {
     const size_t end = Find(5, "?>");
+    if (end >= n_) return 0;  // no declaration: markup of the page
     const size_t at = Find(5, "encoding");
     if (at < end) {
       size_t k = at + 8;
@@ -194,7 +195,7 @@ class TPageWalk {
         }
       }
     }
-    XmlDeclarationEnd = end < n_ ? end + 2 : n_;
+    XmlDeclarationEnd = end + 2;
     return XmlDeclarationEnd;
   }
 
