@@ -84,6 +84,8 @@ kx_fuzz_target(plain_text SOURCES formats/text/PlainTextFuzz.cpp LIBRARY kx_form
                ENTRY PlainTextFuzzOneInput)
 kx_fuzz_target(html_writers SOURCES formats/html/HtmlWritersFuzz.cpp LIBRARY kx_formats
                ENTRY HtmlWritersFuzzOneInput)
+kx_fuzz_target(html_pages SOURCES formats/html/HtmlPageReadingFuzz.cpp LIBRARY kx_formats
+               ENTRY HtmlPageReadingFuzzOneInput)
 kx_fuzz_target(sample_deflate SOURCES platform/rtl/SampleDeflateFuzz.cpp LIBRARY kx_rtl
                ENTRY SampleDeflateFuzzOneInput)
 kx_fuzz_target(zip_reader SOURCES platform/rtl/ZipReaderFuzz.cpp LIBRARY kx_rtl ENTRY ZipReaderFuzzOneInput)

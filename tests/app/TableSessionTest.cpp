@@ -1055,7 +1055,7 @@ TEST_F(ExportSession, EveryExportFromACellWritesTheContractAsItStands) {
   EXPECT_LE(bottom - top + 1, table.Cells.H - 12) << "the picture shows the number row";
   // The page's title is the contract's name, in the page's charset (GBK's).
   const std::string html = ReadAll(dir / "cell.html");
-  EXPECT_NE(html.find("charset=gb2312"), std::string::npos) << html.substr(0, 300);
+  EXPECT_NE(html.find("charset=GBK"), std::string::npos) << html.substr(0, 300);
   EXPECT_NE(html.find("<title>" + name + "</title>"), std::string::npos) << html.substr(0, 300);
   // The editor is open in the cell again and has the keyboard: typed text goes on in the cell.
   Keys({"End"});

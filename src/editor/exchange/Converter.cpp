@@ -11,6 +11,7 @@
 #include "editor/control/PageWeaver.h"
 #include "editor/exchange/FileKind.h"
 #include "editor/exchange/PhotoPlaceholders.h"
+#include "formats/html/HtmlPageReading.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
@@ -66,6 +67,9 @@ constexpr const char* kConverterProfileSettings =
     "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
     "</oor:items>\n";
 
+// The largest HTML page made ready for the converter: a larger one goes to it as it is.
+constexpr uintmax_t kMaxHtmlPage = uintmax_t(64) << 20;
+
 }  // namespace
 
 // Entries -------------------------------------------------------------------------------------
@@ -119,6 +123,7 @@ void TConverList::LoadInstalled(bool skipHtml) {
     entry->Path = program;
     entry->Extensions = k.Extensions;
     entry->InFilter = k.InFilter;
+    entry->HtmlPages = k.Html;
     Add(entry);
   }
 }
@@ -184,7 +189,25 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
     fs::rename(source, input, ec);
     return !ec;
   };
-  if (!photos.Any() && !asItIs()) return fail(kxcvFailed, "不能读取文件 " + fileName);
+  // An HTML page goes as the converter is to read it: every letter of it whole.
+  const auto pageMadeReady = [&] {
+    if (!entry.HtmlPages || fs::file_size(source, ec) > kMaxHtmlPage || ec) return false;
+    std::string page;
+    try {
+      page = ReadFileBytes(source);
+    } catch (const std::exception&) {
+      return false;
+    }
+    bool changed = false;
+    page = HtmlPageForConverter(page, &changed);
+    if (!changed) return false;
+    std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    out.write(page.data(), std::streamsize(page.size()));
+    out.close();
+    package.reset();
+    return bool(out);
+  };
+  if (!photos.Any() && !pageMadeReady() && !asItIs()) return fail(kxcvFailed, "不能读取文件 " + fileName);
   const std::string tooLarge = "转换结果太大 (RTF 超过 " + std::to_string(kMaxOutputSize >> 20) + " MB)";
   for (;;) {
     TProcessRequest request;

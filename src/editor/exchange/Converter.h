@@ -33,6 +33,8 @@ struct TFileInPara {
   std::string Path;                     // the converter program
   std::vector<std::string> Extensions;  // lower case, without the dot
   std::string InFilter;                 // the converter's import filter, when not its own guess
+  // The converter reads HTML pages: each is first made ready for it (HtmlPageForConverter).
+  bool HtmlPages = false;
   // The extensions as a file-dialog filter: "*.doc;*.docx".
   std::string Filter() const;
   bool Takes(const std::string& fileName) const;

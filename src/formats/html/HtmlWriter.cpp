@@ -114,6 +114,9 @@ AnsiString HtmlCharsetName(TkxCustomValue& value, bool utf8) {
   if (utf8) return "UTF-8";
   AnsiString name = CharsetToHtmlName(value.GetStyle()->kxTextFormats.GetItem(0)->Charset);
   if (name.empty()) name = CodePageToHtmlName(value.GetDoOriginIndex());
+  // The page's bytes are GBK's: a reader that takes a gb2312 label strictly reads GBK's letters
+  // beyond it (堃 喆 镕, common in names) as other letters.
+  if (name == "gb2312") name = "GBK";
   return name;
 }
 

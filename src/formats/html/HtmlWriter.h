@@ -29,7 +29,8 @@ bool WriteHtmlFile(const std::string& fileName, std::string* error,
 // The XML declaration of an XHTML file, with the encoding when Charset is given.
 AnsiString HtmlXmlDeclaration(const AnsiString& charset);
 // The charset both writers declare: UTF-8 for UTF-8 output, else that of text style 0, or, when
-// that has none, the document's code page, in which ANSI text, font names and titles are written.
+// that has none, the document's code page, in which ANSI text, font names and titles are written
+// (GBK for the GB2312 character set, whose text is GBK's).
 AnsiString HtmlCharsetName(TkxCustomValue& value, bool utf8);
 // The title element (Title, UTF-8, escaped and in the page's code page PageCodePage, a letter it
 // lacks as a numeric character reference) and, with a charset, the Content-Type meta element

@@ -321,6 +321,10 @@ TEST_F(ClipboardTest, Utf8OfferedWithoutACharsetPastesAsUtf8) {
   } cases[] = {
       {"UTF-8 read a byte a character", true, asBytes, u"甲方"},
       {"the same with a charset", false, asBytes, asBytes},
+      // A browser's copy as its text: letters beyond the BMP whole.
+      {"letters beyond the BMP", false, u"\U00020000\U0001F600", u"\U00020000\U0001F600"},
+      {"their UTF-8 read a byte a character", true, {0xF0, 0xA0, 0x80, 0x80, 0xF0, 0x9F, 0x98, 0x80},
+       u"\U00020000\U0001F600"},
       {"Latin text", true, u"caf\u00e9", u"caf\u00e9"},
       {"Chinese text", true, u"甲方", u"甲方"},
       {"GBK read a byte a character", true, gbk, gbk},

@@ -81,7 +81,7 @@ TEST_F(HtmlWriterTest, GoldenPlainDocument) {
   const std::string html = Html(v, 0);
   EXPECT_EQ(html,
             "<html><head><title>T&amp;C</title>\r\n"
-            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=GBK\">\r\n"
             "</head>\r\n<body>\r\n"
             "<font size=2 color=\"#000000\" face=\"\xcb\xce\xcc\xe5\">\r\n"
             "<p>Hello<font size=3 color=\"#ff0000\" face=\"Arial\"><b> &lt;b&gt;&amp;&quot;q&quot;"
@@ -98,11 +98,11 @@ TEST_F(HtmlWriterTest, BothWritersDeclareTheCharsetOfWhatTheyWrite) {
   TWriterValue v(&sheet);
   v.AddTextW(u"\U0001F600", 0, TkxTag(), 0);
   for (const std::string& html : {Html(v, 0), Css(v, 0), Css(v, kxhoXhtml)}) {
-    EXPECT_NE(html.find("content=\"text/html; charset=gb2312\""), std::string::npos) << html;
+    EXPECT_NE(html.find("content=\"text/html; charset=GBK\""), std::string::npos) << html;
     // A character beyond the Basic Multilingual Plane is one reference.
     EXPECT_NE(html.find("&#128512;"), std::string::npos) << html;
   }
-  EXPECT_NE(Css(v, kxhoXhtml).find("<?xml version=\"1.0\" encoding=\"gb2312\"?>"), std::string::npos);
+  EXPECT_NE(Css(v, kxhoXhtml).find("<?xml version=\"1.0\" encoding=\"GBK\"?>"), std::string::npos);
   sheet.DoOriginIndex = 1252;
   EXPECT_NE(Html(v, 0).find("charset=Windows-1252"), std::string::npos);
 }
@@ -183,7 +183,7 @@ TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
   v.AddItem("", box);
   const std::string html = Css(v, 0);
   // Readers (a browser, an office suite) take the code page from a text/html content type.
-  EXPECT_NE(html.find("content=\"text/html; charset=gb2312\""), std::string::npos);
+  EXPECT_NE(html.find("content=\"text/html; charset=GBK\""), std::string::npos);
   EXPECT_NE(html.find("<p>plain<span class=kxts1>onetwo</span></p>"), std::string::npos);
   EXPECT_EQ(html.find("hidden"), std::string::npos);
   EXPECT_NE(html.find("body, table"), std::string::npos);
@@ -215,7 +215,7 @@ TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
             std::string::npos);
 }
 
-// Whether python3 decodes the bytes strictly as GBK, the code page a gb2312 page is read in.
+// Whether python3 decodes the bytes strictly as GBK, the code page the page declares.
 bool DecodesAsGbk(const std::string& bytes) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) return true;
   test::TempDir dir;
@@ -233,7 +233,7 @@ TEST_F(HtmlWriterTest, FontNamesHoldOnlyCharactersOfTheDeclaredCharset) {
   v.AddText("x", 1, 0);
   const std::string plain = Html(v, 0), css = Css(v, 0), inlined = Css(v, kxhoInlineStyles);
   for (const std::string& page : {plain, css, inlined}) {
-    EXPECT_NE(page.find("charset=gb2312"), std::string::npos);
+    EXPECT_NE(page.find("charset=GBK"), std::string::npos);
     EXPECT_TRUE(DecodesAsGbk(page)) << page;
   }
   EXPECT_NE(plain.find("face=\"Caf# \xcb\xce\""), std::string::npos) << plain;

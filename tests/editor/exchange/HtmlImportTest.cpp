@@ -1,0 +1,127 @@
+// HTML pages imported through LibreOffice keep every letter: pages our writer makes (a GBK page
+// with numeric references for what GBK lacks) and pages as browsers save them (UTF-8 with and
+// without a charset, gb2312-labelled GBK with GB18030's four-byte letters, Big5 with Hong Kong's
+// characters), with letters beyond the BMP in text, table cells and links, as references in
+// decimal and hexadecimal and as they stand. What a browser reads the page as is the oracle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/EditorOnForm.h"
+#include "support/Gbk.h"
+#include "support/Office.h"
+#include "support/OfficeCorpus.h"
+#include "support/TempDir.h"
+#include "document/model/DocItem.h"
+#include "document/model/LinkHint.h"
+#include "editor/exchange/Converter.h"
+#include "formats/text/PlainText.h"
+#include "platform/rtl/CodePage.h"
+#include "tables/InForm.h"
+
+namespace kx {
+namespace {
+
+using test::TempDir;
+using test::WriteAll;
+
+class HtmlImportLibreOffice : public test::EditorOnFormTest {
+ protected:
+  void SetUp() override {
+    if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+    SetUpForm(500, 300, [](TFormat& s) { s.kxTextFormats.GetItem(0)->Charset = 134; });
+    SetOfficeConverterProgram("/usr/bin/soffice");
+  }
+
+  // The letters of a document, its tables' cells too: paragraphs end in "|", a cell in "/", and a
+  // link's target follows its text in braces.
+  static std::string Letters(TkxCustomValue& doc) {
+    std::string s;
+    for (Integer i = 0; i < doc.ItemCount(); ++i) {
+      TCusDocElement* item = doc.GetItem(i);
+      if (i > 0 && item->StartsParagraph()) s += "|";
+      if (doc.IsTextItem(i)) {
+        s += WideToUtf8(doc.GetItemTextW(i));
+        const WideString target = ItemLinkTarget(*item);
+        if (!target.empty()) s += "{" + WideToUtf8(target) + "}";
+      } else if (auto* table = dynamic_cast<TInForm*>(item)) {
+        for (Integer r = 0; r < table->RowCount(); ++r)
+          for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c)
+            if (TInFormCell* cell = table->GetCell(r, c)) s += Letters(*cell) + "/";
+      }
+    }
+    return s;
+  }
+  std::string Imported(const std::string& file) {
+    EXPECT_TRUE(editor->ImportForeignFile(file, false)) << editor->LastFileError;
+    return Letters(*Value());
+  }
+};
+
+TEST_F(HtmlImportLibreOffice, PagesOfOurWriterComeBackWithEveryLetter) {
+  TempDir dir;
+  // 𠀀 and 𠀁 are lost when read from a reference alone, 😀 and 𝔄 are not; 堃 and 喆 are GBK's
+  // and not GB2312's, written as the page's bytes from a paragraph in the GBK style.
+  WriteAll(dir / "in.txt", "甲方𠀀公司😀\r\n乙方 𠀁 𝔄");
+  ASSERT_TRUE(editor->LoadTextFile(dir / "in.txt", false)) << editor->LastFileError;
+  TCusDocElement* gbk = CreateDocItem(0, Value());
+  gbk->ParaNo = 0;
+  Value()->AppendItem(test::Gbk("姓名：张堃喆"), gbk);
+  TInForm* table = TInForm::CreateSized(1, 2, Value(), "form1");
+  Value()->AppendItem("form1", table);
+  for (Integer c = 0; c < 2; ++c) {
+    TInFormCell* cell = table->GetCell(0, c);
+    cell->Clear();
+    const std::u16string letters = c == 0 ? u"格\U00020002" : u"\U0001F4C4";
+    cell->AddTextW(letters, StyleHoldingText(*cell, 0, 0, letters), TkxTag(), 0);
+  }
+  editor->Reformat();
+  ASSERT_TRUE(editor->ExportToHtml(dir / "ours.html", "合同𠀀")) << editor->LastFileError;
+  const std::string page = test::ReadAll(dir / "ours.html");
+  EXPECT_NE(page.find("&#131072;"), std::string::npos) << page;
+  EXPECT_NE(page.find(test::Gbk("张堃喆")), std::string::npos) << page;
+  // LibreOffice reads the page as it stands with GBK's letters too.
+  const auto reading = test::LibreOfficeReadings(dir, {"ours.html"});
+  ASSERT_EQ(reading.count("ours.html"), 1u);
+  EXPECT_NE(reading.at("ours.html").at(2).find("张堃喆"), std::string::npos) << reading.at("ours.html").at(2);
+  EXPECT_EQ(Imported(dir / "ours.html"), "甲方𠀀公司😀|乙方 𠀁 𝔄|姓名：张堃喆|0/1/格𠀂/📄/|");
+}
+
+TEST_F(HtmlImportLibreOffice, PagesAsBrowsersSaveThemComeInAsTheyRead) {
+  TempDir dir;
+  // The same page in each encoding: references in a paragraph, a table cell and a link (its text
+  // and its target), and letters as they stand where the encoding has them.
+  const auto page = [](const std::string& head, const std::string& asTheyStand) {
+    return "<!DOCTYPE html>\n<html><head>" + head +
+           "<title>t</title></head><body>\n"
+           "<p>A&#131072;B&#x20001;C&#128512;D&#xD840;&#xDC00;E" + asTheyStand + "</p>\n"
+           "<table><tr><td>X&#x2000B;Y</td></tr></table>\n"
+           "<p><a href=\"http://example.com/&#131072;\">L&#x20000;</a></p>\n"
+           "</body></html>\n";
+  };
+  const std::string read = "A𠀀B𠀁C😀D𠀀E";
+  const std::string rest = "|0/X𠀋Y/|L𠀀{http://example.com/𠀀}";
+  const struct {
+    const char* Name;
+    std::string Bytes, Expected;
+  } cases[] = {
+      {"utf8.html", page("<meta charset=\"utf-8\">", "𠀀😀中"), read + "𠀀😀中" + rest},
+      {"utf8-undeclared.html", page("", "𠀀😀中"), read + "𠀀😀中" + rest},
+      // 堃 is GBK's; 𠀀 and 😀 are GB18030's four-byte letters.
+      {"gb2312.html",
+       page("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">",
+            "\x88\xD2\x95\x32\x82\x36\x94\x39\xFC\x36\xD6\xD0"),
+       read + "堃𠀀😀中" + rest},
+      {"gbk-undeclared.html", page("", "\x88\xD2\xBC\xD7\xB7\xBD\xD6\xD0"), read + "堃甲方中" + rest},
+      // 嘅 and U+20021 are Hong Kong's characters.
+      {"big5.html", page("<meta charset=\"big5\">", "\x9D\xEF\x9C\x71\xA4\xA4"), read + "嘅𠀡中" + rest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteAll(dir / c.Name, c.Bytes);
+    EXPECT_EQ(Imported(dir / c.Name), c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace kx

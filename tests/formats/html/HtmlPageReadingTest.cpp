@@ -1,0 +1,113 @@
+// HTML pages from outside made ready for the office converter: every letter beyond the BMP of the
+// text and the attribute values as the pair of references to its surrogates, the Chinese charset
+// labels as the encodings browsers read under them, and the declaration a page lacks; comments,
+// scripts, styles and pages in encodings whose markup cannot be told stay as they are.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/html/HtmlPageReading.h"
+
+namespace kx {
+namespace {
+
+constexpr const char* kUtf8Meta = "<meta charset=\"utf-8\">";
+constexpr const char* kPair20000 = "&#xD840;&#xDC00;";  // U+20000
+constexpr const char* kPair1F600 = "&#xD83D;&#xDE00;";  // U+1F600
+
+std::string U16Le(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t u : text) bytes += {char(u & 0xFF), char(u >> 8)};
+  return bytes;
+}
+
+TEST(HtmlPageReading, LettersBeyondTheBmpBecomeSurrogateReferencesWhereTheyAreText) {
+  const std::string p = kPair20000, e = kPair1F600;
+  const struct {
+    const char* Name;
+    std::string Page, Expected;
+  } cases[] = {
+      {"decimal, hex, capital X, no semicolon", "<p>&#131072;&#x1F600;&#X20000;&#128512 x&#131072y</p>",
+       "<p>" + p + e + p + e + " x" + p + "y</p>"},
+      {"references of the BMP, out of range and malformed stay",
+       "<p>&#20013;&#xFFFF;&#x110000;&#99999999999;&#55360;&#0;&#;&#x;&#xG;&amp;&lt;</p>",
+       "<p>&#20013;&#xFFFF;&#x110000;&#99999999999;&#55360;&#0;&#;&#x;&#xG;&amp;&lt;</p>"},
+      {"letters as they stand, in text, a table cell and attribute values",
+       "<td>\xF0\xA0\x80\x80</td><a href=\"http://x/\xF0\x9F\x98\x80?a=&#131072;\" title='\xF0\xA0\x80\x80' "
+       "name=&#131072;>\xF0\x9F\x98\x80</a>",
+       "<td>" + p + "</td><a href=\"http://x/" + e + "?a=" + p + "\" title='" + p + "' name=" + p + ">" + e +
+           "</a>"},
+      {"a title and a text area are text",
+       "<title>&#131072;<b>\xF0\xA0\x80\x80</title><TEXTAREA>&#131072;</textarea >",
+       "<title>" + p + "<b>" + p + "</title><TEXTAREA>" + p + "</textarea >"},
+      {"comments, scripts, styles and declarations stay",
+       "<!-- &#131072; \xF0\xA0\x80\x80 --><script>s='&#131072;</p>'</script ><STYLE>p{content:'&#131072;'}</Style>"
+       "<!DOCTYPE x &#131072;><![CDATA[&#131072;]]><xmp>&#131072;</xmp>&#131072;",
+       "<!-- &#131072; \xF0\xA0\x80\x80 --><script>s='&#131072;</p>'</script ><STYLE>p{content:'&#131072;'}</Style>"
+       "<!DOCTYPE x &#131072;><![CDATA[&#131072;]]><xmp>&#131072;</xmp>" + p},
+      {"a script without its end keeps the rest", "&#131072;<script>&#131072;</scripts>&#131072;",
+       p + "<script>&#131072;</scripts>&#131072;"},
+      {"an unclosed comment, a lone <, a tag cut short", "a < b &#131072; <!-- &#131072;",
+       "a < b " + p + " <!-- &#131072;"},
+      {"named references of mathematical letters",
+       "&Afr;&Copf;&ascr;&escr;&zopf;&Zfr;&Afr &afrx;&foo;&amp;",
+       "&#xD835;&#xDD04;&#x2102;&#xD835;&#xDCB6;&#x212F;&#xD835;&#xDD6B;&#x2128;&Afr &afrx;&foo;&amp;"},
+      {"malformed UTF-8 stays", "<p>\xF0\xA0\x80<\xF4\x90\x80\x80\xF0\x8F\xBF\xBF</p>",
+       "<p>\xF0\xA0\x80<\xF4\x90\x80\x80\xF0\x8F\xBF\xBF</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string page = std::string(kUtf8Meta) + c.Page, expected = std::string(kUtf8Meta) + c.Expected;
+    bool changed = true;
+    const std::string out = HtmlPageForConverter(page, &changed);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(changed, out != page);
+    // What was made ready is ready.
+    EXPECT_EQ(HtmlPageForConverter(out), out);
+  }
+}
+
+TEST(HtmlPageReading, ChineseLabelsAndMissingDeclarationsAreThoseOfTheBytes) {
+  const std::string p = kPair20000;
+  const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+  const struct {
+    const char* Name;
+    std::string Page, Expected;
+  } cases[] = {
+      // 𠀀 as GB18030's four bytes; 中 (D6 D0) before "3" and U+0080 (81 30 81 30) is no four-byte letter.
+      {"gb2312 is read as GB18030", meta + "gb2312\"><p>\xB5\xDA\x95\x32\x82\x36&#131072;\xD6\xD0" "3\x81\x30\x81\x30</p>",
+       meta + "gb18030\"><p>\xB5\xDA" + p + p + "\xD6\xD0" "3\x81\x30\x81\x30</p>"},
+      {"x-gbk and a second declaration", "<meta charset=X-GBK><meta charset='gb18030'><p>\xD6\xD0</p>",
+       "<meta charset=gb18030><meta charset='gb18030'><p>\xD6\xD0</p>"},
+      // 9C 71 is U+20021 in Hong Kong's characters.
+      {"big5 is read with Hong Kong's characters", meta + "Big5\"><p>\xA4\xA4\x9C\x71</p>",
+       meta + "big5-hkscs\"><p>\xA4\xA4&#xD840;&#xDC21;</p>"},
+      {"a UTF-8 mark over a declared gb2312", "\xEF\xBB\xBF" + meta + "gb2312\"><p>\xF0\xA0\x80\x80</p>",
+       "\xEF\xBB\xBF" + meta + "utf-8\"><p>" + p + "</p>"},
+      {"undeclared GBK", "<html><p>\xBC\xD7\xB7\xBD\xA3\xBA\xD5\xC5\xC8\xFD</p>",
+       meta + "gb18030\"><html><p>\xBC\xD7\xB7\xBD\xA3\xBA\xD5\xC5\xC8\xFD</p>"},
+      {"undeclared UTF-8", "<p>\xE7\x94\xB2\xE6\x96\xB9 \xF0\xA0\x80\x80</p>",
+       meta + "utf-8\"><p>\xE7\x94\xB2\xE6\x96\xB9 " + p + "</p>"},
+      {"undeclared ASCII", "<p>&#131072;</p>", "<p>" + p + "</p>"},
+      {"an XML declaration is the page's", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<p>\xD6\xD0</p>",
+       "<?xml version=\"1.0\" encoding=\"gb18030\"?>" + meta + "gb18030\">\n<p>\xD6\xD0</p>"},
+      {"a Western page keeps its label", meta + "windows-1252\"><p>\x93&#131072;</p>",
+       meta + "windows-1252\"><p>\x93" + p + "</p>"},
+      {"a content without http-equiv declares nothing", "<meta content=\"charset=gb2312\"><p>&#131072;</p>",
+       "<meta content=\"charset=gb2312\"><p>" + p + "</p>"},
+      {"ISO-2022 stays as it is", meta + "iso-2022-jp\"><p>\x1B$B&#131072;\x1B(B</p>",
+       meta + "iso-2022-jp\"><p>\x1B$B&#131072;\x1B(B</p>"},
+      {"UTF-32 stays as it is", std::string("\xFF\xFE\0\0<\0\0\0", 8), std::string("\xFF\xFE\0\0<\0\0\0", 8)},
+      {"UTF-16 with its mark", U16Le(u"<meta charset=\"gb2312\"><p>\U00020000&#131072;\U0001F600</p>") + "x",
+       U16Le(u"<meta charset=\"utf-16\"><p>&#xD840;&#xDC00;&#xD840;&#xDC00;&#xD83D;&#xDE00;</p>") + "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string out = HtmlPageForConverter(c.Page);
+    EXPECT_EQ(out, c.Expected);
+    EXPECT_EQ(HtmlPageForConverter(out), out);
+  }
+}
+
+}  // namespace
+}  // namespace kx
