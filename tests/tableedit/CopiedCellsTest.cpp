@@ -163,6 +163,25 @@ TEST_F(CopiedCellsTest, ABlockIsCopiedWhileItsFirstCellIsEdited) {
   EXPECT_EQ(Clipboard().GetAsAnsiText(), "b\tc\t\r\n");
 }
 
+// Text selected in the cell being edited is what the window's copy and cut (its menu, its tool
+// buttons, Ctrl+X) take, though they are the commands of the editor around the table: the copy
+// holds the selected letters, and the cut takes them out of the cell, as one undo step.
+TEST_F(CopiedCellsTest, TheWindowsCutAndCopyTakeTheTextSelectedInTheEditedCell) {
+  ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+  TCusPageWeaver* cell = editor->GetInnermostEditor();
+  ASSERT_NE(cell, editor);
+  cell->SelectAll();
+  editor->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "b");
+  clip->clear();
+  editor->CutToClipboard();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "b");
+  EXPECT_TRUE(beeps->empty());
+  EXPECT_EQ(Cells(), "0,1,2|a,,c|d,e,f");
+  editor->Undo();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+}
+
 // Nothing is pasted over a block of cells, whatever the clipboard holds, and the person is told
 // why, as for a table pasted into one cell: with the block alone and while the cell it started in
 // is edited.

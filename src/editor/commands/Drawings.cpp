@@ -551,6 +551,13 @@ bool TCusPageWeaver::HasSelectionToCopy() {
 }
 
 void TCusPageWeaver::CopyDef() {
+  // A cell being edited copies its own selection (also a block of cells begun in it): the
+  // window's commands and buttons reach this editor, around the table, and a cut deletes what
+  // the cell copied.
+  if (TCusPageWeaver* inner = GetInnermostEditor(); inner != this) {
+    copyDone_ = inner->CopyDefChecked();
+    return;
+  }
   try {
     // The drawing at the caret copies its figures; a selection of the document (all of it, which
     // leaves the caret on a drawing that ends it) is the document's to copy.
