@@ -276,8 +276,8 @@ class TkxCustomValue {
   // Host hooks of the RTF reader (the base asks the root value; a root answers nothing):
   // the picture of a file named in the RTF (nil: the reader loads the file itself; Invalid: the
   // picture stands in for a missing one); a hyperlink's target and the rest of its instruction
-  // (both whole) for an item of Kind, which the host may change, with the tag and the text style it gives;
-  // progress of a long read.
+  // (both whole) for an item of Kind, which the host may change, with the tag and the text
+  // style it gives; progress of a long read.
   virtual std::unique_ptr<TGraphic> DoReadHyperlink(const AnsiString& path, bool& invalid);
   virtual void DoAssignItemLink(const WideString& target, const WideString& rest, Integer& kind,
                                 TkxTag& tag, Integer& textStyle);

@@ -9,10 +9,11 @@
 // is written in the code page of the font's character set.
 //
 // A Windows metafile has no text record of UTF-16: a text whose letters the font's code page
-// lacks (or, for the default set, any letter beyond ASCII) is written in pieces, each at its own place on the base line (from the EMF's advances),
-// a piece whose letters another character set holds (Korean, Japanese, Cyrillic, ...) in a font
-// record of that set beside the font, and letters no set holds (a letter beyond U+FFFF, an emoji)
-// as their glyphs' pixels, filled polygons of the text colour.
+// lacks (or, for the default set, any letter beyond ASCII) is written in pieces, each at its own
+// place on the base line (from the EMF's advances), a piece whose letters another character set
+// holds (GBK, Korean, Japanese, Cyrillic, ...) in a font record of that set beside the font, and
+// letters no set holds (a letter beyond U+FFFF, an emoji) as their glyphs' pixels, filled
+// polygons of the text colour. Nothing is lost in silence.
 #include <algorithm>
 #include <cmath>
 #include <map>

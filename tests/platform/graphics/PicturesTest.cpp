@@ -799,7 +799,10 @@ TEST(Pictures, WindowsMetafileTextPiecesReadWholeInLibreOffice) {
   const std::string wmf = EmfToWmf(emf.Bytes());
   ASSERT_GT(wmf.size(), 22u);
   std::string hex;
-  for (size_t i = 22; i < wmf.size(); ++i) hex += "0123456789abcdef"[Byte(wmf[i]) >> 4], hex += "0123456789abcdef"[wmf[i] & 15];
+  for (size_t i = 22; i < wmf.size(); ++i) {
+    hex += "0123456789abcdef"[Byte(wmf[i]) >> 4];
+    hex += "0123456789abcdef"[wmf[i] & 15];
+  }
   TempDir dir;
   WriteAll(dir / "pic.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0{\\pict\\wmetafile8\\picw7937\\pich2117"
                             "\\picwgoal4500\\pichgoal1200 " + hex + "}\\par}");
@@ -808,7 +811,8 @@ TEST(Pictures, WindowsMetafileTextPiecesReadWholeInLibreOffice) {
   std::string text;
   for (char ch : ReadAll(dir / "pic.txt"))
     if (!std::isspace(static_cast<unsigned char>(ch))) text += ch;
-  for (const char* piece : {"ab레이어", "cd", "Tă", "Ωmega甲", "甲方乙"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
+  for (const char* piece : {"ab레이어", "cd", "Tă", "Ωmega甲", "甲方乙"})
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
 
 // A picture beyond the bounds of the graphic classes is kept, scaled down within them: a JPEG
