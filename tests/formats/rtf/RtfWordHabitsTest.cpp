@@ -265,6 +265,20 @@ TEST(RtfWordHabits, GroupsBesideTheTextLeaveOnlyTheText) {
   EXPECT_EQ(Dump(*table->GetCell(0, 1)), "z");
 }
 
+// Fonts as the Chinese office suite writes them: names in GBK bytes, each with a Western
+// alternative name (also in GBK bytes) that is not part of the name; the double-byte text takes
+// the font its "dbch" names.
+TEST(RtfWordHabits, FontNamesInBytesWithAlternativesAreTheirNames) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/wps-habits.rtf")), 0);
+  std::string faces;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (doc.GetItem(i)->StyleNo >= 0 && !ItemUtf8(doc, i).empty())
+      faces += ItemUtf8(doc, i) + "=" + doc.GetStyle()->kxTextFormats.GetItem(doc.GetItem(i)->StyleNo)->FaceUtf8() + ";";
+  EXPECT_EQ(faces, "购销合同=黑体;甲方：=楷体_GB2312;ABC=楷体_GB2312;—— •=宋体;\xC2\xA8=Wingdings;乙方：=宋体;");
+}
+
 // A file cut off inside a group is refused with its reason, as LibreOffice refuses it.
 TEST(RtfWordHabits, FileCutOffInAGroupIsRefused) {
   for (const char* rtf : {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Whole.\\par{\\b Bold {\\i and",
