@@ -9,6 +9,12 @@
 namespace kx::test {
 namespace {
 
+// An RTF text and what it reads as.
+struct TReadCase {
+  const char* Rtf;
+  const char* Expected;
+};
+
 std::string ReadDump(const std::string& body, Integer* pictures = nullptr) {
   TRtfDoc doc;
   doc.EditorModes();
@@ -24,10 +30,7 @@ std::string ReadDump(const std::string& body, Integer* pictures = nullptr) {
 // A section goes on on the page of the section before only when it says so and its paper is
 // that page's: a page cannot change its size halfway.
 TEST(RtfWordHabits, SectionOfAnotherPaperBeginsAPage) {
-  const struct {
-    const char* Rtf;
-    const char* Expected;
-  } cases[] = {
+  const TReadCase cases[] = {
       {"one\\sect\\sectd\\sbknone two\\par", "one\ntwo"},
       {"\\sectd\\pgwsxn11906\\pghsxn16838 one\\sect\\sectd\\sbknone\\pgwsxn11906\\pghsxn16838 two\\par",
        "one\ntwo"},
@@ -121,10 +124,7 @@ TEST(RtfWordHabits, PictureShapeTakesItsPictureNotItsResult) {
 // letters the code page lacks; without a group for the ANSI form the Unicode form is read as it
 // stands, and so is a "ud" outside a pair (it has no ANSI form beside it).
 TEST(RtfWordHabits, UnicodeFormOfAPairIsReadInPlaceOfTheAnsiForm) {
-  const struct {
-    const char* Rtf;
-    const char* Expected;
-  } cases[] = {
+  const TReadCase cases[] = {
       {"{\\upr{\\'ba\\'cf\\'cd\\'ac ansi}{\\*\\ud{\\uc0 \\u21512\\u21516  unicode}}} end\\par", "合同 unicode end"},
       {"{\\upr{\\'ba\\'cf?}{\\*\\ud{\\u21512?\\u8364?}}}\\par", "合€"},
       {"{\\upr{\\*\\ud{\\uc0 \\u21512}}}x\\par", "合x"},
@@ -189,10 +189,7 @@ TEST(RtfWordHabits, TrailBytesWrittenAsTheirCharactersJoinTheirLeadByte) {
 // Fonts of the Mac's character sets: their bytes are read in the Mac's code pages (Mac Roman for
 // 77; the Mac's Chinese, Japanese and Korean sets are those of the Windows code pages).
 TEST(RtfWordHabits, MacCharsetsAreReadInTheirCodePages) {
-  const struct {
-    const char* Rtf;
-    const char* Expected;
-  } cases[] = {
+  const TReadCase cases[] = {
       {"{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0\\fnil\\fcharset77 Times;}}\\f0 caf\\'8e na\\'95ve \\'d2q\\'d3\\par}",
        "café naïve “q”"},
       // A font of Mac Roman in a Chinese document, a Mac Chinese font in a Western one.
@@ -242,10 +239,7 @@ TEST(RtfWordHabits, ColumnBreakBeginsAParagraph) {
 // instruction of a field with its pictures in Chinese, document properties and variables, the
 // preamble's tables) leaves only the document's text, in the body and in table cells.
 TEST(RtfWordHabits, GroupsBesideTheTextLeaveOnlyTheText) {
-  const struct {
-    const char* Rtf;
-    const char* Expected;
-  } cases[] = {
+  const TReadCase cases[] = {
       {"a{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} note\\par}}b{\\footnote\\ftnalt\\pard end\\par}c\\par",
        "abc"},
       {"\\trowd\\cellx2000\\cellx4000\\pard\\intbl x{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} note"
@@ -269,6 +263,20 @@ TEST(RtfWordHabits, GroupsBesideTheTextLeaveOnlyTheText) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Dump(*table->GetCell(0, 0)), "xy");
   EXPECT_EQ(Dump(*table->GetCell(0, 1)), "z");
+}
+
+// Fonts as the Chinese office suite writes them: names in GBK bytes, each with a Western
+// alternative name (also in GBK bytes) that is not part of the name; the double-byte text takes
+// the font its "dbch" names.
+TEST(RtfWordHabits, FontNamesInBytesWithAlternativesAreTheirNames) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/wps-habits.rtf")), 0);
+  std::string faces;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (doc.GetItem(i)->StyleNo >= 0 && !ItemUtf8(doc, i).empty())
+      faces += ItemUtf8(doc, i) + "=" + doc.GetStyle()->kxTextFormats.GetItem(doc.GetItem(i)->StyleNo)->FaceUtf8() + ";";
+  EXPECT_EQ(faces, "购销合同=黑体;甲方：=楷体_GB2312;ABC=楷体_GB2312;—— •=宋体;\xC2\xA8=Wingdings;乙方：=宋体;");
 }
 
 // A file cut off inside a group is refused with its reason, as LibreOffice refuses it.
