@@ -211,8 +211,9 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
         if (id == 0x0A) --depth;
       }
       if (depth > 0) Damaged("the stream ends inside a substream");
-      // Its EOF closed it: a chart or hidden sheet may be the stream's last substream.
-      open = false;
+      // Its EOF closed it: a chart or hidden sheet may be the stream's last substream; a chart
+      // inside a sheet leaves the sheet open.
+      open = currentPage_ >= 0;
       continue;
     }
     if (r.Id == 0x0A) {

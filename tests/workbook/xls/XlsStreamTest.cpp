@@ -759,6 +759,12 @@ TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
     b.Add(0x204, d).Eof();
     cases.push_back(b.Bytes());
   }
+  {  // a sheet that ends with a chart inside it, without its own EOF
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0).Label8(0, 0, "text");
+    b.Bof(0x20).Eof();
+    cases.push_back(b.Bytes());
+  }
   {  // a shared string whose count reaches beyond the table
     Biff b;
     b.Bof(5).Styles().Add(0xFC, {1, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 'a'}).BoundSheet("S", 0, 0).Eof();
