@@ -211,8 +211,9 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
         if (id == 0x0A) --depth;
       }
       if (depth > 0) Damaged("the stream ends inside a substream");
-      // Its EOF closed it: a chart or hidden sheet may be the stream's last substream.
-      open = false;
+      // Its EOF closed it: a chart or hidden sheet may be the stream's last substream; a chart
+      // inside a sheet leaves the sheet open.
+      open = currentPage_ >= 0;
       continue;
     }
     if (r.Id == 0x0A) {
@@ -373,17 +374,6 @@ void TKxExcelFileReader::ReadFormat(TRecord& r) {
 void TKxExcelFileReader::ReadXF(TRecord& r) {
   r.Need(0, 20);
   TStyleRec rec;
-  Integer font = r.U16(0);
-  if (font > 3) --font;
-  if (!fonts_.empty()) rec.Font = fonts_[size_t(std::min<Integer>(font, Integer(fonts_.size()) - 1))].get();
-  const Word format = r.U16(2);
-  auto it = formats_.find(format);
-  rec.FormatId = it != formats_.end() ? FormatIdOfFileFormat(it->second, format) : FormatIdOfBuiltIn(format);
-  const Byte align = r.U8(6);
-  Byte horz = align & 7;
-  rec.HorzAlign = horz >= 6 ? Byte(haCENTER) : horz;
-  rec.WordBreak = (align >> 3) & 1;
-  rec.VertAlign = (align >> 4) & 7;
   if (r.U8(8) & 0x10) rec.Flags |= 12;
   const Word lines = r.U16(10);
   auto line = [](Integer v) { return Byte(v > 13 ? 0 : v); };
@@ -396,9 +386,20 @@ void TKxExcelFileReader::ReadXF(TRecord& r) {
   rec.Edges[2].Color = PaletteIndexOfFile((c1 >> 7) & 0x7F);
   rec.Edges[1].Color = PaletteIndexOfFile(c2 & 0x7F);
   rec.Edges[3].Color = PaletteIndexOfFile((c2 >> 7) & 0x7F);
-  const Integer pattern = r.U16(16) >> 10;
-  const Word fill = r.U16(18);
-  const Word fore = PaletteIndexOfFile(fill & 0x7F), back = PaletteIndexOfFile((fill >> 7) & 0x7F);
+  AddXF(rec, r.U16(0), r.U16(2), r.U8(6), r.U16(16) >> 10, r.U16(18));
+}
+
+void TKxExcelFileReader::AddXF(TStyleRec& rec, Integer font, Word format, Byte align, Integer pattern,
+                               Word colours) {
+  if (font > 3) --font;
+  if (!fonts_.empty()) rec.Font = fonts_[size_t(std::min<Integer>(font, Integer(fonts_.size()) - 1))].get();
+  auto it = formats_.find(format);
+  rec.FormatId = it != formats_.end() ? FormatIdOfFileFormat(it->second, format) : FormatIdOfBuiltIn(format);
+  Byte horz = align & 7;
+  rec.HorzAlign = horz >= 6 ? Byte(haCENTER) : horz;
+  rec.WordBreak = (align >> 3) & 1;
+  rec.VertAlign = (align >> 4) & 7;
+  const Word fore = PaletteIndexOfFile(colours & 0x7F), back = PaletteIndexOfFile((colours >> 7) & 0x7F);
   Byte style = 0;
   for (Byte i = 0; i < 18; ++i)
     if (XlsFillPatterns[i] == pattern) style = i;
@@ -435,17 +436,6 @@ UTF8String TKxExcelFileReader::RecordString(const TRecord& r, size_t& pos, size_
 void TKxExcelFileReader::ReadXF5(TRecord& r) {
   r.Need(0, 16);
   TStyleRec rec;
-  Integer font = r.U16(0);
-  if (font > 3) --font;
-  if (!fonts_.empty()) rec.Font = fonts_[size_t(std::min<Integer>(font, Integer(fonts_.size()) - 1))].get();
-  const Word format = r.U16(2);
-  auto it = formats_.find(format);
-  rec.FormatId = it != formats_.end() ? FormatIdOfFileFormat(it->second, format) : FormatIdOfBuiltIn(format);
-  const Byte align = r.U8(6);
-  const Byte horz = align & 7;
-  rec.HorzAlign = horz >= 6 ? Byte(haCENTER) : horz;
-  rec.WordBreak = (align >> 3) & 1;
-  rec.VertAlign = (align >> 4) & 7;
   const Cardinal fill = r.U32(8), edges = r.U32(12);
   auto line = [](Cardinal v) { return Byte(v > 7 ? 0 : v); };
   rec.Edges[0].Style = line(edges >> 3 & 7);
@@ -456,25 +446,7 @@ void TKxExcelFileReader::ReadXF5(TRecord& r) {
   rec.Edges[2].Color = PaletteIndexOfFile(Integer(edges >> 23 & 0x7F));
   rec.Edges[1].Color = PaletteIndexOfFile(Integer(edges >> 9 & 0x7F));
   rec.Edges[3].Color = PaletteIndexOfFile(Integer(fill >> 25 & 0x7F));
-  const Integer pattern = Integer(fill >> 16 & 0x3F);
-  const Word fore = PaletteIndexOfFile(Integer(fill & 0x7F)), back = PaletteIndexOfFile(Integer(fill >> 7 & 0x7F));
-  Byte style = 0;
-  for (Byte i = 0; i < 18; ++i)
-    if (XlsFillPatterns[i] == pattern) style = i;
-  if (pattern == 0) {
-    rec.FillStyle = 0;
-    rec.FillFore = rec.FillBack = ciAutomatic;
-  } else if (style == 0) {
-    rec.FillStyle = 0;
-    rec.FillBack = fore;
-    rec.FillFore = back;
-  } else {
-    rec.FillStyle = style;
-    rec.FillBack = back;
-    rec.FillFore = fore;
-  }
-  xfs_.push_back(rec);
-  if (xfs_.size() == 16 && rec.Font) book_.SetDefaultStyleRecord(rec);
+  AddXF(rec, r.U16(0), r.U16(2), r.U8(6), Integer(fill >> 16 & 0x3F), Word(fill & 0x3FFF));
 }
 
 void TKxExcelFileReader::ReadPalette(TRecord& r) {

@@ -98,6 +98,9 @@ class TKxExcelFileReader : public IFormulaFileSource {
   // first in BIFF8); Pos moves past it.
   UTF8String RecordString(const TRecord& r, size_t& pos, size_t count) const;
   void ReadXF5(TRecord& r);
+  // Completes an XF's style from its font and format indices, alignment byte, fill pattern and
+  // fill colours (foreground in bits 0-6, background in bits 7-13) and appends it.
+  void AddXF(TStyleRec& rec, Integer font, Word format, Byte align, Integer pattern, Word colours);
   bool pendingString_ = false;
   TPendingCell pendingCell_{};
   // The current sheet has a STANDARDWIDTH record, whose width a DEFCOLWIDTH does not replace.

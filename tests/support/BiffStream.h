@@ -66,6 +66,16 @@ class Biff {
     d.insert(d.end(), b, b + 8);
     return Add(0x203, d);
   }
+  // A FORMULA record: the cached Result (8 bytes), the option flags, the tokens.
+  Biff& Formula(Word col, Word row, const std::vector<Byte>& result, Word flags, const std::vector<Byte>& tokens) {
+    auto d = Cell(col, row, 15);
+    d.insert(d.end(), result.begin(), result.end());
+    P16(d, flags);
+    P32(d, 0);
+    P16(d, Word(tokens.size()));
+    d.insert(d.end(), tokens.begin(), tokens.end());
+    return Add(0x06, d);
+  }
   Biff& Label8(Word col, Word row, const std::string& text) {
     auto d = Cell(col, row, 15);
     P16(d, Word(text.size()));

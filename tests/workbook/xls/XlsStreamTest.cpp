@@ -405,15 +405,7 @@ TEST(XlsReader, UnconvertibleFormulaKeepsItsCachedValue) {
   Biff b;
   b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
   b.Bof(0x10, 0);
-  auto formula = [&](Word col, std::vector<Byte> result, std::vector<Byte> tokens) {
-    auto d = Biff::Cell(col, 0, 15);
-    d.insert(d.end(), result.begin(), result.end());
-    Biff::P16(d, 3);
-    Biff::P32(d, 0);
-    Biff::P16(d, Word(tokens.size()));
-    d.insert(d.end(), tokens.begin(), tokens.end());
-    b.Add(0x06, d);
-  };
+  auto formula = [&](Word col, std::vector<Byte> result, std::vector<Byte> tokens) { b.Formula(col, 0, result, 3, tokens); };
   double v = 7.5;
   std::vector<Byte> num(8);
   std::memcpy(num.data(), &v, 8);
@@ -627,13 +619,8 @@ TEST(XlsReader, StringResultsAfterSharedAndArrayFormulasReachTheirCell) {
   Biff b;
   b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
   b.Bof(0x10, 0).Number(0, 0, 15, 3.0);
-  auto formula = [&](Word col, Word row, Word firstCol) {
-    auto d = Biff::Cell(col, row, 15);
-    for (Byte v : {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}) d.push_back(v);  // a string result
-    Biff::P16(d, 8);
-    Biff::P32(d, 0);
-    d.insert(d.end(), {5, 0, 0x01, 0, 0, Byte(firstCol), 0});  // ptgExp to (0, FirstCol)
-    b.Add(0x06, d);
+  auto formula = [&](Word col, Word row, Word firstCol) {  // a string result, ptgExp to (0, FirstCol)
+    b.Formula(col, row, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, 8, {0x01, 0, 0, Byte(firstCol), 0});
   };
   auto tail = [](std::vector<Byte> head, std::vector<Byte> tokens) {
     Biff::P16(head, Word(tokens.size()));
@@ -653,11 +640,11 @@ TEST(XlsReader, StringResultsAfterSharedAndArrayFormulasReachTheirCell) {
   b.Eof();
   auto book = NewBook();
   Load(*book, b.Bytes());
-  TDataSave& st = book->GetPage(0)->Storage();
-  EXPECT_EQ(st.GetCellText(1, 0), "xx");
-  EXPECT_EQ(st.GetCellText(1, 1), "xx");
-  EXPECT_EQ(st.GetCellText(2, 0), "xx");
-  EXPECT_EQ(st.GetCellText(3, 0), "=UPPER(\"y\")");
+  const struct {
+    Integer Col, Row;
+    const char* Text;
+  } cells[] = {{1, 0, "xx"}, {1, 1, "xx"}, {2, 0, "xx"}, {3, 0, "=UPPER(\"y\")"}};
+  for (const auto& c : cells) EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(c.Col, c.Row), c.Text) << c.Col;
   Integer colour = -1;
   bool number = false;
   EXPECT_EQ(book->GetPage(0)->ShownText(3, 0, colour, number), "Y");
@@ -757,6 +744,12 @@ TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
     d.push_back(0);
     d.push_back('a');
     b.Add(0x204, d).Eof();
+    cases.push_back(b.Bytes());
+  }
+  {  // a sheet that ends with a chart inside it, without its own EOF
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0).Label8(0, 0, "text");
+    b.Bof(0x20).Eof();
     cases.push_back(b.Bytes());
   }
   {  // a shared string whose count reaches beyond the table
