@@ -189,7 +189,8 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
     fs::rename(source, input, ec);
     return !ec;
   };
-  // An HTML page goes as the converter is to read it: every letter of it whole.
+  // An HTML page goes as the converter is to read it: every letter of it whole, its pictures
+  // found.
   const auto pageMadeReady = [&] {
     if (!entry.HtmlPages || fs::file_size(source, ec) > kMaxHtmlPage || ec) return false;
     std::string page;
@@ -198,8 +199,12 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
     } catch (const std::exception&) {
       return false;
     }
+    // The copy reads its pictures from beside the page itself.
+    std::string folder = fs::absolute(fileName, ec).parent_path().string();
+    if (ec) return false;
+    if (folder.empty() || folder.back() != '/') folder += '/';
     bool changed = false;
-    page = HtmlPageForConverter(page, &changed);
+    page = HtmlPageForConverter(page, &changed, FileUrl(folder));
     if (!changed) return false;
     std::ofstream out(input, std::ios::binary | std::ios::trunc);
     out.write(page.data(), std::streamsize(page.size()));

@@ -14,8 +14,10 @@ namespace {
 
 // How the page's bytes are walked: which letters beyond the BMP can stand in them as they are.
 // In every encoding but the unsafe ones, the bytes of markup (below 0x40) are never part of a
-// letter of more than one byte, so the markup is found byte by byte.
-enum class TPageCoding { Utf8, Utf16, Gb, Big5, Bytes, Unsafe };
+// letter of more than one byte, so the markup is found byte by byte. The unsafe ones (ISO-2022,
+// UTF-7, HZ) switch between ASCII and other letters as they go and start in ASCII; a wide one
+// (UTF-16 or UTF-32 without its mark) has no byte of ASCII.
+enum class TPageCoding { Utf8, Utf16, Gb, Big5, Bytes, Unsafe, Wide };
 
 std::string PageLowerTrim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -42,10 +44,11 @@ TPageCoding PageCodingOfLabel(std::string_view text) {
                           "gb_2312-80", "iso-ir-58", "cp936", "windows-936", "ms936"}))
     return TPageCoding::Gb;
   if (PageLabelIn(label, {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"})) return TPageCoding::Big5;
-  if (PageLabelStarts(label, "iso-2022") || PageLabelStarts(label, "csiso2022") || PageLabelStarts(label, "utf-16") ||
-      PageLabelStarts(label, "utf-32") || PageLabelStarts(label, "ucs-") || PageLabelStarts(label, "utf-7") ||
-      PageLabelIn(label, {"utf7", "hz-gb-2312", "unicode", "unicodefffe", "unicodefeff", "csunicode",
-                          "iso-10646-ucs-2", "replacement"}))
+  if (PageLabelStarts(label, "utf-16") || PageLabelStarts(label, "utf-32") || PageLabelStarts(label, "ucs-") ||
+      PageLabelIn(label, {"unicode", "unicodefffe", "unicodefeff", "csunicode", "iso-10646-ucs-2"}))
+    return TPageCoding::Wide;
+  if (PageLabelStarts(label, "iso-2022") || PageLabelStarts(label, "csiso2022") || PageLabelStarts(label, "utf-7") ||
+      PageLabelIn(label, {"utf7", "hz-gb-2312", "replacement"}))
     return TPageCoding::Unsafe;
   return TPageCoding::Bytes;
 }
@@ -134,6 +137,7 @@ class TPageWalk {
   size_t XmlDeclarationEnd = 0;                   // after an XML declaration the page starts with
   // The encoding an XML declaration names, which the converter does not read.
   std::pair<size_t, size_t> XmlLabel{0, 0};
+  bool HasBase = false;  // the page names the address its references are relative to
 
   void Run() {
     size_t i = 0;
@@ -246,6 +250,8 @@ class TPageWalk {
     }
     if (endTag) return k;
     if (name == "meta") Meta(attrs);
+    if (name == "base")
+      HasBase = HasBase || std::any_of(attrs.begin(), attrs.end(), [](const TAttr& a) { return a.Name == "href"; });
     if (name == "plaintext") return n_;
     const bool raw = name == "script" || name == "style" || name == "xmp" || name == "iframe" ||
                      name == "noembed" || name == "noframes";
@@ -407,11 +413,12 @@ std::basic_string<Unit> PageWithEdits(std::basic_string_view<Unit> page, std::ve
 
 // The edits that make the page read as Coding: its references and letters, its labels, and the
 // declaration of a page that has none.
-// Declare: the label of the declaration to add, none when the page has one.
+// Declare: the label of the declaration to add, none when the page has one. Base: the address the
+// page's relative references are to be read against when it names none.
 template <typename Unit>
 bool PageEdits(std::basic_string_view<Unit> page, TPageCoding coding, bool relabel, const std::string& declare,
-               std::basic_string<Unit>& out) {
-  TPageWalk<Unit> walk(page, coding, true);
+               std::string_view base, std::basic_string<Unit>& out) {
+  TPageWalk<Unit> walk(page, coding, coding != TPageCoding::Unsafe);
   walk.Run();
   const std::string label = PageLabelOf(coding);
   if (walk.XmlLabel.second > walk.XmlLabel.first) walk.Labels.push_back(walk.XmlLabel);
@@ -424,6 +431,8 @@ bool PageEdits(std::basic_string_view<Unit> page, TPageCoding coding, bool relab
   if (!declare.empty())
     walk.Edits.push_back({walk.XmlDeclarationEnd, walk.XmlDeclarationEnd,
                           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + declare + "\">"});
+  if (!base.empty() && !walk.HasBase)
+    walk.Edits.push_back({walk.XmlDeclarationEnd, walk.XmlDeclarationEnd, "<base href=\"" + std::string(base) + "\">"});
   if (walk.Edits.empty()) return false;
   out = PageWithEdits(page, walk.Edits);
   return true;
@@ -431,7 +440,7 @@ bool PageEdits(std::basic_string_view<Unit> page, TPageCoding coding, bool relab
 
 }  // namespace
 
-std::string HtmlPageForConverter(std::string_view page, bool* changed) {
+std::string HtmlPageForConverter(std::string_view page, bool* changed, std::string_view baseUrl) {
   if (changed) *changed = false;
   const auto starts = [&page](std::string_view mark) { return page.substr(0, mark.size()) == mark; };
 
@@ -444,7 +453,7 @@ std::string HtmlPageForConverter(std::string_view page, bool* changed) {
       units.push_back(littleEndian ? char16_t(PageUnit(page[k]) | PageUnit(page[k + 1]) << 8)
                                    : char16_t(PageUnit(page[k]) << 8 | PageUnit(page[k + 1])));
     std::u16string out;
-    if (!PageEdits<char16_t>(units, TPageCoding::Utf16, true, std::string(), out)) return std::string(page);
+    if (!PageEdits<char16_t>(units, TPageCoding::Utf16, true, std::string(), baseUrl, out)) return std::string(page);
     std::string bytes(page.substr(0, 2));
     for (char16_t u : out) {
       const char lo = char(u & 0xFF), hi = char(u >> 8);
@@ -489,13 +498,16 @@ std::string HtmlPageForConverter(std::string_view page, bool* changed) {
       case kxteAnsi:
       case kxteOddSize:
       case kxteGb18030: coding = TPageCoding::Gb; break;
-      default: coding = TPageCoding::Unsafe; break;
+      default: coding = TPageCoding::Wide; break;
     }
     declare = PageLabelOf(coding);
   }
-  if (coding == TPageCoding::Unsafe) return std::string(page);
+  // A page whose encoding leaves its markup untold keeps its bytes: only the base goes before
+  // them, where every such encoding starts in ASCII.
+  if (coding == TPageCoding::Wide) return std::string(page);
+  if (coding == TPageCoding::Unsafe) relabel = false, declare.clear();
   std::string out;
-  if (!PageEdits<char>(body, coding, relabel, declare, out)) return std::string(page);
+  if (!PageEdits<char>(body, coding, relabel, declare, baseUrl, out)) return std::string(page);
   if (changed) *changed = true;
   return utf8Mark ? std::string(page.substr(0, 3)) + out : out;
 }

@@ -16,7 +16,8 @@
 // numeric or named reference, becomes the pair of references to its surrogates; the Chinese
 // labels become those of the encodings browsers read under them (gb18030, big5-hkscs); a page
 // with a byte-order mark declares its encoding; and a page that declares none gets the
-// declaration of what its bytes are (told as the text import tells a text file's). Comments,
+// declaration of what its bytes are (told as the text import tells a text file's); a copy of the
+// page reads its pictures from beside the page itself. Comments,
 // scripts, style sheets and other markup are left as they are; so is a page in an encoding whose
 // bytes the markup cannot be told in (ISO-2022, UTF-7, HZ, UTF-16 without its mark).
 #include <string>
@@ -25,7 +26,10 @@
 namespace kx {
 
 // The page as the converter is to read it: the page itself when nothing is to change (Changed,
-// when given, tells which). The result is at most eight times the page's size and a line longer.
-std::string HtmlPageForConverter(std::string_view page, bool* changed = nullptr);
+// when given, tells which). A page read from a copy elsewhere gets BaseUrl (an address ending in
+// "/", with no double quote) as the address its relative references (pictures, links) are read
+// against, unless it names one itself. The result is at most eight times the page's size and two
+// lines longer.
+std::string HtmlPageForConverter(std::string_view page, bool* changed = nullptr, std::string_view baseUrl = {});
 
 }  // namespace kx

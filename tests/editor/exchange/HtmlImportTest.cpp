@@ -5,7 +5,10 @@
 // decimal and hexadecimal and as they stand. What a browser reads the page as is the oracle.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/EditorOnForm.h"
 #include "support/Gbk.h"
@@ -14,6 +17,7 @@
 #include "support/TempDir.h"
 #include "document/model/DocItem.h"
 #include "document/model/LinkHint.h"
+#include "document/model/PictureItems.h"
 #include "editor/exchange/Converter.h"
 #include "formats/text/PlainText.h"
 #include "platform/rtl/CodePage.h"
@@ -85,6 +89,24 @@ TEST_F(HtmlImportLibreOffice, PagesOfOurWriterComeBackWithEveryLetter) {
   ASSERT_EQ(reading.count("ours.html"), 1u);
   EXPECT_NE(reading.at("ours.html").at(2).find("张堃喆"), std::string::npos) << reading.at("ours.html").at(2);
   EXPECT_EQ(Imported(dir / "ours.html"), "甲方𠀀公司😀|乙方 𠀁 𝔄|姓名：张堃喆|0/1/格𠀂/📄/|");
+}
+
+// The converter reads a copy of the page: the pictures beside the page itself come in.
+TEST_F(HtmlImportLibreOffice, ThePicturesBesideAPageComeIn) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "页 面");
+  std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/graphics/pic.png", dir / "页 面/图 1.png");
+  WriteAll(dir / "页 面/page.html",
+           "<html><head><meta charset=\"utf-8\"></head><body><p>before<img src=\"%E5%9B%BE%201.png\">"
+           "after</p></body></html>");
+  ASSERT_TRUE(editor->ImportForeignFile(dir / "页 面/page.html", false)) << editor->LastFileError;
+  // The picture of 8 x 6 pixels, not the empty one the converter makes of a picture it misses.
+  std::vector<std::pair<Integer, Integer>> sizes;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (auto* picture = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i)); picture && picture->Graphic)
+      sizes.push_back({picture->Graphic->GetWidth(), picture->Graphic->GetHeight()});
+  EXPECT_EQ(sizes, (std::vector<std::pair<Integer, Integer>>{{8, 6}}));
+  EXPECT_EQ(Letters(*Value()), "beforeafter");
 }
 
 TEST_F(HtmlImportLibreOffice, PagesAsBrowsersSaveThemComeInAsTheyRead) {

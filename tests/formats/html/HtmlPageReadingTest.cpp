@@ -109,5 +109,36 @@ TEST(HtmlPageReading, ChineseLabelsAndMissingDeclarationsAreThoseOfTheBytes) {
   }
 }
 
+// A copy of the page read elsewhere reads its relative references against the page's own folder,
+// unless the page names its base; in an encoding that switches as it goes, nothing else changes.
+TEST(HtmlPageReading, ACopyReadsItsPicturesFromBesideThePage) {
+  const std::string base = "file:///home/a%20b/";
+  const std::string tag = "<base href=\"" + base + "\">";
+  const struct {
+    const char* Name;
+    std::string Page, Expected;
+  } cases[] = {
+      {"a page without a base", "<p><img src=\"image1.jpg\"></p>", tag + "<p><img src=\"image1.jpg\"></p>"},
+      {"after the XML declaration and the charset it names",
+       "<?xml version=\"1.0\" encoding=\"gb2312\"?><p>\xD6\xD0</p>",
+       "<?xml version=\"1.0\" encoding=\"gb18030\"?>"
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb18030\">" + tag + "<p>\xD6\xD0</p>"},
+      {"a page with its own base", "<head><BASE Href='http://x/'></head><img src=a.png>",
+       "<head><BASE Href='http://x/'></head><img src=a.png>"},
+      {"a base without an address is none", "<base target=_blank><img src=a.png>",
+       tag + "<base target=_blank><img src=a.png>"},
+      {"ISO-2022", "<meta charset=iso-2022-jp><p>\x1B$B&#131072;\x1B(B</p>",
+       tag + "<meta charset=iso-2022-jp><p>\x1B$B&#131072;\x1B(B</p>"},
+      {"UTF-16 without its mark stays", std::string("<\0p\0>\0\xD6\x4E", 8), std::string("<\0p\0>\0\xD6\x4E", 8)},
+      {"UTF-16 with its mark", U16Le(u"<p>x</p>"), U16Le(u"<base href=\"file:///home/a%20b/\"><p>x</p>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string out = HtmlPageForConverter(c.Page, nullptr, base);
+    EXPECT_EQ(out, c.Expected);
+    EXPECT_EQ(HtmlPageForConverter(out, nullptr, base), out);
+  }
+}
+
 }  // namespace
 }  // namespace kx
