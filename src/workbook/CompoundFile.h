@@ -1,6 +1,6 @@
 #pragma once
 // The OLE compound file around an XLS workbook: TKxWorkBookReader extracts the "Workbook" stream
-// of a compound file into memory, TKxWorkBookWriter writes the head (header, allocation tables,
+// (or an older workbook's "Book" stream) of a compound file into memory, TKxWorkBookWriter writes the head (header, allocation tables,
 // directory) of a compound file holding one "Workbook" stream of a known length. Both are the
 // platform's compound-file reader and writer for that one stream.
 #include "platform/rtl/CompoundFile.h"
