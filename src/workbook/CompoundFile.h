@@ -19,8 +19,8 @@ class TKxWorkBookReader : public TCompoundFileReader {
   explicit TKxWorkBookReader(TStream& source) : TCompoundFileReader(source) {
     bool workbook = false, book = false;
     for (const std::u16string& name : StreamNames()) {
-      workbook = workbook || SameStreamName(name, u"Workbook");
-      book = book || SameStreamName(name, u"Book");
+      workbook = workbook || name == u"Workbook";
+      book = book || name == u"Book";
     }
     ReadStream(book && !workbook ? u"Book" : u"Workbook");
   }
