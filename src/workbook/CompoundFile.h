@@ -1,6 +1,6 @@
 #pragma once
 // The OLE compound file around an XLS workbook: TKxWorkBookReader extracts the "Workbook" stream
-// of a compound file into memory, TKxWorkBookWriter writes the head (header, allocation tables,
+// (or an older workbook's "Book" stream) of a compound file into memory, TKxWorkBookWriter writes the head (header, allocation tables,
 // directory) of a compound file holding one "Workbook" stream of a known length. Both are the
 // platform's compound-file reader and writer for that one stream.
 #include "platform/rtl/CompoundFile.h"
@@ -19,8 +19,8 @@ class TKxWorkBookReader : public TCompoundFileReader {
   explicit TKxWorkBookReader(TStream& source) : TCompoundFileReader(source) {
     bool workbook = false, book = false;
     for (const std::u16string& name : StreamNames()) {
-      workbook = workbook || SameStreamName(name, u"Workbook");
-      book = book || SameStreamName(name, u"Book");
+      workbook = workbook || name == u"Workbook";
+      book = book || name == u"Book";
     }
     ReadStream(book && !workbook ? u"Book" : u"Workbook");
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The XLS reader: the BIFF8 records of a Workbook stream walked once and written into a book
-// (sheets, cell values and formulas, styles, sizes, merged ranges, defined names, the palette).
+// (sheets, cell values and formulas, styles, sizes, merged ranges, defined names, the palette);
+// an older BIFF5 workbook's too (its texts in its code page, its formulas as their results).
 #include <functional>
 #include <map>
 #include <memory>

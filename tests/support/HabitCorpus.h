@@ -72,7 +72,7 @@ inline std::string HabitExpected(const std::string& name, const std::string& she
   static const TKept kept[] = {
       {"numbers", "Numbers", 12, 0, "TRUE"},       {"numbers", "Numbers", 12, 1, "FALSE"},
       {"book-stream", "Numbers", 12, 0, "TRUE"},   {"book-stream", "Numbers", 12, 1, "FALSE"},
-      {"formulas", "Formulas", 1, 4, "TRUE"},      {"upper-case-stream", "Formulas", 1, 4, "TRUE"},
+      {"formulas", "Formulas", 1, 4, "TRUE"},
   };
   for (const TKept& k : kept)
     if (name == k.Name && sheet == k.Sheet && row == k.Row && col == k.Col) return k.Ours;

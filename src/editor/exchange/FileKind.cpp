@@ -115,7 +115,7 @@ class TFileBytes {
   }
   bool HasStream(const std::u16string& name) {
     const auto& s = StreamNames();
-    return std::any_of(s.begin(), s.end(), [&](const std::u16string& n) { return SameStreamName(n, name); });
+    return std::find(s.begin(), s.end(), name) != s.end();
   }
 
   // The entries of a zip archive (none when it is not one).

@@ -64,12 +64,6 @@ std::string NameText(const std::u16string& name) {
 
 }  // namespace
 
-bool SameStreamName(const std::u16string& a, const std::u16string& b) {
-  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char16_t x, char16_t y) { return upper(x) == upper(y); });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Reader
 
@@ -291,8 +285,7 @@ Cardinal TCompoundFileReader::WalkRoot(F visit) {
 
 Cardinal TCompoundFileReader::FindStreamEntry(const std::u16string& name) {
   Cardinal id = WalkRoot([&](Cardinal, const Byte* entry) {
-    return entry[66] == cfbTypeStream && GetU16(entry + 64) == Word((name.size() + 1) * 2) &&
-           SameStreamName(EntryName(entry), name);
+    return entry[66] == cfbTypeStream && GetU16(entry + 64) == Word((name.size() + 1) * 2) && EntryName(entry) == name;
   });
   if (id == cfbNoStream) Refuse("The compound file holds no " + streamName_ + " stream");
   return id;

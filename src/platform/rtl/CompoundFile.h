@@ -8,8 +8,7 @@
 // any well-formed compound file with 512- or 4096-byte sectors: it follows the directory, the
 // allocation tables and the root entry's mini stream through their chains, and refuses a damaged
 // container (broken or looping chains, sector or entry numbers out of range, sizes the file cannot
-// hold) with a message instead of reading past the data. Stream names compare with the letters
-// a-z and A-Z taken as the same, as the directory orders them ("WORKBOOK" is "Workbook").
+// hold) with a message instead of reading past the data. Stream names compare exactly.
 #include <string>
 #include <vector>
 
@@ -26,10 +25,6 @@ constexpr Cardinal cfbFatSect = 0xFFFFFFFD;     // -3 FAT sector
 constexpr Cardinal cfbDifSect = 0xFFFFFFFC;     // -4 DIFAT sector
 constexpr Cardinal cfbNoStream = 0xFFFFFFFF;    // no directory entry
 constexpr Integer cfbMiniStreamCutoff = 4096;
-
-// Whether two entry names are the same, as the directory orders them: the letters a-z and A-Z
-// compare without case.
-bool SameStreamName(const std::u16string& a, const std::u16string& b);
 
 class TCompoundFileReader {
  public:

@@ -1,6 +1,6 @@
 // The workbooks written in other programs' habits (tests/support/HabitCorpus.h): every sheet we
 // load shows every cell as LibreOffice shows it, but where HabitCorpus.h says why not; and the
-// container habits one at a time (the stream's name).
+// older workbooks' stream name one at a time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,15 +56,14 @@ TEST(XlsHabitCorpus, EverySheetShowsItsCellsAsLibreOfficeDoes) {
   }
 }
 
-// The names other programs give the workbook's stream: "Book" (older workbooks, also written
-// beside a Workbook stream, which is the one read then) and the name in capitals (names of a
-// compound file compare without case).
-TEST(XlsHabitCorpus, TheWorkbookStreamIsFoundByTheNamesProgramsGiveIt) {
+// The stream of older workbooks, "Book", also written beside a Workbook stream (which is the one
+// read then); another name is no workbook.
+TEST(XlsHabitCorpus, AnOlderWorkbooksBookStreamIsRead) {
   auto book = TBook::Create();  // one sheet
   book->GetPage(0)->Storage().SetCellNumber(0, 0, 42);
   const std::vector<Byte> stream = BuildWorkbookStream(*book, nullptr);
   const std::string bytes(stream.begin(), stream.end());
-  for (const char* name : {"Workbook", "Book", "WORKBOOK", "workbook", "BOOK"}) {
+  for (const char* name : {"Workbook", "Book"}) {
     TMemoryStream file(TCompoundFileWriter::Build(name, bytes));
     auto back = TBook::Create();
     std::string shown;
@@ -73,12 +72,14 @@ TEST(XlsHabitCorpus, TheWorkbookStreamIsFoundByTheNamesProgramsGiveIt) {
     ASSERT_EQ(back->PageCount(), 1) << name;
     EXPECT_EQ(back->GetPage(0)->Storage().GetCellText(0, 0), "42") << name;
   }
-  TMemoryStream other(TCompoundFileWriter::Build("Workbooks", bytes));
-  auto back = TBook::Create();
-  std::string shown, reason;
-  LoadBookFromStream(*back, other, [&](const std::string& m) { shown = m; }, &reason);
-  EXPECT_EQ(shown, "invalid file");
-  EXPECT_NE(reason.find("no Workbook stream"), std::string::npos) << reason;
+  for (const char* name : {"Books", "BOOK"}) {
+    TMemoryStream other(TCompoundFileWriter::Build(name, bytes));
+    auto back = TBook::Create();
+    std::string shown, reason;
+    LoadBookFromStream(*back, other, [&](const std::string& m) { shown = m; }, &reason);
+    EXPECT_EQ(shown, "invalid file") << name;
+    EXPECT_NE(reason.find("no Workbook stream"), std::string::npos) << reason;
+  }
 }
 
 }  // namespace

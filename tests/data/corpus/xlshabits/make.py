@@ -610,7 +610,6 @@ def main():
         "slack-after-last-sheet": cfb([("Workbook", wb_labels936() +
                                         bytes((i * 37 + 11) & 0xFF for i in range(700)) + b"\0" * 4096)]),
         "last-substreams": cfb([("Workbook", pad4096(wb_last_substreams()))]),
-        "upper-case-stream": cfb([("WORKBOOK", pad4096(wb_formulas()))]),
         "mini-stream": cfb([("\x05SummaryInformation", summary()),
                             ("Workbook", wb_sheets()),
                             ("\x01CompObj", b"\1\0\xfe\xff" + b"\0" * 60)], order="shuffled", seed=3),
