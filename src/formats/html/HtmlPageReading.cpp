@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 #include "core/TextRoutines.h"
@@ -274,12 +275,9 @@ class TPageWalk {
   // A meta element's charset: that of its charset attribute (the first of a name counts), else
   // that of the content of a Content-Type pragma.
   void Meta(std::vector<TAttr> attrs) {
-    for (size_t k = 1; k < attrs.size(); ++k)
-      for (size_t j = 0; j < k; ++j)
-        if (attrs[j].Name == attrs[k].Name) {
-          attrs.erase(attrs.begin() + std::ptrdiff_t(k--));
-          break;
-        }
+    std::set<std::string> names;
+    attrs.erase(std::remove_if(attrs.begin(), attrs.end(), [&names](const TAttr& a) { return !names.insert(a.Name).second; }),
+                attrs.end());
     for (const TAttr& a : attrs)
       if (a.Name == "charset") {
         const auto label = Trimmed(a.Begin, a.End);
