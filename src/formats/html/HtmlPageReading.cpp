@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 #include "core/TextRoutines.h"
@@ -122,6 +123,7 @@ bool PageLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 struct TPageEdit {
   size_t Begin, End;
   std::string Text;
+  bool Label = false;  // a charset label, which goes whole
 };
 
 // One walk over the page's markup: the charset labels it declares and, when asked, the edits that
@@ -270,10 +272,16 @@ class TPageWalk {
     return k;
   }
 
-  void Meta(const std::vector<TAttr>& attrs) {
+  // A meta element's charset: that of its charset attribute (the first of a name counts), else
+  // that of the content of a Content-Type pragma.
+  void Meta(std::vector<TAttr> attrs) {
+    std::set<std::string> names;
+    attrs.erase(std::remove_if(attrs.begin(), attrs.end(), [&names](const TAttr& a) { return !names.insert(a.Name).second; }),
+                attrs.end());
     for (const TAttr& a : attrs)
       if (a.Name == "charset") {
-        Labels.push_back(Trimmed(a.Begin, a.End));
+        const auto label = Trimmed(a.Begin, a.End);
+        if (label.second > label.first) Labels.push_back(label);
         return;
       }
     const bool pragma = std::any_of(attrs.begin(), attrs.end(), [this](const TAttr& a) {
@@ -359,6 +367,8 @@ class TPageWalk {
         return i + 4;
       }
       case TPageCoding::Gb: {
+        // GBK's one-byte euro sign, which GB18030 as the converter reads it has not.
+        if (b1 == 0x80) Edit(i, i + 1, PageReferenceOf(0x20AC));
         if (b1 < 0x81 || b1 > 0xFE) return i + 1;
         const unsigned b2 = U(i + 1), b3 = U(i + 2), b4 = U(i + 3);
         if (i + 3 < n_ && b2 >= 0x30 && b2 <= 0x39 && b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
@@ -397,7 +407,14 @@ class TPageWalk {
 // The page's units with the edits made (overlapping ones after the first left out).
 template <typename Unit>
 std::basic_string<Unit> PageWithEdits(std::basic_string_view<Unit> page, std::vector<TPageEdit>& edits) {
-  std::stable_sort(edits.begin(), edits.end(), [](const TPageEdit& a, const TPageEdit& b) { return a.Begin < b.Begin; });
+  // In page order, what is put before a stretch ahead of what replaces it, and a whole label
+  // ahead of a letter in it.
+  std::stable_sort(edits.begin(), edits.end(), [](const TPageEdit& a, const TPageEdit& b) {
+    if (a.Begin != b.Begin) return a.Begin < b.Begin;
+    if ((a.End == a.Begin) != (b.End == b.Begin)) return a.End == a.Begin;
+    if (a.End != b.End) return a.End > b.End;
+    return a.Label && !b.Label;
+  });
   std::basic_string<Unit> out;
   out.reserve(page.size() + page.size() / 8 + 64);
   size_t at = 0;
@@ -426,7 +443,7 @@ bool PageEdits(std::basic_string_view<Unit> page, TPageCoding coding, bool relab
     for (const auto& [b, e] : walk.Labels) {
       std::string now;
       for (size_t k = b; k < e; ++k) now += char(PageUnit(page[k]) < 0x80 ? PageUnit(page[k]) : '?');
-      if (PageLowerTrim(now) != label) walk.Edits.push_back({b, e, label});
+      if (PageLowerTrim(now) != label) walk.Edits.push_back({b, e, label, true});
     }
   if (!declare.empty())
     walk.Edits.push_back({walk.XmlDeclarationEnd, walk.XmlDeclarationEnd,

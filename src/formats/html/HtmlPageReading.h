@@ -14,7 +14,8 @@
 //    mark counts less than a charset the page declares.
 // So every letter beyond the BMP in the page's text and attribute values, as it stands or as a
 // numeric or named reference, becomes the pair of references to its surrogates; the Chinese
-// labels become those of the encodings browsers read under them (gb18030, big5-hkscs); a page
+// labels become those of the encodings browsers read under them (gb18030, big5-hkscs; GBK's
+// one-byte euro sign, which the converter's GB18030 lacks, as its reference); a page
 // with a byte-order mark declares its encoding; and a page that declares none gets the
 // declaration of what its bytes are (told as the text import tells a text file's); a copy of the
 // page reads its pictures from beside the page itself. Comments,

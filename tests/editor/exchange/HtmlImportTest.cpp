@@ -65,12 +65,13 @@ class HtmlImportLibreOffice : public test::EditorOnFormTest {
 TEST_F(HtmlImportLibreOffice, PagesOfOurWriterComeBackWithEveryLetter) {
   TempDir dir;
   // 𠀀 and 𠀁 are lost when read from a reference alone, 😀 and 𝔄 are not; 堃 and 喆 are GBK's
-  // and not GB2312's, written as the page's bytes from a paragraph in the GBK style.
+  // and not GB2312's, written as the page's bytes from a paragraph in the GBK style, as is GBK's
+  // one-byte euro sign.
   WriteAll(dir / "in.txt", "甲方𠀀公司😀\r\n乙方 𠀁 𝔄");
   ASSERT_TRUE(editor->LoadTextFile(dir / "in.txt", false)) << editor->LastFileError;
   TCusDocElement* gbk = CreateDocItem(0, Value());
   gbk->ParaNo = 0;
-  Value()->AppendItem(test::Gbk("姓名：张堃喆"), gbk);
+  Value()->AppendItem(test::Gbk("姓名：张堃喆 €5"), gbk);
   TInForm* table = TInForm::CreateSized(1, 2, Value(), "form1");
   Value()->AppendItem("form1", table);
   for (Integer c = 0; c < 2; ++c) {
@@ -83,12 +84,12 @@ TEST_F(HtmlImportLibreOffice, PagesOfOurWriterComeBackWithEveryLetter) {
   ASSERT_TRUE(editor->ExportToHtml(dir / "ours.html", "合同𠀀")) << editor->LastFileError;
   const std::string page = test::ReadAll(dir / "ours.html");
   EXPECT_NE(page.find("&#131072;"), std::string::npos) << page;
-  EXPECT_NE(page.find(test::Gbk("张堃喆")), std::string::npos) << page;
+  EXPECT_NE(page.find(test::Gbk("张堃喆 €5")), std::string::npos) << page;
   // LibreOffice reads the page as it stands with GBK's letters too.
   const auto reading = test::LibreOfficeReadings(dir, {"ours.html"});
   ASSERT_EQ(reading.count("ours.html"), 1u);
-  EXPECT_NE(reading.at("ours.html").at(2).find("张堃喆"), std::string::npos) << reading.at("ours.html").at(2);
-  EXPECT_EQ(Imported(dir / "ours.html"), "甲方𠀀公司😀|乙方 𠀁 𝔄|姓名：张堃喆|0/1/格𠀂/📄/|");
+  EXPECT_NE(reading.at("ours.html").at(2).find("张堃喆 €5"), std::string::npos) << reading.at("ours.html").at(2);
+  EXPECT_EQ(Imported(dir / "ours.html"), "甲方𠀀公司😀|乙方 𠀁 𝔄|姓名：张堃喆 €5|0/1/格𠀂/📄/|");
 }
 
 // The converter reads a copy of the page: the pictures beside the page itself come in.

@@ -75,8 +75,10 @@ TEST(HtmlPageReading, ChineseLabelsAndMissingDeclarationsAreThoseOfTheBytes) {
     std::string Page, Expected;
   } cases[] = {
       // 𠀀 as GB18030's four bytes; 中 (D6 D0) before "3" and U+0080 (81 30 81 30) is no four-byte letter.
-      {"gb2312 is read as GB18030", meta + "gb2312\"><p>\xB5\xDA\x95\x32\x82\x36&#131072;\xD6\xD0" "3\x81\x30\x81\x30</p>",
-       meta + "gb18030\"><p>\xB5\xDA" + p + p + "\xD6\xD0" "3\x81\x30\x81\x30</p>"},
+      // GBK's euro sign 80 is no letter of GB18030.
+      {"gb2312 is read as GB18030",
+       meta + "gb2312\"><p title=\"\x80\">\xB5\xDA\x95\x32\x82\x36&#131072;\xD6\xD0" "3\x81\x30\x81\x30\x80</p>",
+       meta + "gb18030\"><p title=\"&#x20AC;\">\xB5\xDA" + p + p + "\xD6\xD0" "3\x81\x30\x81\x30&#x20AC;</p>"},
       {"x-gbk and a second declaration", "<meta charset=X-GBK><meta charset='gb18030'><p>\xD6\xD0</p>",
        "<meta charset=gb18030><meta charset='gb18030'><p>\xD6\xD0</p>"},
       // 9C 71 is U+20021 in Hong Kong's characters.
