@@ -135,6 +135,22 @@ TEST(RtfWordHabits, UnicodeFormOfAPairIsReadInPlaceOfTheAnsiForm) {
   for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
 }
 
+// A fallback given as a whole double-byte character where "uc" counts one byte: the trail byte
+// is the fallback's too, not a stray letter. A fallback of whole characters, a single-byte one
+// and text of a single-byte code page read as ever.
+TEST(RtfWordHabits, FallbackThatEndsOnALeadByteTakesItsTrailByte) {
+  const TReadCase cases[] = {
+      {"\\uc1 a\\u8212\\'a1\\'aa b\\u20013\\'d6\\'d0 c\\par", "a— b中 c"},
+      {"\\uc2\\u20013\\'d6\\'d0\\'ce\\'c4 \\uc1\\u20013?\\'ce\\'c4 \\u20013\\'d6abc\\par", "中文 中文 中abc"},
+      {"\\uc1\\u20013\\'d6\n\\'d0{\\u25991\\'ce}\\'c4\\par", "中文#"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\uc1 caf\\u233\\'e9\\'e9\\par}"), 0);
+  EXPECT_EQ(Dump(doc), "caféé");
+}
+
 // A line break at the end of a cell's text is an empty last line of the cell, as at the end of
 // a paragraph.
 TEST(RtfWordHabits, LineBreakThatEndsACellIsKept) {
