@@ -222,6 +222,7 @@ void TWordOpener::Reset() {
   sectionEnded_ = false;
   rowOpen_ = false;
   skipCount_ = 0;
+  skipTrail_ = false;
   depth_ = 0;
   openTables_ = 0;
   lastWasStar_ = false;
@@ -289,9 +290,13 @@ Integer TWordOpener::Parse() {
     }
     if (c == '\n' || c == '\r') continue;
     if (c == '\\') {
+      // Only a hex byte right after the fallback can be its trail byte.
+      const bool trail = std::exchange(skipTrail_, false);
       ReadKeyword();
+      if (trail && state_.InputMode == 2) skipTrail_ = true;
       continue;
     }
+    if (state_.InputMode == 0) skipTrail_ = false;
     if (c == '{') {
       skipCount_ = 0;
       PushGroup();
@@ -319,10 +324,16 @@ Integer TWordOpener::Parse() {
         Byte b = Byte(hexValue_);
         hexValue_ = hexPhase_ = 0;
         state_.InputMode = 0;
-        if (skipCount_ > 0)
+        if (skipCount_ > 0) {
           --skipCount_;
-        else
+          // A fallback counted in characters where "uc" counts bytes ("\\uc1" before the two
+          // bytes of a GBK character, as some writers give it): the trail byte is the
+          // fallback's too, not a letter of its own.
+          // While the fallback is skipped the flag tells that a lead byte waits for its trail.
+          skipTrail_ = !skipTrail_ && IsGbkLeadByte(b) && IsDoubleByteCodePage(FallbackCodePage());
+        } else if (!(std::exchange(skipTrail_, false) && IsGbkTrailByte(b))) {
           PutChar(b);
+        }
       }
     } else {
       return rtfBadInputMode;
@@ -1332,6 +1343,12 @@ TWordCharFormat TWordOpener::RunCharFormat() const {
   if (f.EastAsianFont >= 0 && f.EastAsianFont < Integer(fonts_.size()) && !ownEastAsian)
     f.FontIndex = f.EastAsianFont;
   return f;
+}
+
+// The code page of the text where a "u" stands: its font's, else the document's.
+Integer TWordOpener::FallbackCodePage() const {
+  const Integer f = state_.Char.FontIndex;
+  return f >= 0 && f < Integer(fonts_.size()) ? FontCodePage(fonts_[size_t(f)]) : EffectiveCodePage(codePage_);
 }
 
 // The bytes of a font name read so far join the name: they are in the code page of the font's

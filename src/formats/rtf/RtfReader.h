@@ -582,6 +582,9 @@ class TWordOpener {
   int pushedBack_ = -1;
   bool progress_ = false;
   Integer skipCount_ = 0;
+  // A lead byte of a double-byte character was the last byte of a "u"'s fallback skipped so far:
+  // its trail byte, when it comes next as "\'hh", is skipped too.
+  bool skipTrail_ = false;
   Integer depth_ = 0;
   std::vector<TkxDocOuterStatus> stack_;
   bool lastWasStar_ = false;
@@ -656,6 +659,7 @@ class TWordOpener {
   void EndFontName();
   // The code page of a font's text: its "cpg", else its charset's, else the document's.
   Integer FontCodePage(const TmWordFont& font) const;
+  Integer FallbackCodePage() const;
   // Style and list names: the bytes of the name being read, read in the style's font's code page
   // (the document's for a list, and for a style that names no font) when a "\u" letter or the
   // name's end comes.

@@ -29,6 +29,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"cocoa-table-and-list.rtf",
      "a cell's width given as such (\\clwWidth, in twips) is its width, also where its boundary (\\cellx) lies "
      "elsewhere: LibreOffice takes the boundaries"},
+    {"fallback-of-a-whole-character.rtf",
+     "a \\u's fallback of a whole double-byte character where \\uc1 counts one byte is skipped whole: "
+     "LibreOffice shows its trail byte as a letter of its own"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
     {"listtext-with-ls.rtf",
      "text after \\dbch is double-byte text in its associated font (\\af of a GBK font): LibreOffice reads it in "

@@ -15,6 +15,22 @@ struct TReadCase {
   const char* Expected;
 };
 
+// Reads a file of the RTF corpus as the editor does; false when the read fails.
+bool ReadCorpusFile(TRtfDoc& doc, const std::string& name) {
+  doc.EditorModes();
+  return doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/" + name)) == 0;
+}
+
+// The dumps of the cells of the first row of the table that is item Item, joined by " || ".
+std::string FirstRowCells(TkxCustomValue& doc, Integer item) {
+  auto* table = item < doc.ItemCount() ? dynamic_cast<TInForm*>(doc.GetItem(item)) : nullptr;
+  if (!table) return "(no table)";
+  std::string out;
+  for (Integer c = 0; c < table->ColCount(); ++c)
+    if (TInFormCell* cell = table->GetCell(0, c)) out += (c ? " || " : "") + Dump(*cell);
+  return out;
+}
+
 std::string ReadDump(const std::string& body, Integer* pictures = nullptr) {
   TRtfDoc doc;
   doc.EditorModes();
@@ -135,6 +151,22 @@ TEST(RtfWordHabits, UnicodeFormOfAPairIsReadInPlaceOfTheAnsiForm) {
   for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
 }
 
+// A fallback given as a whole double-byte character where "uc" counts one byte: the trail byte
+// is the fallback's too, not a stray letter. A fallback of whole characters, a single-byte one
+// and text of a single-byte code page read as ever.
+TEST(RtfWordHabits, FallbackThatEndsOnALeadByteTakesItsTrailByte) {
+  const TReadCase cases[] = {
+      {"\\uc1 a\\u8212\\'a1\\'aa b\\u20013\\'d6\\'d0 c\\par", "a— b中 c"},
+      {"\\uc2\\u20013\\'d6\\'d0\\'ce\\'c4 \\uc1\\u20013?\\'ce\\'c4 \\u20013\\'d6abc\\par", "中文 中文 中abc"},
+      {"\\uc1\\u20013\\'d6\n\\'d0{\\u25991\\'ce}\\'c4\\par", "中文#"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDump(c.Rtf), c.Expected) << c.Rtf;
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\uc1 caf\\u233\\'e9\\'e9\\par}"), 0);
+  EXPECT_EQ(Dump(doc), "caféé");
+}
+
 // A line break at the end of a cell's text is an empty last line of the cell, as at the end of
 // a paragraph.
 TEST(RtfWordHabits, LineBreakThatEndsACellIsKept) {
@@ -144,11 +176,7 @@ TEST(RtfWordHabits, LineBreakThatEndsACellIsKept) {
                      "\\pard\\intbl b\\line\\cell c\\line d\\cell\\line\\cell\\row\\pard e\\par}"),
             0);
   EXPECT_EQ(Dump(doc), "a/\n<table 1x3>\ne");
-  auto* table = dynamic_cast<TInForm*>(doc.GetItem(2));
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "b/");
-  EXPECT_EQ(Dump(*table->GetCell(0, 1)), "c/d");
-  EXPECT_EQ(Dump(*table->GetCell(0, 2)), "/");
+  EXPECT_EQ(FirstRowCells(doc, 2), "b/ || c/d || /");
 }
 
 // Pictures of a document and of its tables' cells.
@@ -168,21 +196,16 @@ Integer PicturesIn(TkxCustomValue& doc) {
 // the result of a picture field whose file is not there) come in once each, where they stand.
 TEST(RtfWordHabits, PicturesInCellsComeInOnce) {
   TRtfDoc doc;
-  doc.EditorModes();
-  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/pictures-in-cells.rtf")), 0);
+  ASSERT_TRUE(ReadCorpusFile(doc, "pictures-in-cells.rtf"));
   EXPECT_EQ(PicturesIn(doc), 2);
-  auto* table = dynamic_cast<TInForm*>(doc.GetItem(0));
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "photo: |<pic>");
-  EXPECT_EQ(Dump(*table->GetCell(0, 1)), "<pic>| label");
+  EXPECT_EQ(FirstRowCells(doc, 0), "photo: |<pic> || <pic>| label");
 }
 
 // A double-byte character whose trail byte is a backslash, brace or letter (Big5's 許功蓋) is one
 // character however the trail byte is written.
 TEST(RtfWordHabits, TrailBytesWrittenAsTheirCharactersJoinTheirLeadByte) {
   TRtfDoc doc;
-  doc.EditorModes();
-  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/backslash-trail-bytes.rtf")), 0);
+  ASSERT_TRUE(ReadCorpusFile(doc, "backslash-trail-bytes.rtf"));
   EXPECT_EQ(Dump(doc), "許功蓋 escaped\n許功蓋 hex\n許| A |合同");
 }
 
@@ -230,9 +253,7 @@ TEST(RtfWordHabits, ColumnBreakBeginsAParagraph) {
   TRtfDoc doc;
   doc.EditorModes();
   ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\trowd\\cellx2000\\pard\\intbl x\\column y\\cell\\row}"), 0);
-  auto* table = dynamic_cast<TInForm*>(doc.GetItem(0));
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "x\ny");
+  EXPECT_EQ(FirstRowCells(doc, 0), "x\ny");
 }
 
 // What word processors write beside the text (notes, comments, their marks, revisions, the
@@ -259,10 +280,7 @@ TEST(RtfWordHabits, GroupsBesideTheTextLeaveOnlyTheText) {
   TRtfDoc doc;
   doc.EditorModes();
   ASSERT_EQ(doc.Read(std::string("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 SimSun;}}\\f0 ") + cases[1].Rtf + "}"), 0);
-  auto* table = dynamic_cast<TInForm*>(doc.GetItem(0));
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(Dump(*table->GetCell(0, 0)), "xy");
-  EXPECT_EQ(Dump(*table->GetCell(0, 1)), "z");
+  EXPECT_EQ(FirstRowCells(doc, 0), "xy || z");
 }
 
 // Fonts as the Chinese office suite writes them: names in GBK bytes, each with a Western
@@ -270,8 +288,7 @@ TEST(RtfWordHabits, GroupsBesideTheTextLeaveOnlyTheText) {
 // the font its "dbch" names.
 TEST(RtfWordHabits, FontNamesInBytesWithAlternativesAreTheirNames) {
   TRtfDoc doc;
-  doc.EditorModes();
-  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/corpus/rtf/wps-habits.rtf")), 0);
+  ASSERT_TRUE(ReadCorpusFile(doc, "wps-habits.rtf"));
   std::string faces;
   for (Integer i = 0; i < doc.ItemCount(); ++i)
     if (doc.GetItem(i)->StyleNo >= 0 && !ItemUtf8(doc, i).empty())
