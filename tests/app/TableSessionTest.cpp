@@ -413,6 +413,25 @@ TEST_F(TableSession, APasteOverABlockOfCellsSaysWhyNothingCameIn) {
   EXPECT_FALSE(test::Contains(after.Texts, "kxpasted"));
 }
 
+// In a cell being edited, letters beyond GBK and a Chinese one selected with Shift+Left, cut with
+// Ctrl+X and pasted at the cell's start: the cell holds them there once, without a beep.
+TEST_F(TableSession, LettersCutInACellWithCtrlXArePastedAtItsStart) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  ClickAt(table.Cells.X + 40, table.RowY);
+  Paste("甲𠀀😀乙");
+  const unsigned long beeps = Beeps();
+  Keys({"shift+Left", "shift+Left", "shift+Left"});
+  Keys({"ctrl+x"});
+  Shot("cut");
+  Keys({"Home", "ctrl+v"});
+  Shot("pasted");
+  EXPECT_EQ(Beeps(), beeps);
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "𠀀😀乙甲")) << ::testing::PrintToString(after.Cells);
+}
+
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
 // view stays on the left, where the new table's first cell takes the caret, and the yellow table
 // above it shows; so again when the insertion is undone and redone.

@@ -63,7 +63,10 @@ TClass TEdit::StaticClass() {
   static const TClassInfo info = [] {
     TClassBuilder<TEdit> b("TEdit", TComponent::StaticClass());
     PublishControlBounds(b);
-    b.Str("Text", &TEdit::GetAnsiText, &TEdit::SetAnsiText);
+    // A text with letters GBK lacks (an index box of a contract holding 𠀀 or an emoji) is
+    // streamed whole, in UTF-8; any other in GBK, as before.
+    b.StrWhole("Text", &TEdit::GetAnsiText, &TEdit::SetAnsiText, &TEdit::GetWholeText,
+               &TEdit::SetWholeText);
     return b.Build();
   }();
   return &info;
@@ -71,6 +74,8 @@ TClass TEdit::StaticClass() {
 
 std::string TEdit::GetAnsiText() const { return Utf8ToAnsi(GetText()); }
 void TEdit::SetAnsiText(const std::string& text) { SetText(AnsiToUtf8(text)); }
+WideString TEdit::GetWholeText() const { return Utf8ToWide(GetText()); }
+void TEdit::SetWholeText(const WideString& text) { SetText(WideToUtf8(text)); }
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   width_ = 121;

@@ -102,7 +102,7 @@ void PublishControlBounds(TClassBuilder<C>& b) {
 }
 
 // Streamed by class name (a document's edit-box items): place, size and text (in the system code
-// page, as the framework wrote it).
+// page, as the framework wrote it; a text with letters the code page lacks in UTF-8).
 class TEdit : public TCustomEdit {
   KX_CLASS(TEdit)
 
@@ -111,6 +111,9 @@ class TEdit : public TCustomEdit {
   // The text in the system code page (the streamed "Text").
   std::string GetAnsiText() const;
   void SetAnsiText(const std::string& text);
+  // The whole text, streamed in UTF-8 when the code page lacks a letter of it.
+  WideString GetWholeText() const;
+  void SetWholeText(const WideString& text);
 };
 
 // An edit with an input mask ("!999;1;_" form: mask, whether literals are kept, blank char).

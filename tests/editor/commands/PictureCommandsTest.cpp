@@ -453,6 +453,23 @@ TEST_F(PictureCommandsTest, TypingIntoAnIndexBoxIsAChangeOfTheDocument) {
   EXPECT_EQ(reports, 0);
 }
 
+// An index box keeps every letter typed or pasted into it through the document string: letters
+// GBK lacks (a rare character beyond U+FFFF, an emoji, Hangul) beside Chinese ones and ASCII.
+TEST_F(PictureCommandsTest, AnIndexBoxKeepsEveryLetterThroughTheDocumentString) {
+  RegisterEditorClasses();
+  Build("ab");
+  Caret(0, 3);
+  editor->InsertIndexBoxes(80, 1);
+  for (const char* text : {"甲乙", "𠀀", "甲😀한", "a𠀀b"}) {
+    SCOPED_TRACE(text);
+    ASSERT_NE(FirstEditBox(), nullptr);
+    FirstEditBox()->SetText(text);
+    editor->LoadFromString(editor->SaveToString());
+    ASSERT_NE(FirstEditBox(), nullptr);
+    EXPECT_EQ(FirstEditBox()->GetText(), text);
+  }
+}
+
 // A read-only document's index boxes take no typing, also those of a string loaded while it is
 // read-only: the boxes are read-only, and a key or character that would change one is refused
 // with a beep while the keys that select and copy pass. Made editable, they take typing again.
