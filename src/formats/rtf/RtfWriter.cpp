@@ -765,6 +765,12 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
             // are escaped as bytes, never as the bullet and non-breaking space symbols.
             Put(s_, RtfEscapeText(part, raw, !IsDoubleByteCodePage(v_.GetStyleCodePage(ts))));
         }
+        // Raised text ends where it ends: a common reader keeps it raised across "\\plain"
+        // and then drops every letter after it, up to and with the paragraph's end.
+        if (f->VShift > 0) {
+          Put(s_, "\\nosupersub ");
+          curStyle = -1;
+        }
       }
     }
     // A table that wrote rows leaves the paragraph of the next item open (the state bit).

@@ -441,6 +441,49 @@ TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
             "    1. item\n");
 }
 
+// Raised text in the middle of a paragraph and at its end: the letters and the paragraph end
+// after it stay in our reader and in LibreOffice's, which keeps a run raised across "\\plain"
+// and then shows nothing of the rest of the paragraph.
+TEST_F(RtfWriterTest, TextAfterRaisedTextIsReadPlainEverywhere) {
+  TFontEx* raised = sheet.kxTextFormats.Add();
+  raised->Assign(sheet.kxTextFormats.GetItem(1));
+  raised->VShift = 1;
+  const Integer up = sheet.kxTextFormats.GetCount() - 1;
+  TWriterValue v(&sheet);
+  v.AddText("E = mc", 1, 0);
+  v.AddText("2", up, -1);
+  v.AddText(" holds", 1, -1);
+  v.AddText("x", 1, 0);
+  v.AddText("n", up, -1);
+  v.AddText("tail", 1, 0);
+  const std::string rtf = Rtf(v);
+  EXPECT_NE(Body(rtf).find("2\\nosupersub"), std::string::npos) << rtf;
+
+  test::TRtfWriterDoc back;
+  back.EditorModes();
+  ASSERT_EQ(back.Read(rtf), 0);
+  std::string read;
+  for (Integer i = 0; i < back.ItemCount(); ++i) {
+    if (!back.GetItem(i)->GetContinuesPrev() && i > 0) read += "|";
+    const TFontEx* style = back.Sheet.kxTextFormats.GetItem(back.GetItemStyle(i));
+    read += (style->VShift > 0 ? "^" : "") + ItemUtf8(back, i);
+  }
+  EXPECT_EQ(read, "E = mc^2 holds|x^n|tail");
+
+  // Text that is not raised is written as before.
+  TWriterValue plain(&sheet);
+  plain.AddText("E = mc", 1, 0);
+  EXPECT_EQ(Rtf(plain).find("nosupersub"), std::string::npos);
+
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  test::WriteAll(dir / "doc.rtf", rtf);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' doc.rtf"));
+  std::string text = test::ReadAll(dir / "doc.txt");
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
+  EXPECT_EQ(text, "E = mc2 holds\nxn\ntail\n");
+}
+
 // A list whose numbering restarts (Word's restart: an override that starts a level anew) keeps
 // its numbers through our RTF in our reader and in LibreOffice's, which reads no such override:
 // a restart is written as a list of its own. The second trip writes what the first wrote
