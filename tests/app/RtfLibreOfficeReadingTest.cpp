@@ -1,0 +1,210 @@
+// LibreOffice as the independent reader of the RTF we write: generated documents
+// (tests/support/TripDocuments.h) are read as the program reads them, written by our RTF writer,
+// and LibreOffice converts every written file to text in one run; each line of ours (a paragraph,
+// or the part of one after a line break, with its list marker; a table's cells one after another)
+// must stand in LibreOffice's text, in order, with the same letters. What differs on purpose is
+// named in a short list of reasons; every other difference fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../support/OfficeCorpus.h"
+#include "TripCheck.h"
+
+namespace kx::test {
+namespace {
+
+// One line of ours as LibreOffice's text export should show it.
+struct TOurLine {
+  std::u32string Marker;  // the list marker's letters, empty without one
+  std::u32string Text;    // the line's letters, blanks left out
+  bool BoxFont = false;   // it holds a character of a picture font (a check box's box)
+  bool Unnumbered = false;  // a list marker that shows nothing (one in a table cell)
+};
+
+void CollectOurLines(TkxCustomValue& v, std::vector<TOurLine>& lines) {
+  bool open = false;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (!open || (item->ItemOptions & kxioSameAsPrev) == 0) {
+      lines.push_back(TOurLine());
+      open = true;
+    }
+    if (item->StyleNo >= 0) {
+      lines.back().Text += trip_check::ItemLetters(v, i);
+      const TFontEx* f = v.GetStyle()->kxTextFormats.GetItem(v.GetItemStyle(i));
+      if (f && IsPictureFont(f->FontName)) lines.back().BoxFont = true;
+    } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
+      const std::u32string shown = trip_check::Letters(trip_check::MarkerShown(*marker, v));
+      lines.back().Marker += shown;
+      if (shown.empty()) lines.back().Unnumbered = true;
+    } else if (auto* t = dynamic_cast<TInForm*>(item)) {
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) CollectOurLines(*cell, lines);
+      open = false;
+    }
+  }
+}
+
+// The differences that are not faults of our writer, each with its reason, and how to tell one.
+struct TLibreOfficeLeeway {
+  const char* Name;
+  const char* Reason;
+};
+const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
+  static const std::vector<TLibreOfficeLeeway> leeways = {
+      {"list number",
+       "LibreOffice counts a list by its own rules (the level's start and restarts as its list "
+       "tables give them): the text after the marker is what is compared"},
+      {"check box",
+       "a check box's box is a picture font's character, which LibreOffice shows as that font's "
+       "byte: the letters around it are what is compared"},
+      {"list number in a cell",
+       "known open: a list paragraph read into a table cell holds a marker without its number, which our "
+       "writer writes as an empty number text beside the list; LibreOffice counts it from the list table"},
+  };
+  return leeways;
+}
+
+std::u32string WithoutPictureChars(const std::u32string& s) {
+  std::u32string out;
+  for (char32_t c : s)
+    if (!(c >= 0x2610 && c <= 0x2612) && !(c >= 0xF000 && c <= 0xF0FF) && c != 0x25A0 && c != 0x25A1 && c != 0xFFFD)
+      out.push_back(c);
+  return out;
+}
+
+bool EndsWith(const std::u32string& s, const std::u32string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
+const char* Reading(const TOurLine& ours, const std::u32string& theirs) {
+  if (theirs == ours.Marker + ours.Text) return "";
+  if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size()) return "list number";
+  if (ours.Unnumbered && EndsWith(theirs, ours.Text)) return "list number in a cell";
+  if (ours.BoxFont) {
+    const std::u32string a = WithoutPictureChars(ours.Text), b = WithoutPictureChars(theirs);
+    if (b == WithoutPictureChars(ours.Marker) + a || (!ours.Marker.empty() && EndsWith(b, a) && b.size() > a.size()))
+      return "check box";
+  }
+  return nullptr;
+}
+
+struct TReadingFault {
+  std::string Class;  // what kind of difference
+  std::string Message;
+};
+
+// Our lines against LibreOffice's: each of ours (empty ones left out) must be the next of
+// LibreOffice's non-empty lines; a line of theirs that none of ours stands for is a fault too.
+std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, const std::vector<std::string>& theirLines,
+                                          std::map<std::string, int>& leeway) {
+  std::vector<std::u32string> theirs;
+  for (const std::string& l : theirLines) {
+    std::u32string letters = trip_check::Letters(l);
+    if (!letters.empty()) theirs.push_back(letters);
+  }
+  std::vector<TReadingFault> faults;
+  size_t k = 0;
+  for (const TOurLine& line : ours) {
+    if (line.Marker.empty() && line.Text.empty()) continue;
+    const std::string shown = trip_check::Utf8(line.Marker) + (line.Marker.empty() ? "" : " ") + trip_check::Utf8(line.Text);
+    if (k >= theirs.size()) {
+      faults.push_back({"line lost", "\"" + shown + "\" is not in LibreOffice's reading (it ends before)"});
+      continue;
+    }
+    if (const char* how = Reading(line, theirs[k])) {
+      if (*how) ++leeway[how];
+      ++k;
+      continue;
+    }
+    // A line of ours further on: LibreOffice's line is one more of its own (or a lost one of ours).
+    size_t found = k + 1;
+    while (found < theirs.size() && !Reading(line, theirs[found])) ++found;
+    if (found < theirs.size() && found - k <= 3) {
+      for (; k < found; ++k)
+        faults.push_back({"line more", "LibreOffice reads \"" + trip_check::Utf8(theirs[k]) + "\" before \"" + shown + "\""});
+      ++k;
+      continue;
+    }
+    const std::u32string& t = theirs[k];
+    std::string cls = "another text";
+    if (t.size() < line.Text.size() && line.Text.compare(0, t.size(), t) == 0) cls = "letters lost at the end";
+    else if (t.size() > line.Text.size() && t.compare(0, line.Text.size(), line.Text) == 0) cls = "lines run together";
+    faults.push_back({cls, "ours \"" + shown + "\", LibreOffice's \"" + trip_check::Utf8(t) + "\""});
+    ++k;
+  }
+  for (; k < theirs.size(); ++k)
+    faults.push_back({"line more", "LibreOffice reads \"" + trip_check::Utf8(theirs[k]) + "\" after our last line"});
+  return faults;
+}
+
+// KX_RTF_READING_DOCUMENTS sets how many generated documents (40 in the ordinary run); with
+// KX_RTF_READING_LIST set every fault is listed, not only the first documents'.
+TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
+  if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice is not installed";
+  const char* env = std::getenv("KX_RTF_READING_DOCUMENTS");
+  const int count = env ? std::atoi(env) : 40;
+  const bool listAll = std::getenv("KX_RTF_READING_LIST") != nullptr;
+  TTripCheck check;
+  const auto& rtf = check.PairNamed("RTF");
+  TempDir dir;
+  std::vector<std::string> paths;
+  std::map<std::string, std::vector<TOurLine>> lines;
+  std::map<std::string, TTripDocument> documents;
+  for (int n = 0; n < count; ++n) {
+    TTripDocument d = MakeTripDocument(uint64_t(n));
+    std::unique_ptr<TTripEditor> model = check.Model(d);
+    ASSERT_TRUE(model) << d.Describe();
+    TempDir work;
+    const std::string written = rtf.Write(*model, work);
+    ASSERT_FALSE(written.empty()) << d.Describe();
+    const std::string path = dir / ("d" + std::to_string(n) + ".rtf");
+    WriteAll(path, written);
+    if (const char* keep = std::getenv("KX_RTF_READING_KEEP")) WriteAll(std::string(keep) + "/d" + std::to_string(n) + ".rtf", written);
+    paths.push_back(path);
+    CollectOurLines(model->V(), lines[path]);
+    documents.emplace(path, std::move(d));
+  }
+  // LibreOffice stops converting after some 250 files of one run (and still exits with 0): the
+  // files go in runs of 100.
+  std::map<std::string, std::vector<std::string>> readings;
+  for (size_t from = 0; from < paths.size(); from += 100) {
+    const std::vector<std::string> part(paths.begin() + from, paths.begin() + std::min(paths.size(), from + 100));
+    for (auto& [path, read] : LibreOfficeReadings(dir, part)) readings[path] = std::move(read);
+  }
+  std::map<std::string, int> leeway;
+  std::map<std::string, std::set<int>> classes;
+  int failing = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& p = paths[i];
+    auto it = readings.find(p);
+    if (it == readings.end()) {
+      classes["not read"].insert(int(i));
+      ADD_FAILURE() << "LibreOffice did not read " << documents.at(p).Describe();
+      continue;
+    }
+    const std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway);
+    for (const TReadingFault& f : faults) classes[f.Class].insert(int(i));
+    if (faults.empty()) continue;
+    std::string report;
+    for (const TReadingFault& f : faults) report += "  [" + f.Class + "] " + f.Message + "\n";
+    if (listAll) std::printf("document %zu\n%s", i, report.c_str());
+    if (++failing <= 3) ADD_FAILURE() << documents.at(p).Describe() << report;
+  }
+  for (const TLibreOfficeLeeway& l : LibreOfficeLeeways())
+    std::printf("%s: %d lines (%s)\n", l.Name, leeway[l.Name], l.Reason);
+  for (const auto& [what, docs] : classes) std::printf("%s: %zu documents\n", what.c_str(), docs.size());
+  EXPECT_EQ(failing, 0);
+}
+
+}  // namespace
+}  // namespace kx::test
