@@ -98,6 +98,38 @@ const char* Reading(const TOurLine& ours, const std::u32string& theirs) {
   return nullptr;
 }
 
+// Gives the text runs of V, cells' included, looks the generated documents do not give, one
+// after another from Next on (raised and lowered text, struck out, capitals, scaled and spaced
+// letters, a background, right-to-left runs; every eighth run keeps its look), so that each
+// look stands beside others and beside plain text.
+void GiveRunLooks(TkxCustomValue& v, TFontExs& styles, unsigned& next) {
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (auto* t = dynamic_cast<TInForm*>(item)) {
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) GiveRunLooks(*cell, styles, next);
+      continue;
+    }
+    if (item->StyleNo < 0) continue;
+    const TFontEx* was = styles.GetItem(item->StyleNo);
+    if (!was || was->Jump || IsPictureFont(was->FontName) || (was->kxDocOptions & sdtRTF)) continue;
+    TFontEx look(nullptr);
+    look.Assign(was);
+    switch (next++ % 8) {
+      case 0: look.VShift = 40; break;
+      case 1: look.VShift = -40; break;
+      case 2: look.DocuFormat |= fsStrikeOut; break;
+      case 3: look.StyleEx |= fseUpper; break;
+      case 4: look.CharScale = 150, look.CharSpacing = 2; break;
+      case 5: look.BackColor = clYellow; break;
+      case 6: look.BiDiMode = kxbdRToL; break;
+      default: continue;
+    }
+    item->StyleNo = styles.FindOrAdd(item->StyleNo, look);
+  }
+}
+
 struct TReadingFault {
   std::string Class;  // what kind of difference
   std::string Message;
@@ -147,7 +179,8 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
   return faults;
 }
 
-// KX_RTF_READING_DOCUMENTS sets how many generated documents (40 in the ordinary run); with
+// KX_RTF_READING_DOCUMENTS sets how many generated documents (40 in the ordinary run, each
+// written twice: as read, and with other run looks); with
 // KX_RTF_READING_LIST set every fault is listed, not only the first documents'.
 TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice is not installed";
@@ -160,16 +193,24 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   std::vector<std::string> paths;
   std::map<std::string, std::vector<TOurLine>> lines;
   std::map<std::string, TTripDocument> documents;
-  for (int n = 0; n < count; ++n) {
-    TTripDocument d = MakeTripDocument(uint64_t(n));
+  // Each document as read ("d"), and again with its runs in the looks of GiveRunLooks ("r").
+  for (int n = 0; n < 2 * count; ++n) {
+    TTripDocument d = MakeTripDocument(uint64_t(n % count));
     std::unique_ptr<TTripEditor> model = check.Model(d);
     ASSERT_TRUE(model) << d.Describe();
+    const std::string name = (n < count ? "d" : "r") + std::to_string(n % count) + ".rtf";
+    if (n >= count) {
+      unsigned next = unsigned(n);
+      GiveRunLooks(model->V(), model->V().GetStyle()->kxTextFormats, next);
+      model->E().Reformat();
+      d.Shapes.insert("(runs in other looks)");
+    }
     TempDir work;
     const std::string written = rtf.Write(*model, work);
     ASSERT_FALSE(written.empty()) << d.Describe();
-    const std::string path = dir / ("d" + std::to_string(n) + ".rtf");
+    const std::string path = dir / name;
     WriteAll(path, written);
-    if (const char* keep = std::getenv("KX_RTF_READING_KEEP")) WriteAll(std::string(keep) + "/d" + std::to_string(n) + ".rtf", written);
+    if (const char* keep = std::getenv("KX_RTF_READING_KEEP")) WriteAll(std::string(keep) + "/" + name, written);
     paths.push_back(path);
     CollectOurLines(model->V(), lines[path]);
     documents.emplace(path, std::move(d));
@@ -197,7 +238,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     if (faults.empty()) continue;
     std::string report;
     for (const TReadingFault& f : faults) report += "  [" + f.Class + "] " + f.Message + "\n";
-    if (listAll) std::printf("document %zu\n%s", i, report.c_str());
+    if (listAll) std::printf("%s\n%s", p.substr(p.rfind('/') + 1).c_str(), report.c_str());
     if (++failing <= 3) ADD_FAILURE() << documents.at(p).Describe() << report;
   }
   for (const TLibreOfficeLeeway& l : LibreOfficeLeeways())
