@@ -111,6 +111,18 @@ void GiveRunLooks(TkxCustomValue& v, TFontExs& styles, unsigned& next) {
           if (TInFormCell* cell = t->GetCell(r, c)) GiveRunLooks(*cell, styles, next);
       continue;
     }
+    // Every fifth paragraph right to left, held together with the next, or at twice the height.
+    TParagras& paragraphs = v.GetStyle()->kxSegFormats;
+    if (item->StartsParagraph() && next % 5 == 4 && paragraphs.GetItem(item->ParaNo)) {
+      TParagra para(nullptr);
+      para.Assign(paragraphs.GetItem(item->ParaNo));
+      if (next % 3 == 0) para.BiDiMode = kxbdRToL;
+      if (next % 3 == 1) para.kxDocOptions |= saAllSegment | saSegments;
+      if (next % 3 == 2) para.LineSpacingType = vsmIndirec, para.LineSpacing = 200;
+      const Integer no = paragraphs.FindOrAdd(item->ParaNo, para);
+      for (Integer j = i; j < v.ItemCount() && (j == i || !v.GetItem(j)->StartsParagraph()); ++j)
+        v.GetItem(j)->ParaNo = no;
+    }
     if (item->StyleNo < 0) continue;
     const TFontEx* was = styles.GetItem(item->StyleNo);
     if (!was || was->Jump || IsPictureFont(was->FontName) || (was->kxDocOptions & sdtRTF)) continue;
@@ -165,6 +177,13 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
       for (; k < found; ++k)
         faults.push_back({"line more", "LibreOffice reads \"" + trip_check::Utf8(theirs[k]) + "\" before \"" + shown + "\""});
       ++k;
+      continue;
+    }
+    bool later = false;  // LibreOffice's line is one of our next ones: this one is lost
+    for (size_t j = size_t(&line - ours.data()) + 1; j < ours.size() && j <= size_t(&line - ours.data()) + 3; ++j)
+      later = later || Reading(ours[j], theirs[k]);
+    if (later) {
+      faults.push_back({"line lost", "\"" + shown + "\" is not in LibreOffice's reading"});
       continue;
     }
     const std::u32string& t = theirs[k];
