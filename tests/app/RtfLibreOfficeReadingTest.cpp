@@ -86,7 +86,7 @@ bool EndsWith(const std::u32string& s, const std::u32string& end) {
 }
 
 // How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
-const char* Reading(const TOurLine& ours, const std::u32string& theirs) {
+const char* LineReading(const TOurLine& ours, const std::u32string& theirs) {
   if (theirs == ours.Marker + ours.Text) return "";
   if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size()) return "list number";
   if (ours.Unnumbered && EndsWith(theirs, ours.Text)) return "list number in a cell";
@@ -158,30 +158,33 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
   }
   std::vector<TReadingFault> faults;
   size_t k = 0;
-  for (const TOurLine& line : ours) {
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const TOurLine& line = ours[i];
     if (line.Marker.empty() && line.Text.empty()) continue;
-    const std::string shown = trip_check::Utf8(line.Marker) + (line.Marker.empty() ? "" : " ") + trip_check::Utf8(line.Text);
+    const std::string shown =
+        trip_check::Utf8(line.Marker) + (line.Marker.empty() ? "" : " ") + trip_check::Utf8(line.Text);
     if (k >= theirs.size()) {
       faults.push_back({"line lost", "\"" + shown + "\" is not in LibreOffice's reading (it ends before)"});
       continue;
     }
-    if (const char* how = Reading(line, theirs[k])) {
+    if (const char* how = LineReading(line, theirs[k])) {
       if (*how) ++leeway[how];
       ++k;
       continue;
     }
     // A line of ours further on: LibreOffice's line is one more of its own (or a lost one of ours).
     size_t found = k + 1;
-    while (found < theirs.size() && !Reading(line, theirs[found])) ++found;
+    while (found < theirs.size() && !LineReading(line, theirs[found])) ++found;
     if (found < theirs.size() && found - k <= 3) {
       for (; k < found; ++k)
-        faults.push_back({"line more", "LibreOffice reads \"" + trip_check::Utf8(theirs[k]) + "\" before \"" + shown + "\""});
+        faults.push_back(
+            {"line more", "LibreOffice reads \"" + trip_check::Utf8(theirs[k]) + "\" before \"" + shown + "\""});
       ++k;
       continue;
     }
     bool later = false;  // LibreOffice's line is one of our next ones: this one is lost
-    for (size_t j = size_t(&line - ours.data()) + 1; j < ours.size() && j <= size_t(&line - ours.data()) + 3; ++j)
-      later = later || Reading(ours[j], theirs[k]);
+    for (size_t j = i + 1; j < ours.size() && j <= i + 3; ++j)
+      later = later || LineReading(ours[j], theirs[k]);
     if (later) {
       faults.push_back({"line lost", "\"" + shown + "\" is not in LibreOffice's reading"});
       continue;
@@ -229,6 +232,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     ASSERT_FALSE(written.empty()) << d.Describe();
     const std::string path = dir / name;
     WriteAll(path, written);
+    // KX_RTF_READING_KEEP names a folder that keeps the written files, for a look by hand.
     if (const char* keep = std::getenv("KX_RTF_READING_KEEP")) WriteAll(std::string(keep) + "/" + name, written);
     paths.push_back(path);
     CollectOurLines(model->V(), lines[path]);
