@@ -210,32 +210,45 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   const int count = env ? std::atoi(env) : 40;
   const bool listAll = std::getenv("KX_RTF_READING_LIST") != nullptr;
   TTripCheck check;
-  const auto& rtf = check.PairNamed("RTF");
+  // Each document written as read by our RTF file writer ("d"), with its runs in the looks of
+  // GiveRunLooks ("r"), by the copy to the clipboard in those looks ("c"), and by the window's
+  // export as read ("w").
+  struct TVariant {
+    const char* Prefix;
+    const char* Pair;
+    bool Looks;
+  };
+  const TVariant variants[] = {{"d", "RTF", false}, {"r", "RTF", true}, {"c", "clipboard RTF", true},
+                               {"w", "window RTF", false}};
   TempDir dir;
   std::vector<std::string> paths;
   std::map<std::string, std::vector<TOurLine>> lines;
   std::map<std::string, TTripDocument> documents;
-  // Each document as read ("d"), and again with its runs in the looks of GiveRunLooks ("r").
-  for (int n = 0; n < 2 * count; ++n) {
+  for (int n = 0; n < 4 * count; ++n) {
+    const TVariant& variant = variants[n / count];
     TTripDocument d = MakeTripDocument(uint64_t(n % count));
     std::unique_ptr<TTripEditor> model = check.Model(d);
     ASSERT_TRUE(model) << d.Describe();
-    const std::string name = (n < count ? "d" : "r") + std::to_string(n % count) + ".rtf";
-    if (n >= count) {
-      unsigned next = unsigned(n);
+    const std::string name = variant.Prefix + std::to_string(n % count) + ".rtf";
+    d.Shapes.insert(std::string("(written by ") + variant.Pair + ")");
+    if (variant.Looks) {
+      unsigned next = unsigned(n % count);
       GiveRunLooks(model->V(), model->V().GetStyle()->kxTextFormats, next);
       model->E().Reformat();
       d.Shapes.insert("(runs in other looks)");
     }
     TempDir work;
-    const std::string written = rtf.Write(*model, work);
-    ASSERT_FALSE(written.empty()) << d.Describe();
+    const std::string written = check.PairNamed(variant.Pair).Write(*model, work);
     const std::string path = dir / name;
+    CollectOurLines(model->V(), lines[path]);
+    bool empty = true;  // nothing to copy: the clipboard gets no RTF
+    for (const TOurLine& l : lines[path]) empty = empty && l.Marker.empty() && l.Text.empty();
+    if (written.empty() && empty) continue;
+    ASSERT_FALSE(written.empty()) << d.Describe();
     WriteAll(path, written);
     // KX_RTF_READING_KEEP names a folder that keeps the written files, for a look by hand.
     if (const char* keep = std::getenv("KX_RTF_READING_KEEP")) WriteAll(std::string(keep) + "/" + name, written);
     paths.push_back(path);
-    CollectOurLines(model->V(), lines[path]);
     documents.emplace(path, std::move(d));
   }
   // LibreOffice stops converting after some 250 files of one run (and still exits with 0): the
