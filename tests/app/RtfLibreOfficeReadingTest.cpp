@@ -26,6 +26,7 @@ struct TOurLine {
   std::u32string Text;    // the line's letters, blanks left out
   bool BoxFont = false;   // it holds a character of a picture font (a check box's box)
   bool Unnumbered = false;  // a list marker that shows nothing (one in a table cell)
+  bool Numbered = false;    // a list marker that shows a number
 };
 
 void CollectOurLines(TkxCustomValue& v, std::vector<TOurLine>& lines) {
@@ -44,6 +45,8 @@ void CollectOurLines(TkxCustomValue& v, std::vector<TOurLine>& lines) {
       const std::u32string shown = trip_check::Letters(trip_check::MarkerShown(*marker, v));
       lines.back().Marker += shown;
       if (shown.empty()) lines.back().Unnumbered = true;
+      const TNodeLevel* level = marker->GetLevelInfo(v.GetStyle());
+      if (level && level->HasCounter()) lines.back().Numbered = true;
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
       for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
         for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
@@ -60,6 +63,9 @@ struct TLibreOfficeLeeway {
 };
 const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
   static const std::vector<TLibreOfficeLeeway> leeways = {
+      {"bullet",
+       "LibreOffice's text export shows a bullet by its level (\u2022, \u25E6, \u25AA), whatever sign the list "
+       "gives; the document it reads holds ours"},
       {"list number",
        "LibreOffice counts a list by its own rules (the level's start and restarts as its list "
        "tables give them): the text after the marker is what is compared"},
@@ -88,6 +94,9 @@ bool EndsWith(const std::u32string& s, const std::u32string& end) {
 // How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
 const char* LineReading(const TOurLine& ours, const std::u32string& theirs) {
   if (theirs == ours.Marker + ours.Text) return "";
+  if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() == ours.Text.size() + 1 &&
+      (theirs[0] == 0x2022 || theirs[0] == 0x25E6 || theirs[0] == 0x25AA) && !ours.Numbered)
+    return "bullet";
   if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size()) return "list number";
   if (ours.Unnumbered && EndsWith(theirs, ours.Text)) return "list number in a cell";
   if (ours.BoxFont) {
@@ -150,7 +159,7 @@ struct TReadingFault {
 // Our lines against LibreOffice's: each of ours (empty ones left out) must be the next of
 // LibreOffice's non-empty lines; a line of theirs that none of ours stands for is a fault too.
 std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, const std::vector<std::string>& theirLines,
-                                          std::map<std::string, int>& leeway) {
+                                          std::map<std::string, std::vector<std::string>>& leeway) {
   std::vector<std::u32string> theirs;
   for (const std::string& l : theirLines) {
     std::u32string letters = trip_check::Letters(l);
@@ -168,7 +177,7 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
       continue;
     }
     if (const char* how = LineReading(line, theirs[k])) {
-      if (*how) ++leeway[how];
+      if (*how) leeway[how].push_back("ours \"" + shown + "\", LibreOffice's \"" + trip_check::Utf8(theirs[k]) + "\"");
       ++k;
       continue;
     }
@@ -258,7 +267,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     const std::vector<std::string> part(paths.begin() + from, paths.begin() + std::min(paths.size(), from + 100));
     for (auto& [path, read] : LibreOfficeReadings(dir, part)) readings[path] = std::move(read);
   }
-  std::map<std::string, int> leeway;
+  std::map<std::string, std::vector<std::string>> leeway;  // each leeway's lines
   std::map<std::string, std::set<int>> classes;
   int failing = 0;
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -278,7 +287,10 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     if (++failing <= 3) ADD_FAILURE() << documents.at(p).Describe() << report;
   }
   for (const TLibreOfficeLeeway& l : LibreOfficeLeeways())
-    std::printf("%s: %d lines (%s)\n", l.Name, leeway[l.Name], l.Reason);
+  {
+    std::printf("%s: %zu lines (%s)\n", l.Name, leeway[l.Name].size(), l.Reason);
+    for (size_t i = 0; listAll && i < leeway[l.Name].size(); ++i) std::printf("  %s\n", leeway[l.Name][i].c_str());
+  }
   for (const auto& [what, docs] : classes) std::printf("%s: %zu documents\n", what.c_str(), docs.size());
   EXPECT_EQ(failing, 0);
 }
