@@ -66,9 +66,10 @@ const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
       {"bullet",
        "LibreOffice's text export shows a bullet by its level (\u2022, \u25E6, \u25AA), whatever sign the list "
        "gives; the document it reads holds ours"},
-      {"list number",
-       "LibreOffice counts a list by its own rules (the level's start and restarts as its list "
-       "tables give them): the text after the marker is what is compared"},
+      {"level of the last paragraph",
+       "known open: LibreOffice reads the last paragraph of a document at the first level of its list "
+       "(its \\ilvl lost, whatever the paragraph's properties; only a paragraph after it keeps it): it shows "
+       "the first level's number text with its own count"},
       {"check box",
        "a check box's box is a picture font's character, which LibreOffice shows as that font's "
        "byte: the letters around it are what is compared"},
@@ -92,12 +93,14 @@ bool EndsWith(const std::u32string& s, const std::u32string& end) {
 }
 
 // How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
-const char* LineReading(const TOurLine& ours, const std::u32string& theirs) {
+// Last: the line is the document's last one.
+const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool last = false) {
   if (theirs == ours.Marker + ours.Text) return "";
   if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() == ours.Text.size() + 1 &&
       (theirs[0] == 0x2022 || theirs[0] == 0x25E6 || theirs[0] == 0x25AA) && !ours.Numbered)
     return "bullet";
-  if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size()) return "list number";
+  if (last && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size())
+    return "level of the last paragraph";
   if (ours.Unnumbered && EndsWith(theirs, ours.Text)) return "list number in a cell";
   if (ours.BoxFont) {
     const std::u32string a = WithoutPictureChars(ours.Text), b = WithoutPictureChars(theirs);
@@ -176,7 +179,9 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
       faults.push_back({"line lost", "\"" + shown + "\" is not in LibreOffice's reading (it ends before)"});
       continue;
     }
-    if (const char* how = LineReading(line, theirs[k])) {
+    bool last = true;
+    for (size_t j = i + 1; j < ours.size() && last; ++j) last = ours[j].Marker.empty() && ours[j].Text.empty();
+    if (const char* how = LineReading(line, theirs[k], last)) {
       if (*how) leeway[how].push_back("ours \"" + shown + "\", LibreOffice's \"" + trip_check::Utf8(theirs[k]) + "\"");
       ++k;
       continue;
