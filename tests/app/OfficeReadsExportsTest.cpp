@@ -20,6 +20,7 @@
 
 #include "support/Office.h"
 #include "support/OfficeCorpus.h"
+#include "support/SheetCorpus.h"
 #include "TripCheck.h"
 
 namespace kx::test {
@@ -111,39 +112,6 @@ std::u32string LineLetters(const std::vector<std::string>& lines) {
   std::u32string out;
   for (const std::string& line : lines) out += trip_check::Letters(line);
   return out;
-}
-
-// The fields of a csv text (comma, double quotes), row by row.
-std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (size_t i = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
-  if (!field.empty()) rows.back().push_back(field);
-  return rows;
 }
 
 // The cells' letters of each table in the body, in the order of its printed cells, empty cells
@@ -250,12 +218,14 @@ TEST(OfficeReadsExports, HtmlPagesAndSheetsOfGeneratedDocuments) {
     if (list) std::printf("%s [%s]\n", what.c_str(), reason.c_str());
     if (reason.empty() && ++unexplained <= 5) ADD_FAILURE() << what << "\n" << f.Describe;
   };
+  int pagesRead = 0, sheetsRead = 0;
   for (const TDocumentFiles& f : docs) {
     const fs::path text = fs::path(dir.Path()) / "html" / ("h" + std::to_string(f.Seed) + ".txt");
     if (!fs::exists(text)) {
       note(f, "HTML", "", {f.Shown, U"(not read)"}, std::string());
       continue;
     }
+    ++pagesRead;
     for (const TReadingGap& g : ReadingGaps(f.Shown, LineLetters(TextLines(ReadAll(text.string())))))
       note(f, "HTML", "", g, Reason(HtmlReasons(), g));
     for (size_t s = 0; s < f.Sheets.size(); ++s) {
@@ -265,8 +235,11 @@ TEST(OfficeReadsExports, HtmlPagesAndSheetsOfGeneratedDocuments) {
         note(f, "XLS", where, {JoinCells(f.Sheets[s]), U"(not read)"}, std::string());
         continue;
       }
+      ++sheetsRead;
       std::vector<std::u32string> theirs;
-      for (const auto& row : CsvRows(ReadAll(csv.string())))
+      std::string bytes = ReadAll(csv.string());
+      if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+      for (const auto& row : ParseCsv(bytes))
         for (const std::string& field : row)
           if (!trip_check::Letters(field).empty()) theirs.push_back(trip_check::Letters(field));
       for (const TReadingGap& g : ReadingGaps(JoinCells(f.Sheets[s]), JoinCells(theirs)))
@@ -283,6 +256,8 @@ TEST(OfficeReadsExports, HtmlPagesAndSheetsOfGeneratedDocuments) {
     for (size_t k = 0; k < seeds.size() && k < 8; ++k) some += " " + std::to_string(seeds[k]);
     std::printf("%s: %zu documents (%s )\n", what.c_str(), seeds.size(), some.c_str());
   }
+  std::printf("LibreOffice read %d of %zu pages and %d sheets of %zu books\n", pagesRead, htmls.size(), sheetsRead,
+              xlss.size());
   EXPECT_EQ(unexplained, 0);
 }
 
