@@ -1,6 +1,6 @@
 // LibreOffice reads what our HTML and XLS exports write of generated documents
-// (tests/support/TripDocuments.h): the text it makes of each HTML page holds the letters the
-// contract shows (list numbers and bullets, cells in place), and the csv it makes of each sheet
+// (tests/support/TripDocuments.h): the text it makes of each HTML page holds, line by line, the
+// letters of the contract's paragraphs as shown (list numbers and bullets, cells in place), and the csv it makes of each sheet
 // holds the cells' letters of the table the sheet was written from. A difference is either
 // explained by a named reason (a thing the format or LibreOffice shows otherwise on purpose) or
 // fails. KX_OFFICE_DOCUMENTS sets the number of documents (40); KX_OFFICE_LIST prints every
@@ -108,10 +108,47 @@ std::string Reason(const std::vector<TNamedReason>& reasons, const TReadingGap& 
   return std::string();
 }
 
+// Our letters as lines ("|" between): each paragraph, and each line a line break starts in it,
+// its letters as shown (list numbers and bullets too), the paragraphs of a table's cells where
+// the table stands; lines without letters left out.
+void AddShownLines(TkxCustomValue& v, std::u32string& out) {
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (!(item->ItemOptions & kxioSameAsPrev)) out += U'|';
+    if (item->StyleNo >= 0) {
+      out += trip_check::ItemLetters(v, i);
+    } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
+      out += trip_check::Letters(trip_check::MarkerShown(*marker, v));
+    } else if (auto* t = dynamic_cast<TInForm*>(item)) {
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) {
+            out += U'|';
+            AddShownLines(*cell, out);
+          }
+      out += U'|';
+    }
+  }
+}
+
+std::u32string Lines(const std::u32string& withSeparators) {
+  std::u32string out;
+  for (char32_t c : withSeparators)
+    if (c != U'|' || (!out.empty() && out.back() != U'|')) out += c;
+  if (!out.empty() && out.back() == U'|') out.pop_back();
+  return out;
+}
+
+std::u32string ShownLines(TkxCustomValue& v) {
+  std::u32string out;
+  AddShownLines(v, out);
+  return Lines(out);
+}
+
 std::u32string LineLetters(const std::vector<std::string>& lines) {
   std::u32string out;
-  for (const std::string& line : lines) out += trip_check::Letters(line);
-  return out;
+  for (const std::string& line : lines) out += trip_check::Letters(line) + U'|';
+  return Lines(out);
 }
 
 // The cells' letters of each table in the body, in the order of its printed cells, empty cells
@@ -160,7 +197,7 @@ TEST(OfficeReadsExports, HtmlPagesAndSheetsOfGeneratedDocuments) {
     f.Seed = n;
     f.Describe = d.Describe();
     const TTripFacts facts = trip_check::Facts(*e);
-    f.Shown = facts.Shown;
+    f.Shown = ShownLines(e->V());
     f.Html = dir / ("in/h" + std::to_string(n) + ".html");
     ASSERT_TRUE(e->E().ExportToHtml(f.Html, "t")) << f.Describe;
     htmls.push_back(f.Html);
@@ -280,7 +317,7 @@ TEST(OfficeReadsExports, LatinLettersOfAGbkPageReadAsThemselves) {
   TMemoryStream in(rtf);
   in.SetPosition(0);
   ASSERT_TRUE(e.E().LoadRTFFromStream(in));
-  ASSERT_EQ(trip_check::Facts(e).Shown, letters);
+  ASSERT_EQ(ShownLines(e.V()), letters);
   TempDir dir;
   const std::string page = dir / "latin.html";
   ASSERT_TRUE(e.E().ExportToHtml(page, "caf\xC3\xBF"));
