@@ -105,6 +105,22 @@ AnsiString PathToUrl(std::string_view path, Integer options, Integer codePage) {
   return p;
 }
 
+AnsiString HtmlCharReference(Cardinal code) {
+  static const char* const latin1[96] = {
+      "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+      "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+      "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+      "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+      "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+      "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+      "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+      "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+      "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+      "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+  if (code >= 0xA0 && code <= 0xFF) return "&" + AnsiString(latin1[code - 0xA0]) + ";";
+  return "&#" + std::to_string(code) + ";";
+}
+
 AnsiString MakeHintAttribute(Integer format, std::string_view hint) {
   if (hint.empty()) return AnsiString();
   if (IsWholeTextUtf8(hint) && (format == 3 || format == 4)) {
@@ -113,7 +129,7 @@ AnsiString MakeHintAttribute(Integer format, std::string_view hint) {
     AnsiString h;
     SplitByCodePage(WholeTextToWide(hint), CP_ACP, [&h, format](const AnsiString& bytes, char32_t code) {
       if (format == 3) {
-        h += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAttr(bytes);
+        h += bytes.empty() ? HtmlCharReference(code) : HtmlEscapeAttr(bytes);
         return;
       }
       if (bytes.empty()) {
@@ -316,7 +332,7 @@ AnsiString HtmlFontFaceText(std::string_view name, Integer codePage, std::u16str
         const char ch = char(c);
         out += HtmlEscapeAttr(std::string_view(&ch, 1));
       },
-      [](Cardinal code, AnsiString& out) { out += "&#" + std::to_string(code) + ";"; });
+      [](Cardinal code, AnsiString& out) { out += HtmlCharReference(code); });
 }
 
 AnsiString CssFontNameString(std::string_view name, Integer codePage, std::u16string_view whole) {
@@ -581,7 +597,7 @@ AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool u
 AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode) {
   AnsiString out;
   for (char16_t c : PictureFontToWide(face, raw, unicode))
-    out += IsHtmlTextChar(c) ? "&#" + std::to_string(Integer(c)) + ";"
+    out += IsHtmlTextChar(c) ? HtmlCharReference(Cardinal(c))
                              : AnsiString(kHtmlReplacementChar);
   return out;
 }

@@ -47,6 +47,11 @@ AnsiString HtmlIntAttr(Integer n, Integer options);
 // An attribute value escaped for HTML and, under $2000, in double quotes; a value that is already
 // quoted is kept as it is.
 AnsiString HtmlQuoteAttr(std::string_view value, Integer options);
+// A character as an HTML character reference: those of U+00A0 to U+00FF by their names
+// ("&eacute;"), which a reader takes as the character under any page encoding (some take a
+// numeric reference below 256 as a byte of the page's own code page, and lose it under GBK);
+// every other one by its number ("&#8364;").
+AnsiString HtmlCharReference(Cardinal code);
 // Text for an attribute value: "&", "<", ">" and the double quote as entities, a control
 // character that HTML may not hold as the replacement character.
 AnsiString HtmlEscapeAttr(std::string_view text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/ExportRoutines.h"
 #include "core/KxErrors.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -301,7 +302,7 @@ AnsiString RawUnicodeToHtml(std::string_view raw, bool noEscape) {
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
         code = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
       if (IsHtmlTextChar(Cardinal(code)))
-        out += "&#" + std::to_string(code) + ";";
+        out += HtmlCharReference(Cardinal(code));
       else
         out += kHtmlReplacementChar;
       prevSpace = false;

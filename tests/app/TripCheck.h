@@ -1194,6 +1194,12 @@ class TTripCheck {
 
 // The faults of D that are not known to be open, and a short document that still shows the first
 // of them: the document shrunk while that pair still finds that property broken.
+// The one trip check of the test program: its services stand while every test uses them.
+inline TTripCheck& TripChecker() {
+  static TTripCheck* check = new TTripCheck;
+  return *check;
+}
+
 inline std::string TripReport(TTripCheck& check, const TTripDocument& d, const std::vector<TTripFault>& faults) {
   std::string report;
   const TTripFault* first = nullptr;

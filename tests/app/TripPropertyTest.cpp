@@ -16,15 +16,6 @@
 #include "../support/FuzzMutate.h"
 #include "TripCheck.h"
 
-namespace {
-
-kx::test::TTripCheck& TripChecker() {
-  static kx::test::TTripCheck* check = new kx::test::TTripCheck;
-  return *check;
-}
-
-}  // namespace
-
 namespace kx::test {
 namespace {
 

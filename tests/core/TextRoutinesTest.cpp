@@ -262,6 +262,8 @@ TEST(HtmlText, EscapingAndSpaces) {
       {u"a   b", "a &nbsp; b"},
       {u"<a&b>\"", "&lt;a&amp;b&gt;&quot;"},
       {u"\u4e2d\u00a0x", "&#20013;&nbsp;x"},
+      // U+00A1 to U+00FF by name: a reader of a GBK page takes "&#233;" as a byte of GBK.
+      {u"caf\u00e9\u00a1\u00bd\u00d7\u00ff\u0100", "caf&eacute;&iexcl;&frac12;&times;&yuml;&#256;"},
       // A character beyond the Basic Multilingual Plane is one reference. What HTML may not hold
       // (a lone half of a pair, C0 and C1 controls, DEL, a non-character) is written as the
       // replacement character; tab, line feed and carriage return stay.

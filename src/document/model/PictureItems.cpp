@@ -683,7 +683,7 @@ AnsiString HtmlAltText(const TCusDocElement& item, const AnsiString& alt, TkxCus
   AnsiString a;
   SplitByCodePage(CheckBoxTextW(item, document->GetItemText(itemNo), codePage), codePage,
                   [&a](const AnsiString& bytes, char32_t code) {
-                    a += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAttr(bytes);
+                    a += bytes.empty() ? HtmlCharReference(code) : HtmlEscapeAttr(bytes);
                   });
   return a;
 }

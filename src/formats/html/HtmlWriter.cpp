@@ -78,7 +78,7 @@ void TkxCustomValue::GetHtmlLinkOpen(Integer index, const AnsiString& extraAttri
   if (target.empty()) {
     const Integer cp = GetDoOriginIndex() != 0 ? GetDoOriginIndex() : CP_ACP;
     SplitByCodePage(ItemLinkTarget(*item), cp, [&href](const AnsiString& bytes, char32_t code) {
-      href += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAttr(bytes);
+      href += bytes.empty() ? HtmlCharReference(code) : HtmlEscapeAttr(bytes);
     });
   }
   if (title.empty()) title = MakeHintAttribute(3, LinkHintTitle(item->Hint));
@@ -128,7 +128,7 @@ AnsiString HtmlTitleAndCharset(std::string_view title, Integer pageCodePage, con
   } else {
     SplitByCodePage(Utf8ToWide(title), pageCodePage == 0 ? CP_ACP : pageCodePage,
                     [&text](const AnsiString& bytes, char32_t code) {
-                      text += bytes.empty() ? "&#" + std::to_string(code) + ";" : HtmlEscapeAnsi(bytes, false);
+                      text += bytes.empty() ? HtmlCharReference(code) : HtmlEscapeAnsi(bytes, false);
                     });
   }
   AnsiString s = "<title>" + text + "</title>\r\n";
