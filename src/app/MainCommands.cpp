@@ -863,6 +863,7 @@ void TFHTMB::ShowFontSizeName() {
 // Context menus.
 
 void TFHTMB::EditDocumentClick(TObject*) {
+  lossReadOnly_ = false;
   Rich->ChangeReadOnly(false);
   ButtonNamed("BtnDocReadOnly")->SetDown(false);
 }

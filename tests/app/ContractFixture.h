@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/model/DocItem.h"
+#include "document/model/PictureItems.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/rtl/CodePage.h"
@@ -20,6 +21,21 @@ inline std::string OneParagraphContract(const std::string& utf8) {
   TCusDocElement* item = CreateDocItem(0, editor.GetValue());
   item->ParaNo = 0;
   editor.GetValue()->AppendItem(Utf8ToAnsi(utf8, 936), item);
+  return editor.SaveToString();
+}
+
+// A paragraph of text and a 5×5 picture after it, in a contract whose text styles are stored.
+inline std::string ContractWithPicture(const std::string& utf8) {
+  TFormat sheet(nullptr);
+  sheet.kxTextFormats.GetItem(0)->Unicode = false;
+  TCusPageWeaver editor(nullptr);
+  editor.SetStyle(&sheet);
+  editor.SetBounds(0, 0, 300, 200);
+  editor.HandleNeeded();
+  TCusDocElement* item = CreateDocItem(0, editor.GetValue());
+  item->ParaNo = 0;
+  editor.GetValue()->AppendItem(Utf8ToAnsi(utf8, 936), item);
+  editor.GetValue()->AddItem("", TKxPictureEle::New(0, std::make_unique<TBitmap>(5, 5), editor.GetValue()));
   return editor.SaveToString();
 }
 
