@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "app/MainForm.h"
 #include "app/dialogs/LibraryNotWritten.h"
 #include "app/Startup.h"
+#include "core/Similarity.h"
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/settings/PageSetup.h"
@@ -1190,6 +1192,34 @@ TEST_F(MainFormTest, AContractReadWithLossesOpensReadOnlyAndKeepsItsStoredForm) 
   }
 }
 
+
+// A pasted native block whose picture bytes are no picture comes in with the picture's mark, and
+// the person is told once what is missing; a sound block pastes without a word.
+TEST_F(MainFormTest, APastedBlockReadWithLossesIsSaid) {
+  WriteSoundLibrary();
+  ShowForm();
+  const TDocStringBlock sound = ReadDocString(test::ContractWithPicture("附件"));
+  std::string damaged = sound.NativeStream;
+  const size_t at = damaged.find("TBitmap\r\n\x86\x00\x00\x00" "BM"s);
+  ASSERT_NE(at, std::string::npos);
+  damaged.replace(at + 13, 2, "XX");
+  const auto paste = [&](const std::string& stream) {
+    services->Dialogs.Calls.clear();
+    const uint32_t n = uint32_t(stream.size() + 4);
+    std::string block(8, '\0');
+    std::memcpy(&block[4], &n, 4);
+    Services().Clipboard->SetContent({{CF_RAF, block + stream}});
+    form->Rich->Paste();
+    return MessageTexts();
+  };
+  EXPECT_TRUE(paste(sound.NativeStream).empty());
+  const std::vector<std::string> said = paste(damaged);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("粘贴或拖入的内容已部分损坏"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("损坏图片的标记"), std::string::npos) << said[0];
+  EXPECT_NE(DocText().find("附件||附件|"), std::string::npos) << DocText();
+  EXPECT_FALSE(form->Rich->IsReadOnly());
+}
 
 }  // namespace
 }  // namespace kx
