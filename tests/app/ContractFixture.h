@@ -11,7 +11,9 @@
 
 namespace kx::test {
 
-inline std::string OneParagraphContract(const std::string& utf8) {
+// A contract of one paragraph of text (8-bit, in the system code page), with a 5×5 picture after
+// it when Picture is set.
+inline std::string OneParagraphContract(const std::string& utf8, bool picture = false) {
   TFormat sheet(nullptr);
   sheet.kxTextFormats.GetItem(0)->Unicode = false;
   TCusPageWeaver editor(nullptr);
@@ -21,22 +23,11 @@ inline std::string OneParagraphContract(const std::string& utf8) {
   TCusDocElement* item = CreateDocItem(0, editor.GetValue());
   item->ParaNo = 0;
   editor.GetValue()->AppendItem(Utf8ToAnsi(utf8, 936), item);
+  if (picture)
+    editor.GetValue()->AddItem("", TKxPictureEle::New(0, std::make_unique<TBitmap>(5, 5), editor.GetValue()));
   return editor.SaveToString();
 }
 
-// A paragraph of text and a 5×5 picture after it, in a contract whose text styles are stored.
-inline std::string ContractWithPicture(const std::string& utf8) {
-  TFormat sheet(nullptr);
-  sheet.kxTextFormats.GetItem(0)->Unicode = false;
-  TCusPageWeaver editor(nullptr);
-  editor.SetStyle(&sheet);
-  editor.SetBounds(0, 0, 300, 200);
-  editor.HandleNeeded();
-  TCusDocElement* item = CreateDocItem(0, editor.GetValue());
-  item->ParaNo = 0;
-  editor.GetValue()->AppendItem(Utf8ToAnsi(utf8, 936), item);
-  editor.GetValue()->AddItem("", TKxPictureEle::New(0, std::make_unique<TBitmap>(5, 5), editor.GetValue()));
-  return editor.SaveToString();
-}
+inline std::string ContractWithPicture(const std::string& utf8) { return OneParagraphContract(utf8, true); }
 
 }  // namespace kx::test

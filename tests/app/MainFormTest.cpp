@@ -1193,6 +1193,24 @@ TEST_F(MainFormTest, AContractReadWithLossesOpensReadOnlyAndKeepsItsStoredForm) 
 }
 
 
+// A contract with tables (the sample library's first one) whose text styles hold a setting the
+// reader does not know: the tables' cells, read after the styles, do not hide the loss.
+TEST_F(MainFormTest, ALossReadBeforeTheTablesIsSaid) {
+  TTemplateLibrary sample;
+  sample.LoadLibraryFile(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk");
+  TDocStringBlock block = ReadDocString(GetRecordContent(sample.GetRecord(1)));
+  const size_t at = block.NativeStream.find("\x0a" "FontHeight");
+  ASSERT_NE(at, std::string::npos);
+  block.NativeStream.replace(at + 10, 1, "X");
+  WriteLibrary({{"合同范本", 0, 0, ""}, {"商品买卖合同", 1, 1, MakeDocString(block.PageSetupText, block.NativeStream)}});
+  ShowForm();
+  ASSERT_GT(form->Rich->GetItemCount(), 10);
+  const std::vector<std::string> said = MessageTexts();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("样式中无法识别的设置"), std::string::npos) << said[0];
+  EXPECT_TRUE(form->Rich->IsReadOnly());
+}
+
 // A pasted native block whose picture bytes are no picture comes in with the picture's mark, and
 // the person is told once what is missing; a sound block pastes without a word.
 TEST_F(MainFormTest, APastedBlockReadWithLossesIsSaid) {
