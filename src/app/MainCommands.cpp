@@ -350,7 +350,7 @@ void TFHTMB::WireCommands() {
   };
   // Pasted or dropped contract data that came in only in part: the person learns what is missing.
   Rich->OnReadLosses = [](TCusPageWeaver*, Word warnings) {
-    Inform("粘贴或拖入的内容已部分损坏，插入时" + ReadLossesText(warnings) + "；其余的内容已经插入。");
+    Inform("粘贴或拖入的内容已部分损坏，插入时" + ReadLossesText(warnings) + "。");
   };
 }
 
