@@ -348,6 +348,10 @@ void TFHTMB::WireCommands() {
            : reason == "can not drop the form here"         ? kTableDropRefused
                                                            : kTableInCellRefused);
   };
+  // Pasted or dropped contract data that came in only in part: the person learns what is missing.
+  Rich->OnReadLosses = [](TCusPageWeaver*, Word warnings) {
+    Inform("粘贴或拖入的内容已部分损坏，插入时" + ReadLossesText(warnings) + "。");
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -863,6 +867,7 @@ void TFHTMB::ShowFontSizeName() {
 // Context menus.
 
 void TFHTMB::EditDocumentClick(TObject*) {
+  lossReadOnly_ = false;
   Rich->ChangeReadOnly(false);
   ButtonNamed("BtnDocReadOnly")->SetDown(false);
 }

@@ -14,6 +14,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "drawing/Environment.h"
+#include "document/stream/NativeStream.h"
 #include "editor/exchange/Converter.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/controls/Services.h"
@@ -730,6 +731,7 @@ bool TFHTMB::StoreCurrentContract(Integer index) {
 }
 
 void TFHTMB::DocReadOnlyClick(bool readOnly) {
+  lossReadOnly_ = false;
   // A read-only document is never stored: what was changed before it became read-only is
   // stored now, and written with the next write of the library (the timer's at the latest).
   if (readOnly && CurrentNodeIndex >= 0 && TemplateLibrary().IsContract(CurrentNodeIndex)) {
@@ -772,6 +774,12 @@ void TFHTMB::TreeMBChange(TObject*, TTreeNode* Node) {
 void TFHTMB::OpenContract(Integer index, TTreeNode* node) {
   // Until the content has loaded, the editor's document belongs to no record.
   shownRecord_ = TLibraryRecordId();
+  // A contract made read-only for what its reading lost leaves the editor as it found it.
+  if (lossReadOnly_) {
+    lossReadOnly_ = false;
+    Rich->ChangeReadOnly(false);
+    ButtonNamed("BtnDocReadOnly")->SetDown(false);
+  }
   const AnsiString content = GetRecordContent(TemplateLibrary().GetRecord(index));
   try {
     if (content.empty()) {
@@ -790,6 +798,41 @@ void TFHTMB::OpenContract(Integer index, TTreeNode* node) {
   TabSheet2->SetCaption(node->Text);
   Rich->DocumentTitle = node->Text;
   Rich->SetCaretLineColumn(0, 0);
+  if (!content.empty()) SayReadLosses(node->Text);
+}
+
+std::string ReadLossesText(Word warnings) {
+  // A text converted between a code page and UTF-16 keeps every letter: no loss.
+  static const std::pair<Word, const char*> kinds[] = {
+      {kxrwBadPictureClass, "去掉了类型无法识别的图片"},
+      {kxrwInvalidPicture, "无法读出的图片换成了损坏图片的标记"},
+      {kxrwBadImageIndex, "列表图标的编号超出范围，换成了第一个图标"},
+      {kxrwBadControl, "去掉了无法读出的控件"},
+      {kxrwStyleRefRepaired, "指向不存在的样式或列表的文字、段落和编号改用了第一种样式或被去掉"},
+      {kxrwUnknownStyleProperty, "样式中无法识别的设置被略去"},
+  };
+  std::string text;
+  for (const auto& [bit, what] : kinds)
+    if (warnings & bit) text += (text.empty() ? "" : "；") + std::string(what);
+  return text;
+}
+
+void TFHTMB::SayReadLosses(const std::string& caption) {
+  const std::string lost = ReadLossesText(Rich->ExtraOptions);
+  if (lost.empty()) return;
+  // The editor shows less than the library holds: an edit stored back would replace the stored
+  // contract with it. It opens read-only, so that the stored one stays until the person chooses
+  // to edit what could be read.
+  if (!Rich->IsReadOnly()) {
+    Rich->ChangeReadOnly(true);
+    ButtonNamed("BtnDocReadOnly")->SetDown(true);
+    lossReadOnly_ = true;
+  }
+  Services().Dialogs->MessageBox(
+      "合同“" + caption + "”已部分损坏，打开时" + lost +
+          "。\n\n这份合同以只读方式打开，模板库中保存的内容保持原样。要修改它，请松开“文档只读”按钮；"
+          "修改后的合同会替换模板库中保存的内容，上述损坏的部分不再保留。",
+      "信息", MB_OK | MB_ICONWARNING);
 }
 
 void TFHTMB::EnableToolBars(bool enabled) {

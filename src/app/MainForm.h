@@ -39,6 +39,10 @@ TTemplateLibrary& TemplateLibrary();
 // The one open-picture dialog, made on first use and shared by every picture command.
 TOpenDialog& PictureOpenDialog();
 
+// What reading a document lost or changed, named for a message ("" when nothing was): Warnings
+// are the reader's warnings (the kxrw flags).
+std::string ReadLossesText(Word warnings);
+
 // The folder view: a scroll box that draws the divider between its two columns of names.
 class TFolderView : public TScrollBox {
  public:
@@ -270,6 +274,8 @@ class TFHTMB : public TForm {
   // An edit of the open contract: the timer starts again.
   void ContractEdited();
   void OpenContract(Integer index, TTreeNode* node);
+  // Says what reading the opened contract lost, and opens it read-only then.
+  void SayReadLosses(const std::string& caption);
   void EnableToolBars(bool enabled);
   void ClearFolderLabels();
   void ShowError(const std::exception& e);
@@ -290,6 +296,9 @@ class TFHTMB : public TForm {
   std::vector<TFolderLabel*> folderLabels_;
   TLibraryRecordId shownRecord_;
   bool writeFailed_ = false;  // the last write failed (and was said)
+  // The open contract was made read-only because its reading lost parts of it; the next contract
+  // opens editable again unless the person pressed or released "文档只读" since.
+  bool lossReadOnly_ = false;
   bool writing_ = false;
   bool tellingWriteFailure_ = false;  // the message of a failed write is shown
   // The status bar's note of where the last export wrote its file, while no viewer opened it.

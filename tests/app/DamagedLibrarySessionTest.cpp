@@ -14,6 +14,7 @@
 
 #include "../support/Session.h"
 #include "StoredContract.h"
+#include "editor/exchange/DocString.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -241,6 +242,38 @@ TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntil
   ASSERT_EQ(::chmod(library.c_str(), 0644), 0);
   ASSERT_NO_FATAL_FAILURE(CloseLikeAWindowManager());
   EXPECT_TRUE(Contains(ReadStoredContract(library).Texts, "Kept"));
+}
+
+// The first contract's stored form made readable only in part (a text style setting the reader
+// does not know): the program opens it, says what was lost, and keeps it read-only, so that a
+// typed edit changes nothing and the close leaves the library file byte for byte.
+TEST_F(DamagedLibrarySession, AContractReadInPartIsSaidAndATypedEditLeavesItsStoredForm) {
+  if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  const std::string library = dir / "ZeDodo.zlk";
+  test::OpenStoredContract(library, [&](TCusPageWeaver&, TFormat&, TTemplateLibrary& lib) {
+    TDocStringBlock block = ReadDocString(GetRecordContent(lib.GetRecord(1)));
+    const std::string property = std::string("\x0a") + "FontHeight";
+    const size_t at = block.NativeStream.find(property);
+    ASSERT_NE(at, std::string::npos);
+    block.NativeStream.replace(at, property.size(), std::string("\x0a") + "FontHeighX");
+    lib.ReplaceRecordContent(1, MakeDocString(block.PageSetupText, block.NativeStream));
+    lib.SaveLibraryFile();
+  });
+  const std::string stored = ReadAll(library);
+
+  std::filesystem::remove(dir / "map.txt");
+  program = std::make_unique<test::TChild>(std::vector<std::string>{dir / "contract"},
+                                           Env({{"KX_CONTROL_MAP", dir / "map.txt"}}),
+                                           dir / "program.log");
+  ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
+  WaitForStillScreen();
+  Shot("losses-said");
+  Keys({"Return"});
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ReadAll(dir / "program.log");
+  TypeAtTheStart("Hello ");
+  Shot("typed-read-only");
+  ASSERT_NO_FATAL_FAILURE(CloseLikeAWindowManager());
+  EXPECT_EQ(ReadAll(library), stored);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,12 +19,14 @@
 #include "app/MainForm.h"
 #include "app/dialogs/LibraryNotWritten.h"
 #include "app/Startup.h"
+#include "core/Similarity.h"
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
+#include "editor/exchange/DocString.h"
 #include "editor/control/PageWeaver.h"
 #include "editor/dialogs/HttpText.h"
 #include "platform/controls/Services.h"
@@ -41,6 +44,7 @@ using test::TempDir;
 using test::WriteAll;
 
 using test::Gbk;
+using namespace std::string_literals;
 
 // A main window that records the translation file it hands over.
 class TRecordingFHTMB : public TFHTMB {
@@ -1104,6 +1108,135 @@ TEST_F(MainFormTest, AnXlsExportNamesTheCellsWhoseTextWasCut) {
   EXPECT_NE(text.find("32767"), std::string::npos) << text;
   const std::string tail = ": 价目!B1";
   EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << text;
+}
+
+// A contract whose stored form the reader gets through only by dropping or changing parts of it
+// (picture bytes that are no picture, a style setting it does not know) opens with what could be
+// read, says once what was lost and opens read-only: a typed edit, leaving it, the timer and the
+// close leave the stored contract byte for byte. Releasing "文档只读" lets the person edit it (the
+// edit then replaces the stored form), and the next contract opens editable again. A contract
+// read whole says nothing.
+TEST_F(MainFormTest, AContractReadWithLossesOpensReadOnlyAndKeepsItsStoredForm) {
+  const std::string sound = test::ContractWithPicture("劳动合同第一条");
+  const auto damage = [&](std::vector<std::pair<std::string, std::string>> edits) {
+    TDocStringBlock b = ReadDocString(sound);
+    for (const auto& [from, to] : edits) {
+      const size_t at = b.NativeStream.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) b.NativeStream.replace(at, from.size(), to);
+    }
+    return MakeDocString(b.PageSetupText, b.NativeStream);
+  };
+  const std::string noPicture = "TBitmap\r\n\x86\x00\x00\x00XX"s;
+  const std::string goodPicture = "TBitmap\r\n\x86\x00\x00\x00" "BM"s;
+  struct Case {
+    const char* Name;
+    std::string Content;
+    std::vector<std::string> Said;  // the losses the message names; none: no message
+  };
+  const Case cases[] = {
+      {"read whole", sound, {}},
+      {"picture bytes that are no picture", damage({{goodPicture, noPicture}}), {"损坏图片的标记"}},
+      {"unknown style setting", damage({{"\x0a" "FontHeight", "\x0a" "FontHeighX"}}), {"样式中无法识别的设置"}},
+      {"both", damage({{goodPicture, noPicture}, {"\x0a" "FontHeight", "\x0a" "FontHeighX"}}),
+       {"损坏图片的标记", "样式中无法识别的设置"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string original =
+        WriteLibrary({{"合同范本", 0, 0, ""}, {"劳动合同", 1, 1, c.Content}, {"买卖合同", 1, 1, contractB}});
+    ShowForm();
+    TToolButton* readOnly = form->ButtonNamed("BtnDocReadOnly");
+    EXPECT_EQ(DocText(), "劳动合同第一条||");  // the picture stands whether its bytes were read or not
+    const std::vector<std::string> said = MessageTexts();
+    if (c.Said.empty()) {
+      EXPECT_TRUE(said.empty());
+      EXPECT_FALSE(form->Rich->IsReadOnly());
+      EXPECT_FALSE(readOnly->GetDown());
+    } else {
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find("合同“劳动合同”已部分损坏"), std::string::npos) << said[0];
+      for (const std::string& what : c.Said) EXPECT_NE(said[0].find(what), std::string::npos) << said[0];
+      EXPECT_NE(said[0].find("只读"), std::string::npos);
+      EXPECT_TRUE(form->Rich->IsReadOnly());
+      EXPECT_TRUE(readOnly->GetDown());
+      // Nothing of the reading's form reaches the library: not by leaving, the timer or the close.
+      Type("补充条款");
+      form->SelectNode(2);
+      EXPECT_FALSE(form->Rich->IsReadOnly());  // the next contract opens editable
+      EXPECT_FALSE(readOnly->GetDown());
+      form->SelectNode(1);
+      EXPECT_EQ(MessageTexts().size(), 2u);  // said again at each open
+      Type("补充条款");
+      form->LibraryTimer->Timer();
+      TCloseAction action = caFree;
+      form->FormClose(form, action);
+      EXPECT_EQ(ReadAll(LibraryPath()), original);
+
+      // Releasing "文档只读" is the person's choice to edit what could be read.
+      services->Dialogs.Calls.clear();
+      delete form;
+      form = nullptr;
+      ShowForm();
+      form->ButtonNamed("BtnDocReadOnly")->Press();
+      EXPECT_FALSE(form->Rich->IsReadOnly());
+      Type("补充条款");
+      form->SelectNode(2);
+      EXPECT_EQ(StoredContent(1), RecordContent(1));
+      EXPECT_NE(StoredContent(1), c.Content);
+      EXPECT_FALSE(form->Rich->IsReadOnly());
+    }
+    services->Dialogs.Calls.clear();
+    delete form;
+    form = nullptr;
+  }
+}
+
+
+// A contract with tables (the sample library's first one) whose text styles hold a setting the
+// reader does not know: the tables' cells, read after the styles, do not hide the loss.
+TEST_F(MainFormTest, ALossReadBeforeTheTablesIsSaid) {
+  TTemplateLibrary sample;
+  sample.LoadLibraryFile(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk");
+  TDocStringBlock block = ReadDocString(GetRecordContent(sample.GetRecord(1)));
+  const size_t at = block.NativeStream.find("\x0a" "FontHeight");
+  ASSERT_NE(at, std::string::npos);
+  block.NativeStream.replace(at + 10, 1, "X");
+  WriteLibrary({{"合同范本", 0, 0, ""}, {"商品买卖合同", 1, 1, MakeDocString(block.PageSetupText, block.NativeStream)}});
+  ShowForm();
+  ASSERT_GT(form->Rich->GetItemCount(), 10);
+  const std::vector<std::string> said = MessageTexts();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("样式中无法识别的设置"), std::string::npos) << said[0];
+  EXPECT_TRUE(form->Rich->IsReadOnly());
+}
+
+// A pasted native block whose picture bytes are no picture comes in with the picture's mark, and
+// the person is told once what is missing; a sound block pastes without a word.
+TEST_F(MainFormTest, APastedBlockReadWithLossesIsSaid) {
+  WriteSoundLibrary();
+  ShowForm();
+  const TDocStringBlock sound = ReadDocString(test::ContractWithPicture("附件"));
+  std::string damaged = sound.NativeStream;
+  const size_t at = damaged.find("TBitmap\r\n\x86\x00\x00\x00" "BM"s);
+  ASSERT_NE(at, std::string::npos);
+  damaged.replace(at + 13, 2, "XX");
+  const auto paste = [&](const std::string& stream) {
+    services->Dialogs.Calls.clear();
+    const uint32_t n = uint32_t(stream.size() + 4);
+    std::string block(8, '\0');
+    std::memcpy(&block[4], &n, 4);
+    Services().Clipboard->SetContent({{CF_RAF, block + stream}});
+    form->Rich->Paste();
+    return MessageTexts();
+  };
+  EXPECT_TRUE(paste(sound.NativeStream).empty());
+  const std::vector<std::string> said = paste(damaged);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("粘贴或拖入的内容已部分损坏"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("损坏图片的标记"), std::string::npos) << said[0];
+  EXPECT_NE(DocText().find("附件||附件|"), std::string::npos) << DocText();
+  EXPECT_FALSE(form->Rich->IsReadOnly());
 }
 
 }  // namespace

@@ -1083,7 +1083,8 @@ bool TNativeStreamReader::Run() {
 
 bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
                       TStreamInsert& params) {
-  value.SetExtraOptions(0);
+  // The warnings are those of the whole read: a table cell's data read inside it adds to them.
+  if (!(value.State & kxsfReadingCellData)) value.SetExtraOptions(0);
   // An insert position: 0 .. the item count.
   if (index > value.ItemCount()) index = value.ItemCount();
   if (index < 0) index = 0;

@@ -54,6 +54,10 @@ enum : Word {
   kxrwInvalidPicture = 0x40,
   kxrwUnknownStyleProperty = 0x80,
 };
+// The warnings of a read that dropped or changed a part of what it read (a text converted
+// between its code page and UTF-16 keeps every letter).
+constexpr Word kxrwLosses = kxrwBadPictureClass | kxrwBadControl | kxrwStyleRefRepaired |
+                            kxrwBadImageIndex | kxrwInvalidPicture | kxrwUnknownStyleProperty;
 
 // Section kinds of a -9 record.
 enum : Integer {

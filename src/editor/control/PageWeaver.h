@@ -424,6 +424,9 @@ using TCellPopupEvent = std::function<void(TCusPageWeaver* Sender, AnsiString& m
 using TCellMenuItemExecuteEvent =
     std::function<void(TCusPageWeaver* Sender, const AnsiString& caption)>;
 using TPasteErrorEvent = std::function<void(TCusPageWeaver* Sender, const AnsiString& message)>;
+// A paste or drop whose native data was read only by dropping or changing parts of it: Warnings
+// are the reader's (kxrwLosses flags).
+using TReadLossesEvent = std::function<void(TCusPageWeaver* Sender, Word warnings)>;
 using TBeforePasteEvent = std::function<void(TObject* Sender, bool& doPaste)>;
 // The drag-and-drop events. Effects are DROPEFFECT_ values; AllowedEffects a set of four flags
 // none, copy, move, link in bits 0..3 (the OLE copy, move and link bits moved up one place); points
@@ -514,6 +517,7 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TCellPopupEvent OnCellPopup;
   TCellMenuItemExecuteEvent OnCellMenuItemExecute;
   TPasteErrorEvent OnPasteError;
+  TReadLossesEvent OnReadLosses;
   TOleDragEnterEvent OnOleDragEnter;
   TOleDragOverEvent OnOleDragOver;
   TOleDragDropEvent OnOleDragDrop;
@@ -926,6 +930,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // change was allowed and the insertion failed.
   bool InsertStream(TStream& stream);
   bool InsertNativeFile(const std::string& fileName);
+  // What the native insertions of the paste or drop under way lost (kept by the root editor),
+  // and its report to the editor that handles OnReadLosses (the last thing a paste or drop does).
+  Word readLosses_ = 0;
+  TReadLossesEvent TakeReadLossesReport(Word& warnings);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
   // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting

@@ -140,6 +140,7 @@ void TCusPageWeaver::Paste() {
     if (!doPaste) return;
   }
   bool tablesRefused = false;
+  GetRootEditor()->readLosses_ = 0;
   try {
     bool done = HasRafFormat() && PasteRaf();
     if (!done && HasRtfFormat()) done = PasteRtf();
@@ -154,8 +155,15 @@ void TCusPageWeaver::Paste() {
     flags.TablePasted = false;
     RenamePastedTables();
   }
-  // Last: the handler may close the editor.
-  if (tablesRefused && OnPasteError) OnPasteError(GetRootEditor(), "can not paste the copied form here");
+  // Last: the handlers may close the editor.
+  Word lost = 0;
+  const TReadLossesEvent sayLosses = TakeReadLossesReport(lost);
+  TCusPageWeaver* root = GetRootEditor();
+  if (tablesRefused && OnPasteError) {
+    const TPasteErrorEvent sayRefused = OnPasteError;
+    sayRefused(root, "can not paste the copied form here");
+  }
+  if (sayLosses) sayLosses(root, lost);
 }
 
 // What came in from the last insertion at the caret of the innermost editor.
@@ -309,7 +317,20 @@ void TCusPageWeaver::GetPasteBaseFolder(std::string& folder) {
 // Insertion of streams ----------------------------------------------------------------------------
 
 bool TCusPageWeaver::InsertStream(TStream& stream) {
-  return RunInsertion([&](TDocValue& v) { return v.InsertNativeStream(stream); }, true);
+  const bool ok = RunInsertion([&](TDocValue& v) { return v.InsertNativeStream(stream); }, true);
+  GetRootEditor()->readLosses_ |= Word(GetInnermostEditor()->ExtraOptions & kxrwLosses);
+  return ok;
+}
+
+TReadLossesEvent TCusPageWeaver::TakeReadLossesReport(Word& warnings) {
+  TCusPageWeaver* root = GetRootEditor();
+  warnings = root->readLosses_;
+  root->readLosses_ = 0;
+  if (!warnings) return nullptr;
+  // A cell editor lies on the editor of its table, which reports for it.
+  for (TWinControl* c = this; c; c = c->GetParent())
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnReadLosses) return e->OnReadLosses;
+  return nullptr;
 }
 
 bool TCusPageWeaver::InsertNativeFile(const std::string& fileName) {

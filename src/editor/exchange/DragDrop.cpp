@@ -417,6 +417,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     offset = v->DropCaret->Offset;
   }
   bool stepOpen = false, refused = false, tablesRefused = false, sourceLost = false, inCell = false;
+  GetRootEditor()->readLosses_ = 0;
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -506,12 +507,17 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
   // Told last: the handler may show a message while the drop is over.
   // A cell editor lies on the editor of its table, which reports for it.
+  Word lost = 0;
+  const TReadLossesEvent sayLosses = TakeReadLossesReport(lost);
+  TCusPageWeaver* root = GetRootEditor();
   if (refused || tablesRefused)
     for (TWinControl* c = this; c; c = c->GetParent())
       if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
-        e->OnPasteError(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
+        const TPasteErrorEvent sayRefused = e->OnPasteError;
+        sayRefused(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
         break;
       }
+  if (sayLosses) sayLosses(root, lost);
   return result;
 }
 

@@ -1042,6 +1042,33 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   }
 }
 
+// A dropped native file read only in part (a text style setting the reader does not know) comes
+// in with what could be read and reports what was lost, once; one read whole reports nothing.
+TEST_F(DropTest, ADroppedNativeFileReadInPartReportsItsLosses) {
+  editor->DropFormats |= 0x100;
+  test::TempDir dir;
+  const std::string sound = NativeOf("N");
+  std::string damaged = sound;
+  const size_t at = damaged.find("\x0a" "FontHeight");
+  ASSERT_NE(at, std::string::npos);
+  damaged[at + 10] = 'X';
+  WriteFileAtomic(dir / "sound.raf", sound);
+  WriteFileAtomic(dir / "damaged.raf", damaged);
+  std::vector<Word> reports;
+  editor->OnReadLosses = [&](TCusPageWeaver*, Word warnings) { reports.push_back(warnings); };
+  for (const auto& [file, said] : {std::pair<const char*, std::vector<Word>>{"sound.raf", {}},
+                                   {"damaged.raf", {Word(kxrwUnknownStyleProperty)}}}) {
+    SCOPED_TRACE(file);
+    Build("ab");
+    reports.clear();
+    TDataObject data;
+    data.Files = {dir / file};
+    EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_COPY);
+    EXPECT_EQ(Doc(), "aNb");
+    EXPECT_EQ(reports, said);
+  }
+}
+
 // A dropped text file that could not be read whole says which code page it took, as its import
 // does; one read whole, or a file of another kind, says nothing.
 TEST_F(DropTest, ADroppedTextWithUnconvertiblePairsSaysItsCodePage) {
