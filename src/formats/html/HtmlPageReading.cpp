@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -157,6 +158,9 @@ class TPageWalk {
 
  private:
   unsigned U(size_t i) const { return i < n_ ? PageUnit(p_[i]) : 0; }
+  bool PageOfBytes() const {
+    return coding_ == TPageCoding::Gb || coding_ == TPageCoding::Big5 || coding_ == TPageCoding::Bytes;
+  }
 
   // Whether the ASCII text stands at I, letters in either case.
   bool Ahead(size_t i, std::string_view text) const {
@@ -341,7 +345,13 @@ class TPageWalk {
       }
       if (j == digits) return i + 1;
       const size_t end = j < limit && U(j) == ';' ? j + 1 : j;
-      if (value >= 0x10000 && value <= 0x10FFFF) Edit(i, end, PageReferenceOf(value));
+      if (value >= 0x10000 && value <= 0x10FFFF)
+        Edit(i, end, PageReferenceOf(value));
+      // The converter takes a number below 256 in a page of another encoding than Unicode for a
+      // byte of that encoding (é under GB18030 becomes half a character): the Latin-1 letters go
+      // by their names, which it reads under every encoding.
+      else if (value >= 0xA0 && value <= 0xFF && PageOfBytes())
+        Edit(i, end, HtmlCharReference(value));
       return end;
     }
     size_t j = i + 1;

@@ -138,6 +138,10 @@ TEST_F(HtmlImportLibreOffice, PagesAsBrowsersSaveThemComeInAsTheyRead) {
       {"gbk-undeclared.html", page("", "\x88\xD2\xBC\xD7\xB7\xBD\xD6\xD0"), read + "堃甲方中" + rest},
       // 嘅 and U+20021 are Hong Kong's characters.
       {"big5.html", page("<meta charset=\"big5\">", "\x9D\xEF\x9C\x71\xA4\xA4"), read + "嘅𠀡中" + rest},
+      // Latin-1 letters as numbers in pages of Chinese and Cyrillic encodings.
+      {"gbk-latin.html", page("<meta charset=\"gbk\">", "&#233;&#xE0;&#189;&#160;z&#255;&#256;\xD6\xD0"),
+       read + "éà½\u00A0zÿĀ中" + rest},
+      {"cyrillic-latin.html", page("<meta charset=\"windows-1251\">", "&#233;&#xE9;\xC0"), read + "ééА" + rest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -67,6 +67,21 @@ TEST(HtmlPageReading, LettersBeyondTheBmpBecomeSurrogateReferencesWhereTheyAreTe
   }
 }
 
+// Latin-1 letters as numbers go by their names in a page of another encoding than Unicode (the
+// converter takes such a number for a byte of the page's encoding); a Unicode page keeps them.
+TEST(HtmlPageReading, LatinLettersAsNumbersGoByTheirNamesInPagesOfBytes) {
+  const std::string refs = "<p title=\"&#233;\">&#233;&#xE9;&#160;&#255;&#159;&#256;&eacute;</p>";
+  const std::string named = "<p title=\"&eacute;\">&eacute;&eacute;&nbsp;&yuml;&#159;&#256;&eacute;</p>";
+  for (const char* label : {"gbk", "big5", "windows-1251"}) {
+    SCOPED_TRACE(label);
+    const std::string meta = std::string("<meta charset=\"") + label + "\">";
+    const std::string out = HtmlPageForConverter(meta + refs);
+    EXPECT_NE(out.find(named), std::string::npos) << out;
+    EXPECT_EQ(HtmlPageForConverter(out), out);
+  }
+  EXPECT_EQ(HtmlPageForConverter(std::string(kUtf8Meta) + refs), std::string(kUtf8Meta) + refs);
+}
+
 TEST(HtmlPageReading, ChineseLabelsAndMissingDeclarationsAreThoseOfTheBytes) {
   const std::string p = kPair20000;
   const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
