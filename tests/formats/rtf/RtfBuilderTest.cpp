@@ -1088,5 +1088,40 @@ TEST(RtfBuilder, BadNumbersInFieldsAndNumberingAreIgnored) {
   EXPECT_EQ(Dump(doc), "#|ab") << "the numbering of an unknown level still numbers the paragraph";
 }
 
+// Numbered paragraphs in table cells, a nested table's too, count with the document's list and
+// show their numbers, as LibreOffice reads them: 1. and 2. in the cells, 3. in the nested table,
+// 4. after the table.
+TEST(RtfBuilder, ListParagraphsInCellsAreNumberedWithTheDocument) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+      "\\pard\\plain\\f0\\fs24 before\\par\\trowd\\cellx3000\\cellx6000"
+      "\\pard\\intbl\\ls1\\ilvl0{\\listtext 1.\\tab}first\\par"
+      "\\pard\\intbl\\ls1\\ilvl0{\\listtext 2.\\tab}second\\cell"
+      "\\pard\\intbl\\itap2\\ls1\\ilvl0{\\listtext 3.\\tab}nested\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\nestrow}"
+      "{\\nonesttables\\par}\\pard\\intbl\\itap1\\cell\\row"
+      "\\pard\\ls1\\ilvl0{\\listtext 4.\\tab}after\\par}";
+  TRtfWriterDoc d;
+  d.EditorModes();
+  ASSERT_EQ(d.Read(rtf), 0);
+  std::vector<std::string> numbers;
+  std::function<void(TkxCustomValue&)> collect = [&](TkxCustomValue& doc) {
+    for (Integer i = 0; i < doc.ItemCount(); ++i) {
+      if (auto* m = dynamic_cast<TFlager*>(doc.GetItem(i))) numbers.push_back(m->MarkerText);
+      if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i)))
+        for (Integer r = 0; r < t->RowCount(); ++r)
+          for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+            if (TInFormCell* cell = t->GetCell(r, c)) collect(*cell);
+    }
+  };
+  collect(d);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1.", "2.", "3.", "4."}));
+  TFlagers* list = d.GetMarkerList(false);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Count(), 4);
+}
+
 }  // namespace
 }  // namespace kx::test
