@@ -25,7 +25,6 @@ struct TOurLine {
   std::u32string Marker;  // the list marker's letters, empty without one
   std::u32string Text;    // the line's letters, blanks left out
   bool BoxFont = false;   // it holds a character of a picture font (a check box's box)
-  bool Unnumbered = false;  // a list marker that shows nothing (one in a table cell)
   bool Numbered = false;    // a list marker that shows a number
 };
 
@@ -44,7 +43,6 @@ void CollectOurLines(TkxCustomValue& v, std::vector<TOurLine>& lines) {
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
       const std::u32string shown = trip_check::Letters(trip_check::MarkerShown(*marker, v));
       lines.back().Marker += shown;
-      if (shown.empty()) lines.back().Unnumbered = true;
       const TNodeLevel* level = marker->GetLevelInfo(v.GetStyle());
       if (level && level->HasCounter()) lines.back().Numbered = true;
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
@@ -73,9 +71,6 @@ const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
       {"check box",
        "a check box's box is a picture font's character, which LibreOffice shows as that font's "
        "byte: the letters around it are what is compared"},
-      {"list number in a cell",
-       "known open: a list paragraph read into a table cell holds a marker without its number, which our "
-       "writer writes as an empty number text beside the list; LibreOffice counts it from the list table"},
   };
   return leeways;
 }
@@ -101,7 +96,6 @@ const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool
     return "bullet";
   if (last && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size())
     return "level of the last paragraph";
-  if (ours.Unnumbered && EndsWith(theirs, ours.Text)) return "list number in a cell";
   if (ours.BoxFont) {
     const std::u32string a = WithoutPictureChars(ours.Text), b = WithoutPictureChars(theirs);
     if (b == WithoutPictureChars(ours.Marker) + a || (!ours.Marker.empty() && EndsWith(b, a) && b.size() > a.size()))
