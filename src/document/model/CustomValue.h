@@ -296,6 +296,11 @@ class TkxCustomValue {
   virtual void RemoveMarkerFromList(TCusDocElement* item, bool keepNumbering);
   // Renumbers the marker list from the marker at item Index.
   void RenumberMarkersFrom(Integer index, bool create);
+  // The markers of the values this one holds (table cells, nested ones too) that are not listed
+  // join the marker list in document order, and each list that gained one counts again: a
+  // reader fills a table's cells before the table stands in the document, when they have no
+  // list to join, and a marker outside the list shows no number.
+  void JoinNestedMarkersToList();
   // The marker at or before item Index in document order, nested documents included, continuing
   // into the values that hold this one; nil when none.
   TCusDocElement* FindPrevMarker(Integer index);

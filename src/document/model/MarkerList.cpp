@@ -1,6 +1,8 @@
 // The list of list markers that a top document value keeps in document order, nested documents
 // included, so that numbering runs across table cells.
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "document/model/CustomValue.h"
 #include "document/model/ListMarker.h"
@@ -47,6 +49,49 @@ TFlager* LastMarkerFrom(TkxCustomValue& value, Integer index) {
   return nullptr;
 }
 }  // namespace
+
+namespace {
+struct TNestedMarkerJoin {
+  TFlagers* List = nullptr;
+  TFlager* Prev = nullptr;
+  bool Joined = false;
+
+  void Walk(TkxCustomValue& value, bool nested) {
+    for (Integer i = 0; i < value.ItemCount(); ++i) {
+      TCusDocElement* item = value.GetItem(i);
+      if (auto* m = item->StyleNo == kxsListMarker ? dynamic_cast<TFlager*>(item) : nullptr) {
+        if (nested) Join(value, i, m);
+        Prev = m;
+        continue;
+      }
+      std::vector<TkxCustomValue*> children;
+      TKxSaveChildValue* state = nullptr;
+      for (TkxCustomValue* child = item->GetNextChild(state, 0); child; child = item->GetNextChild(state, 4))
+        children.push_back(child);
+      delete state;
+      for (TkxCustomValue* child : children) Walk(*child, true);
+    }
+  }
+  void Join(TkxCustomValue& value, Integer index, TFlager* m) {
+    if (!List) List = value.GetMarkerList(true);
+    if (!List || IndexInList(m, List) >= 0) return;
+    // The first marker of the walk follows what stands before the value walked.
+    TFlager* after = Prev ? Prev : static_cast<TFlager*>(value.FindPrevMarker(index - 1));
+    InsertMarker(*List, m, after);
+    Joined = true;
+  }
+};
+}  // namespace
+
+void TkxCustomValue::JoinNestedMarkersToList() {
+  TNestedMarkerJoin join;
+  join.Walk(*this, false);
+  if (!join.Joined) return;
+  std::set<Integer> lists;
+  for (Integer i = 0; i < join.List->Count(); ++i)
+    if (join.List->Get(i)->ListNo >= 0 && lists.insert(join.List->Get(i)->ListNo).second)
+      RenumberMarkers(*join.List, i, GetStyle());
+}
 
 TCusDocElement* TkxCustomValue::FindPrevMarker(Integer index) {
   TkxCustomValue* value = this;

@@ -1130,6 +1130,8 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
   }
   if (!params.InsertMode) value.SpreadParaNo(start);
   if (outermost) value.FreeLoadTargets();
+  // The markers of the tables' cells were read before their tables stood in the document.
+  if (outermost && !(value.State & kxsfReadingCellData)) value.JoinNestedMarkersToList();
   reader.FinishPending(ok);
   return ok;
 }

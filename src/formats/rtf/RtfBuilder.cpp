@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <new>
-#include <set>
 
 #include "core/GraphicRoutines.h"
 #include "core/KxErrors.h"
@@ -226,68 +225,16 @@ void TRtfBuild::Bind() {
   listCountBefore_ = sheet_->kxListFormats.GetCount();
 }
 
-namespace {
-
-// The list markers in the cells of a document's tables, nested tables too, join the document's
-// marker list in document order: a table's cells were filled before the table stood in the
-// document, when they had no list to join, and a marker outside the list shows no number.
-class TCellMarkerLister {
- public:
-  explicit TCellMarkerLister(TkxCustomValue& root) : root_(root) {}
-  void Walk(TkxCustomValue& doc) {
-    for (Integer i = 0; i < doc.ItemCount(); ++i) {
-      TCusDocElement* item = doc.GetItem(i);
-      if (auto* m = item->StyleNo == kxsListMarker ? dynamic_cast<TFlager*>(item) : nullptr) {
-        Join(doc, i, m);
-        continue;
-      }
-      auto* table = dynamic_cast<TInForm*>(item);
-      if (!table) continue;
-      for (Integer r = 0; r < table->RowCount(); ++r)
-        for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c)
-          if (TInFormCell* cell = table->GetCell(r, c)) Walk(*cell);
-    }
-  }
-  // Every list that gained a marker counts again from its first marker.
-  void Renumber() {
-    if (!joined_ || !list_) return;
-    std::set<Integer> lists;
-    for (Integer i = 0; i < list_->Count(); ++i)
-      if (list_->Get(i)->ListNo >= 0 && lists.insert(list_->Get(i)->ListNo).second)
-        RenumberMarkers(*list_, i, root_.GetStyle());
-  }
-
- private:
-  void Join(TkxCustomValue& doc, Integer index, TFlager* m) {
-    if (!list_) list_ = doc.GetMarkerList(true);
-    if (!list_) return;
-    if (IndexInList(m, list_) < 0) {
-      // The first marker of the walk follows what stands before the document read into.
-      TFlager* after = prev_ ? prev_ : static_cast<TFlager*>(doc.FindPrevMarker(index - 1));
-      InsertMarker(*list_, m, after);
-      joined_ = true;
-    }
-    prev_ = m;
-  }
-  TkxCustomValue& root_;
-  TFlagers* list_ = nullptr;
-  TFlager* prev_ = nullptr;
-  bool joined_ = false;
-};
-
-}  // namespace
-
 void TRtfBuild::End() {
   try {
     RefreshMarker();
   } catch (...) {
   }
   FreeOpenTables(tables_);
+  // The cells' markers were read before their tables stood in the document: they join its list.
+  target_->JoinNestedMarkersToList();
   // The list markers of the table builder's scratch cells left the document's marker list without
   // renumbering (as a cleared document's do): number the markers that stay from the start.
-  TCellMarkerLister cellMarkers(*target_);
-  cellMarkers.Walk(*target_);
-  cellMarkers.Renumber();
   if (TFlagers* markers = target_->GetMarkerList(false)) RenumberMarkers(*markers, 0, target_->GetStyle());
   rtfListMap_.clear();
   listStyleTaken_.clear();

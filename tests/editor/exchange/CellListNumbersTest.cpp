@@ -1,0 +1,58 @@
+// A contract whose table cells hold numbered paragraphs keeps their numbers when it is stored and
+// opened again: the cells are read before their table stands in the document, and their markers
+// join the document's list when the read ends.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/EditorOnForm.h"
+#include "document/model/ListMarker.h"
+#include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
+
+namespace kx {
+namespace {
+
+class CellListNumbers : public test::EditorOnFormTest {};
+
+std::vector<std::string> MarkerTexts(TkxCustomValue& doc) {
+  std::vector<std::string> out;
+  std::function<void(TkxCustomValue&)> walk = [&](TkxCustomValue& v) {
+    for (Integer i = 0; i < v.ItemCount(); ++i) {
+      if (auto* m = dynamic_cast<TFlager*>(v.GetItem(i))) out.push_back(m->MarkerText);
+      if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i)))
+        for (Integer r = 0; r < t->RowCount(); ++r)
+          for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+            if (TInFormCell* cell = t->GetCell(r, c)) walk(*cell);
+    }
+  };
+  walk(doc);
+  return out;
+}
+
+TEST_F(CellListNumbers, NumbersInCellsSurviveStoringAndOpening) {
+  SetUpForm(500, 300);
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+      "\\pard\\plain\\f0\\fs24 before\\par\\trowd\\cellx3000\\cellx6000"
+      "\\pard\\intbl\\ls1\\ilvl0{\\listtext 1.\\tab}first\\par"
+      "\\pard\\intbl\\ls1\\ilvl0{\\listtext 2.\\tab}second\\cell"
+      "\\pard\\intbl plain\\cell\\row"
+      "\\pard\\ls1\\ilvl0{\\listtext 3.\\tab}after\\par}";
+  TMemoryStream in(rtf);
+  in.SetPosition(0);
+  ASSERT_TRUE(editor->LoadRTFFromStream(in));
+  const std::vector<std::string> expected{"1.", "2.", "3."};
+  EXPECT_EQ(MarkerTexts(*Value()), expected);
+  const std::string stored = editor->SaveToString();
+  editor->LoadFromString(stored);
+  EXPECT_EQ(MarkerTexts(*Value()), expected);
+}
+
+}  // namespace
+}  // namespace kx
