@@ -3,34 +3,17 @@
 // join the document's list when the read ends.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/EditorOnForm.h"
-#include "document/model/ListMarker.h"
 #include "platform/rtl/Streams.h"
-#include "tables/InForm.h"
+#include "support/MarkerTexts.h"
 
 namespace kx {
 namespace {
 
 class CellListNumbers : public test::EditorOnFormTest {};
-
-std::vector<std::string> MarkerTexts(TkxCustomValue& doc) {
-  std::vector<std::string> out;
-  std::function<void(TkxCustomValue&)> walk = [&](TkxCustomValue& v) {
-    for (Integer i = 0; i < v.ItemCount(); ++i) {
-      if (auto* m = dynamic_cast<TFlager*>(v.GetItem(i))) out.push_back(m->MarkerText);
-      if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i)))
-        for (Integer r = 0; r < t->RowCount(); ++r)
-          for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
-            if (TInFormCell* cell = t->GetCell(r, c)) walk(*cell);
-    }
-  };
-  walk(doc);
-  return out;
-}
 
 TEST_F(CellListNumbers, NumbersInCellsSurviveStoringAndOpening) {
   SetUpForm(500, 300);
@@ -48,10 +31,10 @@ TEST_F(CellListNumbers, NumbersInCellsSurviveStoringAndOpening) {
   in.SetPosition(0);
   ASSERT_TRUE(editor->LoadRTFFromStream(in));
   const std::vector<std::string> expected{"1.", "2.", "3."};
-  EXPECT_EQ(MarkerTexts(*Value()), expected);
+  EXPECT_EQ(test::MarkerTexts(*Value()), expected);
   const std::string stored = editor->SaveToString();
   editor->LoadFromString(stored);
-  EXPECT_EQ(MarkerTexts(*Value()), expected);
+  EXPECT_EQ(test::MarkerTexts(*Value()), expected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/graphics/Pictures.h"
 #include "support/GeneratedStream.h"
 #include "support/LargePictures.h"
+#include "support/MarkerTexts.h"
 #include "support/OfficeCorpus.h"
 #include "support/TempDir.h"
 
@@ -1106,18 +1107,7 @@ TEST(RtfBuilder, ListParagraphsInCellsAreNumberedWithTheDocument) {
   TRtfWriterDoc d;
   d.EditorModes();
   ASSERT_EQ(d.Read(rtf), 0);
-  std::vector<std::string> numbers;
-  std::function<void(TkxCustomValue&)> collect = [&](TkxCustomValue& doc) {
-    for (Integer i = 0; i < doc.ItemCount(); ++i) {
-      if (auto* m = dynamic_cast<TFlager*>(doc.GetItem(i))) numbers.push_back(m->MarkerText);
-      if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i)))
-        for (Integer r = 0; r < t->RowCount(); ++r)
-          for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
-            if (TInFormCell* cell = t->GetCell(r, c)) collect(*cell);
-    }
-  };
-  collect(d);
-  EXPECT_EQ(numbers, (std::vector<std::string>{"1.", "2.", "3.", "4."}));
+  EXPECT_EQ(MarkerTexts(d), (std::vector<std::string>{"1.", "2.", "3.", "4."}));
   TFlagers* list = d.GetMarkerList(false);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->Count(), 4);
