@@ -1093,17 +1093,10 @@ TEST(RtfBuilder, BadNumbersInFieldsAndNumberingAreIgnored) {
 // show their numbers, as LibreOffice reads them: 1. and 2. in the cells, 3. in the nested table,
 // 4. after the table.
 TEST(RtfBuilder, ListParagraphsInCellsAreNumberedWithTheDocument) {
-  const std::string rtf =
-      "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
-      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
-      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
-      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
-      "\\pard\\plain\\f0\\fs24 before\\par\\trowd\\cellx3000\\cellx6000"
-      "\\pard\\intbl\\ls1\\ilvl0{\\listtext 1.\\tab}first\\par"
-      "\\pard\\intbl\\ls1\\ilvl0{\\listtext 2.\\tab}second\\cell"
+  const std::string rtf = CellListRtf(
       "\\pard\\intbl\\itap2\\ls1\\ilvl0{\\listtext 3.\\tab}nested\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\nestrow}"
-      "{\\nonesttables\\par}\\pard\\intbl\\itap1\\cell\\row"
-      "\\pard\\ls1\\ilvl0{\\listtext 4.\\tab}after\\par}";
+      "{\\nonesttables\\par}",
+      "4.");
   TRtfWriterDoc d;
   d.EditorModes();
   ASSERT_EQ(d.Read(rtf), 0);
