@@ -7,6 +7,8 @@
 // line each) and closes the window as the person would. For scripts that drive the program as a
 // person does, KX_CONTROL_MAP names a file: while the main window is shown, the program keeps
 // writing there where the controls of the active window are on the screen (app/ControlMap.h).
+// KX_OFFICE_CONVERTER names the program that converts Word and HTML files in place of the
+// office suite's, so that such a script can hold a conversion under way as long as it looks.
 #include <QApplication>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "app/Startup.h"
 #include "document/settings/SizeNames.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/exchange/Converter.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
@@ -74,6 +77,8 @@ int main(int argc, char** argv) {
   kx::RegisterSystemClasses();
   kx::SetAppPath(kx::ExecutableFolder());
 
+  if (const char* converter = std::getenv("KX_OFFICE_CONVERTER"); converter && *converter)
+    kx::SetOfficeConverterProgram(converter);
   auto* main = app.CreateForm<kx::TFHTMB>();
   // The tests of the real window shorten the minute after which the edits reach the library.
   const char* delay = std::getenv("KX_LIBRARY_WRITE_DELAY_MS");

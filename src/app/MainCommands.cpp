@@ -171,6 +171,7 @@ void TFHTMB::WireCommands() {
   };
 
   // The menus' opening events.
+  mFile->OnClick = [this](TObject* s) { mFileClick(s); };
   mEdit->OnClick = [this](TObject* s) { mnuEditClick(s); };
   mInsert->OnClick = [this](TObject* s) { mInsertClick(s); };
   mForm1->OnClick = [this](TObject* s) { mTable1Click(s); };
@@ -286,8 +287,17 @@ void TFHTMB::WireCommands() {
   on({"BtnOutLine"}, [this](TObject*) { Rich->SetSelOutlineBorder(true); });
 
   // Tool bar "格式".
-  ComFontName->OnChange = [this](TObject* s) { ComFontNameChange(s); };
-  ComFontSize->OnChange = [this](TObject* s) { ComFontSizeChange(s); };
+  // A face or a size is applied when it is chosen from the box's list or confirmed with Enter,
+  // never while a name is being typed (nor when the box is left with what was typed).
+  for (TComboBox* box : {ComFontName, ComFontSize}) {
+    box->OnSelect = [this, box](TObject*) { FontBoxConfirmed(box); };
+    box->OnKeyDown = [this, box](TObject*, Word& key, TShiftState) {
+      if (key != VK_RETURN) return;
+      key = 0;
+      FontBoxConfirmed(box);
+    };
+    box->OnExit = [this](TObject*) { RichAfterFontFormatChange(Rich); };
+  }
   // The size box takes no typed text: only its list chooses.
   ComFontSize->OnKeyPress = [](TObject*, char& key) { key = 0; };
   on({"BtnFontColor"}, [this](TObject* s) { FontColorClick(s); });
@@ -341,7 +351,11 @@ void TFHTMB::WireCommands() {
   // The editor refuses a copied or dropped table (or block of cells) in a table cell, any paste
   // over a block of selected cells, and copied or dropped tables that cannot go in at the caret:
   // the person is told why nothing came in.
-  Rich->OnPasteError = [](TCusPageWeaver*, const AnsiString& reason) {
+  Rich->OnPasteError = [](TCusPageWeaver* sender, const AnsiString& reason) {
+    if (reason == "can not read the pasted data") {
+      Inform("粘贴的内容无法读出（" + sender->LastFileError + "），没有粘贴任何内容。");
+      return;
+    }
     Inform(reason == "can not drop a form in a cell"      ? kTableDropInCellRefused
            : reason == "can not paste over selected cells" ? kPasteOverCellsRefused
            : reason == "can not paste the copied form here" ? kTablePasteRefused
@@ -356,6 +370,14 @@ void TFHTMB::WireCommands() {
 
 // ---------------------------------------------------------------------------------------------
 // The menus' opening events.
+
+// A file is imported into, or exported from, the contract the editor shows: with a folder shown
+// there is none.
+void TFHTMB::mFileClick(TObject*) {
+  for (const char* n : {"mImport", "mExport"}) MenuItemNamed(n)->SetEnabled(ContractShown());
+}
+
+bool TFHTMB::ContractShown() { return Rich->GetEnabled() && Rich->GetVisible(); }
 
 void TFHTMB::mnuEditClick(TObject*) {
   const bool editable = Rich->GetEnabled() && !Rich->IsReadOnly();
@@ -841,6 +863,23 @@ void TFHTMB::BackColorClick(TObject*) {
   if (!ColorDialog->Execute()) return;
   if (Rich->CanFocus()) Rich->SetFocus();
   Rich->SetTextBackColor(TColor(ColorDialog->Color));
+}
+
+// What the box holds names an entry of its list (a typed name in any letter case): the editor
+// takes it. Anything else is refused with a beep, and the box shows the caret's font again.
+void TFHTMB::FontBoxConfirmed(TComboBox* box) {
+  const std::string text = Trim(box->GetText());
+  Integer entry = -1;
+  for (Integer i = 0; i < box->Items().Count() && entry < 0; ++i)
+    if (SameText(box->Items()[i], text)) entry = i;
+  if (entry < 0) {
+    MessageBeep(MB_OK);
+    RichAfterFontFormatChange(Rich);
+    return;
+  }
+  box->SetItemIndex(entry);
+  if (box == ComFontName) ComFontNameChange(box);
+  else ComFontSizeChange(box);
 }
 
 void TFHTMB::ComFontNameChange(TObject*) {

@@ -283,6 +283,9 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   Rich->Options |= kxoCopyUnicode | kxoCopyRtf;
   // Drops take documents as RTF and files beside the native format, text and pictures.
   Rich->DropFormats |= 0x02 | 0x100;
+  // Tab types a tab into the contract: the keyboard stays in it (Tab moves only between the
+  // contract's own controls), never on to the tool bars, whose boxes would take what is typed next.
+  Rich->GetValue()->KeepsKeyboard = true;
   Rich->OnChange = [this](TObject* s) {
     RichChange(s);
     ContractEdited();
@@ -1047,6 +1050,11 @@ void TFHTMB::TImportProgress::End() {
 }
 
 void TFHTMB::ImportFile(bool append) {
+  // With a folder shown no contract takes the file (the menu offers none then).
+  if (!ContractShown()) {
+    MessageBeep(MB_OK);
+    return;
+  }
   const std::vector<TImportEntry> entries = ImportEntries();
   std::string filter;
   for (const TImportEntry& e : entries) filter += (filter.empty() ? "" : "|") + e.Caption + "|" + e.Patterns;
@@ -1098,6 +1106,10 @@ void TFHTMB::ImportFile(bool append) {
 }
 
 void TFHTMB::mExportClick(TObject*) {
+  if (!ContractShown()) {
+    MessageBeep(MB_OK);
+    return;
+  }
   std::unique_ptr<TOpenDialog> dialog = PrepareFileDialog(
       "导出文件", AppPath() + "工程",
       "Rtf 文件(*.rtf)|*.rtf|Excel 文件(*.xls)|*.xls|Text 文件(*.txt)|*.txt|"
@@ -1144,7 +1156,11 @@ void TFHTMB::mExportClick(TObject*) {
     ok = false;
   }
   if (!ok) {
-    Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error, MB_OK | MB_ICONSTOP);
+    // What keeps the file from being written (a read-only file, a folder of that name) is said in
+    // the words of every failed write; the writers' own messages otherwise.
+    const std::string message = FileWriteBlocked(file) ? WriteFailureText(file, "文件", Rich->LastFileError)
+                                                       : Rich->LastFileError;
+    Services().Dialogs->MessageBox(message, SharedMessages().Error, MB_OK | MB_ICONSTOP);
     return;
   }
   std::string done = type == 2 ? "导出文件结束,注意此功能只导出文档中的表格" : "导出文件结束";

@@ -213,7 +213,12 @@ class TFHTMB : public TForm {
   void ParaAlignClick(TObject* Sender);
   void FontColorClick(TObject* Sender);
   void BackColorClick(TObject* Sender);
+  void mFileClick(TObject* Sender);
+  // Whether the editor shows a contract (not a folder's list).
+  bool ContractShown();
   void ComFontNameChange(TObject* Sender);
+  // A font box's entry chosen or confirmed (Enter): the editor takes it when the list holds it.
+  void FontBoxConfirmed(TComboBox* box);
   void ComFontSizeChange(TObject* Sender);
   void ShowFontSizeName();
   void InsertPictureClick(TObject* Sender);

@@ -572,10 +572,16 @@ std::string WriteBlockText(const std::string& file) {
 }  // namespace
 
 std::string WriteFailureText(const std::string& file, const std::string& what, const std::exception& error) {
+  return WriteFailureText(file, what, std::string(error.what()));
+}
+
+std::string WriteFailureText(const std::string& file, const std::string& what, const std::string& systemMessage) {
   std::string why = WriteBlockText(file);
-  if (why.empty()) why = Format("写文件时系统报告：%s", {std::string(error.what())});
+  if (why.empty()) why = Format("写文件时系统报告：%s", {systemMessage});
   return Format("%s“%s”无法写入：%s。", {what, file, why});
 }
+
+bool FileWriteBlocked(const std::string& file) { return !WriteBlockText(file).empty(); }
 
 std::string TTemplateLibrary::WriteProblem(const std::exception& error) const {
   const std::string target = GetSaveFileName();

@@ -104,6 +104,10 @@ struct TStoreBackEditor {
 // a folder that takes no new file), else the system's own message. What names the file ("文件",
 // "合同模板库").
 std::string WriteFailureText(const std::string& file, const std::string& what, const std::exception& error);
+std::string WriteFailureText(const std::string& file, const std::string& what, const std::string& systemMessage);
+// Whether something the system tells beforehand keeps File from being written (WriteFailureText
+// then names it).
+bool FileWriteBlocked(const std::string& file);
 
 class TTemplateLibrary {
  public:

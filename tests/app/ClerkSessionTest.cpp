@@ -298,7 +298,8 @@ TEST_F(ClerkSession, NoDialogCutsACaption) {
 TEST_F(ClerkSession, AWordDocumentIsConvertedWithTheWindowPaintedAndTheProgressShown) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/WordImport.docx", dir / "word.docx");
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  // The converter waits until the test has looked at the window, then converts.
+  ASSERT_NO_FATAL_FAILURE(StartProgram(HeldConverter()));
   const TFrame before = Screen();
   ChooseMenu("mFile", 1);  // "导入文件"
   ASSERT_TRUE(WaitFor(StepLimit, [&] { return !ShownWindow("导入文件").empty(); }));
@@ -317,7 +318,8 @@ TEST_F(ClerkSession, AWordDocumentIsConvertedWithTheWindowPaintedAndTheProgressS
   })) << "the file dialog's place is not painted anew";
   Shot("converting");
   EXPECT_TRUE(ReadAll(dir / "map.txt").find("\nstatus 正在转换") != std::string::npos)
-      << "the conversion ended before the window was looked at";
+      << "the progress is no longer shown while the conversion waits";
+  ReleaseConverter();
   ASSERT_TRUE(WaitFor(240, [&] { return ReadAll(dir / "map.txt").find("\nstatus ") == std::string::npos; }));
   Settle();
   Shot("converted");

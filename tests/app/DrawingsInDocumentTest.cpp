@@ -797,7 +797,6 @@ TEST_F(CopyCellBlockTest, ABlockOfCellsIsCopiedAsRowsOfTabEndedCells) {
   editor->CopyDef();
   EXPECT_EQ(Clipboard().GetAsAnsiText(), "a\tb\t\r\nd\te\t\r\n");
   EXPECT_FALSE(Clipboard().HasFormat(RegisterClipboardFormat("RAF")));
-  EXPECT_TRUE(SharedSettings().CopiedTable);
   EXPECT_FALSE(SharedSettings().CopyingCellBlock);
 }
 

@@ -78,6 +78,7 @@ class ImportSession : public test::TProgramSession {
       ChooseMenu("mFile", 1);  // "导入文件"
     AnswerFileDialog("导入文件", file, 1);
     const std::string name = std::filesystem::path(file).filename().string();
+    // The held converter waits until the status bar has been looked at.
     ASSERT_TRUE(WaitForMap("\nstatus 正在转换 " + name + "（", 120)) << ReadAll(dir / "map.txt");
     Shot("converting-" + name);
     // While the converter runs the status bar tells the time it takes, not a percent it cannot
@@ -87,7 +88,9 @@ class ImportSession : public test::TProgramSession {
         EXPECT_NE(line.find(" 秒）"), std::string::npos) << line;
         EXPECT_EQ(line.find('%'), std::string::npos) << line;
       }
+    ReleaseConverter();
     ASSERT_TRUE(WaitFor(240, [&] { return StatusLines().empty(); })) << ReadAll(dir / "map.txt");
+    HoldConverter();
     Settle();
   }
   // The import's message shows (within Seconds): it and the contract after it are shot
@@ -127,7 +130,7 @@ TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
 
   // A document whose text stands in text boxes: the text replaces the contract, and a message
   // tells that the boxes' frames and a drawing were not imported.
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(StartProgram(HeldConverter()));
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "boxes.docx", false));
   ASSERT_NO_FATAL_FAILURE(CloseImportNotice("text-boxes"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
@@ -146,7 +149,7 @@ TEST_F(ImportSession, AnInsertedAttachmentKeepsItsFormatsAndAnHtmlNameExportsHtm
   ASSERT_EQ(before.back().rfind("L:签订地点：", 0), 0u) << before.back();
 
   // The caret to the end of the contract, the end of "签订地点：____", and the attachment in.
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(StartProgram(HeldConverter()));
   Keys({"ctrl+End"});
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "attachment.docx", true));
   ASSERT_TRUE(FocusWindow("合同模板"));
@@ -270,7 +273,7 @@ TEST_F(ImportSession, GbkTextInsertedAfterAWordImportShowsItsCharacters) {
   std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/WesternFontLease.docx", dir / "lease.docx");
   WriteAll(dir / "gbk.txt", "\xb7\xbf\xce\xdd\xd7\xe2\xc1\xde\xba\xcf\xcd\xac\r\n"  // 房屋租赁合同
                             "\xb5\xda\xd2\xbb\xcc\xf5");                           // 第一条
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(StartProgram(HeldConverter()));
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lease.docx", false));
   ASSERT_TRUE(FocusWindow("合同模板"));
   Keys({"ctrl+End"});
@@ -331,7 +334,7 @@ TEST_F(ImportSession, NumberedClausesOfAWordFileKeepTheirNumbers) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/ChineseListNumbers.docx", dir / "clauses.docx");
   const std::vector<std::string> clauses = {"第1章 总则", "第1条 租金", "第2条 押金"};
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(StartProgram(HeldConverter()));
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "clauses.docx", false));
   ASSERT_TRUE(FocusWindow("合同模板"));
   Shot("numbered-clauses-imported");
@@ -360,7 +363,7 @@ TEST_F(ImportSession, AWordPackageWhosePhotoLiesAboutItsSizeComesInAsTheConverte
   const std::string lying = test::LyingPhotoDocx("照片之前的段落", 250, 300000);
   ASSERT_LT(lying.size(), 300000u);
   WriteAll(dir / "lying.docx", lying);
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(StartProgram(HeldConverter()));
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lying.docx", false));
   // The photo itself is no picture (a JPEG's first bytes and zeros): the notice says so.
   ASSERT_NO_FATAL_FAILURE(CloseImportNotice("lying-photo"));

@@ -613,6 +613,89 @@ TEST_F(MainCommandsTest, CutAndCopyShowOneStateInTheMenuTheToolBarAndThePlansMen
   EXPECT_EQ(cad->GetFiguresDoc()->Page->CurrentList->GetCount(), 1);
 }
 
+// Tab types a tab into the contract and the keyboard stays there: what is typed next goes on
+// into the text (not into the "格式" bar's font box, whose change would name a face that does not
+// exist); Shift+Tab likewise.
+TEST_F(MainCommandsTest, TabTypesATabAndTheKeyboardStaysInTheContract) {
+  rich->SetFocus();
+  rich->SetSelectionBounds(0, 1, 0, 1);
+  std::string face;
+  rich->GetFontName(face);
+  for (const TShiftState shift : {TShiftState(0), TShiftState(ssShift)}) {
+    SetKeyboardShift(shift);
+    rich->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
+    rich->DeliverMessage(WM_CHAR, '\t', 0);
+    SetKeyboardShift(0);
+    EXPECT_EQ(TWinControl::FocusedControl(), rich) << "Shift " << shift;
+    rich->DeliverMessage(WM_CHAR, 'b', 0);
+  }
+  AnsiString text;
+  rich->GetPlainText(text);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'b'), 2) << text;
+  EXPECT_LT(text.find('b'), text.find(Gbk("劳动"))) << text;
+  std::string now;
+  rich->GetFontName(now);
+  EXPECT_EQ(now, face);
+}
+
+// The font boxes apply an entry chosen from the list, or a name confirmed with Enter that the
+// list holds (in any letter case); a name being typed applies nothing, a confirmed name the list
+// lacks is refused with a beep, and a box left unconfirmed shows the caret's font again.
+TEST_F(MainCommandsTest, TheFontBoxesApplyOnlyAChosenOrConfirmedEntry) {
+  rich->SetSelectionBounds(0, 1, 0, 5);
+  std::string before, now;
+  rich->GetFontName(before);
+  TComboBox* box = form->ComFontName;
+  // The installed faces as the box lists them (no font lister here): the caret's and another.
+  const std::string face = "Courier New";
+  box->Items().Clear();
+  box->Items().Add(face);
+  box->Items().Add(before);
+  auto type = [](TComboBox* b, const std::string& text) {
+    b->SetText(text);
+    if (b->OnChange) b->OnChange(b);
+  };
+  auto enter = [](TComboBox* b) { b->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0); };
+  std::vector<Cardinal>& beeps = services->Beep.Beeps;
+
+  type(box, before + "b");
+  rich->GetFontName(now);
+  EXPECT_EQ(now, before) << "a name being typed";
+  beeps.clear();
+  enter(box);
+  rich->GetFontName(now);
+  EXPECT_EQ(now, before) << "a name the list lacks";
+  EXPECT_EQ(beeps.size(), 1u);
+  EXPECT_EQ(box->GetText(), before);
+
+  type(box, " " + LowerCase(face));
+  enter(box);
+  rich->GetFontName(now);
+  EXPECT_EQ(now, face) << "a listed name confirmed";
+  box->Choose(box->Items().IndexOf(before));
+  rich->GetFontName(now);
+  EXPECT_EQ(now, before) << "a name chosen from the list";
+
+  type(box, "x");
+  if (box->OnExit) box->OnExit(box);
+  EXPECT_EQ(box->GetText(), before) << "the box left unconfirmed";
+
+  // The size box: a text pasted into it is no size; Enter refuses it, the list's sizes apply.
+  AnsiString size;
+  rich->GetFontSizeName(size);
+  type(form->ComFontSize, "abc");
+  beeps.clear();
+  enter(form->ComFontSize);
+  AnsiString sizeNow;
+  rich->GetFontSizeName(sizeNow);
+  EXPECT_EQ(sizeNow, size);
+  EXPECT_EQ(beeps.size(), 1u);
+  type(form->ComFontSize, "小三");
+  enter(form->ComFontSize);
+  rich->GetFontSizeName(sizeNow);
+  EXPECT_EQ(Utf8(sizeNow), "小三");
+}
+
 TEST_F(MainCommandsTest, TypingEnablesUndo) {
   rich->SetSelectionBounds(0, 3, 0, 3);
   rich->DeliverMessage(WM_CHAR, 'X', 0);

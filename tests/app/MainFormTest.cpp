@@ -1082,6 +1082,52 @@ TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
   }
 }
 
+// A file of the user's made read-only is kept by every export, and the message says so in the
+// words of every failed write.
+TEST_F(MainFormTest, AnExportOverAReadOnlyFileSaysSoInTheProgramsWords) {
+  WriteStandardLibrary();
+  ShowForm();
+  const char* names[] = {"ro.rtf", "ro.xls", "ro.txt", "ro.html", "ro.bmp", "ro.pdf"};
+  for (Integer type = 1; type <= 6; ++type) {
+    const std::string file = dir / names[type - 1];
+    SCOPED_TRACE(file);
+    WriteAll(file, "kept");
+    ::chmod(file.c_str(), 0444);
+    services->Dialogs.DialogScripts.push_back(Choose(file, type));
+    form->mExportClick(nullptr);
+    ASSERT_FALSE(services->Dialogs.Calls.empty());
+    EXPECT_EQ(services->Dialogs.Calls.back().Text, "文件“" + file + "”无法写入：它是只读文件。");
+    EXPECT_EQ(ReadAll(file), "kept");
+    ::chmod(file.c_str(), 0644);
+  }
+}
+
+// With a folder shown (its list in the editor's place) there is no contract to import a file
+// into or export it from: "文件" offers neither, and the commands reached otherwise ask for no
+// file and leave every contract as it was.
+TEST_F(MainFormTest, AFolderShownTakesNoImportNorExport) {
+  WriteStandardLibrary();
+  ShowForm();
+  WriteAll(dir / "a.txt", Gbk("导入的文字"));
+  auto offered = [&] {
+    form->mFile->Click();
+    return std::make_pair(form->MenuItemNamed("mImport")->GetEnabled(),
+                          form->MenuItemNamed("mExport")->GetEnabled());
+  };
+  EXPECT_EQ(offered(), std::make_pair(true, true));
+  form->SelectNode(0);
+  EXPECT_EQ(offered(), std::make_pair(false, false));
+  services->Dialogs.Calls.clear();
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "a.txt", 3));
+  form->ImportFile1Click(nullptr);
+  form->mExportClick(nullptr);
+  EXPECT_TRUE(services->Dialogs.Calls.empty()) << services->Dialogs.Calls.front().Kind;
+  services->Dialogs.DialogScripts.clear();
+  form->SelectNode(1);
+  EXPECT_EQ(offered(), std::make_pair(true, true));
+  EXPECT_EQ(DocText(), "劳动合同第一条|");
+}
+
 // An XLS export that had to cut a cell's text (a cell of the format holds 32767 characters) says
 // so with its end, naming the cell; the file is written.
 TEST_F(MainFormTest, AnXlsExportNamesTheCellsWhoseTextWasCut) {

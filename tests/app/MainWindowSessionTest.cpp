@@ -1277,5 +1277,42 @@ TEST_F(MainWindowSession, AFailedWriteIsWrittenByTheTimerWhileItsMessageShows) {
   EXPECT_TRUE(Contains(ReadStoredContract(library).Texts, "kxretried"));
 }
 
+// Tab in the contract types a tab and the keyboard stays in the text: what is typed after Tab and
+// after Shift+Tab goes into the contract, nothing into the "格式" bar's boxes, and no face that
+// does not exist is stored. A name typed into the font box and confirmed that no font has is
+// refused with a beep, the box showing the caret's font again.
+TEST_F(MainWindowSession, TabTypesATabAndTheKeyboardStaysInTheContract) {
+  const TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  ClickUnderTheFirstTable({"Home"});
+  ASSERT_TRUE(WaitForMap("\nfocus Rich\n")) << ReadAll(dir / "map.txt");
+  const std::string face = MapValue("ComFontName");
+  Keys({"Tab"});
+  Type("bc");
+  EXPECT_TRUE(WaitForMap("\nfocus Rich\n")) << ReadAll(dir / "map.txt");
+  Keys({"shift+Tab"});
+  Type("xq");
+  EXPECT_TRUE(WaitForMap("\nfocus Rich\n")) << ReadAll(dir / "map.txt");
+  EXPECT_EQ(MapValue("ComFontName"), face);
+  Shot("tabbed");
+
+  ClickControl("ComFontName");
+  Keys({"ctrl+a"});
+  Type("Nofont");
+  EXPECT_EQ(MapValue("ComFontName"), "Nofont");
+  const unsigned long beeps = Beeps();
+  Keys({"Return"});
+  EXPECT_TRUE(WaitForMap("\nvalue ComFontName " + face + "\n")) << ReadAll(dir / "map.txt");
+  EXPECT_EQ(Beeps(), beeps + 1);
+  Shot("face-refused");
+  ClickUnderTheFirstTable({"Home"});
+  Type("zz");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  const TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  for (const char* typed : {"bc", "xq", "zz"}) EXPECT_TRUE(Contains(after.Texts, typed)) << typed;
+  for (const std::string& name : after.FontNames) EXPECT_TRUE(Contains(before.FontNames, name)) << name;
+}
+
 }  // namespace
 }  // namespace kx

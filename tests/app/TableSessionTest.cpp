@@ -432,6 +432,39 @@ TEST_F(TableSession, LettersCutInACellWithCtrlXArePastedAtItsStart) {
   EXPECT_TRUE(test::Contains(after.Cells, "𠀀😀乙甲")) << ::testing::PrintToString(after.Cells);
 }
 
+// In a cell being edited, the text selected with Shift+Left and Shift+Right at the cell's end:
+// the selection stays in the cell, and what is typed next replaces it there.
+TEST_F(TableSession, ShiftRightAtTheEndOfACellKeepsTheSelection) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  ClickAt(table.Cells.X + 40, table.RowY);  // row 2, column 0
+  Type("ab");
+  Keys({"Left", "Left", "shift+End", "shift+Right"});
+  Shot("selected");
+  Type("Z");
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(std::find(after.Cells.begin(), after.Cells.end(), "Z") != after.Cells.end())
+      << ::testing::PrintToString(after.Cells);
+  EXPECT_FALSE(test::Contains(after.Cells, "ab")) << ::testing::PrintToString(after.Cells);
+}
+
+// After the program copied the whole contract with its table, text another program put on the
+// clipboard is pasted into a cell: the refusal looks at what the clipboard holds now.
+TEST_F(TableSession, TextOfAnotherProgramPastesIntoACellAfterATableWasCopied) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  ClickAt(table.Cells.X + 40, table.Cells.Y + table.Cells.H + 30);  // the text under the table
+  Keys({"ctrl+a", "ctrl+c"});
+  SetClipboard("kxother");
+  ClickAt(table.Cells.X + 40, table.RowY);
+  Keys({"ctrl+v"});
+  Shot("pasted");
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "kxother")) << ::testing::PrintToString(after.Cells);
+}
+
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
 // view stays on the left, where the new table's first cell takes the caret, and the yellow table
 // above it shows; so again when the insertion is undone and redone.

@@ -269,6 +269,21 @@ class TProgramSession : public ::testing::Test {
     ASSERT_TRUE(WaitForMap("\nRich ")) << ReadAll(dir / "map.txt");
     Settle();
   }
+  // The environment that gives the program a stand-in for the office converter: at each
+  // conversion it waits until the test lets it go (ReleaseConverter), then runs soffice. A test
+  // that looks at a conversion under way so holds it as long as it looks, whatever the machine's
+  // speed. A stand-in never let go gives up waiting after five minutes.
+  std::map<std::string, std::string> HeldConverter() {
+    const std::string converter = dir / "converter";
+    WriteAll(converter, "#!/bin/sh\ni=0\nwhile [ ! -e '" + std::string(dir / "converter.go") +
+                            "' ] && [ $i -lt 3000 ]; do /bin/sleep 0.1; i=$((i+1)); done\nexec " +
+                            FindProgram("soffice") + " \"$@\"\n");
+    std::filesystem::permissions(converter, std::filesystem::perms::owner_all);
+    return {{"KX_OFFICE_CONVERTER", converter}};
+  }
+  // Lets the waiting conversion go on; HoldConverter, once it has ended, makes the next one wait.
+  void ReleaseConverter() { WriteAll(dir / "converter.go", ""); }
+  void HoldConverter() { std::filesystem::remove(dir / "converter.go"); }
   // Closes through "文件" > "退出" (the last item); the program ends without a fault.
   void CloseProgram() {
     FocusWindow("合同模板");

@@ -118,6 +118,31 @@ TEST_F(CellEditorTest, ArrowsLeaveTheCellAtItsEdgesAndTheTableAtItsEnds) {
   EXPECT_EQ(Cell()->Row, 2);
 }
 
+// A selection made with Shift and the arrows stays in its cell at the cell's edges: the editor
+// stays on the cell, the selection as it was.
+TEST_F(CellEditorTest, ShiftWithAnArrowAtTheCellsEdgeKeepsTheSelectionInTheCell) {
+  struct TCase {
+    Word Home, Edge;
+  } cases[] = {{VK_HOME, VK_RIGHT}, {VK_HOME, VK_DOWN}, {VK_END, VK_LEFT}, {VK_END, VK_UP}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Edge);
+    Click(CellCentre(1, 1));
+    ASSERT_NE(Cell(), nullptr);
+    Key(c.Home);
+    Key(c.Home == VK_HOME ? VK_END : VK_HOME, ssShift);  // "b" selected
+    TFormEditor* e = Cell();
+    Key(c.Edge, ssShift);
+    ASSERT_EQ(Cell(), e);
+    EXPECT_EQ(Cell()->Col, 1);
+    EXPECT_EQ(Cell()->Row, 1);
+    AnsiString selected;
+    e->GetDocValue()->GetSelectedText(false, selected);
+    EXPECT_EQ(selected, "b");
+    editor->FreeInplaceEditor();
+    Pump();
+  }
+}
+
 TEST_F(CellEditorTest, ArrowsFromTheDocumentEnterTheTable) {
   // From the end of the paragraph before the table: Right enters the first cell.
   V()->SetCaretAtItem(0, 7, false);

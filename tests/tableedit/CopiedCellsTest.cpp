@@ -47,7 +47,6 @@ TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
   EXPECT_FALSE(clip->count(CF_RAF) || clip->count(CF_RTF)) << "a block goes as text only";
   ASSERT_TRUE(clip->count(CF_TEXT));
   EXPECT_EQ(Clipboard().GetAsAnsiText(), "a\tb\t\r\nd\te\t\r\n");
-  EXPECT_TRUE(SharedSettings().CopiedTable);
   EXPECT_FALSE(SharedSettings().CopyingCellBlock) << "cleared after the copy";
 
   ASSERT_TRUE(editor->EnterTableCell(table, 1, 2));
@@ -62,11 +61,41 @@ TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
   cellEditor->SelectAll();
   cellEditor->CopyDef();
   EXPECT_EQ(Clipboard().GetAsAnsiText(), "c");
-  EXPECT_FALSE(SharedSettings().CopiedTable);
   ASSERT_TRUE(editor->EnterTableCell(table, 2, 2));
   editor->Paste();
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,cf");
+}
+
+// Whether a paste into a cell is refused is read from what the clipboard holds at the paste:
+// once another program has put its text there, the earlier copy of a block of cells, or of a
+// whole contract holding a table, no longer refuses it.
+TEST_F(CopiedCellsTest, TextAnotherProgramPutAfterACopiedTablePastesIntoACell) {
+  const std::function<void()> copies[] = {
+      [&] {
+        table->SelectCells(1, 0, 1, 1);
+        editor->CopyDef();
+      },
+      [&] {
+        editor->SelectAll();
+        editor->CopyDef();
+      },
+  };
+  for (size_t i = 0; i < std::size(copies); ++i) {
+    SCOPED_TRACE(i == 0 ? "a block of cells" : "the whole contract");
+    editor->FreeInplaceEditor();
+    copies[i]();
+    ASSERT_TRUE(editor->EnterTableCell(table, 1, 2));
+    errors.clear();
+    editor->Paste();
+    EXPECT_EQ(errors, std::vector<std::string>{"can not paste a form in a cell"}) << "the copy itself";
+    const std::string text = i == 0 ? "xyz" : "uvw";
+    *clip = {{CF_TEXT, text + '\0'}};
+    errors.clear();
+    editor->Paste();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_NE(Cells().find(text), std::string::npos) << Cells();
+  }
 }
 
 // Other programs get every letter of a copied block: cells holding text that the code page
@@ -316,7 +345,6 @@ TEST_F(CopiedCellsTest, OutsideRtfWithATableIsRefusedInOneCell) {
     editor->FreeInplaceEditor();
     editor->ClearDocument();
     Build();
-    SharedSettings().CopiedTable = false;
     ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
     const std::string stream = Stream();
     errors.clear();

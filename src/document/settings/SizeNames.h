@@ -111,11 +111,11 @@ struct TSharedSettings {
   bool ReadOnlyCells = false;       // the cell being edited in place refuses content changes
   bool Pasting = false;             // set while the editor pastes: new tables mark themselves
   bool TablePasted = false;         // a table was made while pasting
-  bool CopiedTable = false;         // the last copy held a table with selected or edited cells
   // Set by the editor's copy while it copies a block of several table cells: the clipboard then
   // gets the block's text (each cell's text and a TAB, each row ended by CR LF) and no native
   // format. The text is kept in UTF-16, every letter of the cells; the 8-bit text format gets it
-  // in the code page.
+  // in the code page. The text stays after the copy: while the clipboard holds it, a paste knows
+  // it for the copied block, which no single cell takes.
   bool CopyingCellBlock = false;
   WideString CopiedCellsText;
 };

@@ -268,6 +268,9 @@ class TFontExs : public TCusDatas {
   // FindStyleWithCharset, or a copy of style Index in that character set added (not a standard
   // style) when there is none; the index of either.
   Integer FindOrAddStyleWithCharset(Integer index, TFontCharset charset);
+  // The style of the link command's look on (a link: blue, underlined, the hand cursor) or off
+  // (black, not underlined, no link) made from style Index: found, or added.
+  Integer FindOrAddLinkLook(Integer index, bool on);
 
   // Pixels per inch for ApplyToCanvas and FillLogFont with UseCollectionPpi (0: not used).
   Integer PixelsPerInch = 0;

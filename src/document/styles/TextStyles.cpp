@@ -397,6 +397,17 @@ Integer TFontExs::FindEqualStyle(Integer preferredIndex, const TFontEx* style,
   return -1;
 }
 
+Integer TFontExs::FindOrAddLinkLook(Integer index, bool on) {
+  TFontEx f(nullptr);
+  f.Assign(GetItem(index));
+  f.Jump = on;
+  if (on) f.JumpCursor = crKxJump;
+  f.Color = on ? TColor(0xFF0000) : TColor(0);
+  f.HoverColor = on ? TColor(0xFF0000) : TColor(0);
+  f.DocuFormat = on ? Byte(f.DocuFormat | fsUnderline) : Byte(f.DocuFormat & ~fsUnderline);
+  return FindOrAdd(index, f);
+}
+
 Integer TFontExs::FindOrAdd(Integer base, const TFontEx& style) {
   const Integer found = FindEqualStyle(base, &style, kAllTextInfos);
   if (found >= 0) return found;

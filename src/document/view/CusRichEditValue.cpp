@@ -165,6 +165,10 @@ void TkxCusRichEditValue::FocusNextControl(bool backward, TWinControl* control) 
     return;
   }
   if (!host) return;
+  if (KeepsKeyboard) {
+    if (!host->Focused() && host->CanFocus()) host->SetFocus();
+    return;
+  }
   TWinControl* container = host->GetParentForm();
   if (!container) container = host->GetParent();
   TWinControl* next = container ? NextTabControl(container, host, !backward) : nullptr;

@@ -23,6 +23,11 @@ class TkxCusRichEditValue : public TkxCusRichValue {
   TkxCusRichValue* FocusedValue = nullptr;
   // 0 off, 1 the Tab key moves the focus, 2 Ctrl+Tab moves it.
   Byte TabNavigation = 1;
+  // The keyboard stays in the document: Tab and Shift+Tab move only between its focusable items,
+  // and past the first or the last one come back to the text instead of going on to the form's
+  // other controls. An editor whose Tab also types a tab sets it, so that what is typed after a
+  // Tab goes on into the text.
+  bool KeepsKeyboard = false;
 
   void ClearLines() override;
   void SetFocusedItem(Integer index, TkxCusRichValue* value, Integer itemNo) override;
@@ -30,7 +35,7 @@ class TkxCusRichEditValue : public TkxCusRichValue {
   void Deselect(TCusDocElement* keepItem, bool notify) override;
 
   // Moves the keyboard focus to the next (Backward: previous) item that can take it, and past
-  // the last one to the next control of the form. Control is the editor itself when Tab was
+  // the last one to the next control of the form (with KeepsKeyboard back to the text). Control is the editor itself when Tab was
   // pressed, or the control that lost the focus when the editor receives it.
   void FocusNextControl(bool backward, TWinControl* control);
   // The focused item acts (a hot link fires its jump); called on Enter.

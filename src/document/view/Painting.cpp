@@ -434,6 +434,8 @@ void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, 
   const Integer itemNo = l->ItemNo;
   const Integer style = GetItemStyle(itemNo);
   Word flags = focusFlag;
+  // Painted as printed, the text shows no mark of the screen's: no special characters, no star
+  // over a link.
   const bool asPrinted = PaintsAsPrinted();
   const bool specialChars = !asPrinted && (GetOptions() & kxoShowSpecialChars);
   if (selected) flags |= 0x1;
@@ -476,7 +478,7 @@ void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, 
   }
   sheet->DrawStyleText(text, canvas, itemNo, l->Offset + from - 1, style, this, gap, x - scrollX,
                        l->Top - scrollY, width, l->Height, flags, false, gap != 0, 0, paraMode,
-                       GetItem(itemNo)->Hint, specialChars);
+                       asPrinted ? AnsiString() : GetItem(itemNo)->Hint, specialChars);
 }
 
 bool TkxCusRichValue::IsHoveredLink(Integer itemNo) {

@@ -89,11 +89,7 @@ void TCusPageWeaver::ConvertTextStyle(Integer styleNo, Integer& newStyleNo, Inte
     case fcSuperscript: SetVerticalPosition(f, true, on); break;
     case fcSubscript: SetVerticalPosition(f, false, on); break;
     case fcHyperlink:
-      f.Jump = on;
-      f.JumpCursor = on ? TCursor(101) : f.JumpCursor;
-      f.Color = on ? TColor(0xFF0000) : TColor(0);
-      f.HoverColor = on ? TColor(0xFF0000) : TColor(0);
-      SetByteBit(f.DocuFormat, fsUnderline, on);
+      f.Assign(sheet->kxTextFormats.GetItem(sheet->kxTextFormats.FindOrAddLinkLook(styleNo, on)));
       break;
     case fcProtection:
       f.Protection = on ? TDisabledOptions(1023) : TDisabledOptions(0);

@@ -256,7 +256,9 @@ void TCusPageWeaver::MoveKey(Word key, TShiftState Shift, bool deselected) {
   if (shift) v->EndShiftSelection();
   else if (deselected) v->NormalizeCaret(1);
   if (deselected || shift) Invalidate();
-  if (edge >= 0 && OnKeyCaretMove) OnKeyCaretMove(this, edge);
+  // A caret that cannot move further leaves its cell for the next one; a selection being made
+  // with Shift stays in the cell, as it is.
+  if (edge >= 0 && !shift && OnKeyCaretMove) OnKeyCaretMove(this, edge);
   // Left or Right that brings the caret onto an item holding documents (a table) offers it the
   // caret: 0 entering from the left, 1 from the right (Up and Down offer it in the moves).
   if (shift || edge >= 0 || (key != VK_LEFT && key != VK_RIGHT)) return;

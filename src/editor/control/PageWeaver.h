@@ -940,9 +940,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // on from the largest such number among the document's other tables.
   void RenamePastedTables();
   // Before a copy: a block of several cells of the current table is copied as its text (each
-  // cell's text and a TAB, each row ended by CR LF; the clipboard writer takes it), and the
-  // copied-a-table flag says whether a selected table has a block of cells or a cell being
-  // edited. FinishCopiedCells clears the block flag after the copy.
+  // cell's text and a TAB, each row ended by CR LF; the clipboard writer takes it, and a paste
+  // into a cell knows the block by it while the clipboard holds it). FinishCopiedCells clears
+  // the block flag after the copy.
   void PrepareCopiedCells();
   void FinishCopiedCells();
 

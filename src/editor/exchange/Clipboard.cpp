@@ -57,15 +57,20 @@ bool NativeStreamOfBlock(const std::string& block, std::string& stream) {
   return true;
 }
 
-// Whether the block that a paste would take holds a table that the caret refuses: a table
-// copied in another program comes as RTF (or as another instance's native block).
+// Whether what the clipboard holds now is a table that the caret refuses: a table copied in this
+// program or another comes as the native block or as RTF; a block of cells copied here comes
+// as their texts alone, known by the text the copy made of them while the clipboard still
+// holds it (another program's text is never taken for it).
 bool PastedTablesRefused(TCusPageWeaver* editor) {
   std::string block;
   if (editor->HasRafFormat() && NativeStreamOfBlock(Clipboard().GetAsHandle(CF_RAF), block))
     return editor->TablesRefusedAtCaret(block, false);
   if (editor->HasRtfFormat() && !(block = Clipboard().GetAsHandle(CF_RTF)).empty())
     return editor->TablesRefusedAtCaret(block, true);
-  return false;
+  const WideString& cells = SharedSettings().CopiedCellsText;
+  if (!OneCellSelected(editor) || cells.empty()) return false;
+  if (Clipboard().HasFormat(CF_UNICODETEXT)) return Clipboard().GetAsWideText() == cells;
+  return Clipboard().HasFormat(CF_TEXT) && Clipboard().GetAsAnsiText() == WideToAnsi(cells);
 }
 
 // Whether the native block or the RTF on the clipboard holds a table.
@@ -130,7 +135,7 @@ void TCusPageWeaver::Paste() {
     if (OnPasteError) OnPasteError(GetRootEditor(), "can not paste over selected cells");
     return;
   }
-  if (oneCell && (flags.CopiedTable || PastedTablesRefused(this))) {
+  if (oneCell && PastedTablesRefused(this)) {
     if (OnPasteError) OnPasteError(GetRootEditor(), "can not paste a form in a cell");
     return;
   }
@@ -140,14 +145,26 @@ void TCusPageWeaver::Paste() {
     if (!doPaste) return;
   }
   bool tablesRefused = false;
+  // Why RTF that nothing else on the clipboard stands in for could not be read.
+  std::string unread;
   GetRootEditor()->readLosses_ = 0;
   try {
     bool done = HasRafFormat() && PasteRaf();
-    if (!done && HasRtfFormat()) done = PasteRtf();
+    if (!done && HasRtfFormat()) {
+      done = PasteRtf();
+      if (!done) unread = GetInnermostEditor()->GetRtfReadOptions()->ErrorMessage;
+    }
     // Copied tables that could not go in here would come in as loose lines of their cells'
     // texts, the tables lost without a word: nothing comes in, and the person is told.
     tablesRefused = !done && ClipboardHoldsTables(this);
-    if (!done && !tablesRefused) PasteOther();
+    if (!done && !tablesRefused) {
+      // Text or a picture beside the RTF comes in instead.
+      TClipboard& c = Clipboard();
+      if (c.HasFormat(CF_UNICODETEXT) || c.HasFormat(CF_TEXT) || c.HasFormat(CF_BITMAP) ||
+          c.HasFormat(CF_DIB) || c.HasFormat(CF_METAFILEPICT))
+        unread.clear();
+      PasteOther();
+    }
   } catch (const Exception&) {
     inner->GetDocValue()->Beep();
   }
@@ -162,6 +179,13 @@ void TCusPageWeaver::Paste() {
   if (tablesRefused && OnPasteError) {
     const TPasteErrorEvent sayRefused = OnPasteError;
     sayRefused(root, "can not paste the copied form here");
+  }
+  // RTF that could not be read at all (and nothing else to paste): nothing came in, and the
+  // person learns why; the reader's reason is in the root editor's LastFileError.
+  if (!unread.empty() && !tablesRefused && OnPasteError) {
+    root->LastFileError = unread;
+    const TPasteErrorEvent sayUnread = OnPasteError;
+    sayUnread(root, "can not read the pasted data");
   }
   if (sayLosses) sayLosses(root, lost);
 }
@@ -425,22 +449,6 @@ void TCusPageWeaver::PrepareCopiedCells() {
       }
       shared.CopiedCellsText += u"\r\n";
     }
-  // A copied block counts as a table, and so does a selection that holds a whole table: neither
-  // may be pasted into a cell. With a cell being edited the copy takes the cell's text, which
-  // holds no table, so that it can be pasted into another cell.
-  bool table = shared.CopyingCellBlock;
-  TDocValue* v = GetDocValue();
-  Integer si = 0, so = 0, ei = -1, eo = 0;
-  if (GetInnermostEditor() == this && v->SelectionExists(false, false))
-    v->GetSelectionItemRange(si, so, ei, eo, true);
-  for (Integer i = std::max(0, si); i <= ei && i < v->ItemCount() && !table; ++i)
-    if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i))) {
-      // Offset 0 is before the table, 1 after it.
-      const bool whole = (i > si || so == 0) && (i < ei || eo >= 1);
-      Integer rt = 0, rows = 0, cols = 0, rl = 0;
-      table = whole || t->GetSelectedRange(true, rt, rows, cols, rl);
-    }
-  shared.CopiedTable = table;
 }
 
 void TCusPageWeaver::FinishCopiedCells() { SharedSettings().CopyingCellBlock = false; }

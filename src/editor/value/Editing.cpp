@@ -855,10 +855,14 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
         if (to < sheet->kxSegFormats.Count()) SetCurParaStyle(to);
       }
     }
-    const Integer style = IsItemProtected(item, doTexting) &&
-                                  sheet->kxTextFormats.GetItem(CurTextStyle)->Protection & doTexting
-                              ? 0
-                              : CurTextStyle;
+    Integer style = IsItemProtected(item, doTexting) &&
+                            sheet->kxTextFormats.GetItem(CurTextStyle)->Protection & doTexting
+                        ? 0
+                        : CurTextStyle;
+    // A paragraph begun after a link at its paragraph's end is no part of the link: it takes the
+    // link's style without the link's look.
+    if (atEnd && !lineBreak && sheet && sheet->kxTextFormats.GetItem(style)->Jump)
+      style = sheet->kxTextFormats.FindOrAddLinkLook(style, false);
     const Integer para = lineBreak ? it->ParaNo : CurParaStyle;
     TCusDocElement* n = MakeTextItem(TkxTag(), para, false, false, style);
     if (style == it->StyleNo) {

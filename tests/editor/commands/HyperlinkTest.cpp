@@ -128,6 +128,25 @@ TEST_F(HyperlinkTest, TheLinkAfterTheCaretAtTheLineEnd) {
   EXPECT_EQ(Hint(0), "");
 }
 
+// A paragraph begun with Enter after a link at its paragraph's end is no link: its text has the
+// look of the link removed (not blue, not underlined), and the link stays as it was.
+TEST_F(HyperlinkTest, EnterAfterALinkAtAParagraphsEndBeginsAParagraphWithoutTheLinksLook) {
+  Build("ab|{5}link/cd");
+  V()->GetItem(1)->Hint = "http://tHinBhttp://t";
+  Caret(1, 5);
+  Key(VK_RETURN);
+  editor->DeliverMessage(WM_CHAR, 'x', 0);
+  ASSERT_EQ(V()->ItemCount(), 4);
+  EXPECT_EQ(Item(2).substr(Item(2).size() - 1), "x") << Doc();
+  const TFontEx* typed = sheet->kxTextFormats.GetItem(V()->GetItemStyle(2));
+  EXPECT_FALSE(typed->Jump);
+  EXPECT_FALSE(typed->DocuFormat & fsUnderline);
+  EXPECT_EQ(typed->Color, TColor(0));
+  EXPECT_EQ(Hint(2), "");
+  EXPECT_EQ(V()->GetItemStyle(1), kLinkStyle);
+  EXPECT_EQ(Hint(1), "http://tHinBhttp://t");
+}
+
 TEST_F(HyperlinkTest, WithoutSelectionOrLinkTheCaptionIsInsertedAsANewLink) {
   Build("ab");
   Caret(0, 2);

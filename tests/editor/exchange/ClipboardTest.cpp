@@ -260,6 +260,36 @@ TEST_F(ClipboardTest, CopiedTablesThatCannotGoInAreRefusedAndSaid) {
   }
 }
 
+// RTF that cannot be read, with nothing else on the clipboard, pastes nothing and says why (the
+// reader's reason); with text beside it the text comes in and nothing is said.
+TEST_F(ClipboardTest, RtfThatCannotBeReadIsSaidWhenNothingElseStandsInForIt) {
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject*, const AnsiString& reason) { reasons.push_back(reason); };
+  const std::string unreadable[] = {
+      "{\\rtf1{\\pict\\pngblip\\bin99999 x}}",
+      "{\\rtf1" + std::string(20000, '{') + "x" + std::string(20000, '}') + "}",
+  };
+  for (const std::string& rtf : unreadable) {
+    SCOPED_TRACE(rtf.substr(0, 30));
+    Build("xy");
+    Caret(0, 2);
+    reasons.clear();
+    editor->LastFileError.clear();
+    Clip() = {{CF_RTF, rtf}};
+    editor->Paste();
+    EXPECT_EQ(Doc(), "xy");
+    EXPECT_EQ(reasons, std::vector<std::string>{"can not read the pasted data"});
+    EXPECT_FALSE(editor->LastFileError.empty());
+    EXPECT_EQ(V()->UndoList->Count(), 0);
+
+    reasons.clear();
+    Clip() = {{CF_RTF, rtf}, {CF_TEXT, std::string("T\0", 2)}};
+    editor->Paste();
+    EXPECT_EQ(Doc(), "xTy");
+    EXPECT_TRUE(reasons.empty());
+  }
+}
+
 TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
   const std::string good = ClipBlock(NativeOf("N"));
   struct Case {

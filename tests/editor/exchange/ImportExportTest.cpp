@@ -27,6 +27,7 @@
 #include "support/TempDir.h"
 #include "support/ZipFile.h"
 #include "document/model/DocItem.h"
+#include "document/model/LinkHint.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "document/output/HtmlOutput.h"
@@ -1319,6 +1320,28 @@ TEST_F(ImportExportTest, TheBmpExportIsAPictureTheDesktopImageLoaderReads) {
     }
   EXPECT_GT(dark, 50);
   EXPECT_FALSE(editor->ExportToBmp(dir / "no/such/folder/out.bmp"));
+}
+
+// The star the screen shows over a link is no part of the contract as printed: the BMP export
+// of a contract with a link is the one of the same contract without it, while the screen shows
+// the star.
+TEST_F(ImportExportTest, TheBmpExportShowsNoLinkStar) {
+  ExistingContract();
+  TempDir dir;
+  auto screen = [&] {
+    TBitmap b(Value()->DocWidth + 20, Value()->DocHeight);
+    b.Canvas()->Brush()->SetColor(clWindow);
+    b.Canvas()->FillRect(TRect{0, 0, b.GetWidth(), b.GetHeight()});
+    Value()->PaintLines(*b.Canvas(), TRect{0, 0, b.GetWidth(), b.GetHeight()});
+    return b.SaveToBytes();
+  };
+  const std::string plainScreen = screen();
+  ASSERT_TRUE(editor->ExportToBmp(dir / "plain.bmp")) << editor->LastFileError;
+  Value()->GetItem(0)->Hint = MakeLinkHint("http://x.example/");
+  editor->Reformat();
+  EXPECT_NE(screen(), plainScreen) << "the screen shows the star";
+  ASSERT_TRUE(editor->ExportToBmp(dir / "link.bmp")) << editor->LastFileError;
+  EXPECT_TRUE(ReadAll(dir / "link.bmp") == ReadAll(dir / "plain.bmp")) << "the picture shows the star";
 }
 
 TEST_F(ImportExportTest, LibreOfficeReadsTheRtfExportWithItsTableGrid) {

@@ -128,6 +128,38 @@ TEST_F(RichEditFocusTest, TabWrapsRoundTheFormAndSkipsControlsInsideTheEditor) {
   EXPECT_EQ(v->FocusedItemNo, 1);
 }
 
+// An editor that keeps the keyboard (its Tab also types a tab): Tab and Shift+Tab walk the
+// focusable items and, past the last or the first, come back to the text instead of going on to
+// the form's other controls; without such items the keyboard stays in the text.
+TEST_F(RichEditFocusTest, AnEditorThatKeepsTheKeyboardComesBackToItsTextPastTheItems) {
+  TRichEditValue* v = Value();
+  v->KeepsKeyboard = true;
+  AddText("plain", 0, true);
+  v->FormatAll(nullptr);
+  editor->SetFocus();
+  for (const bool backward : {false, true, false}) {
+    Tab(backward);
+    EXPECT_EQ(TWinControl::FocusedControl(), editor) << backward;
+    EXPECT_EQ(v->FocusedItemNo, -1);
+  }
+
+  editor->ClearDocument();
+  BuildDocument();
+  editor->SetFocus();
+  const std::vector<TFocusStep> forward = {{edit1, 1}, {editor, 3}, {edit2, 4}, {editor, -1}, {edit1, 1}};
+  for (const TFocusStep& step : forward) {
+    Tab(false);
+    EXPECT_EQ(TWinControl::FocusedControl(), step.Window) << "item " << step.Item;
+    EXPECT_EQ(v->FocusedItemNo, step.Item);
+  }
+  const std::vector<TFocusStep> backward = {{editor, -1}, {edit2, 4}, {editor, 3}};
+  for (const TFocusStep& step : backward) {
+    Tab(true);
+    EXPECT_EQ(TWinControl::FocusedControl(), step.Window) << "item " << step.Item;
+    EXPECT_EQ(v->FocusedItemNo, step.Item);
+  }
+}
+
 TEST_F(RichEditFocusTest, FocusArrivingFromOutsideOrFromAnEmbeddedControl) {
   // A document without focusable items keeps the focus that arrives from another control.
   AddText("plain", 0, true);
