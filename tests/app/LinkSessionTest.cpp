@@ -133,5 +133,37 @@ TEST_F(LinkSession, ATargetBeyondGbkIsStoredWhole) {
   EXPECT_EQ(targets, std::vector<std::string>{target});
 }
 
+// A link made at the contract's end, then Enter and a word: the word's paragraph is no link and
+// has not its look (not blue, not underlined); the link stays a link.
+TEST_F(LinkSession, AParagraphBegunAfterALinkHasNotItsLook) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(OpenTheLinkDialogAtTheFirstContractsEnd());
+  Type("the rules");
+  Keys({"Tab"});
+  Type("https://example.com/rules");
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  ASSERT_GT(WaitForColour("link", 0x0000FF, [](const TColourSpot& s) { return s.Count > 50; }).Count, 50);
+  Keys({"End", "Return"});
+  Type("after");
+  Shot("typed-after-the-link");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> links, looks;
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat& sheet, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i) {
+      const Integer style = editor.GetItemStyle(i);
+      if (style < 0) continue;
+      const TFontEx* f = sheet.kxTextFormats.GetItem(style);
+      const std::string text = WideToUtf8(editor.GetValue()->GetItemTextW(i));
+      if (f->Jump) links.push_back(text);
+      if (text == "after")
+        looks.push_back(std::string(f->Jump ? "link " : "") + ((f->DocuFormat & fsUnderline) ? "underlined " : "") +
+                        (f->Color == TColor(0xFF0000) ? "blue" : ""));
+    }
+  });
+  EXPECT_EQ(links, std::vector<std::string>{"the rules"});
+  EXPECT_EQ(looks, std::vector<std::string>{""});
+}
+
 }  // namespace
 }  // namespace kx
