@@ -14,8 +14,14 @@
 // surname, ends with a place's suffix ("縣", "區", "路") or holds a common word costs less, one
 // that holds a character of the rarest classes more.
 // The cheapest reading wins; a tie goes to GBK, the code page of the program's texts.
+// The bytes are read in the code pages of other languages too (Japanese, Korean, Cyrillic,
+// Western, Vietnamese, Thai, Arabic, Hebrew), each character weighed as that language's text has
+// it (Hangul's common syllables, Russian's common letters, a word's case, Thai's and Vietnamese's
+// marks after their letters): such a reading must be plainly cheaper than every Chinese one to be
+// taken, and one about as cheap as the reading taken leaves it in doubt, which the reader says.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -1147,6 +1153,30 @@ bool IsUtf8Text(std::string_view bytes) {
 
 namespace {
 
+// How many bytes of a text the readings in other languages weigh.
+constexpr size_t kForeignSample = 64 * 1024;
+
+// What the reading of the class costs, its prior included (as GuessTextEncoding weighs it).
+Int64 ReadingCost(std::string_view bytes, Integer klass, const THanTiers& han) {
+  constexpr Int64 kNoLimit = INT64_MAX / 2;
+  switch (klass) {
+    case kxteUtf8: {
+      Int64 cost = 0;
+      size_t malformed = 0;
+      Utf8Cost(bytes, han, cost, malformed);
+      return cost + kUtf8Prior;
+    }
+    case kxteUtf16:
+    case kxteUtf16BE: {
+      const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
+      const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
+      return Utf16Cost(units, klass == kxteUtf16BE, han, kNoLimit) + prior;
+    }
+    case kxteBig5: return Big5Cost(bytes, han, kNoLimit) + kBig5Prior;
+    default: return GbkCost(bytes, han);
+  }
+}
+
 // The text of UTF-16 bytes of either order.
 WideString Utf16Text(std::string_view units, bool bigEndian) {
   WideString text(units.size() / 2, u'\0');
@@ -1234,18 +1264,32 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
     WideString Text;
   };
   std::vector<TRival> rivals;
-  const Int64 reach = best + kDoubtMargin;  // what a reading may cost to count
+  // A long text is weighed in other languages on its first bytes (to a line end) against the
+  // best reading of those bytes: a file is in one code page throughout.
+  std::string_view sample = bytes;
+  Int64 sampleBest = best;
+  if (bytes.size() > kForeignSample) {
+    size_t cut = kForeignSample;
+    if (result != kxteUtf16 && result != kxteUtf16BE)
+      if (const size_t end = bytes.rfind('\n', cut); end != std::string_view::npos && end > cut / 2) cut = end + 1;
+    sample = bytes.substr(0, cut);
+    sampleBest = ReadingCost(sample, result, han);
+  }
+  const std::string_view sampleUnits = sample.substr(0, sample.size() & ~size_t(1));
+  const Int64 reach = sampleBest + kDoubtMargin;  // what a reading may cost to count
   if (utf16)
     for (const bool bigEndian : {false, true}) {
-      WideString text = Utf16Text(units, bigEndian);
+      WideString text = Utf16Text(sampleUnits, bigEndian);
       if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; })) continue;
-      const Int64 cost = ForeignTextCost(text, 0, laKorean, han, reach - utf16Prior) + utf16Prior;
+      const Int64 prior = sample.size() == bytes.size() ? utf16Prior
+                          : sampleUnits.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
+      const Int64 cost = ForeignTextCost(text, 0, laKorean, han, reach - prior) + prior;
       if (cost < reach) rivals.push_back({cost, {bigEndian ? kxteUtf16BE : kxteUtf16, 0, false}, std::move(text)});
     }
   if (high && result != kxteUtf8)
     for (const TForeignPage& page : kForeignPages) {
       size_t unconvertible = 0;
-      WideString text = ForeignText(bytes, page, unconvertible);
+      WideString text = ForeignText(sample, page, unconvertible);
       const Int64 cost =
           ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han, reach - kForeignPrior) +
           kForeignPrior;
@@ -1254,9 +1298,9 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   // A reading of another code page that gives the text the best reading gives is that reading
   // (GBK's kana are EUC-JP's).
   if (!rivals.empty()) {
-    const WideString chinese = result == kxteUtf16 || result == kxteUtf16BE ? Utf16Text(units, result == kxteUtf16BE)
-                               : result == kxteUtf8                         ? Utf8ToWide(bytes)
-                               : AnsiToWide(bytes, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
+    const WideString chinese = result == kxteUtf16 || result == kxteUtf16BE ? Utf16Text(sampleUnits, result == kxteUtf16BE)
+                               : result == kxteUtf8                         ? Utf8ToWide(sample)
+                               : AnsiToWide(sample, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
     rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
                  rivals.end());
   }
@@ -1268,15 +1312,15 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   TTextEncodingGuess foreign = first->Guess;
   // UTF-16 read as Korean is the reading taken already.
   if (foreign.Class == result && result != kxteCodePage) return guess;
-  if (foreignBest + kWinMargin <= best) {
+  if (foreignBest + kWinMargin <= sampleBest) {
     // Not far cheaper, or another reading of another text about as cheap: in doubt.
-    foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > best ||
+    foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });
     return foreign;
   }
-  guess.Doubtful = foreignBest < best + kDoubtMargin;
+  guess.Doubtful = foreignBest < sampleBest + kDoubtMargin;
   return guess;
 }
 

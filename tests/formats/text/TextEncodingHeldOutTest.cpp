@@ -71,7 +71,7 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
   const std::vector<THeldOutText> texts = HeldOutTexts();
   ASSERT_GE(texts.size(), 60u);
   // Each text alone, with CR LF and with LF after it; UTF-16 also with its byte-order mark; and
-  // each code page's texts together, twelve lines.
+  // each code page's texts together, twelve lines and some 100 KB.
   std::vector<std::pair<std::string, std::string>> written;  // code page, UTF-8
   std::map<std::string, std::vector<std::string>> byCodePage;
   for (const THeldOutText& t : texts) {
@@ -81,6 +81,9 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
   for (const auto& [codePage, lines] : byCodePage) {
     std::string all;
     for (size_t k = 0; k < 12; ++k) all += lines[k % lines.size()] + "\r\n";
+    written.push_back({codePage, all});
+    // A long file, beyond what the guess weighs in other languages.
+    while (all.size() < 100000) all += all;
     written.push_back({codePage, all});
   }
   std::map<std::string, TOutcome> outcomes;
