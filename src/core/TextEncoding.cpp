@@ -14,9 +14,16 @@
 // surname, ends with a place's suffix ("縣", "區", "路") or holds a common word costs less, one
 // that holds a character of the rarest classes more.
 // The cheapest reading wins; a tie goes to GBK, the code page of the program's texts.
+// The bytes are read in the code pages of other languages too (Japanese, Korean, Cyrillic,
+// Western, Vietnamese, Thai, Arabic, Hebrew), each character weighed as that language's text has
+// it (Hangul's common syllables, Russian's common letters, a word's case, Thai's and Vietnamese's
+// marks after their letters): such a reading must be plainly cheaper than every Chinese one to be
+// taken, and one about as cheap as the reading taken leaves it in doubt, which the reader says.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -155,7 +162,10 @@ struct TChar {
   uint8_t Form = 0;        // of a Chinese character of one form only: kTraditionalBit or kSimplifiedBit
   char16_t Han = 0;        // of a Chinese character of THanTiers: its simplified form
   char16_t HanOther = 0;   // and its other simplified form, if it has two ("乾" is "乾" and "干")
+  uint8_t Case = 0;        // of a letter of a text of another code page: kLowerCase or kUpperCase
 };
+
+constexpr uint8_t kLowerCase = 1, kUpperCase = 2;
 
 constexpr uint8_t kBadCost = 30;
 // What a character of GB18030's four-byte sequences costs beyond its cost in UTF-8 or UTF-16.
@@ -211,6 +221,11 @@ struct THanTiers {
   bool IsWord(char16_t first, char16_t second) const {
     return std::binary_search(Words.begin(), Words.end(), uint32_t(first) << 16 | second);
   }
+  // Of kContractWords alone.
+  std::vector<uint32_t> ContractWords;
+  bool IsContractWord(char16_t first, char16_t second) const {
+    return std::binary_search(ContractWords.begin(), ContractWords.end(), uint32_t(first) << 16 | second);
+  }
   // Whether two characters make a word in any of their simplified forms.
   bool AreWord(const TChar& first, const TChar& second) const {
     for (const char16_t a : {first.Han, first.HanOther})
@@ -263,8 +278,12 @@ struct THanTiers {
         OtherSimplified[bothForms[k] - kHanFirst] = bothForms[k + 1];
     for (const char* list : {kContractWords, HanCommonWords()}) {
       const std::u16string words = Utf8ToWide(list);
-      for (size_t k = 0; k + 1 < words.size(); k += 3) Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
+      for (size_t k = 0; k + 1 < words.size(); k += 3) {
+        Words.push_back(uint32_t(words[k]) << 16 | words[k + 1]);
+        if (list == kContractWords) ContractWords.push_back(Words.back());
+      }
     }
+    std::sort(ContractWords.begin(), ContractWords.end());
     std::sort(Words.begin(), Words.end());
     Words.erase(std::unique(Words.begin(), Words.end()), Words.end());
     for (char16_t c : Utf8ToWide(kCommonSurnames))
@@ -618,6 +637,9 @@ class TReadingCost {
     hasCurrent_ = false;
     return cost_ + std::min(traditionalForms_, simplifiedForms_) * kMixedFormsCost + NameShapeCost();
   }
+  // Whether the letters' case and runs of accented letters weigh (the readings of other
+  // languages' code pages; the Chinese readings weigh as they always did).
+  void WeighCase() { cased_ = true; }
 
  private:
   static bool IsLetter(const TChar* c) { return c && ScriptOf(c->Class) != scNone; }
@@ -677,6 +699,15 @@ class TReadingCost {
       cost += 6;
     settledSinceBreak_ = c.Break ? 0 : settledSinceBreak_ + 1;
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
+    if (cased_ && prev && SameScript(*prev, c)) {
+      // A word is written in small letters after its first: a capital inside a word costs a
+      // little (an acronym), one after a small letter more; a run of accented letters is what
+      // the bytes of another script make (Thai, Cyrillic or Chinese read as Latin-1's letters).
+      if (c.Case == kUpperCase && prev->Case) cost += prev->Case == kLowerCase ? 4 : 1;
+      if (c.Class == ccLatinLetter && prev->Class == ccLatinLetter && !c.Mark && !prev->Mark) cost += 4;
+    }
+    // A digit between letters ("k0a0o"): what UTF-16 of Japanese or Chinese is to an 8-bit reader.
+    if (cased_ && c.Class == ccDigit && IsLetter(prev) && IsLetter(next)) cost += 6;
     if (c.KanaRow && !(prev && prev->KanaRow == c.KanaRow) && !(next && next->KanaRow == c.KanaRow))
       cost += kLoneGbkKanaCost;
     if (c.Apart && ((prev && prev->Class == ccHan) || (next && next->Class == ccHan))) cost += kGluedApartSignCost;
@@ -707,6 +738,7 @@ class TReadingCost {
     return rareHan_ * kRareInNameCost - shaped;
   }
 
+  bool cased_ = false;
   TChar before_, current_;
   bool hasBefore_ = false, hasCurrent_ = false;
   bool onlyHan_ = true;  // no character but Chinese characters and blanks so far
@@ -745,6 +777,13 @@ Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* beyondGbk = 
       cost.Put(ch);
       beyond += c ? 1 : 0;
       i += 4;
+    } else if (b >= 0x81 && b < 0xFF && i + 2 < bytes.size() && Byte(bytes[i + 1]) == 0xFF &&
+               IsGbkTrailByte(Byte(bytes[i + 2]))) {
+      // A stray 0xFF inside a pair: the reading takes the pair whole, the byte as no character.
+      bool onlyGb18030 = false;
+      cost.Put(CharOfGbkPair(b, Byte(bytes[i + 2]), han, onlyGb18030));
+      cost.Put({ccBad, kBadCost});
+      i += 3;
     } else {
       cost.Put({ccBad, kBadCost});
       ++i;
@@ -757,7 +796,7 @@ Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* beyondGbk = 
 // What a character of Big5's first level costs at most in the Big5 reading: a little less than
 // GB2312's first level costs (class 3), whose characters the frequency lists of simplified text
 // rank, while a traditional form is ranked one class below its simplified one.
-constexpr uint8_t kBig5FirstLevelCost = 12;
+constexpr uint8_t kBig5FirstLevelCost = 12, kBig5CantoneseCost = 5;
 
 // The cost of the Big5 reading: lead bytes 81-FE, trail bytes 40-7E and A1-FE. Reading stops
 // once the cost is beyond Limit (what it is then is more than Limit).
@@ -786,6 +825,9 @@ Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
       // Big5 text each is about as common as GB2312's first level is in a simplified one.
       const Word code = Word(b << 8 | trail);
       if (ch.Class == ccHan && code >= 0xA440 && code <= 0xC67E) ch.Cost = std::min(ch.Cost, kBig5FirstLevelCost);
+      // Written Cantonese's characters, which Hong Kong's pairs add, are a Hong Kong text's own.
+      if (ch.Class == ccHan && InHanTiers(c) && (han.ByCode[c - kHanFirst] & kCantoneseBit))
+        ch.Cost = std::min(ch.Cost, kBig5CantoneseCost);
       cost.Put(ch);
       i += 2;
     } else {
@@ -853,19 +895,208 @@ Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, In
   return std::min(simplified, Utf16Cost(bytes, bigEndian, han, std::min(limit, simplified), true));
 }
 
+// --- Texts of other languages' code pages
+
+// The commonest syllables of Korean text (particles, endings, and the syllables of everyday,
+// office and contract words): in a Korean reading each costs as a common Chinese character does
+// in a Chinese one; the other syllables of KS X 1001 a little more, the rest of Hangul as before.
+constexpr const char* kCommonHangul =
+    "이다는의에을하고가를지한로기서사자어도대리나시수제인정일그보아것있면게해적부주으전되여상"
+    "들내중만원요니소라성동위장관우신경과구문화계민방무연비세용공안말등간실모진통차회생국학발"
+    "개선명당물영법조단업오시체금품거마초약월년분금액간권속합의및또와더된할없같습니까요며야께"
+    "님씨김박최정강윤장임한오서신권황안송류홍전고문손양배백허유남심노하곽성차주우구민진나지엄"
+    "채원천방공현함변염여추도소석선설마길연위표명기반왕금옥육인맹제모탁국어은울특별남북산강원충"
+    "청경상전라제팔광역군읍면리로번길층호동아파트빌딩센터본점지사회사주식유한책임대표이사갑을병"
+    "계약서조항목적기간임대차보증금월세액지급일자금액서명날인확인위반손해배상해지갱신변경통지"
+    "감사합니다안녕하세요드립니다입니다습니다있습니다없습니다했다한다된다체결되었는데지만으로부터까지"
+    "에서에게와과도만요처럼보다마다께서이며이고이나이라것을것이수가때문에우리저희너나그들모두각";
+
+// The code pages of other languages the platform's converter holds, in the order a tie goes:
+// what the person is told, the label a page declares it by, and what the reading costs before
+// its first character (a text of the program's own code pages is likelier).
+enum TLanguage : uint8_t { laWestern, laCyrillic, laVietnamese, laThai, laArabic, laHebrew, laJapanese, laKorean };
+struct TForeignPage {
+  Integer CodePage;
+  const char* Name;
+  const char* Label;
+  TLanguage Language;
+  bool DoubleByte;
+};
+constexpr TForeignPage kForeignPages[] = {
+    {1252, "Windows-1252", "windows-1252", laWestern, false},
+    {1251, "Windows-1251", "windows-1251", laCyrillic, false},
+    {20866, "KOI8-R", "koi8-r", laCyrillic, false},
+    {1258, "Windows-1258", "windows-1258", laVietnamese, false},
+    {874, "Windows-874", "windows-874", laThai, false},
+    {1256, "Windows-1256", "windows-1256", laArabic, false},
+    {1255, "Windows-1255", "windows-1255", laHebrew, false},
+    {932, "Shift-JIS", "shift_jis", laJapanese, true},
+    {20932, "EUC-JP", "euc-jp", laJapanese, true},
+    {949, "EUC-KR", "euc-kr", laKorean, true},
+};
+constexpr Int64 kForeignPrior = 12;
+
+struct THangulTiers {
+  // By syllable from U+AC00: 2 common, 1 of KS X 1001 (EUC-KR's 2,350), 0 other.
+  std::vector<uint8_t> Tier = std::vector<uint8_t>(0xD7A4 - 0xAC00, 0);
+  THangulTiers() {
+    const std::u16string pairs = DoubleBytePairChars(949);
+    for (int lead = 0xB0; lead <= 0xC8; ++lead)
+      for (int trail = 0xA1; trail <= 0xFE; ++trail)
+        if (const char16_t c = pairs[PairIndex(Byte(lead), Byte(trail))]; c >= 0xAC00 && c < 0xD7A4)
+          Tier[c - 0xAC00] = 1;
+    for (char16_t c : Utf8ToWide(kCommonHangul))
+      if (c >= 0xAC00 && c < 0xD7A4) Tier[c - 0xAC00] = 2;
+  }
+};
+
+const THangulTiers& HangulTiers() {
+  static const THangulTiers tiers;
+  return tiers;
+}
+
+// Russian's letters by how often they stand in text: the ten commonest, the next eleven, the rest.
+constexpr std::u16string_view kCommonCyrillic = u"оеаинтсрвл", kMidCyrillic = u"кмдпуяыьгзб";
+
+uint8_t CaseOf(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x400 && c < 0x430)) return kUpperCase;
+  if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x430 && c < 0x460)) return kLowerCase;
+  return 0;
+}
+
+// A character of a text of another language's code page, as a reading in that language weighs it.
+TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
+  TChar ch = CharOfCode(c, han);
+  ch.Case = CaseOf(c);
+  if (c >= 0x300 && c < 0x370 && language == laVietnamese) {
+    // Windows-1258 writes the tone of a vowel as a mark after it.
+    ch = {ccLatinLetter, 2};
+    ch.Mark = true;
+  } else if (ch.Class == ccCyrillic && c >= 0x410 && c < 0x450) {
+    const char16_t lower = char16_t(c < 0x430 ? c + 0x20 : c);
+    ch.Cost = kCommonCyrillic.find(lower) != std::u16string_view::npos ? 4
+              : kMidCyrillic.find(lower) != std::u16string_view::npos ? 6 : 8;
+  } else if (c >= 0xAC00 && c < 0xD7A4 && language == laKorean) {
+    ch.Cost = std::array<uint8_t, 3>{14, 11, 8}[HangulTiers().Tier[c - 0xAC00]];
+  } else if (ch.Class == ccHan && InHanTiers(c) && (language == laJapanese || language == laKorean)) {
+    // Japanese writes traditional forms and forms of its own: the cheaper of the two readings.
+    ch = HanChar(c, han, HanChar(c, han, true).Cost < ch.Cost);
+    if (language == laKorean) ch.Cost = uint8_t(ch.Cost + 6);  // Chinese characters are rare in Korean
+  } else if (ch.Class == ccKana && language == laJapanese && c < 0x3100) {
+    ch.Cost = 6;
+  } else if (ch.Class == ccOtherLetter && (language == laArabic || language == laHebrew)) {
+    ch.Cost = 5;
+  } else if (ch.Class == ccOtherLetter && language == laThai) {
+    // Thai's vowel signs above and below and its tone marks join the consonant before them; its
+    // digits and rarer signs are seldom typed.
+    ch.Mark = c == 0xE31 || (c >= 0xE34 && c <= 0xE3A) || (c >= 0xE47 && c <= 0xE4D);
+    ch.Cost = ch.Mark ? 3 : 5;
+    if (c == 0xE3F || c >= 0xE4E) ch = {ccSymbol, 12};
+  }
+  return ch;
+}
+
+// What a word costs more in a reading of another language for how its letters stand: a Russian
+// word of two letters or more has a vowel; a Hebrew word ends in a final form of its last letter
+// where the letter has one, and has none inside; a Thai vowel written before its consonant has
+// one after it.
+class TWordShape {
+ public:
+  explicit TWordShape(TLanguage language) : language_(language) {}
+  Int64 Put(char32_t c, char32_t next) {
+    Int64 cost = 0;
+    const bool cyrillic = c >= 0x400 && c < 0x460;
+    if (language_ == laCyrillic) {
+      if (cyrillic) {
+        ++letters_;
+        static constexpr std::u16string_view kVowels = u"аеёиоуыэюяАЕЁИОУЫЭЮЯ";
+        vowels_ += kVowels.find(char16_t(c)) != std::u16string_view::npos ? 1 : 0;
+      } else {
+        cost += letters_ >= 2 && vowels_ == 0 ? 8 : 0;
+        letters_ = vowels_ = 0;
+      }
+    } else if (language_ == laHebrew && c >= 0x5D0 && c <= 0x5EA) {
+      static constexpr std::u16string_view kFinal = u"ךםןףץ", kHasFinal = u"כמנפצ";
+      const bool wordEnd = !(next >= 0x5D0 && next <= 0x5EA);
+      if (kFinal.find(char16_t(c)) != std::u16string_view::npos && !wordEnd) cost += 8;
+      if (kHasFinal.find(char16_t(c)) != std::u16string_view::npos && wordEnd) cost += 4;
+    } else if (language_ == laThai && c >= 0xE40 && c <= 0xE44 && !(next >= 0xE01 && next <= 0xE2E)) {
+      cost += 8;
+    }
+    return cost;
+  }
+  Int64 End() { return Put(' ', ' '); }
+
+ private:
+  TLanguage language_;
+  Int64 letters_ = 0, vowels_ = 0;
+};
+
+// The cost of a text decoded from another language's code page (Unconvertible of its bytes were
+// no character of it), read as far as Limit.
+Int64 ForeignTextCost(std::u16string_view text, size_t unconvertible, TLanguage language, const THanTiers& han,
+                      Int64 limit) {
+  TReadingCost cost;
+  cost.WeighCase();
+  TWordShape shape(language);
+  Int64 shapeCost = 0;
+  for (size_t k = 0; k < unconvertible; ++k) cost.Put({ccBad, kBadCost});
+  for (size_t k = 0; k < text.size() && !cost.Beyond(limit - shapeCost); ++k) {
+    char32_t c = text[k];
+    if (c >= 0xD800 && c < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+    shapeCost += shape.Put(c, k + 1 < text.size() ? text[k + 1] : u' ');
+    cost.Put(ForeignChar(c, language, han));
+  }
+  return cost.Total() + shapeCost + shape.End();
+}
+
+// The text of the bytes in a foreign code page; Unconvertible counts the characters it has not.
+WideString ForeignText(std::string_view bytes, const TForeignPage& page, size_t& unconvertible) {
+  unconvertible = 0;
+  if (page.DoubleByte) return AnsiToWide(bytes, page.CodePage, &unconvertible);
+  // An 8-bit code page by a table of its 256 bytes.
+  static std::array<std::u16string, std::size(kForeignPages)> tables;
+  static std::once_flag made;
+  std::call_once(made, [] {
+    for (size_t p = 0; p < std::size(kForeignPages); ++p) {
+      if (kForeignPages[p].DoubleByte) continue;
+      tables[p].assign(256, u'\0');
+      for (int b = 0; b < 256; ++b) {
+        size_t bad = 0;
+        const WideString one = AnsiToWide(std::string(1, char(b)), kForeignPages[p].CodePage, &bad);
+        tables[p][size_t(b)] = b < 0x80 ? char16_t(b) : bad || one.size() != 1 ? char16_t(0xFFFD) : one[0];
+      }
+    }
+  });
+  const std::u16string& table = tables[size_t(&page - kForeignPages)];
+  WideString text(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    text[i] = table[Byte(bytes[i])];
+    unconvertible += text[i] == 0xFFFD ? 1 : 0;
+  }
+  return text;
+}
+
 // What a reading costs before its first character: the program's own code page nothing, UTF-8 a
 // little (a tie is GBK's), UTF-16 without a zero byte (no character of ASCII) more, and Big5,
 // whose pairs are GBK's too, a little less: a short text is GBK unless Big5 reads better. (The
 // GBK reading of a Big5 text pays for itself: a pair GBK has not costs as a byte of no character,
 // and GBK's kana, which Big5's common characters are in GBK's bytes, cost as rare characters.)
 constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 10, kBig5Prior = 6;
+// How much cheaper a reading in another language must be than the best Chinese one to be taken
+// (WinMargin), and how near in cost another reading of another text leaves the one taken in
+// doubt (DoubtMargin): a near tie between languages is said, not decided in silence.
+constexpr Int64 kDoubtMargin = 4, kWinMargin = 4;
 
 bool HasHighByte(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) >= 0x80; });
 }
 
 // A short text of printable ASCII alone whose bytes, read as UTF-16 of one order, are Chinese
-// characters each making a known word with a neighbour ("0W@W" is "地址"): UTF-16 of that order.
+// characters each making a word of contracts and addresses with a neighbour ("0W@W" is "地址"):
+// UTF-16 of that order. The everyday words are too many: most of those whose bytes are printable
+// ASCII with a sign would take codes ("N-SH" would be "中午", "}YEN" "好久").
 // The bytes must hold a sign: a code or a word of letters and digits stays ASCII ("USMO", the
 // bytes of "单位"). Of some 1,600 codes and English words of four to eight letters and three
 // million random ones, none reads so, with LF, CR LF or no line end after them. A line end an 8-bit
@@ -903,7 +1134,8 @@ Integer Utf16WordInAscii(std::string_view bytes, const THanTiers& han) {
     if (chars.size() != bytes.size() / 2) continue;
     bool words = true;
     for (size_t k = 0; k < chars.size() && words; ++k)
-      words = (k > 0 && han.IsWord(chars[k - 1], chars[k])) || (k + 1 < chars.size() && han.IsWord(chars[k], chars[k + 1]));
+      words = (k > 0 && han.IsContractWord(chars[k - 1], chars[k])) ||
+              (k + 1 < chars.size() && han.IsContractWord(chars[k], chars[k + 1]));
     if (words) return bigEndian ? kxteUtf16BE : kxteUtf16;
   }
   return 0;
@@ -919,17 +1151,75 @@ bool IsUtf8Text(std::string_view bytes) {
          utf8 + kUtf8Prior < GbkCost(bytes, han);
 }
 
-Integer DetectTextEncoding(std::string_view bytes) {
-  if (bytes.empty()) return kxteEmpty;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kxteUtf8;
+namespace {
+
+// How many bytes of a text the readings in other languages weigh.
+constexpr size_t kForeignSample = 64 * 1024;
+
+// What the reading of the class costs, its prior included (as GuessTextEncoding weighs it).
+Int64 ReadingCost(std::string_view bytes, Integer klass, const THanTiers& han) {
+  constexpr Int64 kNoLimit = INT64_MAX / 2;
+  switch (klass) {
+    case kxteUtf8: {
+      Int64 cost = 0;
+      size_t malformed = 0;
+      Utf8Cost(bytes, han, cost, malformed);
+      return cost + kUtf8Prior;
+    }
+    case kxteUtf16:
+    case kxteUtf16BE: {
+      const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
+      const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
+      return Utf16Cost(units, klass == kxteUtf16BE, han, kNoLimit) + prior;
+    }
+    case kxteBig5: return Big5Cost(bytes, han, kNoLimit) + kBig5Prior;
+    default: return GbkCost(bytes, han);
+  }
+}
+
+// The text of UTF-16 bytes of either order.
+WideString Utf16Text(std::string_view units, bool bigEndian) {
+  WideString text(units.size() / 2, u'\0');
+  for (size_t k = 0; k < text.size(); ++k) {
+    const Byte a = Byte(units[2 * k]), b = Byte(units[2 * k + 1]);
+    text[k] = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+  }
+  return text;
+}
+
+}  // namespace
+
+const char* ForeignCodePageName(Integer codePage) {
+  for (const TForeignPage& page : kForeignPages)
+    if (page.CodePage == codePage) return page.Name;
+  return "";
+}
+
+const char* ForeignCodePageLabel(Integer codePage) {
+  for (const TForeignPage& page : kForeignPages)
+    if (page.CodePage == codePage) return page.Label;
+  return "";
+}
+
+Integer DetectTextEncoding(std::string_view bytes) { return GuessTextEncoding(bytes).Class; }
+
+TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
+  TTextEncodingGuess guess;
+  if (bytes.empty()) return guess;
+  guess.Class = kxteUtf8;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return guess;
   // A UTF-16 byte-order mark decides before the size: a line end added by an 8-bit tool leaves
   // the text UTF-16 with an odd byte after it. No 8-bit text of the code page begins so.
+  guess.Class = kxteUtf16;
   if (bytes.size() >= 2) {
     const Word w = Word(Byte(bytes[0]) | (Byte(bytes[1]) << 8));
-    if (w == 0xFEFF || w == 0xFFFE) return kxteUtf16;
+    if (w == 0xFEFF || w == 0xFFFE) return guess;
   }
   const THanTiers& han = HanTiers();
-  if (const Integer utf16 = Utf16WordInAscii(bytes, han)) return utf16;
+  if (const Integer utf16 = Utf16WordInAscii(bytes, han)) {
+    guess.Class = utf16;
+    return guess;
+  }
   const bool even = bytes.size() % 2 == 0;
   size_t beyondGbk = 0;
   Int64 best = GbkCost(bytes, han, &beyondGbk);
@@ -944,25 +1234,94 @@ Integer DetectTextEncoding(std::string_view bytes) {
   // UTF-16 of either order, of an odd size too: a line end an 8-bit tool added to a UTF-16 text
   // is a byte more after its last character (and costs as the line end it is).
   // A short text of printable ASCII that is no such word is ASCII, whatever its UTF-16 reading.
-  if (bytes.size() >= 2 && !IsShortPrintableAscii(bytes)) {
-    const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
-    const Int64 prior = (units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0) +
-                        (even ? 0 : AsciiChar(Byte(bytes.back())).Break ? 2 : kBadCost);
-    if (const Int64 le = Utf16Cost(units, false, han, best - prior) + prior; le < best) {
+  const bool utf16 = bytes.size() >= 2 && !IsShortPrintableAscii(bytes);
+  const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
+  const Int64 utf16Prior = (units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0) +
+                           (even ? 0 : AsciiChar(Byte(bytes.back())).Break ? 2 : kBadCost);
+  if (utf16) {
+    if (const Int64 le = Utf16Cost(units, false, han, best - utf16Prior) + utf16Prior; le < best) {
       best = le;
       result = kxteUtf16;
     }
-    if (const Int64 be = Utf16Cost(units, true, han, best - prior) + prior; be < best) {
+    if (const Int64 be = Utf16Cost(units, true, han, best - utf16Prior) + utf16Prior; be < best) {
       best = be;
       result = kxteUtf16BE;
     }
   }
-  if (HasHighByte(bytes))
+  const bool high = HasHighByte(bytes);
+  if (high)
     if (const Int64 big5 = Big5Cost(bytes, han, best - kBig5Prior) + kBig5Prior; big5 < best) {
       best = big5;
       result = kxteBig5;
     }
-  return result;
+  guess.Class = result;
+  // The readings in other languages' code pages, and UTF-16 read as Korean: one that is plainly
+  // cheaper than every Chinese reading wins; one about as cheap as the best, Chinese or of
+  // another language, leaves the best in doubt.
+  struct TRival {
+    Int64 Cost;
+    TTextEncodingGuess Guess;
+    WideString Text;
+  };
+  std::vector<TRival> rivals;
+  // A long text is weighed in other languages on its first bytes (to a line end) against the
+  // best reading of those bytes: a file is in one code page throughout.
+  std::string_view sample = bytes;
+  Int64 sampleBest = best;
+  if (bytes.size() > kForeignSample) {
+    size_t cut = kForeignSample;
+    if (result != kxteUtf16 && result != kxteUtf16BE)
+      if (const size_t end = bytes.rfind('\n', cut); end != std::string_view::npos && end > cut / 2) cut = end + 1;
+    sample = bytes.substr(0, cut);
+    sampleBest = ReadingCost(sample, result, han);
+  }
+  const std::string_view sampleUnits = sample.substr(0, sample.size() & ~size_t(1));
+  const Int64 reach = sampleBest + kDoubtMargin;  // what a reading may cost to count
+  if (utf16)
+    for (const bool bigEndian : {false, true}) {
+      WideString text = Utf16Text(sampleUnits, bigEndian);
+      if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; })) continue;
+      const Int64 prior = sample.size() == bytes.size() ? utf16Prior
+                          : sampleUnits.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
+      const Int64 cost = ForeignTextCost(text, 0, laKorean, han, reach - prior) + prior;
+      if (cost < reach) rivals.push_back({cost, {bigEndian ? kxteUtf16BE : kxteUtf16, 0, false}, std::move(text)});
+    }
+  if (high && result != kxteUtf8)
+    for (const TForeignPage& page : kForeignPages) {
+      size_t unconvertible = 0;
+      WideString text = ForeignText(sample, page, unconvertible);
+      const Int64 cost =
+          ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han, reach - kForeignPrior) +
+          kForeignPrior;
+      if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text)});
+    }
+  // A reading of another code page that gives the text the best reading gives is that reading
+  // (GBK's kana are EUC-JP's).
+  if (!rivals.empty()) {
+    const WideString chinese = result == kxteUtf16 || result == kxteUtf16BE ? Utf16Text(sampleUnits, result == kxteUtf16BE)
+                               : result == kxteUtf8                         ? Utf8ToWide(sample)
+                               : AnsiToWide(sample, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
+    rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
+                 rivals.end());
+  }
+  // The first of the cheapest wins among them (the order of kForeignPages).
+  const auto first = std::min_element(rivals.begin(), rivals.end(),
+                                      [](const TRival& a, const TRival& b) { return a.Cost < b.Cost; });
+  if (first == rivals.end()) return guess;
+  const Int64 foreignBest = first->Cost;
+  TTextEncodingGuess foreign = first->Guess;
+  // UTF-16 read as Korean is the reading taken already.
+  if (foreign.Class == result && result != kxteCodePage) return guess;
+  if (foreignBest + kWinMargin <= sampleBest) {
+    // Not far cheaper, or another reading of another text about as cheap: in doubt.
+    foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
+                       std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
+                         return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
+                       });
+    return foreign;
+  }
+  guess.Doubtful = foreignBest < sampleBest + kDoubtMargin;
+  return guess;
 }
 
 }  // namespace kx

@@ -82,6 +82,7 @@ enum : Integer {
   kxteUtf16BE = 6,     // UTF-16 big-endian without a byte-order mark
   kxteGb18030 = 7,     // GBK with GB18030's four-byte sequences (characters GBK has not)
   kxteBig5 = 8,        // Big5 (traditional Chinese)
+  kxteCodePage = 9,    // 8-bit text of another language's code page (TTextEncodingGuess::CodePage)
 };
 // Whether the bytes are well-formed UTF-8 without zero bytes that hold at least one character
 // of more than one byte (plain ASCII is not told apart from the code page).
@@ -103,6 +104,22 @@ bool IsUtf8Text(std::string_view bytes);
 // printable ASCII is UTF-16 only when, with a sign among its bytes, it reads as known Chinese
 // words ("0W@W" is "地址"); else it is ASCII.
 Integer DetectTextEncoding(std::string_view bytes);
+// The class with what else the bytes tell. Besides the Chinese readings, the bytes are read in the
+// code pages of other languages the platform's converter holds (Windows-1252, Windows-1251,
+// KOI8-R, Windows-1258, Windows-874, Windows-1256, Windows-1255, Shift-JIS, EUC-JP, EUC-KR) and
+// UTF-16 as Korean: such a reading plainly more plausible than every Chinese one gives its class
+// (kxteCodePage and the code page, or UTF-16); one about as plausible as the best leaves the
+// guess Doubtful: the bytes may be in another encoding than the one taken.
+struct TTextEncodingGuess {
+  Integer Class = kxteEmpty;
+  Integer CodePage = 0;  // of kxteCodePage
+  bool Doubtful = false;
+};
+TTextEncodingGuess GuessTextEncoding(std::string_view bytes);
+// Of a code page of kxteCodePage: its name as a person knows it ("Shift-JIS", "Windows-1252")
+// and the label an HTML page declares it by ("shift_jis"); "" for any other.
+const char* ForeignCodePageName(Integer codePage);
+const char* ForeignCodePageLabel(Integer codePage);
 // The same for a file's whole content; kxteUnreadable when it cannot be read.
 Integer DetectTextFileEncoding(const std::string& fileName);
 

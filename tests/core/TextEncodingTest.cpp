@@ -266,6 +266,28 @@ TEST(ShortTexts, Utf16WordsWhoseBytesArePrintableAscii) {
       // A line end an 8-bit tool added to such a word is a byte or two more.
       {"0W@W\n", kxteUtf16}, {"W0W@\r", kxteUtf16BE}, {"0W:S0W@W\n", kxteUtf16}, {"ag>k\r\n", kxteUtf16},
       {"0W@W\n\n", kxteAnsi}, {"0W@W\n\r", kxteAnsi},
+      // Codes whose bytes are everyday words in UTF-16 (中午, 中华, 但是, 好久) stay ASCII: only the
+      // words of contracts and addresses read so.
+      {"N-SH", kxteAnsi}, {"N-SN", kxteAnsi}, {"OFf/", kxteAnsi}, {"}YEN", kxteAnsi}, {"N-SH\n", kxteOddSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    EXPECT_EQ(DetectTextEncoding(c.Bytes), c.Class);
+  }
+}
+
+// Korean in UTF-16 without a mark is read as Korean, not as Big5's pairs ("한국" is "惝衫" in
+// Big5); Hong Kong's Cantonese in Big5-HKSCS is read as Big5, not as GBK ("咗啦" is "濛罢").
+TEST(ShortTexts, KoreanUtf16AndHongKongBig5) {
+  const struct {
+    std::string Bytes;
+    Integer Class;
+  } cases[] = {
+      {std::string("\xD5\x5C\xAD\x6D"), kxteUtf16BE},             // 한국
+      {std::string("\xD5\x5C\xAD\x6D\xC5\xB4"), kxteUtf16BE},     // 한국어
+      {std::string("\xAC\xC4\xC5\x7D"), kxteUtf16BE},             // 계약
+      {std::string("\x5C\xD5\x6D\xAD"), kxteUtf16},               // 한국
+      {std::string("\x9D\xF7\xB0\xD5"), kxteBig5},                // 咗啦
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);

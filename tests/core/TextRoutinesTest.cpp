@@ -162,7 +162,8 @@ TEST(DetectTextFileEncoding, Answers) {
       // forms, surrogates, cut sequences and text with zero bytes are not.
       {"\xef\xbb\xbf", 5}, {"\xef\xbb\xbf" "a", 5}, {"\xe7\x94\xb2", 5}, {"a\xe7\x94\xb2", 5},
       {"\xf0\x9f\x98\x80!", 5}, {"\xbc\xd7", 2}, {"\xbc\xd7\xb7\xbd", 2},
-      {"\xc0\x80", 2}, {"\xed\xa0\x80", 0}, {"a\xe7\x94", 0}, {"\xf4\x90\x80\x80", 2},
+      // A cut sequence after a letter reads as Windows-1252's "aç”" rather than as GBK's rare "a鐢".
+      {"\xc0\x80", 2}, {"\xed\xa0\x80", 0}, {"a\xe7\x94", 9}, {"\xf4\x90\x80\x80", 2},
       {std::string("\xc3\xa9\0", 3), 0}};
   int n = 0;
   for (const auto& [bytes, expected] : cases) {

@@ -518,16 +518,19 @@ std::string HtmlPageForConverter(std::string_view page, bool* changed, std::stri
         }))
       declare.clear();
   } else if (std::any_of(body.begin(), body.end(), [](char c) { return PageUnit(c) >= 0x80; })) {
-    // No declaration: the bytes tell, as they tell a text file's encoding.
-    switch (DetectTextEncoding(body)) {
+    // No declaration: the bytes tell, as they tell a text file's encoding (another language's
+    // code page among them, declared by its label).
+    const TTextEncodingGuess guess = GuessTextEncoding(body);
+    switch (guess.Class) {
       case kxteUtf8: coding = TPageCoding::Utf8; break;
       case kxteBig5: coding = TPageCoding::Big5; break;
       case kxteAnsi:
       case kxteOddSize:
       case kxteGb18030: coding = TPageCoding::Gb; break;
+      case kxteCodePage: coding = TPageCoding::Bytes; break;
       default: coding = TPageCoding::Wide; break;
     }
-    declare = PageLabelOf(coding);
+    declare = guess.Class == kxteCodePage ? ForeignCodePageLabel(guess.CodePage) : PageLabelOf(coding);
   }
   // A page whose encoding leaves its markup untold keeps its bytes: only the base goes before
   // them, where every such encoding starts in ASCII.

@@ -262,7 +262,8 @@ bool TkxCustomValue::LoadTextWFromFile(const std::string& fileName, Integer styl
 }
 
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
-  const Integer encoding = DetectTextEncoding(bytes);
+  const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+  const Integer encoding = guess.Class;
   switch (encoding) {
     case kxteUtf16:
       // An odd last byte (a line end an 8-bit tool added) is half a character: it is left out.
@@ -288,22 +289,32 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
       raw = WideToRawString(wide);
       return true;
     }
+    // Text of another language's code page, read in it.
+    case kxteCodePage: {
+      WideString wide = AnsiToWide(bytes, guess.CodePage);
+      std::replace(wide.begin(), wide.end(), u'\0', u'#');
+      raw = WideToRawString(wide);
+      return true;
+    }
     default: return false;
   }
 }
 
 TTextReading TextBytesReading(std::string_view bytes) {
   TTextReading reading;
-  const Integer encoding = DetectTextEncoding(bytes);
-  switch (encoding) {
+  const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+  reading.Doubtful = guess.Doubtful;
+  switch (guess.Class) {
     case kxteEmpty: reading.CodePage = "GBK"; break;
     case kxteUtf16:
     case kxteUtf16BE: {
-      // A half of a surrogate pair alone is no character.
+      // A half of a surrogate pair alone is no character (in the text as read: big-endian bytes
+      // swapped, whether a mark said so or the guess).
       reading.CodePage = "UTF-16";
       AnsiString raw;
       TextBytesAsRawUnicode(bytes, raw);
-      const WideString text = RawToWideString(raw);
+      WideString text = RawToWideString(raw);
+      if (!text.empty() && text.front() == 0xFFFE) SwapBytes(text.data(), Integer(text.size()));
       for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
@@ -325,6 +336,10 @@ TTextReading TextBytesReading(std::string_view bytes) {
       reading.CodePage = "Big5";
       AnsiToWide(bytes, CP_BIG5, &reading.Unconvertible);
       break;
+    case kxteCodePage:
+      reading.CodePage = ForeignCodePageName(guess.CodePage);
+      AnsiToWide(bytes, guess.CodePage, &reading.Unconvertible);
+      break;
     default:
       reading.CodePage = "GBK";
       AnsiToWide(bytes, CP_GBK, &reading.Unconvertible);
@@ -334,9 +349,13 @@ TTextReading TextBytesReading(std::string_view bytes) {
 }
 
 std::string TextReadingNotice(const TTextReading& reading) {
-  if (reading.Unconvertible == 0) return std::string();
-  return "文件按 " + reading.CodePage + " 编码读入, 其中 " + std::to_string(reading.Unconvertible) +
-         " 个字符不能识别, 显示为 \"" + (reading.CodePage == "UTF-8" ? "\xEF\xBF\xBD" : "#") + "\"";
+  if (reading.Unconvertible == 0 && !reading.Doubtful) return std::string();
+  std::string notice = "文件按 " + reading.CodePage + " 编码读入";
+  if (reading.Unconvertible > 0)
+    notice += ", 其中 " + std::to_string(reading.Unconvertible) + " 个字符不能识别, 显示为 \"" +
+              (reading.CodePage == "UTF-8" ? "\xEF\xBF\xBD" : "#") + "\"";
+  if (reading.Doubtful) notice += ", 文件可能是另一种编码, 内容可能有误";
+  return notice;
 }
 
 namespace {
@@ -387,9 +406,11 @@ Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
 bool TextFileBytesAsRawUnicode(TkxCustomValue& value, std::string_view bytes, Integer style,
                                Integer para, AnsiString& raw) {
   if (TextBytesAsRawUnicode(bytes, raw)) return true;
-  // 8-bit text is in the document's code page: a style of that code page takes its bytes.
+  // 8-bit text is in the document's code page: a style of that code page takes its bytes. A
+  // stray 0xFF, which no GBK text holds, would shift the pairs after it: such bytes are decoded
+  // (the pair around it read whole, the byte as "#").
   const Integer docPage = DocumentCodePage(value);
-  if (!value.StyleIsUnicode(style, para) &&
+  if (bytes.find('\xFF') == std::string_view::npos && !value.StyleIsUnicode(style, para) &&
       StyleCodePage(value, value.TextStyleFor(style, para)) == docPage)
     return false;
   raw = WideToRawString(AnsiToWide(bytes, docPage));

@@ -16,8 +16,8 @@ void ReplaceNulChars(AnsiString& text);
 // The text of a text file's bytes as raw UTF-16 (two bytes a character) when their encoding
 // class (DetectTextEncoding) is UTF-16 (the bytes as they are, byte-order mark included, an odd
 // last byte left out; big-endian text without a mark byte-swapped), UTF-8 (decoded without its
-// byte-order mark, a zero character made "#"), GB18030 or Big5 (decoded, a zero character made
-// "#"); False for 8-bit text of the code page and for no bytes.
+// byte-order mark, a zero character made "#"), GB18030, Big5 or another language's code page
+// (decoded, a zero character made "#"); False for 8-bit text of the code page and for no bytes.
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw);
 
 // Text from outside (a file, the clipboard, a drop, the input method) arrives with every letter
@@ -30,15 +30,18 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw);
 Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
                          std::u16string_view text);
 // What a text file's bytes read as: the code page the text import reads them in, said as a person
-// knows it ("GBK", "GB18030", "Big5", "UTF-8", "UTF-16"), and how many of their characters are no
-// character of it (read as "#", in UTF-8 as U+FFFD).
+// knows it ("GBK", "GB18030", "Big5", "UTF-8", "UTF-16", "Shift-JIS", "Windows-1252"), how many
+// of their characters are no character of it (read as "#", in UTF-8 as U+FFFD), and whether
+// another encoding would read them about as well (the text may be in it).
 struct TTextReading {
   std::string CodePage;
   size_t Unconvertible = 0;
+  bool Doubtful = false;
 };
 TTextReading TextBytesReading(std::string_view bytes);
-// What the text import tells the person of that reading: nothing when every character converted,
-// else which code page it took and how many characters it could not read.
+// What the text import tells the person of that reading: nothing when every character converted
+// and no other encoding reads the bytes about as well, else which code page it took, how many
+// characters it could not read, and that the text may be in another encoding.
 std::string TextReadingNotice(const TTextReading& reading);
 
 // The text of a text file's bytes as raw UTF-16 for Style: TextBytesAsRawUnicode, and 8-bit text

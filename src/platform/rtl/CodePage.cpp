@@ -40,6 +40,9 @@ std::string CodePageName(Integer codePage) {
     case 1252: return "CP1252";
     case 54936: return "GB18030";
     case 10000: return "MACINTOSH";
+    case 20866: return "KOI8-R";
+    case 20932: return "EUC-JP";
+    case 28591: return "ISO-8859-1";
     default: return "CP" + std::to_string(codePage);
   }
 }
@@ -109,6 +112,18 @@ std::string RunIconv(iconv_t cd, const char* data, size_t size, size_t outPerIn,
     out.resize(roomSize);
     room = out.data();
   };
+  // A decoder that waits for what follows a letter (Windows-1258 joins a vowel and the tone mark
+  // after it) gives the letter it holds when told its input ends, here or at a fault.
+  auto flush = [&] {
+    for (;;) {
+      char* outPtr = room + used;
+      size_t outLeft = roomSize - used;
+      const size_t r = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+      used = roomSize - outLeft;
+      if (r != size_t(-1) || errno != E2BIG) break;
+      grow();
+    }
+  };
   char* in = const_cast<char*>(data);
   size_t inLeft = size;
   while (inLeft > 0) {
@@ -122,6 +137,9 @@ std::string RunIconv(iconv_t cd, const char* data, size_t size, size_t outPerIn,
       continue;
     }
     // EILSEQ (an invalid or unmappable sequence) or EINVAL (a sequence cut at the end).
+    const int fault = errno;
+    flush();
+    errno = fault;
     std::string_view put = replacement;
     size_t skip = errno == EINVAL ? inLeft : badLength(size_t(in - data), inLeft, put);
     if (skip == 0) skip = 1;
@@ -134,6 +152,7 @@ std::string RunIconv(iconv_t cd, const char* data, size_t size, size_t outPerIn,
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  flush();
   if (room == local) return std::string(local, used);
   out.resize(used);
   return out;
@@ -246,6 +265,19 @@ size_t Gb18030CharLength(std::string_view ansi, size_t i) {
   return size_t(AnsiCharLength(ansi, i));
 }
 
+// Of the four-byte sequence at I: the character GB18030-2005 gave it where GB18030-2022 moved
+// that character to a pair (82 35 90 37 to 82 35 91 34 are U+9FB4 to U+9FBB, 84 31 82 36 to
+// 84 31 83 35 U+FE10 to U+FE19); 0 for any other bytes.
+char16_t Gb18030MovedChar(std::string_view ansi, size_t i) {
+  if (i + 3 >= ansi.size()) return 0;
+  const Byte b0 = Byte(ansi[i]), b1 = Byte(ansi[i + 1]), b2 = Byte(ansi[i + 2]), b3 = Byte(ansi[i + 3]);
+  if (b2 < 0x81 || b2 > 0xFE || b3 < 0x30 || b3 > 0x39) return 0;
+  const int index = (b2 - 0x81) * 10 + (b3 - 0x30);
+  if (b0 == 0x82 && b1 == 0x35 && index >= 157 && index <= 164) return char16_t(0x9FB4 + index - 157);
+  if (b0 == 0x84 && b1 == 0x31 && index >= 16 && index <= 25) return char16_t(0xFE10 + index - 16);
+  return 0;
+}
+
 }  // namespace
 
 std::u16string DoubleBytePairChars(Integer codePage) {
@@ -342,6 +374,7 @@ WideString AnsiToWide(std::string_view ansi, Integer codePage, size_t* unconvert
   if (IsAscii(ansi)) return WideString(ansi.begin(), ansi.end());
   if (codePage == CP_BIG5) return Big5ToWide(ansi, unconvertible);
   const bool gbk = codePage == CP_GBK, gb18030 = codePage == CP_GB18030;
+  char fixed[4];
   std::string bytes = RunIconv(
       Converter(codePage, true, kUtf16), ansi.data(), ansi.size(), 2, std::string_view("#\0", 2),
       [&](size_t at, size_t, std::string_view& replacement) -> size_t {
@@ -350,6 +383,30 @@ WideString AnsiToWide(std::string_view ansi, Integer codePage, size_t* unconvert
         if (gb18030 && Byte(ansi[at]) == 0x80) {
           replacement = std::string_view("\xAC\x20", 2);
           return 1;
+        }
+        // The four-byte forms GB18030-2005 gave the characters that GB18030-2022 moved to pairs
+        // (the converter knows only the pairs): the same characters.
+        if (gb18030)
+          if (const char16_t moved = Gb18030MovedChar(ansi, at)) {
+            fixed[0] = char(moved & 0xFF);
+            fixed[1] = char(moved >> 8);
+            replacement = std::string_view(fixed, 2);
+            return 4;
+          }
+        // A stray 0xFF, which no GBK text holds, between a pair's bytes: the pair, and the stray
+        // byte as a character the code page has not after it; the rest of the line reads on.
+        if ((gbk || gb18030) && at + 2 < ansi.size() && IsGbkLeadByte(Byte(ansi[at])) &&
+            Byte(ansi[at + 1]) == 0xFF && IsGbkTrailByte(Byte(ansi[at + 2]))) {
+          const WideString pair = AnsiToWide(std::string{ansi[at], ansi[at + 2]}, codePage);
+          if (pair.size() == 1 && pair[0] != u'#') {
+            fixed[0] = char(pair[0] & 0xFF);
+            fixed[1] = char(pair[0] >> 8);
+            fixed[2] = '#';
+            fixed[3] = '\0';
+            replacement = std::string_view(fixed, 4);
+            if (unconvertible) ++*unconvertible;
+            return 3;
+          }
         }
         return gb18030 ? Gb18030CharLength(ansi, at) : gbk ? size_t(AnsiCharLength(ansi, at)) : 1;
       },

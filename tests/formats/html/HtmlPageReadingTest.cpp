@@ -106,6 +106,13 @@ TEST(HtmlPageReading, ChineseLabelsAndMissingDeclarationsAreThoseOfTheBytes) {
       {"undeclared UTF-8", "<p>\xE7\x94\xB2\xE6\x96\xB9 \xF0\xA0\x80\x80</p>",
        meta + "utf-8\"><p>\xE7\x94\xB2\xE6\x96\xB9 " + p + "</p>"},
       {"undeclared ASCII", "<p>&#131072;</p>", "<p>" + p + "</p>"},
+      // Pages of other languages' code pages are declared in theirs, as a text file is read.
+      {"undeclared Windows-1252", "<p>Caf\xE9 cr\xE8me f\xFCr M\xFCller</p>",
+       meta + "windows-1252\"><p>Caf\xE9 cr\xE8me f\xFCr M\xFCller</p>"},
+      {"undeclared Shift-JIS", "<p>\x92\xC0\x91\xDD\x8E\xD8\x8C\x5F\x96\xF1\x8F\x91</p>",
+       meta + "shift_jis\"><p>\x92\xC0\x91\xDD\x8E\xD8\x8C\x5F\x96\xF1\x8F\x91</p>"},
+      {"undeclared Windows-1251", "<p>\xC4\xEE\xE3\xEE\xE2\xEE\xF0 \xE0\xF0\xE5\xED\xE4\xFB</p>",
+       meta + "windows-1251\"><p>\xC4\xEE\xE3\xEE\xE2\xEE\xF0 \xE0\xF0\xE5\xED\xE4\xFB</p>"},
       {"an XML declaration is the page's", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<p>\xD6\xD0</p>",
        "<?xml version=\"1.0\" encoding=\"gb18030\"?>" + meta + "gb18030\">\n<p>\xD6\xD0</p>"},
       {"a Western page keeps its label", meta + "windows-1252\"><p>\x93&#131072;</p>",

@@ -493,6 +493,11 @@ TEST_F(PlainTextTest, ATextReadWithUnconvertiblePairsSaysItsCodePage) {
       {WideToAnsi(Utf8ToWide("单价：€25/件"), CP_GB18030), "GB18030", 0},
       {"Gr\xC3\xB6\xC3\x9F" "e \xFF", "UTF-8", 1},
       {Utf16(u"\uFEFF合同\xD800"), "UTF-16", 1},
+      // Big-endian with its mark: its characters are counted as read, swapped.
+      {std::string("\xFE\xFF\x8F\xDD\x7E\xA6\x91\xD1"), "UTF-16", 0},
+      {std::string("\xFE\xFF\xD8\x00\x54\x08", 6), "UTF-16", 1},
+      // GB18030-2005's four-byte forms of the characters GB18030-2022 moved to pairs.
+      {Gbk("违约金") + "\x84\x31\x82\x37\x82\x35\x91\x34", "GB18030", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
@@ -503,6 +508,21 @@ TEST_F(PlainTextTest, ATextReadWithUnconvertiblePairsSaysItsCodePage) {
   }
   EXPECT_EQ(TextReadingNotice({"Big5", 2}), "文件按 Big5 编码读入, 其中 2 个字符不能识别, 显示为 \"#\"");
   EXPECT_EQ(TextReadingNotice({"UTF-8", 1}), "文件按 UTF-8 编码读入, 其中 1 个字符不能识别, 显示为 \"\uFFFD\"");
+}
+
+// A stray 0xFF between the bytes of a pair (no GBK text holds the byte) is one character the
+// code page has not: the pair around it and the rest of the line read as written.
+TEST_F(PlainTextTest, AStrayByteInsideAPairLeavesTheRestOfTheLine) {
+  std::string bytes;
+  const std::string line = Gbk("违约金由甲方于签订合同之日起十日内支付给乙方");
+  for (size_t i = 0; i < line.size(); i += 2) bytes += line.substr(i, 1) + (i % 6 == 0 ? "\xFF" : "") + line.substr(i + 1, 1);
+  const TTextReading reading = TextBytesReading(bytes);
+  EXPECT_EQ(reading.Unconvertible, 8u);
+  std::u16string expected;
+  for (size_t i = 0; i < line.size(); i += 2) expected += AnsiToWide(line.substr(i, 2), CP_GBK) + (i % 6 == 0 ? u"#" : u"");
+  TWriterValue v(&sheet);
+  ASSERT_TRUE(LoadTextBytes(v, bytes, 1, 0, false));
+  EXPECT_EQ(WideToUtf8(v.GetItemTextW(0)), WideToUtf8(expected));
 }
 
 // A text file read and stored in the native stream (as the editor keeps a contract) and read

@@ -46,11 +46,12 @@ TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   std::sort(names.begin(), names.end());
   ASSERT_GE(names.size(), 300u);
   std::map<std::string, std::pair<int, int>> byEncoding;  // read as written, of how many
-  int right = 0;
+  int right = 0, noticed = 0;
   for (const std::string& name : names) {
     const std::string bytes = test::ReadAll(kWords + "/" + name + ".txt");
     const std::u16string expected = ComparedWord(Utf8ToWide(test::ReadAll(kWords + "/" + name + ".libreoffice")));
     const std::u16string got = ComparedWord(ImportedText(bytes));
+    noticed += TextReadingNotice(TextBytesReading(bytes)).empty() ? 0 : 1;
     auto& [ok, all] = byEncoding[name.substr(name.rfind('.') + 1)];
     ++all;
     if (got == expected) {
@@ -61,7 +62,7 @@ TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   }
   for (const auto& [encoding, counts] : byEncoding)
     std::printf("word corpus %s: %d of %d read as written\n", encoding.c_str(), counts.first, counts.second);
-  std::printf("word corpus: %d of %d words read as written\n", right, int(names.size()));
+  std::printf("word corpus: %d of %d words read as written, %d with a notice\n", right, int(names.size()), noticed);
 }
 
 }  // namespace

@@ -119,6 +119,20 @@ TEST(CodePage, GbkByteHelpers) {
   EXPECT_TRUE(IsGbkTrailByte(0x40));
 }
 
+// GB18030-2005's four-byte forms of the characters GB18030-2022 moved to pairs read as those
+// characters (the first and last of each run); a stray 0xFF between a pair's bytes is one "#"
+// after the pair, in GBK and in GB18030.
+TEST(CodePage, Gb18030MovedFormsAndAStrayByteInAPair) {
+  size_t bad = 9;
+  EXPECT_EQ(AnsiToWide("\x82\x35\x90\x37\x82\x35\x91\x34\x84\x31\x82\x36\x84\x31\x83\x35", CP_GB18030, &bad),
+            u"\u9FB4\u9FBB\uFE10\uFE19");
+  EXPECT_EQ(bad, 0u);
+  for (const Integer codePage : {CP_GBK, CP_GB18030}) {
+    EXPECT_EQ(AnsiToWide("\xD6\xFF\xD0\xCE\xC4", codePage, &bad), u"中#文") << codePage;
+    EXPECT_EQ(bad, 1u);
+  }
+}
+
 TEST(CodePage, ConvertsOnSeveralThreads) {
   std::vector<std::thread> threads;
   std::vector<int> ok(4, 0);
