@@ -86,10 +86,18 @@ const TEvalCase kCases[] = {
     {"COUNTIF(B1:B5,\"ABC\")", "1", "1"},
     {"COUNTIF(A1:A5,\"<=2.5\")", "3", "3"},
     {"COUNTIF(B3:B5,\"10\")", "1", "1"},
+    // An error as the criterion counts its errors; an empty cell as the criterion is 0.
+    {"COUNTIF(A1:C1,1/0)", "1", "1"},
+    {"COUNTIF(A1:C1,\"#div/0!\")", "1", "1"},
+    {"COUNTIF(A1:C1,\"<>#DIV/0!\")", "2", "2"},
+    {"COUNTIF(B1:B5,A2)", "1", "1"},
+    {"COUNTIF(A1:A5,A2)", "0", "0"},
     // Booleans.
     {"5+AND(TRUE,FALSE)", "5", "5"},
     {"OR(FALSE,FALSE,TRUE)", "TRUE", "TRUE"},
     {"AND(\"x\",TRUE)", "#VALUE!", "#VALUE!"},
+    {"AND(\"1\",1)", "TRUE", "TRUE"},
+    {"OR(\"0\",FALSE)", "FALSE", "FALSE"},
     {"AND(A1:A2)", "TRUE", "TRUE"},
     {"NOT(0)", "TRUE", "TRUE"},
     // Errors pass on, the first one met; the IS functions look at them.
@@ -119,6 +127,9 @@ const TEvalCase kCases[] = {
     {"C1&\"\"", "#DIV/0!", "#DIV/0!"},
     {"ISERROR(C1)", "TRUE", "TRUE"},
     {"SUM(C1,A1)", "#DIV/0!", "#DIV/0!"},
+    // An error given directly comes before one in a referenced cell.
+    {"SUM(C1,-A3)", "#VALUE!", "#VALUE!"},
+    {"SUM(C1,A3)", "#DIV/0!", "#DIV/0!"},
     // Rounding.
     {"MOD(7,3)", "1", "1"},
     {"MOD(7.5,2)", "1.5", "1,5"},
