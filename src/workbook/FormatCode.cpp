@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
+#include "workbook/NumberFormats.h"
 
 namespace kx {
 
@@ -385,8 +387,9 @@ TFormatCode::TFormatCode(std::string_view code) {
             Cardinal lcid = 0;
             const auto r = std::from_chars(hex.data(), hex.data() + hex.size(), lcid, 16);
             if (r.ec == std::errc() && r.ptr == hex.data() + hex.size() && hex.size() <= 8) {
-              // Native numerals or another calendar than the Gregorian one.
-              if ((lcid >> 24) != 0 || ((lcid >> 16) & 0xFF) > 1) {
+              // Native numerals or another calendar than the Gregorian one; numeral byte 01
+              // is the digits 0 to 9 ("[$-1010409]m/d/yyyy").
+              if ((lcid >> 24) > 1 || ((lcid >> 16) & 0xFF) > 1) {
                 known_ = false;
                 break;
               }
@@ -767,7 +770,9 @@ struct TRender {
       }
       if (Sec.FixedDenominator > 0) {
         den = Sec.FixedDenominator;
-        num = Int64(std::nearbyint(rest * double(den)));
+        // Halves go up (0.65 under "# ?/10" is 7/10), also where the binary value of the
+        // fraction lies a hair below its decimal digits (1.65 leaves 0.6499999999999999).
+        num = Int64(std::round(Approx15(rest * double(den))));
       } else {
         BestFraction(rest, maxDen, num, den);
       }
@@ -968,7 +973,12 @@ struct TRender {
     const Int64 day = FloorDiv(whole, 86400), seconds = whole - day * 86400;
     const Int64 hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
     Word year = 0, month = 0, mday = 0;
-    DecodeDate(double(day), year, month, mday);
+    // Days 1 to 60 are those of the 1900 date system (60 is its 29 February); day 0 and the
+    // days before it are the calendar's.
+    if (day >= 1)
+      DecodeDateSerial(double(day), year, month, mday);
+    else
+      DecodeDate(double(day), year, month, mday);
     if (year == 0) return false;
     const Word weekday = DayOfWeek(double(day));
     for (const TCodeItem& item : Sec.Items) {

@@ -3,12 +3,14 @@
 //
 // Formula text is UTF-8, so that every byte below 0x80 is a character of its own.
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/FormulaEngine.h"
 #include "workbook/FormulaFunctions.h"
+#include "workbook/NumberFormats.h"
 
 namespace kx {
 
@@ -81,6 +83,68 @@ std::string FormulaColumnName(Integer index) {
     n = (n - 1) / 26;
   }
   return s;
+}
+
+namespace {
+
+char AsciiUpperChar(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+// The sheet name between apostrophes, each apostrophe in it doubled.
+std::string QuotedSheetName(const std::string& name) {
+  std::string q = "'";
+  for (char c : name) {
+    if (c == '\'') q += '\'';
+    q += c;
+  }
+  return q + "'";
+}
+
+// "R", "C", "RC", "R2", "C3", "R1C1" in any case: a cell or a row or column in R1C1 style.
+bool SpellsR1C1(std::string_view text) {
+  size_t i = 0;
+  bool any = false;
+  for (char letter : {'R', 'C'}) {
+    if (i < text.size() && AsciiUpperChar(text[i]) == letter) {
+      any = true;
+      ++i;
+      while (i < text.size() && IsDigit(text[i])) ++i;
+    }
+  }
+  return any && i == text.size();
+}
+
+}  // namespace
+
+bool SpellsCellReference(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '$') ++i;
+  const size_t letters = i;
+  Int64 col = 0;
+  while (i < text.size() && AsciiUpperChar(text[i]) >= 'A' && AsciiUpperChar(text[i]) <= 'Z') {
+    col = col * 26 + (AsciiUpperChar(text[i]) - 'A' + 1);
+    if (col > kFormulaColCount) return false;
+    ++i;
+  }
+  if (i == letters) return false;
+  if (i < text.size() && text[i] == '$') ++i;
+  const size_t digits = i;
+  Int64 row = 0;
+  while (i < text.size() && IsDigit(text[i])) {
+    row = row * 10 + (text[i] - '0');
+    if (row > kFormulaRowCount) return false;
+    ++i;
+  }
+  return i > digits && i == text.size() && row >= 1;
+}
+
+std::string FormulaSheetName(const UTF8String& name) {
+  bool plain = !name.empty() && !IsDigit(name[0]) && !SpellsCellReference(name) && !SpellsR1C1(name);
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    // Letters of other scripts are letters too: 销售表!A1 needs no apostrophes.
+    if (u < 0x80 && !std::isalnum(u) && c != '_' && c != '.') plain = false;
+  }
+  return plain ? name : QuotedSheetName(name);
 }
 
 TFunHan::TFunHan(TForSta* engine) : FEngine(engine) { SetupDelimiters(); }
@@ -211,9 +275,15 @@ Integer TFunHan::MatchName(const std::string& text, bool prefix) const {
 
 std::string TFunHan::SheetTextForFormula(Integer index) const {
   if (!FEngine || !FEngine->Host()) return std::string();
-  std::string n = FEngine->Host()->SheetName(index);
-  if (n.find(' ') != std::string::npos) return "'" + n + "'";
-  return n;
+  return FormulaSheetName(FEngine->Host()->SheetName(index));
+}
+
+bool TFunHan::IsSheetText(Integer index, std::string_view text) const {
+  if (!FEngine || !FEngine->Host() || text.empty()) return false;
+  // Typed or read with apostrophes or without: 'Sheet2'!A1, '2008'!A1, and the plain name as a
+  // file's formula may give it.
+  const std::string n = FEngine->Host()->SheetName(index);
+  return !n.empty() && (SameText(text, n) || SameText(text, QuotedSheetName(n)));
 }
 
 size_t TFunHan::MatchSheetPrefix(const std::string& text) const {
@@ -221,10 +291,12 @@ size_t TFunHan::MatchSheetPrefix(const std::string& text) const {
   size_t best = 0;
   Integer count = FEngine->Host()->SheetCount();
   for (Integer i = 0; i < count; ++i) {
-    std::string n = SheetTextForFormula(i);
-    if (n.empty() || n.size() >= text.size()) continue;
-    if (text[n.size()] != '!') continue;  // whole sheet names only
-    if (SameText(std::string_view(text).substr(0, n.size()), n) && n.size() > best) best = n.size();
+    const std::string n = FEngine->Host()->SheetName(i);
+    for (const std::string& form : {n, QuotedSheetName(n)}) {
+      if (n.empty() || form.size() >= text.size()) continue;
+      if (text[form.size()] != '!') continue;  // whole sheet names only
+      if (SameText(std::string_view(text).substr(0, form.size()), form) && form.size() > best) best = form.size();
+    }
   }
   return best;
 }
@@ -233,7 +305,7 @@ Integer TFunHan::SheetIndexByName(const std::string& name) const {
   if (!FEngine || !FEngine->Host()) return -1;
   Integer count = FEngine->Host()->SheetCount();
   for (Integer i = 0; i < count; ++i)
-    if (SameText(SheetTextForFormula(i), name)) return i;
+    if (IsSheetText(i, name)) return i;
   return -1;
 }
 
@@ -398,29 +470,12 @@ bool TFunHan::ClassifyOperand(const std::string& token) {
       }
     }
   }
-  // A number: digits, an optional decimal separator and digits, an optional exponent.
-  {
-    size_t i = 0;
-    bool digits = false;
-    while (i < token.size() && IsDigit(token[i])) { ++i; digits = true; }
-    if (i < token.size() && token[i] == FDecimalSep) {
-      ++i;
-      while (i < token.size() && IsDigit(token[i])) { ++i; digits = true; }
-    }
-    if (digits && i < token.size() && (token[i] == 'E' || token[i] == 'e')) {
-      size_t j = i + 1;
-      if (j < token.size() && (token[j] == '+' || token[j] == '-')) ++j;
-      size_t k = j;
-      while (k < token.size() && IsDigit(token[k])) ++k;
-      if (k > j) i = k;
-    }
-    if (digits && i == token.size()) {
-      double v = 0;
-      if (TryStrToFloat(token, v, FSettings)) {
-        FStack.Push(TMARKs::NumBlock(v));
-        return true;
-      }
-    }
+  // A number: digits, an optional decimal separator and digits, an optional exponent (its sign
+  // is an operator of its own).
+  double v = 0;
+  if (!token.empty() && (IsDigit(token[0]) || token[0] == FDecimalSep) && TextToNumber(token, v, FSettings)) {
+    FStack.Push(TMARKs::NumBlock(v));
+    return true;
   }
   if (SameText(token, "TRUE") || SameText(token, "FALSE")) {
     FStack.Push(TMARKs::BoolBlock(SameText(token, "TRUE")));
@@ -454,21 +509,23 @@ bool TFunHan::ParseCorner(const std::string& text, Integer baseRow, Integer base
     if (text[i] == '$') { part.ColAbs = true; ++i; }
     Int64 col = 0;
     size_t b = i;
+    // Letters past column IV or a row past 65,536 make a name, not a cell (ON2, A65537).
     while (i < text.size() && text[i] >= 'A' && text[i] <= 'Z') {
       col = col * 26 + (text[i] - 'A' + 1);
-      if (col > Int64(INT32_MAX)) return false;
+      if (col > kFormulaColCount) return false;
       ++i;
     }
     if (i == b) return false;
     if (i < text.size() && text[i] == '$') { part.RowAbs = true; ++i; }
     Int64 row = 0;
-    if (!readNumber(row) || i != text.size() || row < 1) return false;
+    if (!readNumber(row) || i != text.size() || row < 1 || row > kFormulaRowCount) return false;
     part.Col = part.ColAbs ? Integer(col - 1) : Integer(col - 1 - baseCol);
     part.Row = part.RowAbs ? Integer(row - 1) : Integer(row - 1 - baseRow);
     return true;
   }
   // R1C1: R<n> absolute (1-based), R[<offset>] relative, R alone offset 0; the same for C.
   auto readPart = [&](char letter, Integer& value, bool& abs, bool required) -> bool {
+    const Int64 limit = letter == 'R' ? kFormulaRowCount : kFormulaColCount;
     if (i >= text.size() || text[i] != letter) {
       if (required) return false;
       value = 0;
@@ -478,7 +535,7 @@ bool TFunHan::ParseCorner(const std::string& text, Integer baseRow, Integer base
     ++i;
     if (i < text.size() && text[i] >= '1' && text[i] <= '9') {
       Int64 v;
-      if (!readNumber(v)) return false;
+      if (!readNumber(v) || v > limit) return false;
       value = Integer(v - 1);
       abs = true;
       return true;
@@ -489,7 +546,7 @@ bool TFunHan::ParseCorner(const std::string& text, Integer baseRow, Integer base
       bool neg = false;
       if (i < text.size() && (text[i] == '-' || text[i] == '+')) { neg = text[i] == '-'; ++i; }
       Int64 v;
-      if (!readNumber(v) || i >= text.size() || text[i] != ']') return false;
+      if (!readNumber(v) || v >= limit || i >= text.size() || text[i] != ']') return false;
       ++i;
       value = Integer(neg ? -v : v);
       return true;
@@ -511,11 +568,14 @@ bool TFunHan::ParseReference(const std::string& tokenIn, TTokenBlock& out) {
     return true;
   }
   Integer sheet = -1;
-  size_t bang = token.find('!');
-  if (bang != std::string::npos) {
+  // The sheet name may hold a "!" of its own: the longest sheet name before one is the sheet.
+  const size_t bang = MatchSheetPrefix(token);
+  if (bang > 0) {
     sheet = SheetIndexByName(token.substr(0, bang));
     if (sheet < 0) return false;
     token = token.substr(bang + 1);
+  } else if (token.find('!') != std::string::npos) {
+    return false;
   }
   bool r1c1 = FEngine && FEngine->GetR1C1();
   // In R1C1 style a relative part is already an offset; in 3-D references it is a position.
@@ -706,7 +766,7 @@ std::string TFunHan::CornerText(const TRefPart& p, Integer baseRow, Integer base
   }
   Int64 row = p.RowAbs ? p.Row : Int64(p.Row) + baseRow;
   Int64 col = p.ColAbs ? p.Col : Int64(p.Col) + baseCol;
-  if (row < 0 || col < 0 || row > INT32_MAX || col > INT32_MAX) return FormulaErrorText(feRef);
+  if (row < 0 || col < 0 || row >= kFormulaRowCount || col >= kFormulaColCount) return FormulaErrorText(feRef);
   std::string s;
   if (p.ColAbs) s += "$";
   s += FormulaColumnName(Integer(col));
@@ -838,12 +898,19 @@ TTokenBlock TFunHan::ToFileTokens(TFormulaRec* rec) {
   if (!rec) return out;
   const auto& t = rec->Tokens.Data;
   size_t pos = 0;
-  auto fileRow = [](bool abs, Integer v, Integer base) { return Word(abs ? v : v + base); };
-  auto fileCol = [](bool rowAbs, bool colAbs, Integer v, Integer base) {
-    Word w = Word((colAbs ? v : v + base) & 0x3FFF);
+  auto onGrid = [](Int64 v, Integer count) { return v >= 0 && v < count; };
+  auto fileCol = [](bool rowAbs, bool colAbs, Int64 col) {
+    Word w = Word(col);
     if (!colAbs) w |= 0x4000;
     if (!rowAbs) w |= 0x8000;
     return w;
+  };
+  // A reference off the grid (a row or column before the first or past the last) is written as
+  // the file's invalid reference of the same shape, whose cells are zeros.
+  auto invalid = [&](Byte errCode, const Byte* sheetWord, size_t zeros) {
+    out.Data.push_back(errCode);
+    if (sheetWord) PutWordLE(out.Data, GetWordLE(sheetWord));
+    out.Data.insert(out.Data.end(), zeros, 0);
   };
   while (pos < t.size()) {
     Byte code = t[pos];
@@ -858,36 +925,40 @@ TTokenBlock TFunHan::ToFileTokens(TFormulaRec* rec) {
         break;
       case ptgRef:
       case ptgRef3d: {
-        size_t at = 1;
-        Integer br = rec->Row, bc = rec->Col;
-        if (code == ptgRef3d) {
-          out.Data.push_back(ptgRef3dV);
-          PutWordLE(out.Data, GetWordLE(p + 1));
-          at = 3;
-          br = bc = 0;
-        } else {
-          out.Data.push_back(ptgRefV);
+        const bool threeD = code == ptgRef3d;
+        const size_t at = threeD ? 3 : 1;
+        const Int64 br = threeD ? 0 : rec->Row, bc = threeD ? 0 : rec->Col;
+        const bool ra = p[at] != 0, ca = p[at + 1] != 0;
+        const Int64 row = GetIntLE(p + at + 2) + (ra ? 0 : br), col = GetIntLE(p + at + 6) + (ca ? 0 : bc);
+        if (!onGrid(row, kFormulaRowCount) || !onGrid(col, kFormulaColCount)) {
+          invalid(threeD ? ptgRefErr3dV : ptgRefErrV, threeD ? p + 1 : nullptr, 4);
+          break;
         }
-        bool ra = p[at] != 0, ca = p[at + 1] != 0;
-        PutWordLE(out.Data, fileRow(ra, GetIntLE(p + at + 2), br));
-        PutWordLE(out.Data, fileCol(ra, ca, GetIntLE(p + at + 6), bc));
+        out.Data.push_back(threeD ? ptgRef3dV : ptgRefV);
+        if (threeD) PutWordLE(out.Data, GetWordLE(p + 1));
+        PutWordLE(out.Data, Word(row));
+        PutWordLE(out.Data, fileCol(ra, ca, col));
         break;
       }
       case ptgArea:
       case ptgArea3d: {
-        size_t at = 1;
-        Integer br = rec->Row, bc = rec->Col;
-        out.Data.push_back(code);
-        if (code == ptgArea3d) {
-          PutWordLE(out.Data, GetWordLE(p + 1));
-          at = 3;
-          br = bc = 0;
+        const bool threeD = code == ptgArea3d;
+        const size_t at = threeD ? 3 : 1;
+        const Int64 br = threeD ? 0 : rec->Row, bc = threeD ? 0 : rec->Col;
+        const bool r1 = p[at] != 0, r2 = p[at + 1] != 0, c1 = p[at + 2] != 0, c2 = p[at + 3] != 0;
+        const Int64 row1 = GetIntLE(p + at + 4) + (r1 ? 0 : br), row2 = GetIntLE(p + at + 8) + (r2 ? 0 : br);
+        const Int64 col1 = GetIntLE(p + at + 12) + (c1 ? 0 : bc), col2 = GetIntLE(p + at + 16) + (c2 ? 0 : bc);
+        if (!onGrid(row1, kFormulaRowCount) || !onGrid(row2, kFormulaRowCount) ||
+            !onGrid(col1, kFormulaColCount) || !onGrid(col2, kFormulaColCount)) {
+          invalid(threeD ? ptgAreaErr3d : ptgAreaErr, threeD ? p + 1 : nullptr, 8);
+          break;
         }
-        bool r1 = p[at] != 0, r2 = p[at + 1] != 0, c1 = p[at + 2] != 0, c2 = p[at + 3] != 0;
-        PutWordLE(out.Data, fileRow(r1, GetIntLE(p + at + 4), br));
-        PutWordLE(out.Data, fileRow(r2, GetIntLE(p + at + 8), br));
-        PutWordLE(out.Data, fileCol(r1, c1, GetIntLE(p + at + 12), bc));
-        PutWordLE(out.Data, fileCol(r2, c2, GetIntLE(p + at + 16), bc));
+        out.Data.push_back(code);
+        if (threeD) PutWordLE(out.Data, GetWordLE(p + 1));
+        PutWordLE(out.Data, Word(row1));
+        PutWordLE(out.Data, Word(row2));
+        PutWordLE(out.Data, fileCol(r1, c1, col1));
+        PutWordLE(out.Data, fileCol(r2, c2, col2));
         break;
       }
       default:

@@ -165,6 +165,8 @@ class TFunHan {
   Integer SheetIndexByName(const std::string& name) const;
   std::string CornerText(const TRefPart& p, Integer baseRow, Integer baseCol) const;
   std::string SheetTextForFormula(Integer index) const;
+  // Whether Text, upper-cased, is sheet Index's name as formula text writes it or as it stands.
+  bool IsSheetText(Integer index, std::string_view text) const;
   std::string NumberText(double v) const;
 
   TForSta* FEngine;
@@ -276,5 +278,20 @@ class TForSta {
 // Column letters for 0-based column indices ("A", "Z", "AA" ...), and back (-1 when the text is
 // not a column name or the column does not fit 32 bits).
 std::string FormulaColumnName(Integer index);
+
+// The grid that references address: the rows and columns of a sheet of the file format books are
+// exchanged in (row 65,536 and column IV the last). A text past it is no reference (it reads as a
+// name), and a reference that lands past it is an invalid reference, never a wrapped one.
+constexpr Integer kFormulaRowCount = 65536;
+constexpr Integer kFormulaColCount = 256;
+
+// Whether Text spells one cell of the grid in A1 style ("AB12", "$A$1", "iv65536"): such a text
+// is read as that cell wherever a defined name of the same spelling is not known.
+bool SpellsCellReference(std::string_view text);
+
+// A sheet's name as formula text writes it before "!": between apostrophes, each apostrophe in it
+// doubled, when it holds anything but letters, digits, "_" and ".", begins with a digit or spells
+// a cell ("'My Sheet'", "'2008'", "'Bob''s'", "销售表", "Sheet2").
+std::string FormulaSheetName(const UTF8String& name);
 
 }  // namespace kx

@@ -83,17 +83,6 @@ TItem ValueItem(const TFormulaValue& v) {
   return MakeItem(TItem::ikEmpty);
 }
 
-// X to 15 significant digits, the digits its decimal text shows: scaling 2.675 (held as
-// 2.67499999...) by 100 gives 267.5, and 0.29 by 100 gives 29, as the typed number means.
-double Approx15(double x) {
-  if (!std::isfinite(x) || x == 0) return x;
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-  double v = x;
-  std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
-  return v;
-}
-
 // The whole part of X as its 15 significant digits tell it where they leave a fraction:
 // 587.43*100, held as 58742.99999999999, is 58743, and 0.3/0.1 is 3. A number of 15 whole digits
 // or more keeps its own (999999999999999.5 is 999999999999999, not 10^15).
@@ -228,13 +217,8 @@ class TFormulaEvaluator {
   TFormulaValue Run();
 
  private:
-  bool TextToNumber(const std::string& s, double& out) const;
-  // A text that typed into a cell would be a number, as arithmetic reads it: a number, an
-  // amount with grouped thousands, the currency symbol or a negative in parentheses ("1,234",
-  // "￥1,234.50", "(12)"), a percent ("50%"), a date ("2024-01-31", "2024/1/31"), a time
-  // ("8:30", "8:30 PM"), a date and a time.
-  bool TypedNumber(const std::string& s, double& out) const;
-  bool TypedAmount(std::string t, double& out) const;
+  // A text as a number where a number is asked for (TypedTextToNumber).
+  bool TypedNumber(const std::string& s, double& out) const { return TypedTextToNumber(s, out, H.Settings()); }
   std::string NumberText(double v) const;
   TItem ReadCell(Integer sheet, Integer col, Integer row);
 
@@ -301,6 +285,13 @@ class TFormulaEvaluator {
   // no number an invalid value. F(number, times). False with Err set on an error.
   template <class F>
   bool NumericWalk(const std::vector<TItem>& args, F&& f, TItem& err) {
+    // An error among the values given directly comes before one in a referenced cell:
+    // SUM(A1,-B1) with A1 #REF! and B1 #VALUE! is #VALUE!.
+    for (const TItem& a : args)
+      if (a.IsErr()) {
+        err = a;
+        return false;
+      }
     bool ok = true;
     if (!EachValue(args, args.size(), [&](const TItem& v, bool direct, Int64 times) {
           if (v.IsErr()) {
@@ -324,96 +315,6 @@ class TFormulaEvaluator {
   TForSta* E;
   TFormulaRec* Rec;
 };
-
-bool TFormulaEvaluator::TextToNumber(const std::string& s, double& out) const {
-  std::string t = Trim(s);
-  if (t.empty()) return false;
-  // Digits, one decimal separator, an optional sign and exponent: nothing else is a number.
-  size_t i = 0;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  bool digits = false;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') { ++i; digits = true; }
-  if (i < t.size() && t[i] == H.DecimalSeparator()) {
-    ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') { ++i; digits = true; }
-  }
-  if (!digits) return false;
-  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
-    size_t j = i + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    size_t k = j;
-    while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k;
-    if (k == j) return false;
-    i = k;
-  }
-  if (i != t.size()) return false;
-  return TryStrToFloat(t, out, H.Settings());
-}
-
-bool TFormulaEvaluator::TypedNumber(const std::string& s, double& out) const {
-  if (TextToNumber(s, out)) return true;
-  const std::string t = Trim(s);
-  if (t.empty()) return false;
-  if (t.back() == '%') {
-    if (!TypedAmount(Trim(t.substr(0, t.size() - 1)), out)) return false;
-    out /= 100;
-    return true;
-  }
-  if (TypedAmount(t, out)) return true;
-  const TRegionalSettings& rs = H.Settings();
-  if (TextToDateTime(t, out, rs)) return true;
-  // A date that begins with its year, with dashes or slashes ("2024-01-31", "2024/1/31"),
-  // whatever the system's order and separator.
-  if (t.size() > 5 && std::all_of(t.begin(), t.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) &&
-      (t[4] == '-' || t[4] == '/')) {
-    TRegionalSettings yearFirst = rs;
-    yearFirst.DateSeparator = t[4];
-    yearFirst.ShortDateFormat = std::string("yyyy") + t[4] + "M" + t[4] + "d";
-    if (TextToDateTime(t, out, yearFirst)) return true;
-  }
-  out = 0;
-  return false;
-}
-
-bool TFormulaEvaluator::TypedAmount(std::string t, double& out) const {
-  const TRegionalSettings& rs = H.Settings();
-  auto strip = [&t](const std::string& prefix) {
-    if (prefix.empty() || t.compare(0, prefix.size(), prefix) != 0) return false;
-    t = Trim(t.substr(prefix.size()));
-    return true;
-  };
-  bool negative = false;
-  if (t.size() > 2 && t.front() == '(' && t.back() == ')') {
-    negative = true;
-    t = Trim(t.substr(1, t.size() - 2));
-  } else if (strip("-")) {
-    negative = true;
-  } else {
-    strip("+");
-  }
-  if (strip(rs.CurrencyString) && !negative && strip("-")) negative = true;
-  // Thousands in groups of three up to the decimal separator, or none.
-  std::string plain;
-  size_t i = 0;
-  int group = -1;  // digits since the last thousands separator; -1 before the first one
-  for (; i < t.size() && t[i] != rs.DecimalSeparator; ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      plain += c;
-      if (group >= 0) ++group;
-    } else if (c == rs.ThousandSeparator && !plain.empty() && (group < 0 || group == 3) &&
-               (group >= 0 || plain.size() <= 3)) {
-      group = 0;
-    } else {
-      return false;
-    }
-  }
-  if (group >= 0 && group != 3) return false;
-  plain += t.substr(i);
-  if (plain.empty() || plain[0] == '+' || plain[0] == '-' || !TextToNumber(plain, out)) return false;
-  if (negative) out = -out;
-  return true;
-}
 
 // The text of a number where a text is asked for: its 15 significant digits, written out from
 // 1E-14 up to below 1E+15 ("0.0000001", "123456789012345"), as long as 20 decimals hold them;
@@ -452,13 +353,15 @@ TItem TFormulaEvaluator::ReadCell(Integer sheet, Integer col, Integer row) {
 TItem TFormulaEvaluator::Value(const TItem& it) {
   if (!it.IsRef()) return it;
   if (it.Invalid) return ErrItem(feRef);
-  if (it.Kind == TItem::ikCell) return ReadCell(it.Sheet, it.C1, it.R1);
-  // An area where one value is asked for: the cell of a one-column area in the formula's row,
-  // of a one-row area in its column, on whichever sheet the area is (=数据!C1:C5 in row 2 is
-  // 数据!C2).
-  if (it.C1 == it.C2 && Rec->Row >= it.R1 && Rec->Row <= it.R2) return ReadCell(it.Sheet, it.C1, Rec->Row);
-  if (it.R1 == it.R2 && Rec->Col >= it.C1 && Rec->Col <= it.C2) return ReadCell(it.Sheet, Rec->Col, it.R1);
-  return ErrItem(feValue);
+  // An area where one value is asked for: the cell where it crosses the formula's row and
+  // column, on whichever sheet the area is. A one-column area gives its cell in the formula's
+  // row, a one-row area its cell in the formula's column, a one-cell area its cell (=数据!C1:C5
+  // in row 2 is 数据!C2; =Sheet2!A1:C9 in B5 is Sheet2!B5). An area the formula's row or
+  // column misses gives an invalid value.
+  const Integer col = it.C1 == it.C2 ? it.C1 : Rec->Col;
+  const Integer row = it.R1 == it.R2 ? it.R1 : Rec->Row;
+  if (col < it.C1 || col > it.C2 || row < it.R1 || row > it.R2) return ErrItem(feValue);
+  return ReadCell(it.Sheet, col, row);
 }
 
 bool TFormulaEvaluator::AsNumber(const TItem& it, double& out, TItem& err) {
@@ -536,7 +439,7 @@ TItem TFormulaEvaluator::RefItem(const Byte* p, Byte code) {
   }
   if (r1 > r2) std::swap(r1, r2);
   if (c1 > c2) std::swap(c1, c2);
-  if (r1 < 0 || c1 < 0 || r2 > INT32_MAX || c2 > INT32_MAX) {
+  if (r1 < 0 || c1 < 0 || r2 >= kFormulaRowCount || c2 >= kFormulaColCount) {
     it.Invalid = true;
     return it;
   }
@@ -848,18 +751,21 @@ TFormulaValue TFormulaEvaluator::Run() {
 }
 
 // COUNTIF(range, criterion): a criterion is a value, or a text that may begin with "=", "<>",
-// "<", "<=", ">" or ">=": a number after it compares with the numbers of the range, TRUE or FALSE
-// with its truth values, any other text with its texts (ignoring case; "=" and "<>" with the
-// wildcards "*", "?" and "~"). "<>" counts every cell that does not match, empty ones too; an
-// empty criterion or a lone "=" counts the empty cells.
+// "<", "<=", ">" or ">=": a number after it (read as TypedTextToNumber reads it) compares with
+// the numbers of the range and with its texts that read as numbers the same way, TRUE or FALSE
+// with its truth values, an error or an error's text with its errors, any other text with its
+// texts (ignoring case; "=" and "<>" with the wildcards "*", "?" and "~"). "<>" counts every cell
+// that does not match, empty ones too; an empty text or a lone "=" as the criterion counts the
+// empty cells.
 TItem TFormulaEvaluator::CountIf(const std::vector<TItem>& args) {
   const size_t argc = args.size();
+  // An error as the criterion, or its text, counts the cells holding that error.
   TItem crit = Value(args[argc - 1]);
-  if (crit.IsErr()) return crit;
   Byte op = ptgEQ;
   bool stated = false;  // the criterion begins with its operator
   TItem target = crit;
-  if (crit.Kind == TItem::ikEmpty) target = StrItem(std::string());
+  // An empty cell as the criterion is the number 0: it matches neither empty cells nor "".
+  if (crit.Kind == TItem::ikEmpty) target = NumItem(0);
   if (crit.Kind == TItem::ikStr) {
     std::string s = crit.Text;
     static const struct {
@@ -878,6 +784,7 @@ TItem TFormulaEvaluator::CountIf(const std::vector<TItem>& args) {
     double x;
     // A number as a person types it: ">2024-01-01" and ">50%" compare with numbers.
     if (TypedNumber(s, x)) target = NumItem(x);
+    else if (const Byte code = ErrorCodeOfText(AnsiUpperCase(s))) target = ErrItem(code);
     else if (SameText(s, "TRUE") || SameText(s, "FALSE")) target = BoolItem(SameText(s, "TRUE"));
     else target = StrItem(s);
   }
@@ -893,10 +800,11 @@ TItem TFormulaEvaluator::CountIf(const std::vector<TItem>& args) {
       same = v.Kind == TItem::ikEmpty || (!stated && v.Kind == TItem::ikStr && v.Text.empty());
       return op == ptgEQ ? same : !same;
     }
-    // A number equals a text of it too.
+    // A number equals a text that reads as it, read as the criterion is read ("1,234", "50%",
+    // "2024-01-31" each equal their own text as a criterion).
     double x;
     if (target.Kind == TItem::ikNum && v.Kind == TItem::ikStr && (op == ptgEQ || op == ptgNE) &&
-        TextToNumber(v.Text, x)) {
+        TypedNumber(v.Text, x)) {
       same = Approx15(x) == Approx15(target.Number);
       return op == ptgEQ ? same : !same;
     }
@@ -964,15 +872,7 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       err = ErrItem(feNum);
       return false;
     }
-    // The day before the first of the calendar is January 0, 1900: the date of an empty cell,
-    // whose month's end =DATE(YEAR(A1),MONTH(A1)+1,0) is 1900-01-31.
-    if (serial < 1) {
-      y = 1900;
-      m = 1;
-      d = 0;
-      return true;
-    }
-    DecodeDate(std::floor(serial), y, m, d);
+    DecodeDateSerial(std::floor(serial), y, m, d);
     return true;
   };
 
@@ -985,12 +885,15 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       bool all = true, any = false, seen = false, ok = true;
       if (!EachValue(args, argc, [&](const TItem& v, bool direct, Int64) {
             bool b = false;
+            double x;
             if (v.IsErr()) {
               err = v;
               return ok = false;
             }
             if (v.Kind == TItem::ikBool || v.Kind == TItem::ikNum) {
               b = v.Kind == TItem::ikBool ? v.Bool : v.Number != 0;
+            } else if (direct && v.Kind == TItem::ikStr && TypedNumber(v.Text, x)) {
+              b = x != 0;  // AND("1",1) is TRUE
             } else if (direct) {
               if (!AsBool(v, b, err)) return ok = false;
             } else {
@@ -1059,7 +962,7 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       if (!EachValue(args, argc, [&](const TItem& v, bool direct, Int64 times) {
             double x;
             if (v.Kind == TItem::ikNum || (direct && (v.Kind == TItem::ikBool ||
-                                                      (v.Kind == TItem::ikStr && TextToNumber(v.Text, x)))))
+                                                      (v.Kind == TItem::ikStr && TypedNumber(v.Text, x)))))
               count += times;
             return true;
           }, err))
@@ -1094,7 +997,7 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       const double year = std::floor(months / 12), month = months - year * 12 + 1;
       TDateTime first;
       if (year < 1 || year > 9999 || !TryEncodeDate(Word(year), Word(month), 1, first)) return ErrItem(feNum);
-      const double serial = first + d - 1;
+      const double serial = DateSerialOfDays(first) + d - 1;
       if (serial < 0 || serial >= 2958466) return ErrItem(feNum);
       return NumItem(serial);
     }

@@ -231,7 +231,15 @@ void TgsReader::RegisterHandlers() {
       r.FUnconvertible = true;
       return false;
     }
-    r.FStack.push_back(r.FSource->NameAt(idx - 1));
+    // A name that spells a cell (AB12) would be read back as that cell wherever the book does
+    // not define it (a name of a formula or of a sheet that was not read): the cell keeps the
+    // file's result instead.
+    const UTF8String text = r.FSource->NameAt(idx - 1);
+    if (SpellsCellReference(text)) {
+      r.FUnconvertible = true;
+      return false;
+    }
+    r.FStack.push_back(text);
     return true;
   };
   SetHandler(ptgName, name, nullptr);

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "workbook/FormulaEngine.h"
 #include "workbook/FormulaFunctions.h"
+#include "workbook/NumberFormats.h"
 
 namespace kx {
 
@@ -54,24 +55,8 @@ TFormulaValue ClassifyCellText(const UTF8String& text, const TRegionalSettings& 
   if (SameText(t, "TRUE")) return TFormulaValue::Boolean(true);
   if (SameText(t, "FALSE")) return TFormulaValue::Boolean(false);
   if (Byte code = ErrorCodeOfText(t)) return TFormulaValue::Err(code);
-  // Digits with an optional sign, decimal separator and exponent.
-  size_t i = 0;
-  bool digits = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') { ++i; digits = true; }
-  if (i < t.size() && t[i] == rs.DecimalSeparator) {
-    ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') { ++i; digits = true; }
-  }
-  if (digits && i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
-    size_t j = i + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    size_t k = j;
-    while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k;
-    if (k > j) i = k;
-  }
   double v;
-  if (digits && i == t.size() && TryStrToFloat(t, v, rs)) return TFormulaValue::Num(v);
+  if (TextToNumber(t, v, rs)) return TFormulaValue::Num(v);
   return TFormulaValue::Str(text);
 }
 

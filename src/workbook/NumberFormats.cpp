@@ -489,6 +489,87 @@ bool TextToDateTime(std::string_view text, double& value, const TRegionalSetting
   return true;
 }
 
+namespace {
+
+// An amount: digits in groups of three up to the decimal separator (or none), the currency
+// symbol before them, a sign or parentheses around.
+bool TypedAmount(std::string t, double& out, const TRegionalSettings& rs) {
+  auto strip = [&t](const std::string& prefix) {
+    if (prefix.empty() || t.compare(0, prefix.size(), prefix) != 0) return false;
+    t = Trim(t.substr(prefix.size()));
+    return true;
+  };
+  bool negative = false;
+  if (t.size() > 2 && t.front() == '(' && t.back() == ')') {
+    negative = true;
+    t = Trim(t.substr(1, t.size() - 2));
+  } else if (strip("-")) {
+    negative = true;
+  } else {
+    strip("+");
+  }
+  if (strip(rs.CurrencyString) && !negative && strip("-")) negative = true;
+  std::string plain;
+  size_t i = 0;
+  int group = -1;  // digits since the last thousands separator; -1 before the first one
+  for (; i < t.size() && t[i] != rs.DecimalSeparator; ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      plain += c;
+      if (group >= 0) ++group;
+    } else if (c == rs.ThousandSeparator && !plain.empty() && (group < 0 || group == 3) &&
+               (group >= 0 || plain.size() <= 3)) {
+      group = 0;
+    } else {
+      return false;
+    }
+  }
+  if (group >= 0 && group != 3) return false;
+  plain += t.substr(i);
+  if (plain.empty() || plain[0] == '+' || plain[0] == '-' || !TextToNumber(plain, out, rs)) return false;
+  if (negative) out = -out;
+  return true;
+}
+
+}  // namespace
+
+bool TypedTextToNumber(std::string_view text, double& value, const TRegionalSettings& rs) {
+  if (TextToNumber(text, value, rs)) return true;
+  const std::string t = Trim(text);
+  value = 0;
+  if (t.empty()) return false;
+  if (t.back() == '%') {
+    if (!TypedAmount(Trim(t.substr(0, t.size() - 1)), value, rs)) return false;
+    value /= 100;
+    return true;
+  }
+  if (TypedAmount(t, value, rs)) return true;
+  if (TextToDateTime(t, value, rs)) return true;
+  // A date that begins with its year, with dashes or slashes ("2024-01-31", "2024/1/31"),
+  // whatever the settings' order and separator.
+  if (t.size() > 5 && std::all_of(t.begin(), t.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) &&
+      (t[4] == '-' || t[4] == '/')) {
+    TRegionalSettings yearFirst = rs;
+    yearFirst.DateSeparator = t[4];
+    yearFirst.ShortDateFormat = std::string("yyyy") + t[4] + "M" + t[4] + "d";
+    if (TextToDateTime(t, value, yearFirst)) return true;
+  }
+  value = 0;
+  return false;
+}
+
+void DecodeDateSerial(double serial, Word& year, Word& month, Word& day) {
+  if (serial >= 61) {
+    DecodeDate(serial, year, month, day);
+    return;
+  }
+  year = 1900;
+  month = serial >= 32 ? 2 : 1;
+  day = Word(serial < 1 ? 0 : serial >= 32 ? serial - 31 : serial);
+}
+
+double DateSerialOfDays(double days) { return days < 61 ? days - 1 : days; }
+
 bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs) {
   value = 0;
   const std::string& symbol = rs.CurrencyString;

@@ -108,6 +108,19 @@ bool TextToInteger(std::string_view text, Integer& value);
 bool TextToDate(std::string_view text, double& value, const TRegionalSettings& rs);
 bool TextToTime(std::string_view text, double& value, const TRegionalSettings& rs);
 bool TextToDateTime(std::string_view text, double& value, const TRegionalSettings& rs);
+// A text that typed into a cell would be a number, the one reading of a text as a number wherever
+// a formula asks for one (arithmetic, COUNT, the criterion and the cells of COUNTIF): a number
+// (TextToNumber), an amount with grouped thousands, the currency symbol or a negative in
+// parentheses ("1,234", "￥1,234.50", "(12)"), a percent ("50%"), a date ("2024-01-31",
+// "2024/1/31" whatever the settings' date order), a time ("8:30", "8:30 PM"), a date and a time.
+bool TypedTextToNumber(std::string_view text, double& value, const TRegionalSettings& rs);
+// Day serials of the 1900 date system, which counts a 29 February 1900: serial 1 is 1900-01-01,
+// 60 the 29 February that never was, 61 1900-03-01, and from there on a serial is the calendar's
+// count of days since 1899-12-30 (TDateTime's). DecodeDateSerial gives the date of a whole
+// serial below 2958466, January 0, 1900 for one below 1; DateSerialOfDays the serial of a
+// calendar day given as TDateTime's days.
+void DecodeDateSerial(double serial, Word& year, Word& month, Word& day);
+double DateSerialOfDays(double days);
 // The amount times 10000, rounded.
 bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs);
 bool TextToBoolean(std::string_view text, bool& isTrue);

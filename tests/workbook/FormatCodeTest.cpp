@@ -46,6 +46,10 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
       {"# ?\?/16", 0.125, "  2/16", -1},
       {"# ?\?\?/???", 3.14159, "3  16/113", -1},
       {"?/?", 1234.5678, "8642/7", -1},
+      // A fixed denominator takes the nearest numerator, halves up as the decimal digits say.
+      {"# ?/10", 0.65, " 7/10", -1},
+      {"# ?/10", 1.65, "1 7/10", -1},
+      {"# ?/10", 0.64, " 6/10", -1},
       {"aaaa", kDay, "星期四", -1},
       {"aaa", kDay, "四", -1},
       {"000000", 42, "000042", -1},
@@ -123,6 +127,10 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
       {"[$-409]WW", 36525, "1", -1},  // 1999-12-31: the week of 2000-01-01
       {"[$-804]WW", 36526, "52", -1},  // 2000-01-01 in the ISO week 52 of 1999
       {"[$-804]WW", kDay, "3", -1},
+      // Numeral byte 01 is the digits 0 to 9, calendar byte 01 the Gregorian calendar.
+      {"[$-1010409]m/d/yyyy", 40170, "12/23/2009", -1},
+      {"[$-1010409]0.000%", 0.00233, "0.233%", -1},
+      {"[$-2010000]0", 5, "5", -1},
       // Nothing this reader knows: the General number, never another number.
       {"[DBNum1][$-804]0", 1235, "1235", -1},
       {"[~buddhist]yyyy", kDay, "46037", -1},

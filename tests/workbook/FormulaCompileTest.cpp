@@ -252,6 +252,65 @@ TEST(FormulaCompile, FileTokens) {
   }
 }
 
+// References address the grid of row 65,536 and column IV: a text past it is no cell (here an
+// unknown name), and a reference that lands past it is invalid, never wrapped onto row 1.
+TEST(FormulaCompile, ReferencesStayOnTheGrid) {
+  TFormulaTestHost h;
+  ASSERT_TRUE(h.Set(0, 0, 0, "=IV65536+$IV$65536"));
+  EXPECT_EQ(Hex(h.Engine.ToFileTokens(h.Rec(0, 0, 0)).Data), "44 FF FF FF C0 44 FF FF FF 00 03");
+  for (const char* f : {"=IW1", "=A65537", "=ON2", "=A1:A65537", "=Sheet2!IW1", "=$A$65537"}) {
+    SCOPED_TRACE(f);
+    EXPECT_FALSE(h.Set(0, 1, 0, f));
+  }
+  h.Engine.SetR1C1(true);
+  EXPECT_TRUE(h.Set(0, 1, 0, "=R65536C256"));
+  for (const char* f : {"=R65537C1", "=R1C257", "=R[65536]C"}) {
+    SCOPED_TRACE(f);
+    EXPECT_FALSE(h.Set(0, 1, 0, f));
+  }
+  h.Engine.SetR1C1(false);
+  // =A65536 one row down (a pasted copy) points past the last row.
+  TFormulaRec rec;
+  rec.Tokens = Compiled(h, 0, 0, 65534, "=A65536+Sheet2!A1:B2");
+  rec.Row = 65535;
+  TFunHan han(&h.Engine);
+  EXPECT_EQ(han.FormulaText(&rec), "=#REF!+Sheet2!A1:B2");
+  EXPECT_EQ(Hex(han.ToFileTokens(&rec).Data), "4A 00 00 00 00 3B 01 00 00 00 01 00 00 C0 01 C0 03");
+  han.Evaluate(&rec);
+  EXPECT_EQ(rec.Result.Error, feRef);
+}
+
+// Sheet names typed or read with apostrophes or without; written with them where the name needs
+// them: a digit first, a character that is no letter or digit, the spelling of a cell.
+TEST(FormulaCompile, SheetNamesInApostrophes) {
+  TFormulaTestHost h;
+  h.SheetNames = {"Sheet1", "2008", "销售表", "Bob's", "A1", "My Sheet", "x!y"};
+  struct Case {
+    const char* in;
+    const char* out;
+    Word sheet;
+  } cases[] = {
+      {"='2008'!A1", "='2008'!A1", 1},
+      {"='销售表'!A1", "=销售表!A1", 2},
+      {"=销售表!a1", "=销售表!A1", 2},
+      {"='Bob''s'!A1", "='Bob''s'!A1", 3},
+      {"='a1'!B2", "='A1'!B2", 4},
+      {"='Sheet1'!A1:B2", "=Sheet1!A1:B2", 0},
+      {"='x!y'!C3", "='x!y'!C3", 6},
+      // As a file's formula may spell them.
+      {"=2008!A1", "='2008'!A1", 1},
+      {"=Bob's!A1", "='Bob''s'!A1", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    ASSERT_TRUE(h.Set(0, 4, 4, c.in));
+    EXPECT_EQ(h.Text(0, 4, 4), c.out);
+    EXPECT_EQ(GetWordLE(&h.Rec(0, 4, 4)->Tokens.Data[1]), c.sheet);
+  }
+  EXPECT_FALSE(h.Set(0, 4, 4, "='Bob's'!A1"));
+  EXPECT_FALSE(h.Set(0, 4, 4, "='2009'!A1"));
+}
+
 TEST(FormulaCompile, FunctionTable) {
   EXPECT_EQ(FunctionCount, 81);
   EXPECT_EQ(FunctionAt(FindFunctionByName("sum")).Number, 4);

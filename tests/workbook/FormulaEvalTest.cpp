@@ -86,10 +86,18 @@ const TEvalCase kCases[] = {
     {"COUNTIF(B1:B5,\"ABC\")", "1", "1"},
     {"COUNTIF(A1:A5,\"<=2.5\")", "3", "3"},
     {"COUNTIF(B3:B5,\"10\")", "1", "1"},
+    // An error as the criterion counts its errors; an empty cell as the criterion is 0.
+    {"COUNTIF(A1:C1,1/0)", "1", "1"},
+    {"COUNTIF(A1:C1,\"#div/0!\")", "1", "1"},
+    {"COUNTIF(A1:C1,\"<>#DIV/0!\")", "2", "2"},
+    {"COUNTIF(B1:B5,A2)", "1", "1"},
+    {"COUNTIF(A1:A5,A2)", "0", "0"},
     // Booleans.
     {"5+AND(TRUE,FALSE)", "5", "5"},
     {"OR(FALSE,FALSE,TRUE)", "TRUE", "TRUE"},
     {"AND(\"x\",TRUE)", "#VALUE!", "#VALUE!"},
+    {"AND(\"1\",1)", "TRUE", "TRUE"},
+    {"OR(\"0\",FALSE)", "FALSE", "FALSE"},
     {"AND(A1:A2)", "TRUE", "TRUE"},
     {"NOT(0)", "TRUE", "TRUE"},
     // Errors pass on, the first one met; the IS functions look at them.
@@ -119,6 +127,9 @@ const TEvalCase kCases[] = {
     {"C1&\"\"", "#DIV/0!", "#DIV/0!"},
     {"ISERROR(C1)", "TRUE", "TRUE"},
     {"SUM(C1,A1)", "#DIV/0!", "#DIV/0!"},
+    // An error given directly comes before one in a referenced cell.
+    {"SUM(C1,-A3)", "#VALUE!", "#VALUE!"},
+    {"SUM(C1,A3)", "#DIV/0!", "#DIV/0!"},
     // Rounding.
     {"MOD(7,3)", "1", "1"},
     {"MOD(7.5,2)", "1.5", "1,5"},
@@ -280,7 +291,7 @@ const TEvalCase kCases[] = {
     {"COUNTIF(A1:A5,\"<=-300%\")", "1", "1"},
     {"COUNTIF(A1:A5,\">1900-01-01\")", "1", "1"},
     {"DATE(99,1,1)", "36161", "36161"},
-    {"DATE(A2,1,1)", "2", "2"},
+    {"DATE(A2,1,1)", "1", "1"},
     {"ISNUMBER(1/0)", "FALSE", "FALSE"},
     {"ISNUMBER(SQRT(-1))", "FALSE", "FALSE"},
     {"-2^2", "4", "4"},
@@ -419,7 +430,7 @@ TEST(FormulaEval, FarDigitsAndDayZeroAreExcels) {
       {"=YEAR(A1)", "1900"},
       {"=MONTH(A1)", "1"},
       {"=DAY(A1)", "0"},
-      {"=DATE(YEAR(A1),MONTH(A1)+1,0)", "32"},
+      {"=DATE(YEAR(A1),MONTH(A1)+1,0)", "31"},
       {"=DAY(DATE(YEAR(A1),MONTH(A1)+1,0))", "31"},
       {"=YEAR(0.75)", "1900"},
   });
@@ -463,4 +474,43 @@ TEST(FormulaEval, NumbersTurnedIntoTextsAreWrittenOutOrSignTheirExponent) {
       {"=\"\"&100", "100"},
       {"=LEN(12.5)", "4"},
   });
+}
+
+// An area where one value is asked for gives the cell where it crosses the formula's row and
+// column, on any sheet, and a one-cell area its cell; serials 1 to 60 are the days of the 1900
+// date system with its 29 February.
+TEST(FormulaEval, ImplicitIntersectionAndEarlySerials) {
+  TFormulaTestHost h;
+  h.Set(1, 3, 3, "42");  // Sheet2!D4; the formulas stand in D4
+  ExpectShownExactly(h, {
+      {"=Sheet2!C3:E5", "42"},
+      {"=Sheet2!C3:E5*2", "84"},
+      {"=Sheet2!D1:D9", "42"},
+      {"=Sheet2!A1:B9", "#VALUE!"},
+      {"=Sheet2!C5:E9", "#VALUE!"},
+      {"=ISBLANK(A2:A2)", "TRUE"},
+      {"=ISBLANK(A2:A3)", "FALSE"},
+      {"=YEAR(1)&\"-\"&MONTH(1)&\"-\"&DAY(1)", "1900-1-1"},
+      {"=MONTH(59)&\"-\"&DAY(59)", "2-28"},
+      {"=MONTH(60)&\"-\"&DAY(60)", "2-29"},
+      {"=MONTH(61)&\"-\"&DAY(61)&\"-\"&YEAR(61)", "3-1-1900"},
+      {"=DATE(1900,1,1)", "1"},
+      {"=DATE(1900,2,29)", "60"},
+      {"=DATE(1900,3,1)", "61"},
+      {"=WEEKDAY(1)", "1"},
+  });
+}
+
+// COUNTIF reads a text as a number one way for its criterion and for its cells: a text cell that
+// reads as a number counts by its own text, and "<>" leaves it out.
+TEST(FormulaEval, CountIfReadsCriterionAndCellsAlike) {
+  TFormulaTestHost h;
+  const std::vector<std::string> texts = {"2024-01-31", "1,234", "50%", "(12)", "￥5", "8:30"};
+  for (size_t i = 0; i < texts.size(); ++i) h.Set(0, 7, Integer(i), texts[i]);  // H1:H6
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    ASSERT_TRUE(h.Set(0, 3, 3, "=COUNTIF(H1:H6,\"" + t + "\")&COUNTIF(H1:H6,\"<>" + t + "\")"));
+    h.Engine.RecalculateAll();
+    EXPECT_EQ(h.Shown(0, 3, 3), "15");
+  }
 }

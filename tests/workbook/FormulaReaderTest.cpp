@@ -146,6 +146,12 @@ TEST(FormulaReader, TokensBecomeText) {
   // Names are 1-based.
   h.Engine.AddName("Price", 0, true, Rect(0, 0, 0, 0));
   EXPECT_EQ(Read(r, Bytes({0x43, 1, 0, 0, 0, 0x1E, 2, 0, 0x05})), "=Price*2");
+  // A name that spells a cell would compile as that cell where the book lacks it: the formula
+  // keeps the file's result. One past column IV is a name like any other.
+  h.Engine.AddName("AB12", 0, true, Rect(0, 0, 0, 0));
+  h.Engine.AddName("On2", 0, true, Rect(0, 0, 0, 0));
+  EXPECT_EQ(Read(r, Bytes({0x43, 2, 0, 0, 0})), "");
+  EXPECT_EQ(Read(r, Bytes({0x43, 3, 0, 0, 0})), "=On2");
   // The list separator follows the profile.
   TgsReader de(&src);
   de.SetSettings(TRegionalSettings::German());

@@ -165,9 +165,9 @@ TEST(FormulaRecalc, OtherValues) {
       {"=ROUNDUP(2.1,-1)+INT(-4000000000.5)", "-3999999991"},
       {"=FACT(200)", "#NUM!"},
       {"=COUNTIF(A1:A2,\"中文\")", "1"},
-      // Huge ranges are walked only where the sheet holds cells.
-      {"=COUNTBLANK(A1:B1000000)", "1999998"},
-      {"=SUM(A1:ZZZ2)+COUNTA(A1:E2000000000)", "2"},
+      // Ranges as large as the grid are walked only where the sheet holds cells.
+      {"=COUNTBLANK(A1:B65536)", "131070"},
+      {"=SUM(A1:IV2)+COUNTA(A1:E65536)", "2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.formula);

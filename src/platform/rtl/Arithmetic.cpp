@@ -1,6 +1,7 @@
 #include "platform/rtl/Arithmetic.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -186,6 +187,15 @@ double ExtendedToDouble(const Byte in[10]) {
   UInt64 bits = base + UInt64(q);
   if ((bits >> 52) >= 0x7FF) bits = UInt64(0x7FF) << 52;
   return make(sign | bits);
+}
+
+double Approx15(double x) {
+  if (!std::isfinite(x) || x == 0) return x;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  double v = x;
+  std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
+  return v;
 }
 
 }  // namespace kx

@@ -22,6 +22,10 @@ Integer MulDiv(Integer a, Integer b, Integer c);
 // Float to 32-bit integer: rounds (or truncates) and saturates; NaN gives 0.
 Integer RoundToInt(double x);
 Integer TruncToInt(double x);
+// X to 15 significant digits, the digits its decimal text shows: scaling 2.675 (held as
+// 2.67499999...) by 100 gives 267.5, and 0.29 by 100 gives 29, as the typed number means.
+// Infinities, NaN and 0 stay as they are.
+double Approx15(double x);
 // 32-bit wrap-around arithmetic where the original relied on it.
 inline Integer WrapAdd(Integer a, Integer b) { return Integer(Cardinal(a) + Cardinal(b)); }
 inline Integer WrapSub(Integer a, Integer b) { return Integer(Cardinal(a) - Cardinal(b)); }

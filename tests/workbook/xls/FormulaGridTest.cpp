@@ -73,6 +73,9 @@ const TGridDifference kDifferences[] = {
     // cell holding TRUE, FALSE()=0 is TRUE, LEN(TRUE()) is 1). Excel keeps them apart.
     {"grid", "TRUE|FALSE", nullptr},
     {"COUNTIF($B$1:$W$1,X)", "0", "1"},
+    // Excel's COUNTIF takes an empty cell as the criterion 0 and counts the cells holding an
+    // error given as the criterion; LibreOffice counts the empty cells and passes the error on.
+    {"COUNTIF($B$1:$W$1,X)", "empty|#DIV/0!|#N/A", "1"},
     {"AVERAGE(B1:H1)", "*", "0.433333333333333"},
     {"COUNT(B1:X1)", "*", "13"},
     {"SUM(B1:H1)", "*", "1.3"},
@@ -145,6 +148,11 @@ const TGridDifference kDifferences[] = {
     {"YEAR(0)", "*", "1900"},
     {"DATE(YEAR(E1),MONTH(E1)+1,0)", "*", "01/31/00"},
     {"DAY(0)", "*", "0"},
+    // Excel's days 1 to 60 count a 29 February 1900; LibreOffice's day 1 is 1899-12-31.
+    {"DAY(X)", "5", "5"},
+    {"DAY(X)", "2.5", "2"},
+    {"DAY(X)", "text 12", "12"},
+    {"MIN(X,9)", "date", "1900-01-09"},
     {"HOUR(-0.5)", "*", "#NUM!"},
     // Excel's DATE adds 1900 to a year below 1900 and ends with 9999; it carries any number of
     // months and days, where LibreOffice takes them as 16-bit numbers.
