@@ -245,7 +245,7 @@ struct TTableEditorHooks {
   std::function<void(TkxCustomValue* root, const AnsiString& text)> ShowSizeHint;
   // Gives the editor control of the document the keyboard focus.
   std::function<void(TkxCustomValue* root)> FocusEditor;
-  // The editor's print-in-progress flag: row 0 of every table then has no height.
+  // The editor's print-in-progress flag: the number row of every table then has no height.
   std::function<bool(TkxCustomValue* root)> PrintInProgress;
   // The editor is read-only: no guide lines are drawn for invisible cell edges.
   std::function<bool(TkxCustomValue* root)> ReadOnly;

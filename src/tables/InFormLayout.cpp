@@ -575,7 +575,7 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
       }
       if (h == 0) h = 10;
     }
-    if (r == 0) h = PrintInProgress() ? 0 : 12;
+    if (r == 0 && HasNumberRow()) h = PrintInProgress() ? 0 : 12;
     st.RowHeights.push_back(h);
     st.TableHeight += h;
   }

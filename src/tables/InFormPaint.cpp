@@ -193,7 +193,7 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   const bool selected = color != clNone;
   if (color == clNone) color = printing ? PrintedCellColor(*cell) : cell->Color;
   // On screen the current column's number is highlighted in the button face colour.
-  if (!selected && !printing && row == 0 && col == MarkedColumn) color = clBtnFace;
+  if (!selected && !printing && row == 0 && col == MarkedColumn && HasNumberRow()) color = clBtnFace;
   // On screen, a cell whose editor shows only part of its content is hatched, so that the cut
   // shows below the editor.
   const bool cut = !printing && InPlaceEditor && InPlaceEditor->GetCell() == cell &&
@@ -233,9 +233,9 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
     }
     canvas.Brush()->SetStyle(bsSolid);
   }
-  // Row 0, the column numbers, has no height in the print layout: its text and its borders are
-  // not printed, as the page painter leaves them out.
-  if (printing && row == 0) {
+  // A number row has no height in the print layout: its text and its borders are not printed, as
+  // the page painter leaves them out.
+  if (printing && row == 0 && HasNumberRow()) {
     if (markSet) cell->State &= ~Cardinal(kxcsSelected);
     return;
   }
@@ -368,7 +368,7 @@ void TInForm::PaintCellEdges(TPaintState& ps, TCanvas& canvas, TRect box, Intege
   if (borderColor == clNone) return;
   canvas.Pen()->SetColor(ApplyColorMode(borderColor, ps.ColorMode));
   // The column-number row's rule, on screen.
-  if (!printing && row == 1 && col == 0) {
+  if (!printing && row == 1 && col == 0 && HasNumberRow()) {
     Integer total = 0;
     TInFormRows* r0 = Rows->GetRow(0);
     for (Integer c = 0; c < r0->Count(); ++c)
@@ -463,7 +463,7 @@ void TInForm::PaintUnderCellEditor(TCanvas& canvas, const TRect& client) {
   canvas.Pen()->SetStyle(psSolid);
   canvas.Pen()->SetColor(clBlack);
   // The number row: a strip closing the cell at its top.
-  if (InPlaceEditor->GetRow() == 0) {
+  if (InPlaceEditor->GetRow() == 0 && HasNumberRow()) {
     canvas.FillRect(TRect{x0, y0, x1, y0 + 2});
     Line(canvas, x0, y0 + 1, x1, y0 + 1);
   }

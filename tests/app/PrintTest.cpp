@@ -162,8 +162,10 @@ class PrintTest : public ::testing::Test {
     AnsiString raw(reinterpret_cast<const char*>(text.data()), text.size() * 2);
     doc->AppendItem(raw, item);
   }
+  // A table as the insert-table command makes it: its column numbers in its number row.
   TInForm* AddTable(Integer rows, Integer cols, const std::string& name) {
     TInForm* t = TInForm::CreateSized(rows, cols, Doc(), name);
+    t->NumberRow = true;
     Doc()->AppendItem(name, t);
     for (Integer r = 0; r < rows; ++r)
       for (Integer c = 0; c < cols; ++c) {
@@ -1556,11 +1558,19 @@ TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
   AddTable(40, 3, "form1");
   for (Integer i = 0; i < 60; ++i) AddText(Doc(), "clause " + std::to_string(i));
   editor->UpdatePageGeometry(true);
+  // The contract's name is the document's title, every letter of it; a document without a name
+  // takes the file's.
+  editor->DocumentTitle = "\xE5\x90\x88\xE5\x90\x8C (\xED\x95\x9C) \xF0\x9F\x93\x84";  // 合同 (한) and a letter beyond the BMP
   test::TempDir dir;
   const std::string file = dir / "out.pdf";
   editor->ExportToPdf(file, false);
   EXPECT_EQ(RunCommand("qpdf --check '" + file + "' 2>&1").first, 0);
   const std::string info = RunCommand("pdfinfo '" + file + "'").second;
+  EXPECT_NE(info.find("Title:           " + editor->DocumentTitle + "\n"), std::string::npos) << info;
+  editor->DocumentTitle.clear();
+  editor->ExportToPdf(dir / "\xE6\x9D\xA1\xE6\xAC\xBE.pdf", false);  // 条款.pdf
+  EXPECT_NE(RunCommand("pdfinfo '" + (dir / "\xE6\x9D\xA1\xE6\xAC\xBE.pdf") + "'").second.find("Title:           \xE6\x9D\xA1\xE6\xAC\xBE\n"),
+            std::string::npos);
   // The export's own engine, on the print layout, tells the page count and paints page 1.
   Paginate();
   TFPDF preview(editor);
@@ -1815,6 +1825,7 @@ TEST_F(PrintTest, TablesInTableCellsPrintAtEveryDepth) {
     AddText(holder, "holder " + name);
     TInForm* t = TInForm::CreateSized(rows, cols, holder, name);
     t->ParaNo = 0;
+    t->NumberRow = true;
     holder->AppendItem(name, t);
     for (Integer r = 0; r < rows; ++r)
       for (Integer c = 0; c < cols; ++c) {
@@ -1893,6 +1904,107 @@ TEST_F(PrintTest, TablesInTableCellsPrintAtEveryDepth) {
         ++framing;
     }
     EXPECT_GE(framing, 2);
+    e->Target = nullptr;
+  }
+}
+
+// The texts a canvas was given to draw (text-out calls of every kind), each with how often.
+std::map<std::string, Integer> DrawnTexts(const std::vector<TRecordedCall>& calls) {
+  std::map<std::string, Integer> texts;
+  for (const TRecordedCall& c : calls) {
+    if (c.Name() != "TextOut" && c.Name() != "ExtTextOut" && c.Name() != "TextRect") continue;
+    const size_t open = c.Text.find(",\""), close = c.Text.rfind("\")");
+    if (open == std::string::npos || close == std::string::npos || close < open + 2) continue;
+    const std::string text = c.Text.substr(open + 2, close - open - 2);
+    if (text.find_first_not_of(' ') != std::string::npos) ++texts[text];
+  }
+  return texts;
+}
+
+// Every kind of table prints the rows the screen shows, but for a number row: one the program
+// made (its column numbers), a table without one (as docconv reads a table from RTF), a table
+// inside a cell without one, a one-row table inside a cell, and the tables of an RTF with a table
+// three deep as docconv reads it (the top one gets its number row, the nested ones have none).
+// The screen paints each first row of a table without a number row as high as its text; the
+// printer, the preview and the PDF paint the texts the screen paints, number rows aside.
+TEST_F(PrintTest, EveryKindOfTablePrintsTheRowsTheScreenShows) {
+  PageHeaderText().clear();
+  auto fill = [this](TInForm* t, const std::string& prefix, bool numbers) {
+    for (Integer r = 0; r < t->RowCount(); ++r)
+      for (Integer c = 0; c < t->ColCount(); ++c) {
+        TInFormCell* cell = t->GetCell(r, c);
+        cell->Clear();
+        AddText(cell, r == 0 && numbers ? std::to_string(c) : prefix + std::to_string(r) + std::to_string(c));
+      }
+    t->NumberRow = numbers;
+  };
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard first\\par"
+      "\\pard\\intbl outerA\\par\\pard\\intbl\\itap2 midA\\par"
+      "\\pard\\intbl\\itap3 deepA\\nestcell deepB\\nestcell{\\*\\nesttableprops\\trowd\\cellx700\\cellx1400\\nestrow}"
+      "{\\nonesttables\\par}\\pard\\intbl\\itap2 midB\\nestcell midC\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\cellx2000\\cellx3000\\nestrow}{\\nonesttables\\par}"
+      "\\pard\\intbl outerZ\\cell outerB\\cell\\trowd\\cellx4000\\cellx6000\\row\\pard last\\par}";
+  TMemoryStream in(rtf);
+  in.SetPosition(0);
+  ASSERT_TRUE(editor->LoadRTFFromStream(in));
+  // As docconv reads it: the top table gets its number row.
+  editor->AddTableNumberRows();
+  AddText(Doc(), "made");
+  fill(AddTable(3, 2, "made"), "M", true);
+  TInForm* plain = TInForm::CreateSized(2, 2, Doc(), "plain");
+  Doc()->AppendItem("plain", plain);
+  fill(plain, "P", false);
+  TInForm* holder = AddTable(3, 2, "holder");
+  fill(holder, "H", true);
+  for (const auto& [r, rows, prefix] : {std::tuple<Integer, Integer, std::string>{1, 2, "I"}, {2, 1, "J"}}) {
+    TInFormCell* cell = holder->GetCell(r, 0);
+    cell->Clear();
+    TInForm* inner = TInForm::CreateSized(rows, 2, cell, prefix);
+    inner->ParaNo = 0;
+    cell->AppendItem(prefix, inner);
+    fill(inner, prefix, false);
+  }
+  AddText(Doc(), "end");
+  // The screen: the editor laid out on its page. Every row of every table stands there as high
+  // as its text needs, a number row 12 pixels; what it shows is every text of the document and
+  // of the cells of its tables at any depth, the number rows' digits aside.
+  editor->UpdatePageGeometry(true);
+  editor->Reformat();
+  std::map<std::string, Integer> shown;
+  std::function<void(TkxCustomValue&)> walk = [&](TkxCustomValue& v) {
+    for (Integer i = 0; i < v.ItemCount(); ++i) {
+      if (v.IsTextItem(i) && !v.GetItemText(i).empty()) ++shown[WideToUtf8(v.GetItemTextW(i))];
+      auto* t = dynamic_cast<TInForm*>(v.GetItem(i));
+      if (!t) continue;
+      ASSERT_TRUE(t->LayoutState);
+      for (Integer r = 0; r < t->RowCount(); ++r) {
+        const Integer h = t->LayoutState->RowHeights[size_t(r)];
+        if (r == 0 && t->HasNumberRow()) {
+          EXPECT_EQ(h, 12);
+          continue;
+        }
+        EXPECT_GT(h, 12) << v.GetItemText(i) << " row " << r;
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) walk(*cell);
+      }
+    }
+  };
+  walk(*Doc());
+  for (const char* t : {"P00", "P01", "I00", "I01", "I10", "J00", "J01", "deepA", "deepB", "midB", "midC", "outerA", "M10"})
+    EXPECT_EQ(shown.count(t), 1u) << t << " on the screen";
+  EXPECT_EQ(shown.count("M00"), 0u);
+  auto e = Paginate();
+  ASSERT_EQ(e->PageCount, 1);
+  EXPECT_GT(plain->LayoutState->RowHeights[0], 0);
+  EXPECT_EQ(holder->LayoutState->RowHeights[0], 0);
+  for (bool pdfLook : {false, true}) {
+    SCOPED_TRACE(pdfLook ? "pdf" : "print");
+    e->PdfLook = pdfLook;
+    TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
+    e->Target = &page;
+    e->PaintPage(0, true);
+    EXPECT_EQ(DrawnTexts(page.Calls), shown);
     e->Target = nullptr;
   }
 }

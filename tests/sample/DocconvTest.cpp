@@ -151,6 +151,45 @@ TEST(Docconv, WritesPdfPagesOffscreen) {
   EXPECT_EQ(pages(pdfinfo("c2.pdf")), pages(pdfinfo("record2.pdf")));
 }
 
+// An RTF keeps the paper it names through docconv, to PDF and to RTF (whose PDF names it again):
+// Letter, A4 turned (given turned, or given upright with "landscape"), a section's own paper, and
+// a paper of no known size; an RTF that names none is paged on A4. The PDF is titled with the
+// file's name.
+TEST(Docconv, AnRtfKeepsItsPaper) {
+  if (std::system("command -v pdfinfo >/dev/null") != 0) GTEST_SKIP() << "poppler-utils missing";
+  test::TempDir dir;
+  struct Case {
+    const char* Name;
+    const char* Header;
+    const char* Size;
+  } cases[] = {
+      {"letter", "\\paperw12240\\paperh15840", " x 792 pts (letter)"},
+      {"turned", "\\paperw16838\\paperh11906\\landscape", "841.89 x 595.276 pts (A4)"},
+      {"upright", "\\paperw11906\\paperh16838\\landscape", "841.89 x 595.276 pts (A4)"},
+      {"section", "\\paperw11906\\paperh16838\\sectd\\pgwsxn12240\\pghsxn15840", " x 792 pts (letter)"},
+      {"square", "\\paperw8640\\paperh8640", "432 x 432 pts"},
+      {"none", "", "595.276 x 841.89 pts (A4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = c.Name;
+    test::WriteAll(dir / (name + ".rtf"), std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Header +
+                                              " \\pard clause\\par}");
+    for (const std::string& args : {name + ".rtf " + name + ".pdf", name + ".rtf " + name + "-out.rtf",
+                                    name + "-out.rtf " + name + "-again.pdf"}) {
+      TRun r = Docconv(dir, args);
+      ASSERT_EQ(r.Code, 0) << args << r.Err;
+    }
+    for (const std::string& pdf : {name, name + "-again"}) {
+      const std::string command = "cd '" + dir.Path() + "' && pdfinfo " + pdf + ".pdf > info.txt 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      const std::string info = test::ReadAll(dir / "info.txt");
+      EXPECT_NE(info.find(c.Size), std::string::npos) << pdf << "\n" << info;
+      EXPECT_NE(info.find("Title:           " + pdf + "\n"), std::string::npos) << info;
+    }
+  }
+}
+
 // A table of an RTF written elsewhere has no column-number row: its first row is its own and is
 // printed. A one-row table is the whole page's ink.
 TEST(Docconv, TheFirstRowOfATableFromElsewhereIsPrinted) {

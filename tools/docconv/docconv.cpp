@@ -10,7 +10,8 @@
 // The format follows the file extension; .html is written with font elements, or with style
 // sheet classes under --css. Pictures of an HTML file are written beside it. A .pdf file holds
 // the pages as the program's PDF export paginates and paints them (page setup of the contract,
-// or the default A4 page), made offscreen with the real fonts. An output file is
+// the paper an RTF names, or the default A4 page), made offscreen with the real fonts; an RTF
+// written from an RTF names the paper the first named. An output file is
 // replaced only when it was written completely. On failure the exit status is 1 (2 for a wrong
 // command line) with a one-line reason on standard error.
 #include <cctype>
@@ -108,6 +109,13 @@ class TConverter {
       if (!editor_->LoadRTFFromFile(fileName))
         throw Exception("cannot read RTF from " + fileName + ": " +
                         RtfResultReason(editor_->GetRtfReadOptions()->ErrorCode));
+      // The document keeps the paper it names (Letter, A3, landscape): the PDF is paged on it
+      // and the RTF written names it again.
+      const TWordSOpener& read = *editor_->GetRtfReadOptions();
+      if (SetPaperOfTwips(PageSetupRec(), read.PaperWidth, read.PaperHeight) && !pageGeometry_.empty()) {
+        editor_->UpdatePageGeometry(true);
+        pageGeometry_ = Geometry();
+      }
     } else if (ext == ".txt") {
       // UTF-16 and UTF-8 text by their marks or their bytes, other text in the code page.
       const std::string bytes = ReadFileBytes(fileName);

@@ -520,7 +520,15 @@ void TPageEngine::PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, 
   SetFontSize(10);
   const WideString w = Utf8ToWide(Trim(text));
   const TSize ext = c.TextExtent(w);
-  c.TextOut(r.Left + Div(r.Width() - ext.cx, 2), r.Top + Div(r.Height() - ext.cy, 2), w);
+  // Centred in its box; a text wider than the box starts at the box's left edge and is cut at its
+  // right one, as the box shows it on the screen (centred, it would begin left of its box and run
+  // over the next one).
+  const Integer inset = std::max(1, ResolutionX / 48);
+  const Integer x = ext.cx <= r.Width() - 2 * inset ? r.Left + Div(r.Width() - ext.cx, 2) : r.Left + inset;
+  const Integer saved = c.SaveDC();
+  c.IntersectClipRect(r.Left, r.Top, r.Right, r.Bottom);
+  c.TextOut(x, r.Top + Div(r.Height() - ext.cy, 2), w);
+  c.RestoreDC(saved);
 }
 
 void TPageEngine::PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text) {
@@ -568,9 +576,10 @@ void TPageEngine::PaintTable(TInForm& tableRef, const TCanvasLine& line, Integer
   const Integer pad = table->GetCellPadding();
   const Integer cols = table->ColCount();
   // Printing lowers a cell's lines by 2 pixels, the PDF look places them at the content origin.
-  // Both leave row 0 (the column numbers, laid out without height for print) out.
+  // Both leave a number row (the column numbers, laid out without height for print) out; the
+  // first row of a table without one is printed as every other.
   const Integer lowering = PdfLook ? 0 : 2;
-  const Integer firstPainted = 1;
+  const Integer firstPainted = table->HasNumberRow() ? 1 : 0;
   auto placeOf = [&](const TInFormCell& cell) {
     TCellPlace place;
     place.X = lineLeft + cell.Left + pad;

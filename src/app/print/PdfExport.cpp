@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "document/settings/PageSetup.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/graphics/Printer.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -188,6 +190,9 @@ void RunExportToPdfWith(TCusPageWeaver* editor, const std::string& fileName, boo
   form.PaintThreads = paintThreads;
   form.Writer.WantShow = showAfter;
   form.Writer.FileName = fileName;
+  // The document's title is the contract's name, as the print job's; without one, the file's.
+  form.Writer.Title = editor && !editor->DocumentTitle.empty() ? editor->DocumentTitle
+                                                             : ChangeFileExt(ExtractFileName(fileName), "");
   form.Prepare();
   form.TargetPageImage();
   form.PaintPage(0, true);

@@ -18,10 +18,13 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/EmbeddedDrawing.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Surrogates.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -426,6 +429,7 @@ bool TKxVisiObjectElement::QueryFlag(Integer trait) const {
   switch (trait) {
     case 1: return control_ != nullptr;
     case 3: case 7: case 9: return true;
+    case 5: return true;  // its text comes as UTF-16 when asked for (an edit box's text)
     case 8: return Resizable != 0;
     default: return TSquareEle::QueryFlag(trait);
   }
@@ -651,9 +655,30 @@ void TFormEle::SaveText(AnsiString& text, Integer, TkxCustomValue*, const std::s
   text = "\t";
 }
 
+namespace {
+
+// The text an edit box (an index box of a form to fill in) shows, as the printed page shows it;
+// False for any other control.
+bool EditBoxText(TControl* control, WideString& text) {
+  auto* edit = dynamic_cast<TCustomEdit*>(control);
+  if (!edit) return false;
+  text = Utf8ToWide(Trim(edit->GetText()));
+  return true;
+}
+
+}  // namespace
+
 void TKxVisiObjectElement::SaveText(AnsiString& text, Integer, TkxCustomValue* document,
-                                    const std::string&, bool, Integer) {
+                                    const std::string&, bool unicode, Integer) {
   text = document && control_ ? document->QueryHostText(control_, 2) : AnsiString();
+  // An edit box is written as its text in brackets, the box's frame: "[7]", "[ ]" when empty.
+  WideString shown;
+  if (text.empty() && EditBoxText(control_, shown)) {
+    const WideString boxed = u"[" + (shown.empty() ? WideString(u" ") : shown) + u"]";
+    text = unicode ? WideToRawString(boxed) : WideToAnsi(boxed, document ? document->GetDoOriginIndex() : CP_ACP);
+    return;
+  }
+  if (unicode && document) text = AnsiToRawUnicode(document->GetDoOriginIndex(), text);
 }
 
 // --- RTF
@@ -695,6 +720,25 @@ void TKxVisiObjectElement::SaveRtf(TStream& stream, TkxCustomValue* document,
                                    Integer, TRtfTables*) {
   AnsiString s = document && control_ ? document->QueryHostText(control_, 4) : AnsiString();
   if (!s.empty()) {
+    stream.WriteBuffer(s.data(), Integer(s.size()));
+    return;
+  }
+  // An edit box: its text framed by a character border, every letter beyond ASCII as \uN (which
+  // every reader takes whatever the font at this place); an empty box as two fixed spaces in
+  // the frame.
+  if (WideString shown; EditBoxText(control_, shown)) {
+    s = "{\\uc1\\chbrdr\\brdrs\\brdrw10\\brsp20 ";
+    if (shown.empty()) s += "\\~\\~";
+    for (size_t i = 0, units = 1; i < shown.size(); i += units) {
+      const char32_t c = WideCharAt(shown, i, &units);
+      if (c == '\\' || c == '{' || c == '}')
+        s += AnsiString("\\") + char(c);
+      else if (c >= 0x20 && c < 0x7F)
+        s += char(c);
+      else
+        s += RtfUnicodeLetter(c);
+    }
+    s += "}";
     stream.WriteBuffer(s.data(), Integer(s.size()));
     return;
   }
@@ -757,6 +801,21 @@ void TKxVisiObjectElement::SaveHtml(TStream& stream, TkxCustomValue* document, T
                                     Integer itemNo) {
   AnsiString s = document && control_ ? document->QueryHostText(control_, 3) : AnsiString();
   if (!s.empty()) {
+    stream.WriteBuffer(s.data(), Integer(s.size()));
+    return;
+  }
+  // An edit box: its text in a framed box of the control's size, every letter beyond ASCII as a
+  // character reference (read so under any page encoding).
+  if (WideString shown; EditBoxText(control_, shown)) {
+    AnsiString text;
+    for (size_t i = 0, units = 1; i < shown.size(); i += units) {
+      const char32_t c = WideCharAt(shown, i, &units);
+      text += c < 0x80 ? HtmlEscapeAnsi(AnsiString(1, char(c)), false) : HtmlCharReference(Cardinal(c));
+    }
+    s = "<span style=\"display:inline-block;border:1px solid #000000;box-sizing:border-box;width:" +
+        std::to_string(GetWidth()) + "px;height:" + std::to_string(GetHeight()) +
+        "px;text-align:center;vertical-align:middle;overflow:hidden\">" + (text.empty() ? AnsiString("&nbsp;") : text) +
+        "</span>";
     stream.WriteBuffer(s.data(), Integer(s.size()));
     return;
   }

@@ -172,6 +172,13 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
     WriteWmfPict(stream, copy, 8, copy.GetMMWidth(), copy.GetMMHeight(), goal);
   } else if (mf) {
     WriteEmfPict(stream, *mf, goal);
+  } else if (asJpeg && jpeg && jpeg->FileTurned() && graphic->Pixels()) {
+    // A photo whose Exif block turns it (taken with the camera on its side): RTF readers show a
+    // picture's rows as stored, so it goes as its pixels, which stand as it was taken, in a JPEG
+    // of their own without that block.
+    const TMemorySurface& pixels = *graphic->Pixels();
+    Put(stream, "\\jpegblip\\picw" + I(pixels.Width()) + "\\pich" + I(pixels.Height()) + goal + " " +
+                    StrToHex(EncodeJpeg(pixels, jpeg->CompressionQuality)));
   } else if (asJpeg) {
     TMemoryStream ms;
     graphic->SaveToStream(ms);

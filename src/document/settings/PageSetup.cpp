@@ -1,5 +1,8 @@
 #include "document/settings/PageSetup.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "document/settings/SizeNames.h"
 #include "platform/graphics/Printer.h"
 #include "platform/rtl/Arithmetic.h"
@@ -189,6 +192,27 @@ void ApplyPageSetupFields(const TPageSetupText& f) {
   SharedSettings().TableBorders = f.TableBorders;
   PageHeaderText() = f.Header;
   PageFooterText() = f.Footer;
+}
+
+bool SetPaperOfTwips(TPageSetupRec& rec, Integer width, Integer height) {
+  constexpr Integer kMaxTwips = 5000 * 1440 / 254;  // 5 m
+  if (width <= 0 || height <= 0 || width > kMaxTwips || height > kMaxTwips) return false;
+  const bool landscape = width > height;
+  // Tenths of a millimetre, portrait sense.
+  const Integer across = RoundToInt(std::min(width, height) * 254.0 / 1440.0);
+  const Integer along = RoundToInt(std::max(width, height) * 254.0 / 1440.0);
+  rec.PaperCode = 256;
+  rec.PaperWidth = across;
+  rec.PaperHeight = along;
+  for (const TPaperInfo& p : BuiltInPapers())
+    if (std::abs(p.Width - across) <= 10 && std::abs(p.Height - along) <= 10) {
+      rec.PaperCode = Word(p.Code);
+      rec.PaperWidth = p.Width;
+      rec.PaperHeight = p.Height;
+      break;
+    }
+  rec.Orientation = landscape ? 2 : 1;
+  return true;
 }
 
 void ApplyPageSetupText(std::string_view text) { ApplyPageSetupFields(ParsePageSetupText(text)); }

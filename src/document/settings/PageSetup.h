@@ -119,5 +119,9 @@ TPageSetupText ParsePageSetupText(std::string_view text);
 void ApplyPageSetupFields(const TPageSetupText& fields);
 // Parses the whole text first, then applies it: a bad field changes nothing.
 void ApplyPageSetupText(std::string_view text);
+// Sets the record's paper to one of Width x Height twips as it stands on the page (wider than
+// high: landscape): a known paper of that size (to a millimetre) by its code, another by its size
+// (user-defined). False, and nothing changed, for a size of 0 or beyond any paper (5 m a side).
+bool SetPaperOfTwips(TPageSetupRec& rec, Integer width, Integer height);
 
 }  // namespace kx

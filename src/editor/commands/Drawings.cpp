@@ -187,7 +187,9 @@ void TCusPageWeaver::InsertChart() {
   if (wizard->ShowModal() != mrOk) return;
   std::unique_ptr<TGraphic> picture = wizard->TakeChartPicture();
   if (!picture) return;
-  GetInnermostEditor()->InsertPicture(ChartName(*wizard), std::move(picture), 0);
+  // A chart wider or higher than the room at the caret is shown within it, as a picture file is;
+  // its name keeps the size it was drawn at.
+  GetInnermostEditor()->InsertPicture(ChartName(*wizard), std::move(picture), 0, true);
 }
 
 void TCusPageWeaver::EditChart() {

@@ -96,6 +96,7 @@ Integer PageTableRowHeight(TInForm* table, Integer row) {
 }
 
 Integer NumberRowHeight(TInForm* table) {
+  if (!table->HasNumberRow()) return 0;
   const TInFormFormatDoing* st = table->LayoutState.get();
   return st && !st->RowHeights.empty() ? std::max<Integer>(0, st->RowHeights.front()) : 0;
 }

@@ -48,7 +48,8 @@ Integer PageTableRowHeight(TInForm* table, Integer row);
 constexpr Integer kRowContentTop = 3;
 
 // The height of a table's number row (row 0) that printing leaves out: the row's own height in
-// the layout, which is 0 in a layout for print.
+// the layout, which is 0 in a layout for print; 0 for a table without a number row, whose row 0
+// is printed.
 Integer NumberRowHeight(TInForm* table);
 
 // The blocks of a document's draw lines in order, as the printed page places them: a table gives

@@ -977,7 +977,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
   // application, which installs them in EditorPrintHooks at start; without them these do
   // nothing (ExecutePageSetup answers False).
-  // The shared print-in-progress flag: while it is on, row 0 of every table has no height.
+  // The shared print-in-progress flag: while it is on, the number row of every table has no
+  // height.
   void SetPrintingFlag(bool value);
   // Switch the flag on and lay the document out on the page of the page setup, run the form,
   // then switch the flag off and lay it out again with the editor's own margins and text widths

@@ -1,7 +1,7 @@
 // The editor's import and export commands: RTF, foreign documents through the text converters,
 // plain text and XLS in; HTML, text, RTF, a BMP picture and XLS out. An import never works on
 // the open document: it reads into a document of its own, brings that into the shape of a
-// contract (no nested tables, no special items, plain tables named "form" + N with a number row,
+// contract (a nested table's text as paragraphs of its cell, no special items, plain tables named "form" + N with a number row,
 // no paragraph borders, no page breaks) and then replaces the open document or is inserted at
 // the caret.
 #include <algorithm>
@@ -81,14 +81,46 @@ void DeleteItemKeepingParagraph(TkxCustomValue& doc, Integer itemNo) {
   doc.DeleteItems(itemNo, 1);
 }
 
-// Tables inside table cells are dropped (a cell left without items gets its empty one).
-void DropNestedTables(TkxCustomValue& doc) {
+// The tables inside a cell become their text: each table in its place is replaced by the
+// paragraphs of its cells, row by row and left to right (a table inside one of those first); an
+// empty cell adds none. The answer is the number of tables so replaced.
+Integer NestedTablesToParagraphs(TkxCustomValue& holder) {
+  Integer replaced = 0;
+  for (Integer i = holder.ItemCount() - 1; i >= 0; --i) {
+    auto* table = holder.GetItemStyle(i) == kxsTable ? dynamic_cast<TInForm*>(holder.GetItem(i)) : nullptr;
+    if (!table) continue;
+    Integer at = i + 1;
+    ForEachCell(*table, [&](TInFormCell* cell, Integer, Integer) {
+      replaced += NestedTablesToParagraphs(*cell);
+      if (cell->ItemCount() == 1 && cell->IsTextItem(0) && cell->GetItemText(0).empty()) return;
+      for (bool first = true; cell->ItemCount() > 0; first = false) {
+        AnsiString text = cell->GetItemText(0);
+        TCusDocElement* item = cell->TakeItem(0);
+        if (first) {
+          // The cell's first item begins a paragraph of the holder; a page break stays out.
+          item->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR | kxioPageBreakBefore));
+          if (item->ParaNo < 0) item->ParaNo = 0;
+        }
+        holder.InsertItemAt(at, text, item);
+        ++at;
+      }
+    });
+    DeleteItemKeepingParagraph(holder, i);
+    ++replaced;
+  }
+  return replaced;
+}
+
+// Tables inside table cells are turned into paragraphs of their cells' text (a cell left without
+// items gets its empty one); the answer is how many were.
+Integer NestedTablesToParagraphsInCells(TkxCustomValue& doc) {
+  Integer replaced = 0;
   for (TInForm* table : TablesOf(doc))
-    ForEachCell(*table, [](TInFormCell* cell, Integer, Integer) {
-      for (Integer i = cell->ItemCount() - 1; i >= 0; --i)
-        if (cell->GetItemStyle(i) == kxsTable) DeleteItemKeepingParagraph(*cell, i);
+    ForEachCell(*table, [&](TInFormCell* cell, Integer, Integer) {
+      replaced += NestedTablesToParagraphs(*cell);
       if (cell->ItemCount() == 0) cell->AddEmptyItem();
     });
+  return replaced;
 }
 
 // The number a list marker shows, as the text export writes it ("第1条 ", in UTF-16); empty for a
@@ -445,11 +477,16 @@ namespace {
 
 enum TNormalise { kxnNone, kxnForeign, kxnRtf };
 
-// The shape of a contract for an imported document (the import's own, so all of it).
-void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<AnsiString>& taken) {
+// The shape of a contract for an imported document (the import's own, so all of it). The notice
+// gets what was changed that a person would miss.
+void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<AnsiString>& taken,
+                     std::string& notice) {
   if (how == kxnNone) return;
   TkxCustomValue& value = *doc.GetValue();
-  if (how == kxnRtf) DropNestedTables(value);
+  if (how == kxnRtf)
+    if (const Integer nested = NestedTablesToParagraphsInCells(value); nested > 0)
+      notice += (notice.empty() ? "" : "; ") + std::to_string(nested) +
+                " 个单元格中的表格的文字作为段落导入 (合同的单元格中不能有表格)";
   DropSpecialItems(value);
   JoinNeighbourTexts(value);
   doc.NormalizeTableLook();
@@ -596,7 +633,7 @@ static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool ap
                            " 中有表格, 表格不能插入到单元格中, 合同没有改变; 请把光标移到表格外面再插入";
       return false;
     }
-    NormaliseImport(doc, how, append ? TableNames(*host.GetValue()) : std::vector<AnsiString>());
+    NormaliseImport(doc, how, append ? TableNames(*host.GetValue()) : std::vector<AnsiString>(), notice);
     DropUnusedStyles(doc);
     doc.SaveNativeStream(stream);
   } catch (const std::exception& e) {

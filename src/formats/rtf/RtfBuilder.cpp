@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <new>
+#include <tuple>
 
 #include "core/GraphicRoutines.h"
 #include "core/KxErrors.h"
@@ -124,6 +125,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
                           Integer& index, bool insertMode) {
   Incomplete = true;
   TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = HiddenPassages = RowsOfTooManyCells = 0;
+  PaperWidth = PaperHeight = 0;
   UnreadPictures.clear();
   ErrorMessage.clear();
   if (!value) {
@@ -153,6 +155,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     OmittedHeaders = reader.OmittedHeaders();
     UnreadPictures = reader.UnreadPictures();
     UnreadPictureCount = reader.UnreadPictureCount();
+    std::tie(PaperWidth, PaperHeight) = reader.NamedPaper();
     stopOffset = reader.StopOffset();
     outOfMemory = reader.OutOfMemory();
     if (build.Aborted && result == rtfOk) result = rtfHandlerError;

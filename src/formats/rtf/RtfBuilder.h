@@ -66,6 +66,9 @@ class TWordSOpener {
   // The pictures that did not come in (RtfUnreadPicturesNotice words them), and their number.
   std::vector<TUnreadPicture> UnreadPictures;
   Integer UnreadPictureCount = 0;
+  // The paper the document names for its first page, in twips as it stands on the page (wider
+  // than high: landscape); 0 when it names none.
+  Integer PaperWidth = 0, PaperHeight = 0;
 
   // Copies every option but AutoHideTableGridLines and StoreImagesFileNames.
   void Assign(const TWordSOpener& source);

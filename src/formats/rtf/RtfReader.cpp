@@ -1249,6 +1249,14 @@ std::pair<Integer, Integer> TWordOpener::SectionPaper() const {
           s.PaperHeight > 0 ? s.PaperHeight : state_.Page.PaperHeight};
 }
 
+std::pair<Integer, Integer> TWordOpener::NamedPaper() const {
+  Integer w = firstSectionPaperW_ > 0 ? firstSectionPaperW_ : namedPaperW_;
+  Integer h = firstSectionPaperH_ > 0 ? firstSectionPaperH_ : namedPaperH_;
+  if (w <= 0 || h <= 0) return {0, 0};
+  if (namedLandscape_ && w < h) std::swap(w, h);
+  return {w, h};
+}
+
 // The first content after a section's end: the new section begins on a new page unless its
 // break kind says it goes on (none) or takes the next column and its paper is the paper of the
 // section before (a page of another size is a page of its own).
@@ -1880,17 +1888,23 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
       state_.Section = fresh;
       break;
     }
-    case ipPaperWidth: state_.Page.PaperWidth = value; break;
-    case ipSectionPaperWidth: state_.Section.PaperWidth = value; break;
-    case ipSectionPaperHeight: state_.Section.PaperHeight = value; break;
-    case ipPaperHeight: state_.Page.PaperHeight = value; break;
+    case ipPaperWidth: state_.Page.PaperWidth = namedPaperW_ = value; break;
+    case ipSectionPaperWidth:
+      state_.Section.PaperWidth = value;
+      if (!firstSectionEnded_) firstSectionPaperW_ = value;
+      break;
+    case ipSectionPaperHeight:
+      state_.Section.PaperHeight = value;
+      if (!firstSectionEnded_) firstSectionPaperH_ = value;
+      break;
+    case ipPaperHeight: state_.Page.PaperHeight = namedPaperH_ = value; break;
     case ipMarginLeft: state_.Page.MarginLeft = value; break;
     case ipMarginRight: state_.Page.MarginRight = value; break;
     case ipMarginTop: state_.Page.MarginTop = value; break;
     case ipMarginBottom: state_.Page.MarginBottom = value; break;
     case ipPageNumberStart: state_.Page.PageNumberStart = value; break;
     case ipFacingPages: state_.Page.FacingPages = value != 0; break;
-    case ipLandscape: state_.Page.Landscape = value != 0; break;
+    case ipLandscape: state_.Page.Landscape = namedLandscape_ = value != 0; break;
     case ipPage:
       if (DoNeedSegEx && state_.Destination == rdsText) {
         // At a paragraph's start ("\par \page") the break goes on the next paragraph: an empty
@@ -1911,6 +1925,7 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
       if (state_.Destination == rdsText) {
         AppendText(10);
         sectionEnded_ = true;
+        firstSectionEnded_ = true;
         endedSectionPaper_ = SectionPaper();
       }
       break;

@@ -484,6 +484,10 @@ class TWordOpener {
   // The pictures that did not come in (the first kMaxNamedUnreadPictures), and how many there were.
   const std::vector<TUnreadPicture>& UnreadPictures() const { return unreadPictures_; }
   Integer UnreadPictureCount() const { return unreadPictureCount_; }
+  // The paper the document names for its first page in twips, as it stands on the page: its
+  // first section's ("pgwsxn", "pghsxn") or the document's ("paperw", "paperh"), turned when
+  // "landscape" says so and the sizes do not; {0, 0} when it names none.
+  std::pair<Integer, Integer> NamedPaper() const;
   // After a failed read: the byte of the data where it stopped (-1 when no data was read), and
   // whether it ran out of memory.
   Int64 StopOffset() const { return stopOffset_; }
@@ -621,6 +625,10 @@ class TWordOpener {
   // The paper of the section that ended (width, height in twips).
   std::pair<Integer, Integer> endedSectionPaper_{0, 0};
   std::pair<Integer, Integer> SectionPaper() const;
+  // The paper sizes named: the document's, and its first section's (until a section ends); 0 where
+  // not named. Whether the document said "landscape".
+  Integer namedPaperW_ = 0, namedPaperH_ = 0, firstSectionPaperW_ = 0, firstSectionPaperH_ = 0;
+  bool namedLandscape_ = false, firstSectionEnded_ = false;
   // A row of the outermost table began ("trowd") or a cell of it ended, and the row has not: the
   // text that follows belongs to the row also when its paragraph does not say it stands in a table.
   bool rowOpen_ = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/PdfWriter.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {
@@ -61,6 +62,7 @@ class TPdfFileBackend : public TPdfBackend {
   }
 
   void NewPage() override { EndPage(); }
+  void SetTitle(const std::string& utf8) override { title_ = utf8; }
 
   bool End(std::string&) override {
     EndPage();
@@ -78,7 +80,16 @@ class TPdfFileBackend : public TPdfBackend {
     offsets_[1] = Position();
     buffer_ += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
     const Integer info = StartObject();
-    buffer_ += "<< /Creator (PageWeaver) /Producer (PageWeaver) >>\nendobj\n";
+    buffer_ += "<< /Creator (PageWeaver) /Producer (PageWeaver)";
+    if (!title_.empty()) {
+      // A text string of any letters: UTF-16 (big-endian, after its byte-order mark) in hex.
+      buffer_ += " /Title <FEFF";
+      static const char kHex[] = "0123456789ABCDEF";
+      for (char16_t u : Utf8ToWide(title_))
+        for (int shift : {12, 8, 4, 0}) buffer_ += kHex[(u >> shift) & 0xF];
+      buffer_ += '>';
+    }
+    buffer_ += " >>\nendobj\n";
     // The cross-reference table: entries of exactly 20 bytes.
     const Int64 xref = Position();
     buffer_ += "xref\n0 ";
@@ -205,6 +216,7 @@ class TPdfFileBackend : public TPdfBackend {
   std::vector<Int64> offsets_;  // each object's offset, by object number
   std::vector<Integer> pageObjects_;
   TPage page_;
+  std::string title_;  // UTF-8
 };
 
 }  // namespace

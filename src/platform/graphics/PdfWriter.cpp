@@ -325,6 +325,7 @@ void TPdfBox::BeginDoc() {
   std::string error;
   bool begun = false;
   try {
+    if (!Title.empty()) b->SetTitle(Title);
     begun = b->Begin(size, file->Stream(), error);
   } catch (...) {
     file->CheckWritten();

@@ -90,6 +90,8 @@ class TPdfBackend {
   // Starts a document of pages of that size written to Out; False (with a message) when it
   // cannot.
   virtual bool Begin(const TPdfPageSize& size, TStream& out, std::string& error) = 0;
+  // The document's title (UTF-8), given before Begin; a backend may keep it in the file.
+  virtual void SetTitle(const std::string& /*utf8*/) {}
   // Places the picture stretched into the rectangle (points, from the page's top-left corner).
   virtual void DrawImage(const TPdfImage& image, double x, double y, double w, double h) = 0;
   virtual void NewPage() = 0;
@@ -116,6 +118,8 @@ class TRecordingPdfBackend : public TPdfBackend {
   TPdfPageSize Size;
   std::vector<Page> Pages;
   bool Ended = false;
+  std::string Title;
+  void SetTitle(const std::string& utf8) override { Title = utf8; }
   bool Begin(const TPdfPageSize& size, TStream& out, std::string& error) override;
   void DrawImage(const TPdfImage& image, double x, double y, double w, double h) override;
   void NewPage() override { Pages.emplace_back(); }
@@ -143,6 +147,8 @@ class TPdfBox {
   Integer PaperWidth = 0, PaperHeight = 0;
   TPrinterOrientation Orientation = poPortrait;
   std::string FileName;
+  // The document's title (UTF-8) that viewers show; none when empty.
+  std::string Title;
   bool WantShow = false;
 
   // The page size in points for the paper and orientation.

@@ -329,6 +329,7 @@ void TJPEGImage::Decode(const std::string& bytes) {
   alpha_ = false;
   fileWidth_ = file.cx;
   fileHeight_ = file.cy;
+  turned_ = JpegExifOrientation(reinterpret_cast<const Byte*>(bytes.data()), bytes.size()) > 1;
 }
 std::string TJPEGImage::Encode() { return EncodeJpeg(pixels_, CompressionQuality); }
 

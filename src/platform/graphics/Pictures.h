@@ -56,6 +56,9 @@ class TJPEGImage : public TPixelGraphic {
   // decoded scaled down (a picture beyond the bounds), the pixels' own once they changed.
   Integer FileWidth() const { return Unchanged() ? fileWidth_ : GetWidth(); }
   Integer FileHeight() const { return Unchanged() ? fileHeight_ : GetHeight(); }
+  // Whether its stored bytes hold the rows otherwise than its pixels stand: their Exif block
+  // turns or mirrors them, which a reader that does not read Exif leaves undone.
+  bool FileTurned() const { return Unchanged() && turned_; }
 
  protected:
   void Decode(const std::string& bytes) override;
@@ -64,6 +67,7 @@ class TJPEGImage : public TPixelGraphic {
  private:
   bool Unchanged() const { return !original_.empty() && !Modified; }
   Integer fileWidth_ = 0, fileHeight_ = 0;
+  bool turned_ = false;
 };
 
 class TGIFImage : public TPixelGraphic {

@@ -9,6 +9,7 @@
 #include "document/settings/SizeNames.h"
 #include "formats/DocumentWriters.h"
 #include "support/Gbk.h"
+#include "support/Office.h"
 #include "support/TempDir.h"
 #include "editor/commands/CheckBoxPicture.h"
 #include "editor/dialogs/Snap.h"
@@ -420,6 +421,44 @@ TEST_F(PictureCommandsTest, IndexBoxesAreFixedEditBoxesInOneStep) {
   EXPECT_EQ(V()->UndoList->Count(), 1);
   editor->Undo();
   EXPECT_EQ(Doc(), "ab");
+}
+
+// Index boxes and what is typed into them are written by the text, RTF and HTML exports: each box
+// framed around its text (an empty one too), every letter kept, also beyond GBK; LibreOffice reads
+// the RTF's boxes as bordered text.
+TEST_F(PictureCommandsTest, IndexBoxesAndTheirTextAreExported) {
+  Build("No.");
+  Caret(0, 4);
+  editor->InsertIndexBoxes(30, 3);
+  std::vector<TEdit*> boxes;
+  for (Integer i = 0; i < V()->ItemCount(); ++i)
+    if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
+      boxes.push_back(dynamic_cast<TEdit*>(item->GetControl()));
+  ASSERT_EQ(boxes.size(), 3u);
+  boxes[0]->SetText("7");
+  boxes[2]->SetText("\xE7\x94\xB2{\xF0\x9F\x98\x80}");  // 甲{😀}
+  TempDir dir;
+  ASSERT_TRUE(editor->SaveTextToFile(dir / "a.txt", 80, false));
+  EXPECT_EQ(ReadAll(dir / "a.txt"), "\xEF\xBB\xBFNo.[7][ ][\xE7\x94\xB2{\xF0\x9F\x98\x80}]");
+  ASSERT_TRUE(editor->SaveHTMLToFile(dir / "a.html", "t", "image", 0));
+  const std::string html = ReadAll(dir / "a.html");
+  const std::string frame = "<span style=\"display:inline-block;border:1px solid #000000;box-sizing:border-box;width:30px;height:21px;";
+  size_t frames = 0;
+  for (size_t at = html.find(frame); at != std::string::npos; at = html.find(frame, at + 1)) ++frames;
+  EXPECT_EQ(frames, 3u) << html;
+  for (const char* box : {">7</span>", ">&nbsp;</span>", ">&#30002;{&#128512;}</span>"})
+    EXPECT_NE(html.find(box), std::string::npos) << box << "\n" << html;
+  ASSERT_TRUE(V()->SaveRTFToFile(dir / "a.rtf", false, clWindow));
+  const std::string rtf = ReadAll(dir / "a.rtf");
+  EXPECT_NE(rtf.find("{\\uc1\\chbrdr\\brdrs\\brdrw10\\brsp20 7}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\uc1\\chbrdr\\brdrs\\brdrw10\\brsp20 \\~\\~}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\uc1\\chbrdr\\brdrs\\brdrw10\\brsp20 \\u30002?\\{\\u-10179?\\u-8704?\\}}"), std::string::npos) << rtf;
+  if (!CanAskLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+  TempDir office;
+  const std::string xml = LibreOfficeContent(office, rtf);
+  EXPECT_NE(xml.find("\xE7\x94\xB2{\xF0\x9F\x98\x80}"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(">7<"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("fo:border=\""), std::string::npos) << xml;
 }
 
 // What is typed into an index box is stored with the document: a change of it, reported as an

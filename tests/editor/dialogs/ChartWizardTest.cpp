@@ -178,6 +178,31 @@ TEST_F(ChartWizardTest, InsertingAChartIsOneUndoStepAndCancelInsertsNothing) {
   EXPECT_FALSE(editor->UndoEnabled());
 }
 
+// A chart wider than the text is shown within the room at the caret, its proportions kept, as a
+// picture file is; its name and picture keep the size it was drawn at.
+TEST_F(ChartWizardTest, AWideChartIsShownWithinTheRoomAtTheCaret) {
+  Build("ab");
+  Caret(0, 3);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    Fill(dynamic_cast<TFChart&>(f), "T", "3000", "300", 1);
+    return Integer(mrOk);
+  });
+  editor->InsertChart();
+  ASSERT_EQ(V()->ItemCount(), 2);
+  TKxPictureEle* chart = Picture(1);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->GetPicture()->GetWidth(), 3000);
+  const TSize room = editor->PictureRoom();
+  EXPECT_GT(chart->WidthOverride, 0);
+  EXPECT_LE(chart->GetWidth() + 2 * chart->Spacing, room.cx);
+  EXPECT_NEAR(chart->GetHeight() * 10, chart->GetWidth(), 10);
+  EXPECT_NE(V()->GetItemText(1).find("%%**;3000%%**;300%%**;"), AnsiString::npos);
+  editor->Reformat();
+  Integer widest = 0;
+  for (Integer i = 0; i < V()->Lines.Count(); ++i) widest = std::max(widest, V()->Lines[i]->Width);
+  EXPECT_LE(widest, room.cx);
+}
+
 // The chart's title and values are stored in GBK in the picture's name: OK with a letter GBK lacks
 // names it and the wizard stays open; the chart goes in once they are GBK's.
 TEST_F(ChartWizardTest, TitlesAndValuesWithLettersGbkLacksAreRefused) {

@@ -389,32 +389,46 @@ TEST_F(ImportExportTest, AReplacingImportUndoesAndRedoesAsOneStep) {
   EXPECT_TRUE(editor->RedoEnabled());
 }
 
-TEST_F(ImportExportTest, TablesInsideCellsAreDroppedOnImport) {
-  // An RTF with a nested table, written by our own writer from a document that holds one.
+// A table in a table cell, and one in a cell of that, come in as their text: paragraphs of the
+// outer cell in reading order, in place of the table, row by row and left to right; the import
+// says so. Opened or inserted alike.
+TEST_F(ImportExportTest, TablesInsideCellsComeInAsTheirText) {
   TempDir dir;
-  {
-    TFormat s(nullptr);
-    TCusPageWeaver source(nullptr);
-    source.SetStyle(&s);
-    source.SetBounds(0, 0, 400, 300);
-    TInForm* outer = TInForm::CreateSized(1, 2, source.GetValue(), "outer");
-    source.GetValue()->AppendItem("outer", outer);
-    TInFormCell* cell = outer->GetCell(0, 0);
-    cell->Clear();
-    TInForm* inner = TInForm::CreateSized(1, 1, cell, "inner");
-    cell->AppendItem("inner", inner);
-    source.Reformat();
-    ASSERT_TRUE(source.GetValue()->SaveRTFToFile(dir / "nested.rtf", false, clWindow));
-  }
-  ASSERT_TRUE(editor->OpenFile(dir / "nested.rtf", false)) << editor->LastFileError;
-  ASSERT_EQ(Tables().size(), 1u);
-  TInForm* t = Tables()[0];
-  for (Integer r = 0; r < t->RowCount(); ++r)
-    for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
-      if (TInFormCell* cell = t->GetCell(r, c)) {
-        ASSERT_GT(cell->ItemCount(), 0);
-        for (Integer i = 0; i < cell->ItemCount(); ++i) EXPECT_NE(cell->GetItemStyle(i), kxsTable);
+  const std::string nestProps = "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}";
+  WriteAll(dir / "nested.rtf",
+           "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard before\\par"
+           "\\pard\\intbl outer A\\par"
+           "\\pard\\intbl\\itap2 in1\\par"
+           "\\pard\\intbl\\itap3 deepA\\nestcell deepB\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\cellx900\\nestrow}"
+           "{\\nonesttables\\par}\\pard\\intbl\\itap2 \\nestcell in2\\nestcell" + nestProps +
+           "\\pard\\intbl\\itap2 in3\\nestcell in4\\nestcell" + nestProps +
+           "\\pard\\intbl after\\cell outer B\\cell\\trowd\\cellx3000\\cellx6000\\row\\pard tail\\par}");
+  for (bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "inserted" : "opened");
+    editor->ClearDocument();
+    ASSERT_TRUE(editor->OpenFile(dir / "nested.rtf", insert)) << editor->LastFileError;
+    EXPECT_NE(editor->LastImportNotice.find("3 个单元格中的表格的文字作为段落导入"), std::string::npos)
+        << editor->LastImportNotice;
+    ASSERT_EQ(Tables().size(), 1u);
+    TInForm* t = Tables()[0];
+    for (Integer r = 0; r < t->RowCount(); ++r)
+      for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+        if (TInFormCell* cell = t->GetCell(r, c)) {
+          ASSERT_GT(cell->ItemCount(), 0);
+          for (Integer i = 0; i < cell->ItemCount(); ++i) EXPECT_NE(cell->GetItemStyle(i), kxsTable);
+        }
+    // Row 0 is the number row the import adds.
+    TInFormCell* holder = t->GetCell(1, 0);
+    std::vector<std::string> paragraphs;
+    for (Integer i = 0; i < holder->ItemCount(); ++i)
+      if (holder->IsTextItem(i) && !holder->GetItemText(i).empty()) {
+        EXPECT_TRUE(holder->ItemStartsParagraph(i)) << i;
+        paragraphs.push_back(Utf8(WideToAnsi(holder->GetItemTextW(i), 936)));
       }
+    EXPECT_EQ(paragraphs, (std::vector<std::string>{"outer A", "in1", "deepA", "deepB", "in2", "in3", "in4", "after"}));
+    EXPECT_EQ(CellText(t->GetCell(1, 1)), "outer B");
+    EXPECT_NE(Text().find("tail"), std::string::npos);
+  }
 }
 
 TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {

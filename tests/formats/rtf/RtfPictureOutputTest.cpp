@@ -23,6 +23,7 @@
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Streams.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "support/ExifPhoto.h"
 #include "support/Office.h"
 #include "support/TempDir.h"
 
@@ -135,6 +136,61 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
   std::string wmf = Picture("pic.wmf");
   std::string pict = PictureRtf(kKinds[0], 0);
   EXPECT_EQ(pict.substr(pict.find(' ') + 1), StrToHex(wmf.substr(22)) + "}");
+}
+
+// A photo taken with the camera on its side (its Exif block turns it) is written standing as it
+// was taken: RTF readers show a JPEG's rows as stored, so the JPEG written holds them turned and
+// no orientation, sized as the photo stands; a photo the block leaves as stored (or without one)
+// is its own file. LibreOffice's frame has the upright size.
+TEST(RtfPictureOutput, APhotoWhoseExifTurnsItIsWrittenTurned) {
+  for (int orientation : {0, 1, 6, 3, 8}) {
+    SCOPED_TRACE(orientation);
+    const std::string file = test::QuartersJpeg(64, 32, orientation, false);
+    auto g = Load(std::make_unique<TJPEGImage>(), file);
+    const bool upright = orientation == 6 || orientation == 8;
+    ASSERT_EQ(g->GetWidth(), upright ? 32 : 64);
+    TMemoryStream ms;
+    WriteRtfPicture(ms, g.get(), 0, kxroJpeg, 0, 15.0);
+    const std::string pict = ms.Bytes();
+    EXPECT_EQ(Head(pict), upright ? "{\\pict\\jpegblip\\picw32\\pich64\\picwgoal480\\pichgoal960"
+                                  : "{\\pict\\jpegblip\\picw64\\pich32\\picwgoal960\\pichgoal480");
+    const std::string data = HexToStr(pict.substr(pict.find(' ') + 1, pict.size() - pict.find(' ') - 2));
+    if (orientation <= 1) {
+      EXPECT_EQ(data, file);
+      continue;
+    }
+    // Decoded as stored, the written picture stands as the photo does: each quarter in its place.
+    EXPECT_EQ(data.find("Exif"), std::string::npos);
+    TMemorySurface written;
+    DecodeJpeg(data, written);
+    const TMemorySurface& shown = *g->Pixels();
+    ASSERT_EQ(written.Width(), shown.Width());
+    ASSERT_EQ(written.Height(), shown.Height());
+    for (Integer qy : {0, 1})
+      for (Integer qx : {0, 1}) {
+        const Integer x = shown.Width() / 4 + qx * shown.Width() / 2, y = shown.Height() / 4 + qy * shown.Height() / 2;
+        for (int sh : {0, 8, 16})
+          EXPECT_NEAR(Integer((written.ScanLine(y)[x] >> sh) & 0xFF), Integer((shown.ScanLine(y)[x] >> sh) & 0xFF), 40)
+              << qx << "," << qy;
+      }
+  }
+  if (!test::CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
+  TFormat sheet;
+  test::MakeWriterSheet(sheet);
+  InitPageSetupDefaults();
+  TOptionsValue v(&sheet);
+  v.Options = kxroJpeg;
+  v.AddText("photo", 1, 0);
+  auto* pic = TKxPictureEle::New(0, Load(std::make_unique<TJPEGImage>(), test::QuartersJpeg(64, 32, 6, true)), &v);
+  pic->ParaNo = -1;
+  v.AddItem("", pic);
+  TMemoryStream ms;
+  ASSERT_TRUE(v.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
+  test::TempDir dir;
+  const std::vector<std::pair<double, double>> sizes = test::FrameSizes(test::LibreOfficeContent(dir, ms.Bytes()));
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_NEAR(sizes[0].first, 32, 1.5);
+  EXPECT_NEAR(sizes[0].second, 64, 1.5);
 }
 
 TEST(RtfPictureOutput, ImageListPicturesAreWindowsMetafilesOrBitmaps) {
