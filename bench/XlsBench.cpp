@@ -84,6 +84,25 @@ void BM_XlsRead(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(kx::bench::Size(3, 1));
 
+// A formula book written through the facade: row R holds R, =A<R>*2 and =SUM(A$1:A<R>). Every
+// cell written must not recalculate the book (that made the write cubic in the rows).
+void BM_XlsWriteFormulas(benchmark::State& state) {
+  const kx::Integer rows = kx::Integer(state.range(0));
+  for (auto _ : state) {
+    kx::TExcelRW rw;
+    rw.AddSheet("Formulas");
+    for (kx::Integer r = 0; r < rows; ++r) {
+      const std::string n = std::to_string(r + 1);
+      rw.GetCell(0, r).SetText(n);
+      rw.GetCell(1, r).SetText("=A" + n + "*2");
+      rw.GetCell(2, r).SetText("=SUM(A$1:A" + n + ")");
+    }
+    rw.SaveToFile(Folder() + "/formulas.xls");
+  }
+  state.counters["cells"] = 3.0 * rows;
+}
+BENCHMARK(BM_XlsWriteFormulas)->Apply(kx::bench::Args<200, 2000, 20000>)->Unit(benchmark::kMillisecond);
+
 // A small file whose cells lie far apart (the last row, a far column): reading it takes memory
 // for the cells present only.
 void BM_XlsReadFarRow(benchmark::State& state) {
@@ -167,6 +186,22 @@ void BM_CsvToXls(benchmark::State& state) {
   CompareWithLibreOffice(state, {Tool("csv2xls"), Folder() + "/ours.xls", csv}, "xls", csv);
 }
 BENCHMARK(BM_CsvToXls)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same formula book from a CSV file, against LibreOffice converting that file.
+void BM_FormulaCsvToXls(benchmark::State& state) {
+  if (!HaveLibreOffice()) {
+    state.SkipWithError("soffice is not installed");
+    return;
+  }
+  const kx::Integer rows = kx::Integer(state.range(0));
+  const std::string csv = Folder() + "/formulas" + std::to_string(rows) + ".csv";
+  if (!kx::FileExists(csv)) {
+    std::ofstream out(csv, std::ios::binary);
+    for (kx::Integer r = 1; r <= rows; ++r) out << r << ",=A" << r << "*2,=SUM(A$1:A" << r << ")\r\n";
+  }
+  CompareWithLibreOffice(state, {Tool("csv2xls"), Folder() + "/formulas.xls", csv}, "xls", csv);
+}
+BENCHMARK(BM_FormulaCsvToXls)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_XlsToCsv(benchmark::State& state) {
   if (!HaveLibreOffice()) {

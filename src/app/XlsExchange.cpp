@@ -18,6 +18,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/XlsWriter.h"
 
 namespace kx {
@@ -169,15 +170,62 @@ Integer SpanSize(Integer spacing, const TInForm& t, Integer first, Integer last,
   return sum;
 }
 
+// The name of the table a sheet becomes: the sheet's, so that the sheets written from the tables
+// have the names the formulas refer to; a name code page 936 cannot hold whole is "Form" and the
+// sheet's index.
+AnsiString TableNameOfSheet(TExcelRW& rw, Integer sheet) {
+  const UTF8String sheetName = rw.Book().GetPage(sheet)->Name();
+  AnsiString name;
+  if (!GbkText(sheetName, name) || name.empty()) name = "Form" + AnsiString(std::to_string(sheet));
+  return name;
+}
+
+// A formula comes into a table as its text only when the workbook the tables export to computes
+// it: that book's sheets are the tables (named as the export names them), without the workbook's
+// defined names. Any other formula comes as the value its cell shows.
+class TFormulaCheck {
+ public:
+  explicit TFormulaCheck(TExcelRW& rw) : book_(TBook::Create(rw.Book().Settings())) {
+    TBookFormulas::Install(*book_);
+    book_->ClearPages();
+    // Nothing is computed: only whether each formula compiles counts.
+    book_->BeginUpdate();
+    std::vector<AnsiString> tables;
+    for (Integer s = 0; s < rw.GetSheetCount(); ++s) {
+      const bool table = rw.GetRowCount(s) > 0 && std::min(rw.GetColCount(s), kMaxSheetCols) > 0;
+      pages_.push_back(table ? Integer(tables.size()) : -1);
+      if (table) tables.push_back(TableNameOfSheet(rw, s));
+    }
+    for (const AnsiString& name : MakeSheetNames(tables)) book_->AddPage(AnsiToUtf8(name, 936));
+  }
+  // Text, or the cell's shown value when Text is a formula the tables' workbook does not compute.
+  UTF8String Text(TExcelRW& rw, Integer sheet, Integer col, Integer row, UTF8String text) {
+    TKxBook* source = rw.Book().GetPage(sheet);
+    if (text.empty() || text[0] != '=' || source->Storage().CellAt(col, row).Kind != ckFormula) return text;
+    TKxBook* page = book_->GetPage(pages_[size_t(sheet)]);
+    TDataSave& st = page->Storage();
+    st.SetCellText(col, row, false, true, text);
+    const TCellRec& rec = st.CellAt(col, row);
+    if (rec.Kind == ckFormula && rec.Value.AsFormula()) return text;
+    Integer colour = -1;
+    bool number = false;
+    return source->ShownText(col, row, colour, number);
+  }
+
+ private:
+  std::unique_ptr<TBook> book_;
+  std::vector<Integer> pages_;  // the check book's page of each sheet
+};
+
 // One sheet as a table of Target's document.
-void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
+void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target, TFormulaCheck& formulas) {
   rw.SetActiveSheet(sheet);
   const Integer cols = std::min(rw.GetColCount(sheet), kMaxSheetCols);
   const Integer rows = rw.GetRowCount(sheet);
   if (cols <= 0 || rows <= 0) return;
   TkxCustomValue* doc = target.GetValue();
   TFormat& styles = *target.GetStyle();
-  const AnsiString name = "Form" + AnsiString(std::to_string(sheet));
+  const AnsiString name = TableNameOfSheet(rw, sheet);
   // Cells without items: each position still a cell after the merges gets its text below.
   std::unique_ptr<TInForm> table(TInForm::CreateSized(rows, cols, doc, name, true));
   InsertTableLook(*table);
@@ -282,7 +330,7 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
       // The merged range that starts here, clipped to the imported columns and rows.
       const Integer lastCol = std::min(sc.GetMergeLastCol(), cols - 1);
       const Integer lastRow = std::min(sc.GetMergeLastRow(), rows - 1);
-      const UTF8String& text = look.Text;
+      const UTF8String text = formulas.Text(rw, sheet, c, r, look.Text);
       if (lastCol > c || lastRow > r) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
         // The same down the rows: a cell merged over several rows is as high as its rows and
@@ -620,7 +668,8 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
     }
   }
   const Integer before = target.GetItemCount();
-  for (Integer s = 0; s < rw.GetSheetCount(); ++s) ImportSheet(rw, s, target);
+  TFormulaCheck formulas(rw);
+  for (Integer s = 0; s < rw.GetSheetCount(); ++s) ImportSheet(rw, s, target, formulas);
   if (target.GetItemCount() == before) {
     error = "Excel 文件 " + name + " 中没有数据";
     return false;
@@ -665,11 +714,14 @@ bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsEx
       tableNames.push_back(doc->GetItemText(i));
     }
   const std::vector<AnsiString> sheetNames = MakeSheetNames(tableNames);
-  for (size_t k = 0; k < tables.size(); ++k) {
+  // Every sheet stands before any cell is written: a formula refers to the sheets after its own.
+  for (size_t k = 0; k < tables.size(); ++k)
     if (!rw.AddSheet(AnsiToUtf8(sheetNames[k], 936))) {
       report.Error = facade.TakeMessages();
       return false;
     }
+  for (size_t k = 0; k < tables.size(); ++k) {
+    rw.SetActiveSheet(Integer(k));
     if (!tables[k]->IsEmpty()) ExportTable(rw, *tables[k], *editor.GetStyle());
   }
   // A document without tables still gives a workbook: one empty sheet.

@@ -17,12 +17,24 @@ class TKxWorkBookReader : public TCompoundFileReader {
   // was refused) and StreamSize its length. A file without a Workbook stream but with a Book
   // stream (the name of the older workbooks) gives that one.
   explicit TKxWorkBookReader(TStream& source) : TCompoundFileReader(source) {
-    bool workbook = false, book = false;
+    // Names in a compound file are compared without case ("WORKBOOK", "BOOK"): the stream is
+    // read under the name the file spells.
+    std::u16string workbook, book;
     for (const std::u16string& name : StreamNames()) {
-      workbook = workbook || name == u"Workbook";
-      book = book || name == u"Book";
+      if (workbook.empty() && SameAsciiName(name, u"Workbook")) workbook = name;
+      if (book.empty() && SameAsciiName(name, u"Book")) book = name;
     }
-    ReadStream(book && !workbook ? u"Book" : u"Workbook");
+    ReadStream(!book.empty() && workbook.empty() ? book : workbook.empty() ? u"Workbook" : workbook);
+  }
+
+ private:
+  static bool SameAsciiName(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+      if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
   }
 };
 

@@ -37,6 +37,18 @@ TExcelRW::TExcelRW(const TRegionalSettings& settings, const ITextMeasurer* measu
 
 TExcelRW::~TExcelRW() = default;
 
+void TExcelRW::HoldUpdate() {
+  if (updateHeld_) return;
+  book_->BeginUpdate();
+  updateHeld_ = true;
+}
+
+void TExcelRW::ReleaseUpdate() {
+  if (!updateHeld_) return;
+  updateHeld_ = false;
+  book_->EndUpdate();
+}
+
 void TExcelRW::Message(const std::string& text) const {
   if (OnMessage) OnMessage(text);
 }
@@ -55,9 +67,16 @@ void TExcelRW::OpenStream(TStream& stream) {
 
 void TExcelRW::Open(const std::function<void(const TBookMessage&, std::string*)>& load,
                     const std::string& name) {
+  ReleaseUpdate();
   lastError_.clear();
   try {
     load([this](const std::string& m) { Message(m); }, &lastError_);
+  } catch (const EXlsProtectedError&) {
+    // Encrypted records: the book is sound, only not readable without its password.
+    lastError_ = (name.empty() ? std::string("The workbook") : "\"" + name + "\"") +
+                 " is protected by a password and cannot be read";
+    Message("invalid file");
+    return;
   } catch (const Exception& e) {
     lastError_ = (name.empty() ? std::string("The workbook") : "\"" + name + "\"") +
                  " is a damaged workbook: " + e.what();
@@ -117,6 +136,7 @@ void TExcelRW::ApplyPendingSizes() {
 }
 
 void TExcelRW::SaveToFile(const std::string& fileName) {
+  ReleaseUpdate();
   ApplyPendingSizes();
   TXlsSaveReport report;
   lastError_.clear();
@@ -135,6 +155,11 @@ Integer TExcelRW::GetSheetCount() const { return book_->PageCount(); }
 void TExcelRW::SetActiveSheet(Integer index) {
   currentSheet_ = index;
   book_->SetActivePage(index);
+  // Sizes set from now on are the active sheet's.
+  if (TKxBook* sheet = book_->GetPage(index)) {
+    colHeader_ = &sheet->ColHeader();
+    rowHeader_ = &sheet->RowHeader();
+  }
 }
 
 Integer TExcelRW::GetColCount(Integer sheetIndex) const {
@@ -185,12 +210,14 @@ TColor TExcelRW::PaletteIndexToColor(Word index) const {
 TCellObject::TCellObject(TExcelRW* rw) : rw_(rw), font_(std::make_unique<TKxCellFont>(this, rw)) {}
 
 std::unique_ptr<TKxDYGObj> TCellObject::Cell() {
+  rw_->HoldUpdate();
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet) throw Exception("The workbook has no sheet");
   return sheet->GetCellObject(Col, Row);
 }
 
 UTF8String TCellObject::GetText() {
+  rw_->ReleaseUpdate();
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet) throw Exception("The workbook has no sheet");
   const TDataSave& storage = sheet->Storage();
@@ -225,12 +252,14 @@ void TCellObject::SetFillColor(TColor color) {
 void TCellObject::SetWordBreak(bool on) { Cell()->Style().SetWordBreak(on); }
 
 void TCellObject::MergeTo(Integer lastCol, Integer lastRow) {
+  rw_->HoldUpdate();
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet || rw_->book_->ReadOnly()) return;
   sheet->MergeCells(TRect{Col, Row, lastCol, lastRow}, true);
 }
 
 TCellLook TCellObject::GetLook(const TCellLook* previous) {
+  rw_->ReleaseUpdate();
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet) throw Exception("The workbook has no sheet");
   const TDataSave& storage = sheet->Storage();
@@ -278,6 +307,7 @@ Integer TCellObject::GetMergeLastRow() {
 
 template <class F>
 auto TKxCellFont::WithFont(F f) {
+  rw_->HoldUpdate();
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet) throw Exception("The workbook has no sheet");
   auto cell = sheet->GetCellObject(Col, Row);

@@ -134,7 +134,11 @@ class TExcelRW {
   // The colour of palette entry Index of the book; black for an index that is no entry.
   TColor PaletteIndexToColor(Word index) const;
 
-  TBook& Book() { return *book_; }
+  // The book, its formulas computed (a held update is released first).
+  TBook& Book() {
+    ReleaseUpdate();
+    return *book_;
+  }
   Integer CurrentSheet() const { return currentSheet_; }
   // The message boxes of the facade and its book ("invalid file", name clashes, save failures).
   std::function<void(const std::string&)> OnMessage;
@@ -157,6 +161,11 @@ class TExcelRW {
     Word Size;
   };
   void Message(const std::string& text) const;
+  // Writes through the cell accessors hold the book's update from the first one on, so that a
+  // bulk write recalculates the book once and not after every cell; reading a cell's text, the
+  // book or saving releases it (the formulas are computed then).
+  void HoldUpdate();
+  void ReleaseUpdate();
   void Record(std::vector<TPendingSize>& list, Integer index, Word size);
   void ApplyPendingSizes();
 
@@ -169,6 +178,7 @@ class TExcelRW {
   TKxHeader* colHeader_ = nullptr;
   std::string lastError_;
   std::vector<std::string> cutCells_;
+  bool updateHeld_ = false;
 };
 
 }  // namespace kx

@@ -83,7 +83,8 @@ TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
       cell.Value = TFormulaValue::Num(rec.Value.AsNumber());
       break;
     case ckString:
-      cell.Value = rec.Text.empty() ? TFormulaValue() : TFormulaValue::Str(rec.Text);
+      // A file's text cell, "" too (a shared string "" is a cell that is not blank).
+      cell.Value = TFormulaValue::Str(rec.Text);
       break;
     case ckError: {
       const Byte code = ErrorCodeOfText(rec.Text);

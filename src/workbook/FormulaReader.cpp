@@ -1,5 +1,8 @@
 #include "workbook/FormulaReader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/FormulaEngine.h"
@@ -63,12 +66,52 @@ std::string TgsReader::CellText(Word rowWord, Word colWord, bool relativeToBase)
   return s;
 }
 
-std::string TgsReader::SheetText(Word externIndex) const {
-  Integer sheet = FSource ? FSource->ExternSheetToSheet(externIndex) : -1;
-  if (!FSource || sheet < 0 || sheet >= FSource->SheetNameCount()) return "#" + FormulaErrorText(feRef) + "3D";
-  std::string n = FSource->SheetName(sheet);
+namespace {
+
+// A sheet name as a reference writes it: between "'" when it holds a blank.
+std::string QuotedSheet(std::string n) {
   if (n.find(' ') != std::string::npos) n = "'" + n + "'";
   return n;
+}
+
+// A 3-D reference over several sheets is pushed as its one-sheet references, each after this
+// mark; a function that sums or counts its arguments takes them as arguments of its own, and a
+// formula that keeps the mark in any other place is not converted.
+constexpr char kSheetSpan = '\x01';
+
+// The functions that take any number of references and treat Sheet1:Sheet3!A1 as the list of the
+// cells of each sheet.
+bool TakesSheetSpans(const char* name) {
+  static const char* const kNames[] = {"SUM", "AVERAGE", "AVERAGEA", "COUNT", "COUNTA", "MAX", "MAXA", "MIN",
+                                       "MINA", "PRODUCT", "STDEV", "STDEVA", "STDEVP", "STDEVPA", "VAR",
+                                       "VARA", "VARP", "VARPA"};
+  for (const char* n : kNames)
+    if (std::strcmp(n, name) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string TgsReader::SheetText(Word externIndex) const {
+  if (!FSource) return "#" + FormulaErrorText(feRef) + "3D";
+  // Another workbook's sheet: its text names the book, which the engine does not compile, so the
+  // cell keeps the file's result.
+  UTF8String otherSheet;
+  const UTF8String book = FSource->ExternBook(externIndex, otherSheet);
+  if (!book.empty()) return "'[" + book + "]" + otherSheet + "'";
+  Integer sheet = FSource->ExternSheetToSheet(externIndex);
+  if (sheet < 0 || sheet >= FSource->SheetNameCount()) return "#" + FormulaErrorText(feRef) + "3D";
+  return QuotedSheet(FSource->SheetName(sheet));
+}
+
+std::string TgsReader::SheetReference(Word externIndex, const std::string& cells) const {
+  const Integer first = FSource ? FSource->ExternSheetToSheet(externIndex) : -1;
+  const Integer last = FSource ? FSource->ExternSheetLast(externIndex) : -1;
+  if (first < 0 || last == first) return SheetText(externIndex) + "!" + cells;
+  if (last < first || last >= FSource->SheetNameCount()) return std::string(1, kSheetSpan);
+  std::string out;
+  for (Integer s = first; s <= last; ++s) out += kSheetSpan + QuotedSheet(FSource->SheetName(s)) + "!" + cells;
+  return out;
 }
 
 bool TgsReader::Binary(Byte code) {
@@ -97,7 +140,18 @@ bool TgsReader::Function(Integer number, Integer count) {
   std::string s = std::string(FunctionAt(f).Name) + "(";
   for (size_t k = FStack.size() - size_t(count); k < FStack.size(); ++k) {
     if (k > FStack.size() - size_t(count)) s += FListSep;
-    s += FStack[k];
+    const std::string& arg = FStack[k];
+    if (!arg.empty() && arg[0] == kSheetSpan && TakesSheetSpans(FunctionAt(f).Name)) {
+      // The references of a sheet range, one argument each.
+      for (size_t at = 1; at <= arg.size();) {
+        const size_t next = std::min(arg.find(kSheetSpan, at), arg.size());
+        if (at > 1) s += FListSep;
+        s += arg.substr(at, next - at);
+        at = next + 1;
+      }
+      continue;
+    }
+    s += arg;
   }
   FStack.resize(FStack.size() - size_t(count));
   FStack.push_back(s + ")");
@@ -174,7 +228,7 @@ void TgsReader::RegisterHandlers() {
         r.FUnconvertible = true;
         return false;
       }
-      r.FStack.back() = "SUM(" + r.FStack.back() + ")";
+      if (!r.Function(4, 1)) return false;  // SUM of the one argument
     }
     return true;
   }, nullptr);
@@ -272,8 +326,8 @@ void TgsReader::RegisterHandlers() {
   SetHandler(ptgAreaNV, area, nullptr);
   auto ref3d = [payload](TgsReader& r, void*) {
     if (!payload(r, 6)) return false;
-    std::string sheet = r.SheetText(r.Word16(r.FPosition));
-    r.FStack.push_back(sheet + "!" + r.CellText(r.Word16(r.FPosition + 2), r.Word16(r.FPosition + 4), false));
+    r.FStack.push_back(r.SheetReference(r.Word16(r.FPosition),
+                                        r.CellText(r.Word16(r.FPosition + 2), r.Word16(r.FPosition + 4), false)));
     r.FPosition += 6;
     return true;
   };
@@ -281,10 +335,10 @@ void TgsReader::RegisterHandlers() {
   SetHandler(ptgRef3dV, ref3d, nullptr);
   auto area3d = [payload](TgsReader& r, void*) {
     if (!payload(r, 10)) return false;
-    std::string sheet = r.SheetText(r.Word16(r.FPosition));
     Word r1 = r.Word16(r.FPosition + 2), r2 = r.Word16(r.FPosition + 4);
     Word c1 = r.Word16(r.FPosition + 6), c2 = r.Word16(r.FPosition + 8);
-    r.FStack.push_back(sheet + "!" + r.CellText(r1, c1, false) + ":" + r.CellText(r2, c2, false));
+    r.FStack.push_back(r.SheetReference(r.Word16(r.FPosition),
+                                        r.CellText(r1, c1, false) + ":" + r.CellText(r2, c2, false)));
     r.FPosition += 10;
     return true;
   };
@@ -327,7 +381,7 @@ UTF8String TgsReader::ToText(Integer col, Integer row, Word length, const Byte* 
   if (FUnknownFunction || FUnconvertible || FStack.empty()) return UTF8String();
   if (!FStop && FStack.size() != 1) return UTF8String();
   std::string s = "=" + FStack.back();
-  if (s.find("#<") != std::string::npos) return UTF8String();
+  if (s.find("#<") != std::string::npos || s.find(kSheetSpan) != std::string::npos) return UTF8String();
   return s;
 }
 

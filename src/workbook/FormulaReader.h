@@ -18,8 +18,19 @@ class IFormulaFileSource {
   virtual ~IFormulaFileSource() = default;
   virtual Integer SheetNameCount() = 0;
   virtual UTF8String SheetName(Integer index) = 0;
-  // The sheet index of an external-sheet (XTI) index; -1 when there is none.
+  // The sheet index of an external-sheet (XTI) index; -1 when there is none or it is a sheet of
+  // another workbook.
   virtual Integer ExternSheetToSheet(Integer externIndex) = 0;
+  // The last sheet of the index's sheet range (Sheet1:Sheet3), the first sheet for one sheet; -1
+  // when a sheet of the range is not in the book.
+  virtual Integer ExternSheetLast(Integer externIndex) { return ExternSheetToSheet(externIndex); }
+  // For an index that refers to another workbook: that book's file name, with its sheet's name in
+  // Sheet; empty for this book's sheets.
+  virtual UTF8String ExternBook(Integer externIndex, UTF8String& sheet) {
+    (void)externIndex;
+    sheet.clear();
+    return UTF8String();
+  }
   virtual Integer NameCount() = 0;
   virtual UTF8String NameAt(Integer index) = 0;  // 0-based
   virtual void ShowMessage(const std::string& text) { (void)text; }
@@ -50,6 +61,8 @@ class TgsReader {
   Word Word16(size_t at) const;
   std::string CellText(Word rowWord, Word colWord, bool relativeToBase) const;
   std::string SheetText(Word externIndex) const;
+  // Cells (a cell or an area) on the sheet or sheet range of the external-sheet index.
+  std::string SheetReference(Word externIndex, const std::string& cells) const;
   bool Binary(Byte code);
   bool Function(Integer number, Integer count);
 

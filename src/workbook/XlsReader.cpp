@@ -141,9 +141,64 @@ UTF8String TKxExcelFileReader::SheetName(Integer index) {
   return page ? page->Name() : UTF8String();
 }
 
+const TKxExcelFileReader::TExternSheet* TKxExcelFileReader::ExternSheet(Integer externIndex) const {
+  if (externIndex < 0 || externIndex >= Integer(externSheets_.size())) return nullptr;
+  const TExternSheet& e = externSheets_[size_t(externIndex)];
+  // A book that writes no SUPBOOK refers to its own sheets.
+  const bool own = e.Book < 0 || e.Book >= Integer(supBooks_.size()) || supBooks_[size_t(e.Book)].Own;
+  return own || supBooks_.empty() ? &e : nullptr;
+}
+
 Integer TKxExcelFileReader::ExternSheetToSheet(Integer externIndex) {
-  if (externIndex < 0 || externIndex >= Integer(externSheets_.size())) return -1;
-  return PageOfSheetIndex(externSheets_[size_t(externIndex)]);
+  const TExternSheet* e = ExternSheet(externIndex);
+  return e ? PageOfSheetIndex(e->First) : -1;
+}
+
+Integer TKxExcelFileReader::ExternSheetLast(Integer externIndex) {
+  const TExternSheet* e = ExternSheet(externIndex);
+  if (!e || e->First < 0 || e->Last < e->First) return -1;
+  // Every sheet of the range must be in the book, one after the other.
+  for (Integer s = e->First; s <= e->Last; ++s)
+    if (PageOfSheetIndex(s) < 0 || PageOfSheetIndex(s) != PageOfSheetIndex(e->First) + (s - e->First)) return -1;
+  return PageOfSheetIndex(e->Last);
+}
+
+UTF8String TKxExcelFileReader::ExternBook(Integer externIndex, UTF8String& sheet) {
+  sheet.clear();
+  if (externIndex < 0 || externIndex >= Integer(externSheets_.size())) return UTF8String();
+  const TExternSheet& e = externSheets_[size_t(externIndex)];
+  if (e.Book < 0 || e.Book >= Integer(supBooks_.size()) || supBooks_[size_t(e.Book)].Own) return UTF8String();
+  const TSupBook& b = supBooks_[size_t(e.Book)];
+  if (e.First >= 0 && e.First < Integer(b.Sheets.size())) sheet = b.Sheets[size_t(e.First)];
+  return b.Name.empty() ? UTF8String("?") : b.Name;
+}
+
+void TKxExcelFileReader::ReadSupBook(TRecord& r) {
+  TSupBook b;
+  try {
+    const Word sheets = r.U16(0), kind = r.U16(2);
+    // 0x0401 marks this workbook, 0x3A01 add-in functions; any other value is the length of the
+    // other workbook's encoded path.
+    if (kind != 0x0401 && kind != 0x3A01) {
+      b.Own = false;
+      size_t pos = 4;
+      const UTF8String path = RecordString(r, pos, kind);
+      // The path's parts are separated by control characters (volume, folder): the file name is
+      // the last part.
+      size_t start = 0;
+      for (size_t i = 0; i < path.size(); ++i)
+        if (Byte(path[i]) < 0x20 || path[i] == '/' || path[i] == '\\') start = i + 1;
+      b.Name = path.substr(start);
+      for (Word i = 0; i < sheets && pos < r.Size; ++i) {
+        const size_t count = r.U16(pos);
+        pos += 2;
+        b.Sheets.push_back(RecordString(r, pos, count));
+      }
+    }
+  } catch (const EXlsReadError&) {
+    // A damaged entry still stands for another book: its references keep the file's results.
+  }
+  supBooks_.push_back(std::move(b));
 }
 
 UTF8String TKxExcelFileReader::NameAt(Integer index) {
@@ -185,7 +240,9 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
       open = true;
       if (!globalsSeen) {
         globalsSeen = true;
-        biff5_ = r.U16(0) == 0x500;
+        // BIFF5 and BIFF7 writers give versions 0x500 to 0x5FF (0x580 too); BIFF8 is 0x600.
+        const Word version = r.U16(0);
+        biff5_ = version >= 0x500 && version < 0x600;
         continue;
       }
       Integer page = -1;
@@ -238,6 +295,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
   if (r.Id != 0x207 && r.Id != 0x4BC && r.Id != 0x221 && r.Id != 0x236) pendingString_ = false;
   switch (r.Id) {
     case 0x22: date1904_ = r.U16(0) != 0; return;
+    case 0x2F: throw EXlsProtectedError("The workbook is protected by a password");
     case 0x42: {
       // 1200 (UTF-16) in BIFF8, where strings carry their own form; Macintosh and Windows Latin
       // codes read as Windows Latin.
@@ -266,9 +324,15 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
       Word n = r.U16(0);
       r.Need(2, size_t(n) * 6);
       externSheets_.clear();
-      for (Word i = 0; i < n; ++i) externSheets_.push_back(r.U16(2 + size_t(i) * 6 + 2));
+      for (Word i = 0; i < n; ++i) {
+        const size_t at = 2 + size_t(i) * 6;
+        // 0xFFFE and 0xFFFF (no sheet, a deleted one) read as no sheet of the book.
+        auto sheet = [](Word v) { return v >= 0xFFFE ? Integer(-1) : Integer(v); };
+        externSheets_.push_back({r.U16(at), sheet(r.U16(at + 2)), sheet(r.U16(at + 4))});
+      }
       return;
     }
+    case 0x1AE: ReadSupBook(r); return;
     case 0x18: ReadName(r); return;
     case 0x31: ReadFont(r); return;
     case 0x85: ReadBoundSheet(r); return;
@@ -317,7 +381,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
     case 0x23E:
       sheet->SetDisplay(TRect{0, 0, 0, 0}, (r.U16(0) & 1) != 0, true, true);
       return;
-    case 0x06: ReadFormula(r); return;
+    case 0x06: case 0x406: ReadFormula(r); return;
     case 0x4BC: ReadSharedFormula(r); return;
     case 0x221: ReadArray(r); return;
     case 0xE5: ReadMerged(r); return;
@@ -368,7 +432,12 @@ void TKxExcelFileReader::ReadFormat(TRecord& r) {
   // Every id the file defines, a built-in one too: the file's string is what its cells show
   // (ReadXF). Kept in Unicode: the string goes back to files as it came ("[$¥-804]").
   size_t pos = biff5_ ? 3 : 4;
-  formats_[id] = RecordString(r, pos, biff5_ ? r.U8(2) : r.U16(2));
+  try {
+    formats_[id] = RecordString(r, pos, biff5_ ? r.U8(2) : r.U16(2));
+  } catch (const EXlsReadError&) {
+    // A format string cut short (programs write one character short): the record is skipped and
+    // its cells show the built-in format of the id.
+  }
 }
 
 void TKxExcelFileReader::ReadXF(TRecord& r) {
@@ -491,9 +560,10 @@ void TKxExcelFileReader::ReadName(TRecord& r) {
   const Integer here = currentPage_ >= 0 ? currentPage_ : 255;
   Integer sheet;
   TRect rect;
+  // A name on one sheet of this book; a range of sheets or another book's sheet is no range here.
   auto sheetOfXti = [&](Integer xti) {
-    if (xti < 0 || xti >= Integer(externSheets_.size())) return -1;
-    return PageOfSheetIndex(externSheets_[size_t(xti)]);
+    const Integer first = ExternSheetToSheet(xti);
+    return first >= 0 && ExternSheetLast(xti) == first ? first : Integer(-1);
   };
   switch (token) {
     case 0x24: case 0x44:
@@ -542,7 +612,12 @@ void TKxExcelFileReader::SetText(Integer col, Integer row, Integer xf, const UTF
   // text cell of the file is a text whatever it spells and whatever its format ("0012",
   // "110105194912310021" under "0", "TRUE", "#N/A"); an error keeps its mark; a truth value is
   // the text that reads as it.
-  if (text.empty()) return;
+  // An empty text of the file (a shared string "", a formula's result "") is a cell all the
+  // same: formulas counting cells see it, and it replaces what the cell held.
+  if (text.empty()) {
+    Sheet()->Storage().SetCellValueText(col, row, ckString, text);
+    return;
+  }
   if (kind == ckText)
     Sheet()->Storage().SetCellText(col, row, false, false, text);
   else
@@ -561,45 +636,55 @@ bool TKxExcelFileReader::SetFormula(Integer col, Integer row, Integer xf, const 
   if (col > kMaxCol || row > kMaxRow || text.empty()) return false;
   ApplyStyle(col, row, xf);
   TDataSave& st = Sheet()->Storage();
+  TCellRec before;
+  st.GetCell(col, row, before);
   st.SetCellText(col, row, false, true, text);
   TCellRec rec;
   st.GetCell(col, row, rec);
-  return rec.Kind == ckFormula && (rec.Value.AsFormula() || !book_.FormulaEngine());
+  if (rec.Kind == ckFormula && (rec.Value.AsFormula() || !book_.FormulaEngine())) return true;
+  // Not compiled: the cell goes back to what it held (the file's result, when it was read).
+  if (before.Kind == ckFormula) before = TCellRec{std::string(), before.Style, ckText, TCellValue()};
+  st.PutCell(col, row, before);
+  return false;
 }
 
 void TKxExcelFileReader::ReadFormula(TRecord& r) {
   const Integer row = r.U16(0), col = r.U16(2), xf = r.U16(4);
-  const Word length = r.U16(20);
-  r.Need(22, length);
-  const Byte* tokens = r.Data + 22;
-  UTF8String text = biff5_ ? UTF8String() : formulaReader_->ToText(col, row, length, tokens);
-  if (SetFormula(col, row, xf, text)) return;
-  // Not convertible: the cell keeps the result the file holds.
+  // The tokens of a BIFF8 FORMULA record; a BIFF5 one and the older record id 0x406 are read as
+  // their results.
+  const bool tokensRead = r.Id == 0x06 && !biff5_;
+  const Word length = tokensRead ? r.U16(20) : 0;
+  if (tokensRead) r.Need(22, length);
+  const Byte* tokens = tokensRead ? r.Data + 22 : nullptr;
+  // The result the file holds, which the cell keeps when its formula is not compiled (an empty
+  // text too: the cell does not show its formula text).
   if (r.U16(12) == 0xFFFF) {
     switch (r.U8(6)) {
       case 0:
-        ApplyStyle(col, row, xf);
+        SetText(col, row, xf, UTF8String());
         pendingString_ = true;
         pendingCell_ = {col, row, xf};
         break;
       case 1: SetText(col, row, xf, r.U8(8) ? "TRUE" : "FALSE", ckText); break;
       case 2: SetText(col, row, xf, ErrorText(r.U8(8)), ckError); break;
-      default: ApplyStyle(col, row, xf); break;
+      default: SetText(col, row, xf, UTF8String()); break;
     }
   } else {
     SetNumber(col, row, xf, r.F64(6));
   }
+  if (!tokensRead) return;
+  if (SetFormula(col, row, xf, formulaReader_->ToText(col, row, length, tokens))) {
+    pendingString_ = false;
+    return;
+  }
   // A cell of a shared formula: it takes the shared tokens, now or when they come.
-  if (!biff5_ && length >= 5 && tokens[0] == ptgExp) {
+  if (length >= 5 && tokens[0] == ptgExp) {
     auto key = std::make_pair(Integer(tokens[1] | tokens[2] << 8), Integer(tokens[3] | tokens[4] << 8));
     auto it = sharedTokens_.find(key);
     if (it != sharedTokens_.end()) {
       const auto& t = it->second;
-      bool pending = pendingString_;
       if (SetFormula(col, row, xf, formulaReader_->ToText(col, row, Word(t.size()), t.data())))
         pendingString_ = false;
-      else
-        pendingString_ = pending;
     } else if (sharedUsers_[key].size() < size_t(kMaxFormulaRange)) {
       sharedUsers_[key].push_back({col, row, xf});
     }
@@ -624,22 +709,11 @@ void TKxExcelFileReader::ReadSharedFormula(TRecord& r) {
 }
 
 void TKxExcelFileReader::ReadArray(TRecord& r) {
-  const Integer firstRow = r.U16(0), lastRow = r.U16(2), firstCol = r.U8(4), lastCol = r.U8(5);
-  const Word length = r.U16(12);
-  r.Need(14, length);
-  if (lastRow < firstRow || lastCol < firstCol ||
-      Int64(lastRow - firstRow + 1) * (lastCol - firstCol + 1) > kMaxFormulaRange)
-    return;
-  for (Integer row = firstRow; row <= lastRow; ++row)
-    for (Integer col = firstCol; col <= lastCol; ++col) {
-      UTF8String text = formulaReader_->ToText(col, row, length, r.Data + 14);
-      if (text.empty()) continue;
-      auto cell = Sheet()->GetCell(col, row);
-      cell->SetText(text);
-      TCellRec rec;
-      Sheet()->Storage().GetCell(col, row, rec);
-      if (rec.Kind == ckFormula && col == pendingCell_.Col && row == pendingCell_.Row) pendingString_ = false;
-    }
+  // The engine computes no formula over arrays: the cells of an array formula keep the results
+  // the file holds (their FORMULA records gave them), and the formula is not spread over them
+  // as one of a single cell, which would compute something else.
+  const Integer firstRow = r.U16(0), firstCol = r.U8(4);
+  sharedUsers_.erase(std::make_pair(firstRow, firstCol));
 }
 
 void TKxExcelFileReader::ReadMerged(TRecord& r) {
@@ -731,6 +805,7 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
       finish();
     } catch (...) {
     }
+    if (dynamic_cast<const EXlsProtectedError*>(&e)) throw EXlsProtectedError(e.Message);
     throw EXlsReadError(e.Message);
   }
   finish();

@@ -19,6 +19,8 @@ namespace kx {
 // Raised for a Workbook stream that is damaged (a record, string or token that reaches beyond
 // its data, a missing CONTINUE record, an index beyond its table).
 KX_DECLARE_EXCEPTION(EXlsReadError, Exception)
+// Raised for a workbook whose records are encrypted (protected by a password).
+KX_DECLARE_EXCEPTION(EXlsProtectedError, EXlsReadError)
 
 // One merged range read from a file (zero-based, inclusive).
 struct TReadMergedRange {
@@ -75,6 +77,8 @@ class TKxExcelFileReader : public IFormulaFileSource {
   Integer SheetNameCount() override;
   UTF8String SheetName(Integer index) override;
   Integer ExternSheetToSheet(Integer externIndex) override;
+  Integer ExternSheetLast(Integer externIndex) override;
+  UTF8String ExternBook(Integer externIndex, UTF8String& sheet) override;
   Integer NameCount() override { return Integer(names_.size()); }
   UTF8String NameAt(Integer index) override;
 
@@ -87,7 +91,21 @@ class TKxExcelFileReader : public IFormulaFileSource {
   std::vector<UTF8String> sst_;
   std::map<Integer, std::string> formats_;  // the FORMAT strings, UTF-8
   std::vector<UTF8String> names_;
-  std::vector<Integer> externSheets_;
+  // The EXTERNSHEET entries: a SUPBOOK (the workbook the entry refers to) and a range of its
+  // sheets.
+  struct TExternSheet {
+    Integer Book, First, Last;
+  };
+  std::vector<TExternSheet> externSheets_;
+  // The SUPBOOK records in file order: this workbook, or another one (its file name and sheets).
+  struct TSupBook {
+    bool Own = true;
+    UTF8String Name;
+    std::vector<UTF8String> Sheets;
+  };
+  std::vector<TSupBook> supBooks_;
+  void ReadSupBook(TRecord& r);
+  const TExternSheet* ExternSheet(Integer externIndex) const;
   bool date1904_ = false;
   // A BIFF5 workbook (a version 0x500 BOF): its strings are bytes in the code page of its
   // CODEPAGE record, without flags; its formulas are read as their cached results.

@@ -451,16 +451,44 @@ void TKxExcelFileWriter::WriteError(Integer sheet, Integer col, Integer row, Byt
   AddCell(sheet, 0x205);
 }
 
-void TKxExcelFileWriter::WriteFormula(Integer sheet, Integer col, Integer row,
-                                      const TTokenBlock& tokens) {
+void TKxExcelFileWriter::WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens,
+                                      const TFormulaValue& result) {
   std::vector<Byte>& d = CellHead(sheet, col, row);
-  // No result: the formula is calculated when the file is loaded.
-  PutBytes(d, {0, 0, 0, 0, 0, 0, 0, 0});
+  // The result: a number as it is; any other kind as a type byte (0 text, 1 truth value, 2 error,
+  // 3 empty text) and its value in bytes 0 to 5, marked by 0xFFFF in bytes 6 and 7.
+  WideString text;
+  switch (result.Kind) {
+    case TFormulaValue::fvNumber: PutDouble(d, result.Number); break;
+    case TFormulaValue::fvBool: PutBytes(d, {1, 0, Byte(result.Bool ? 1 : 0), 0, 0, 0, 0xFF, 0xFF}); break;
+    case TFormulaValue::fvError: {
+      Byte code = 0x0F;  // #VALUE! for a code the file has none for
+      for (Byte c : {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A})
+        if (ErrorCodeFromFile(c) == result.Error) code = c;
+      PutBytes(d, {2, 0, code, 0, 0, 0, 0xFF, 0xFF});
+      break;
+    }
+    case TFormulaValue::fvString:
+      text = Utf8ToWide(result.Text);
+      // One record holds it (a STRING continued takes flags of its own in each part).
+      if (text.size() > (XlsMaxRecordData - 3) / 2) text.resize((XlsMaxRecordData - 3) / 2);
+      if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
+      PutBytes(d, {Byte(text.empty() ? 3 : 0), 0, 0, 0, 0, 0, 0xFF, 0xFF});
+      break;
+    default: PutBytes(d, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF}); break;  // an empty cell's value
+  }
   Put16(d, 3);  // always calculate, calculate on load
   Put32(d, 0);
   Put16(d, tokens.Length());
   d.insert(d.end(), tokens.Data.begin(), tokens.Data.end());
   AddCell(sheet, 0x06);
+  if (text.empty()) return;
+  // STRING: the text result.
+  std::vector<Byte>& s = cell_;
+  s.clear();
+  Put16(s, Word(text.size()));
+  Put8(s, 1);
+  for (char16_t ch : text) Put16(s, Word(ch));
+  AddCell(sheet, 0x207);
 }
 
 void TKxExcelFileWriter::WriteMerged(Integer sheet, const TRects& ranges) {
@@ -834,7 +862,7 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
               TFormulaRec* f = rec.Value.AsFormula();
               TTokenBlock tokens = formulas && f ? FormulaFileTokens(formulas->Engine(), f) : TTokenBlock();
               if (!tokens.Empty())
-                w.WriteFormula(si, col, row, tokens);
+                w.WriteFormula(si, col, row, tokens, f->HasResult ? f->Result : TFormulaValue());
               else
                 w.WriteText(si, col, row, Utf8ToWide(rec.Text));
               break;

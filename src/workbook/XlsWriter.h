@@ -92,7 +92,10 @@ class TKxExcelFileWriter {
   void WriteBoolean(Integer sheet, Integer col, Integer row, bool value);
   // An error value: Code is the file's error code (7 #DIV/0!, 42 #N/A, ...).
   void WriteError(Integer sheet, Integer col, Integer row, Byte code);
-  void WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens);
+  // A FORMULA record holding Result, the value the formula has now (readers that show stored
+  // results show it), with a STRING record after it for a text result.
+  void WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens,
+                    const TFormulaValue& result = TFormulaValue());
   void WriteMerged(Integer sheet, const TRects& ranges);
   // The Workbook stream.
   std::vector<Byte> StreamBytes();

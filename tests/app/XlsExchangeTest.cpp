@@ -226,7 +226,7 @@ TEST_F(XlsExchangeTest, AWorkbookLibreOfficeWroteImportsAsTablesWithMergedCells)
   Integer index = -1;
   for (Integer i = 0; i < Doc()->ItemCount(); ++i)
     if (Doc()->GetItem(i) == t) index = i;
-  EXPECT_EQ(Utf8(Doc()->GetItemText(index)), "Form1");
+  EXPECT_EQ(Utf8(Doc()->GetItemText(index)), "Alpha");  // its sheet's name
   ASSERT_EQ(t->RowCount(), 4);
   ASSERT_EQ(t->ColCount(), 4);
   for (Integer c = 0; c < 4; ++c) EXPECT_EQ(CellText(t->GetCell(0, c)), std::to_string(c));
@@ -515,6 +515,48 @@ TEST_F(XlsExchangeTest, TheNumberRowStaysOutOfTheSheetAndATripAddsNoRow) {
 // A table taken in from its own sheet has the columns and rows it had, trip after trip: the
 // sheet's sizes are those the import turns back into the cells' (a column of one narrow word, a
 // wide one, a row of two lines).
+// A trip through a contract keeps the sheets' names, so that a formula on another sheet (one after
+// its own too) comes back a formula; one the tables' workbook cannot compute (it reads a sheet that
+// gives no table) comes in as the value its cell showed.
+TEST_F(XlsExchangeTest, FormulasOnOtherSheetsSurviveATrip) {
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Sum");
+    rw.AddSheet("Data");
+    rw.AddSheet("Empty");
+    rw.AddSheet("Later");
+    rw.SetActiveSheet(1);
+    rw.GetCell(0, 0).SetText("21");
+    rw.SetActiveSheet(3);
+    rw.GetCell(0, 0).SetText("1");
+    rw.SetActiveSheet(0);
+    rw.GetCell(0, 0).SetText("=Data!A1*2");
+    rw.GetCell(0, 1).SetText("=Empty!A1+5");
+    rw.GetCell(0, 2).SetText("=Data!A1+Later!A1");
+    rw.SaveToFile(dir / "in.xls");
+  }
+  ASSERT_TRUE(editor->ImportXls(dir / "in.xls", false)) << editor->LastFileError;
+  std::vector<std::string> names;
+  for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+    if (dynamic_cast<TInForm*>(Doc()->GetItem(i))) names.push_back(Utf8(Doc()->GetItemText(i)));
+  EXPECT_EQ(names, (std::vector<std::string>{"Sum", "Data", "Later"}));
+  const test::TCsv texts = TableTexts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0][0], "=Data!A1*2");
+  EXPECT_EQ(texts[1][0], "5");
+  EXPECT_EQ(texts[2][0], "=Data!A1+Later!A1");
+  ASSERT_TRUE(editor->ExportToXls(dir / "out.xls")) << editor->LastFileError;
+  TExcelRW back;
+  back.OpenFile(dir / "out.xls");
+  ASSERT_EQ(back.GetSheetCount(), 3);
+  EXPECT_EQ(back.Book().GetPage(0)->Name(), "Sum");
+  Integer colour = -1;
+  bool number = false;
+  EXPECT_EQ(back.Book().GetPage(0)->ShownText(0, 0, colour, number), "42");
+  EXPECT_EQ(back.Book().GetPage(0)->ShownText(0, 2, colour, number), "22");
+}
+
 TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
   TInForm* t = AddPlainTable("尺寸", {40, 150, 90});
   t->GetCell(1, 1)->Clear();

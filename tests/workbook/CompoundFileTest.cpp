@@ -413,8 +413,9 @@ const TMalformedCase kMalformed[] = {
     {"no root entry", [] { std::string s = LargeFixture(); s[kRoot + 66] = 1; return s; }, "no root entry"},
     {"entry number out of range", [] { return Changed(LargeFixture(), {{kRoot + 76, 77}}); }, "out of range"},
     {"directory tree loops",
-     [] { std::string s = Changed(LargeFixture(), {{kBook + 68, 1}}); s[kBook] = 'w'; return s; }, "tree loops"},
-    {"name differs in case", [] { std::string s = LargeFixture(); s[kBook] = 'w'; return s; }, "no Workbook"},
+     [] { std::string s = Changed(LargeFixture(), {{kBook + 68, 1}}); s[kBook] = 'X'; return s; }, "tree loops"},
+    // Names are compared without case ("WORKBOOK" is the stream): another name is none.
+    {"another name", [] { std::string s = LargeFixture(); s[kBook] = 'X'; return s; }, "no Workbook"},
     {"stream chain loops", [] { return Changed(LargeFixture(), {{kFat + 4 * 6, 3}}); }, "chain loops"},
     {"stream chain ends early", [] { return Changed(LargeFixture(), {{kFat + 4 * 6, cfbEndOfChain}}); }, "too early"},
     {"stream sector out of range", [] { return Changed(LargeFixture(), {{kBook + 116, 100000}}); }, "out of range"},

@@ -797,7 +797,7 @@ bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
   return RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
     if (RefuseWrongKind(fileName, error)) return false;
     if (!hooks.Import(doc, fileName, error)) return false;
-    // The sheets' tables keep their names "Form" + sheet index unless the contract they join
+    // The sheets' tables keep their sheets' names unless the contract they join
     // has a table of that name already.
     if (append) {
       std::vector<AnsiString> taken = TableNames(*GetValue());

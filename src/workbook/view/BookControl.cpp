@@ -662,10 +662,12 @@ void TKxViewSheet::Paste(const TRect& rect) {
   };
   try {
     TClipboard& clipboard = Clipboard();
-    const Word format = TKxBookControl::CellBlockFormat();
+    const Word format = TKxBookControl::CellBlockFormat(), legacy = TKxBookControl::LegacyCellBlockFormat();
     bool pasted = false;
     if (clipboard.HasFormat(format))
       pasted = viewBook_->PasteBlock(*this, rect, clipboard.GetAsHandle(format), written);
+    else if (clipboard.HasFormat(legacy))
+      pasted = viewBook_->PasteBlock(*this, rect, clipboard.GetAsHandle(legacy), written, true);
     if (!pasted) {
       std::string text = WideToUtf8(clipboard.GetAsWideText());
       while (!text.empty() && text.back() == '\0') text.pop_back();
@@ -817,7 +819,7 @@ void WriteCell(TBlockWriter& w, const TSavedCell& c) {
   }
 }
 
-bool ReadCell(TBlockReader& r, TSavedCell& c) {
+bool ReadCell(TBlockReader& r, TSavedCell& c, bool faceUtf8) {
   TStyleRec& s = c.Style;
   s.FormatId = r.U16();
   s.HorzAlign = std::min<Byte>(r.U8(), haJUSTIFY);
@@ -830,7 +832,7 @@ bool ReadCell(TBlockReader& r, TSavedCell& c) {
   const Integer nameLength = r.I32();
   if (nameLength < 0 || nameLength > 255) return false;
   const AnsiString face = r.Bytes(size_t(nameLength));
-  c.Font.Name = AnsiToUtf8(face);
+  c.Font.Name = faceUtf8 && IsWellFormedUtf8(face) ? face : AnsiToUtf8(face);
   c.Font.Color = r.U16();
   c.Font.Style = r.U8() & 0x0F;
   c.Font.Charset = r.U8();
@@ -897,7 +899,7 @@ bool TKxViewBook::CopyBlock(TKxViewSheet& sheet, const TRect& rect, std::string&
 }
 
 bool TKxViewBook::PasteBlock(TKxViewSheet& sheet, const TRect& rect, const std::string& block,
-                             TRect& written) {
+                             TRect& written, bool facesUtf8) {
   TBlockReader r(block, 0, block.size());
   TRect source;
   source.Left = r.I32();
@@ -932,7 +934,7 @@ bool TKxViewBook::PasteBlock(TKxViewSheet& sheet, const TRect& rect, const std::
     if (!r.Ok() || length < 0 || size_t(length) > block.size() - r.Pos()) return false;
     TBlockReader cr(block, r.Pos(), r.Pos() + size_t(length));
     TSavedCell cell;
-    if (!ReadCell(cr, cell)) return false;
+    if (!ReadCell(cr, cell, facesUtf8)) return false;
     cell.Style.Flags &= Byte(~sfMerged);
     cells.push_back(std::move(cell));
     r.Bytes(size_t(length));
@@ -1167,9 +1169,16 @@ void TKxViewBook::Paint(TCanvas& canvas) {
 // --- TKxBookControl ------------------------------------------------------------------------------
 
 Word TKxBookControl::CellBlockFormat() {
-  // The block's texts are UTF-8. Earlier builds put blocks of code page 936 texts on the
-  // clipboard under "Kx Workbook Cells": a name of its own keeps those from being read as UTF-8
-  // (such a block pastes as the plain text that came with it).
+  // The block's texts are UTF-8, its faces GBK (a whole face after the value), its cells of the
+  // kinds a file gives too. Each change of the block took a name of its own: builds of code page
+  // 936 texts wrote "Kx Workbook Cells", builds of UTF-8 faces without the file's kinds "Kx
+  // Workbook Cells UTF-8" (read as LegacyCellBlockFormat; an earlier build finds no block of its
+  // form here and pastes the plain text that comes with it).
+  static const Word format = RegisterClipboardFormat("Kx Workbook Cells 3");
+  return format;
+}
+
+Word TKxBookControl::LegacyCellBlockFormat() {
   static const Word format = RegisterClipboardFormat("Kx Workbook Cells UTF-8");
   return format;
 }

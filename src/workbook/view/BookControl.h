@@ -193,8 +193,9 @@ class TKxViewBook : public TBook {
   virtual void TimerTick();
   // The cell block form on the clipboard: PasteBlock answers False when there is none.
   virtual bool CopyBlock(TKxViewSheet& sheet, const TRect& rect, std::string& block);
+  // FacesUtf8: a block of the earlier form, whose faces are UTF-8 (LegacyCellBlockFormat).
   virtual bool PasteBlock(TKxViewSheet& sheet, const TRect& rect, const std::string& block,
-                          TRect& written);
+                          TRect& written, bool facesUtf8 = false);
   // The cell painter's class by paint style: flat headers for style 1.
   virtual std::unique_ptr<Tyh> CreateCellPainter();
 
@@ -268,6 +269,9 @@ class TKxBookControl : public TCustomControl {
   TKxViewBook& Book() { return *book_; }
   // The cell format of the clipboard's cell blocks.
   static Word CellBlockFormat();
+  // The format of the earlier builds' blocks (faces in UTF-8, no file text or error kinds): read,
+  // no longer written.
+  static Word LegacyCellBlockFormat();
   // Starts or stops the book's 10 ms timer.
   void SetTimerEnabled(bool on);
   bool TimerEnabled() const { return timerOn_; }

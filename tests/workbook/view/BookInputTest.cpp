@@ -237,6 +237,33 @@ TEST_F(BookInputTest, BlocksKeepFacesGbkLacksWhole) {
   }
 }
 
+// A block of the earlier form (its faces in UTF-8, under that form's name) still pastes with its
+// faces read as UTF-8; the blocks written now go under a name of their own.
+TEST_F(BookInputTest, BlocksOfTheEarlierFormPasteTheirFaces) {
+  auto c = sheet().GetCellObject(0, 0);
+  c->SetText("old");
+  c->Style().Font().SetName("宋体");
+  Select(Rect(0, 0, 0, 0));
+  Key('C', ssCtrl);
+  ASSERT_NE(TKxBookControl::CellBlockFormat(), TKxBookControl::LegacyCellBlockFormat());
+  EXPECT_FALSE(Clipboard().HasFormat(TKxBookControl::LegacyCellBlockFormat()));
+  std::string block = Clipboard().GetAsHandle(TKxBookControl::CellBlockFormat());
+  // One cell, no merged range: the cell's length at 20, its face's length at 24 + 11.
+  const std::string gbk = Utf8ToAnsi("宋体"), utf8 = "宋体";
+  ASSERT_EQ(block.substr(39, gbk.size()), gbk);
+  block.replace(39, gbk.size(), utf8);
+  block[35] = char(utf8.size());
+  block[20] = char(Byte(block[20]) + utf8.size() - gbk.size());
+  Clipboard().Open();
+  Clipboard().Clear();
+  Clipboard().SetAsHandle(TKxBookControl::LegacyCellBlockFormat(), block);
+  Clipboard().Close();
+  Select(Rect(2, 0, 2, 0));
+  Key('V', ssCtrl);
+  EXPECT_EQ(Text(2, 0), "old");
+  EXPECT_EQ(sheet().GetCellObject(2, 0)->Style().Font().GetName(), "宋体");
+}
+
 // Letters beyond ASCII reach the control as an input method's result: the whole text starts the
 // cell's edit, as a typed character does.
 TEST_F(BookInputTest, AnInputMethodsResultStartsTheCellsTextWhole) {

@@ -63,7 +63,8 @@ TEST(XlsHabitCorpus, AnOlderWorkbooksBookStreamIsRead) {
   book->GetPage(0)->Storage().SetCellNumber(0, 0, 42);
   const std::vector<Byte> stream = BuildWorkbookStream(*book, nullptr);
   const std::string bytes(stream.begin(), stream.end());
-  for (const char* name : {"Workbook", "Book"}) {
+  // Names in a compound file are compared without case.
+  for (const char* name : {"Workbook", "Book", "WORKBOOK", "BOOK"}) {
     TMemoryStream file(TCompoundFileWriter::Build(name, bytes));
     auto back = TBook::Create();
     std::string shown;
@@ -72,7 +73,7 @@ TEST(XlsHabitCorpus, AnOlderWorkbooksBookStreamIsRead) {
     ASSERT_EQ(back->PageCount(), 1) << name;
     EXPECT_EQ(back->GetPage(0)->Storage().GetCellText(0, 0), "42") << name;
   }
-  for (const char* name : {"Books", "BOOK"}) {
+  for (const char* name : {"Books", "Workbooks"}) {
     TMemoryStream other(TCompoundFileWriter::Build(name, bytes));
     auto back = TBook::Create();
     std::string shown, reason;

@@ -233,7 +233,7 @@ TEST(XlsWriter, TextsLongerThanACellHoldsAreCutAndNamed) {
   EXPECT_EQ(pair->GetPage(0)->Storage().GetCellText(0, 0), std::string(XlsMaxCellChars - 1, 'a'));
 }
 
-TEST(XlsWriter, FormulasAreCalculatedOnLoad) {
+TEST(XlsWriter, FormulasHoldTheirValuesAndAreCalculatedOnLoad) {
   auto book = NewBook();
   TKxBook* s = book->GetPage(0);
   s->GetCell(0, 0)->SetText("=1+2");
@@ -241,13 +241,19 @@ TEST(XlsWriter, FormulasAreCalculatedOnLoad) {
   book->Recalculate();
   auto bytes = BuildWorkbookStream(*book);
   auto recs = Records(bytes);
+  // Each holds its value (3; a text, in the STRING record after it) and is calculated on load.
+  const double three = 3;
+  std::vector<Byte> three8(8);
+  std::memcpy(three8.data(), &three, 8);
+  const std::vector<Byte> text = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
   for (Integer col = 0; col < 2; ++col) {
     const Rec* f = CellRecord(recs, col, 0);
     ASSERT_TRUE(f && f->Id == 0x06);
-    EXPECT_EQ(std::vector<Byte>(f->Data.begin() + 6, f->Data.begin() + 14), std::vector<Byte>(8, 0));
+    EXPECT_EQ(std::vector<Byte>(f->Data.begin() + 6, f->Data.begin() + 14), col == 0 ? three8 : text);
     EXPECT_EQ(f->U16(14), 3);  // always calculate, calculate on load
   }
-  EXPECT_TRUE(WithId(recs, 0x207).empty());
+  ASSERT_EQ(WithId(recs, 0x207).size(), 1u);
+  EXPECT_EQ(WithId(recs, 0x207)[0].Data, (std::vector<Byte>{4, 0, 1, 'a', 0, 'b', 0, 'c', 0, 'd', 0}));
   auto back = NewBook();
   Load(*back, bytes);
   back->Recalculate();
