@@ -882,14 +882,18 @@ void TFHTMB::FontBoxConfirmed(TComboBox* box) {
   else ComFontSizeChange(box);
 }
 
+// The box's entry is read before the editor takes the focus: the box, left, shows the caret's
+// font again.
 void TFHTMB::ComFontNameChange(TObject*) {
+  const std::string face = ComFontName->GetText();
   if (Rich->CanFocus()) Rich->SetFocus();
-  Rich->SetFontName(ComFontName->GetText());
+  Rich->SetFontName(face);
 }
 
 void TFHTMB::ComFontSizeChange(TObject*) {
+  const std::string size = ComFontSize->GetText();
   if (Rich->CanFocus()) Rich->SetFocus();
-  Rich->SetFontSize(Gbk(ComFontSize->GetText()));
+  Rich->SetFontSize(Gbk(size));
   // The box names the size as it names it wherever the caret comes: a size the list names twice
   // ("三号" and 16) shows by its first name, whether the editor reported the change or not.
   ShowFontSizeName();

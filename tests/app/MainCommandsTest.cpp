@@ -651,7 +651,9 @@ TEST_F(MainCommandsTest, TheFontBoxesApplyOnlyAChosenOrConfirmedEntry) {
   box->Items().Clear();
   box->Items().Add(face);
   box->Items().Add(before);
+  // Typed into the box, which has the keyboard (and gives it back to the editor once it applies).
   auto type = [](TComboBox* b, const std::string& text) {
+    b->SetFocus();
     b->SetText(text);
     if (b->OnChange) b->OnChange(b);
   };
@@ -672,6 +674,7 @@ TEST_F(MainCommandsTest, TheFontBoxesApplyOnlyAChosenOrConfirmedEntry) {
   enter(box);
   rich->GetFontName(now);
   EXPECT_EQ(now, face) << "a listed name confirmed";
+  box->SetFocus();
   box->Choose(box->Items().IndexOf(before));
   rich->GetFontName(now);
   EXPECT_EQ(now, before) << "a name chosen from the list";
