@@ -880,8 +880,10 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
     case 0: return numeric1([](double x) { return std::fabs(x); }, nullptr);
     case 1: return numeric1([](double x) { return std::acos(x); }, [](double x) { return x >= -1 && x <= 1; });
     case 2: return numeric1([](double x) { return std::acosh(x); }, [](double x) { return x >= 1; });
-    case 3:    // AND
-    case 34: { // OR: the truth values and numbers of the arguments; texts and empty cells of a range do not count
+    // AND, OR: the truth values and numbers of the arguments; texts and empty cells of a range,
+    // and numbers written as texts among the arguments, do not count.
+    case 3:
+    case 34: {
       bool all = true, any = false, seen = false, ok = true;
       if (!EachValue(args, argc, [&](const TItem& v, bool direct, Int64) {
             bool b = false;
@@ -893,7 +895,7 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
             if (v.Kind == TItem::ikBool || v.Kind == TItem::ikNum) {
               b = v.Kind == TItem::ikBool ? v.Bool : v.Number != 0;
             } else if (direct && v.Kind == TItem::ikStr && TypedNumber(v.Text, x)) {
-              b = x != 0;  // AND("1",1) is TRUE
+              return true;  // a number written as a text counts for nothing: AND("1",1) is TRUE
             } else if (direct) {
               if (!AsBool(v, b, err)) return ok = false;
             } else {

@@ -10,6 +10,7 @@
 // every cell where the program shows something else, and why.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -89,6 +90,12 @@ inline std::string Expected(TCorpusReader reader, const std::string& label, size
   // "TRUE";"TRUE";"FALSE" and shows them as 1 and 0; our reader reads the records as the texts
   // TRUE and FALSE, which our writer then writes as texts.
   if (label.size() > 3 && label.substr(3) == "BOOLEAN" && (col == 1 || col == 2)) return col == 1 ? "TRUE" : "FALSE";
+  // A fixed denominator takes the nearest numerator, a half upward as Excel shows it (0.125 is
+  // 1/4 and 13/100); LibreOffice takes the even one.
+  if (reader == TCorpusReader::Ours && col == 5 && label.size() > 3) {
+    if (label.substr(3) == "# ?/4") return " 1/4";
+    if (label.substr(3) == "# ??/100") return " 13/100";
+  }
   return shown;
 }
 
@@ -155,6 +162,18 @@ inline std::vector<std::string> GridDifferences(const TCsv& ours, const std::str
         // (100.49999999999999): LibreOffice rounds it down under "0%" alone, our reader on its
         // 15 significant digits, as LibreOffice does under "0.00" (1.01) and every other code.
         if (code == "0%" && (value == "1.005" || value == "9.995")) want = value == "1.005" ? "101%" : "1000%";
+        // A fixed denominator takes the nearest numerator and a half away from 0, counted on the
+        // 15 significant digits (2.675 is 2 68/100), as Excel shows it; LibreOffice takes the
+        // even numerator.
+        const size_t bar = code.rfind('/');
+        if (bar != std::string::npos && bar + 1 < code.size() &&
+            code.find_first_not_of("0123456789", bar + 1) == std::string::npos) {
+          const double den = std::strtod(code.c_str() + bar + 1, nullptr), v = std::strtod(value.c_str(), nullptr);
+          char digits[40];
+          std::snprintf(digits, sizeof digits, "%.14e", std::fabs(v) * den);
+          const double scaled = std::strtod(digits, nullptr);
+          if (scaled - std::floor(scaled) == 0.5 && readsAs(mine, std::copysign(std::round(scaled) / den, v))) want = mine;
+        }
         // A code without a locale names morning and afternoon as it is written (AM, PM);
         // LibreOffice on a Chinese system in Chinese.
         if (label.compare(0, 3, "cn ") == 0 && code.find("AM/PM") != std::string::npos)

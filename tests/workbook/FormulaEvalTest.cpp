@@ -97,7 +97,8 @@ const TEvalCase kCases[] = {
     {"OR(FALSE,FALSE,TRUE)", "TRUE", "TRUE"},
     {"AND(\"x\",TRUE)", "#VALUE!", "#VALUE!"},
     {"AND(\"1\",1)", "TRUE", "TRUE"},
-    {"OR(\"0\",FALSE)", "FALSE", "FALSE"},
+    {"OR(\"1\",FALSE)", "FALSE", "FALSE"},
+    {"AND(\"1\")", "#VALUE!", "#VALUE!"},
     {"AND(A1:A2)", "TRUE", "TRUE"},
     {"NOT(0)", "TRUE", "TRUE"},
     // Errors pass on, the first one met; the IS functions look at them.
