@@ -675,7 +675,8 @@ void TKxVisiObjectElement::SaveText(AnsiString& text, Integer, TkxCustomValue* d
   WideString shown;
   if (text.empty() && EditBoxText(control_, shown)) {
     const WideString boxed = u"[" + (shown.empty() ? WideString(u" ") : shown) + u"]";
-    text = unicode ? WideToRawString(boxed) : WideToAnsi(boxed, document ? document->GetDoOriginIndex() : CP_ACP);
+    text = WideToRawString(boxed);
+    if (!unicode) text = RawUnicodeToAnsi(document ? document->GetDoOriginIndex() : 0, text);
     return;
   }
   if (unicode && document) text = AnsiToRawUnicode(document->GetDoOriginIndex(), text);

@@ -438,7 +438,8 @@ TEST_F(PictureCommandsTest, IndexBoxesAndTheirTextAreExported) {
   boxes[0]->SetText("7");
   boxes[2]->SetText("\xE7\x94\xB2{\xF0\x9F\x98\x80}");  // 甲{😀}
   TempDir dir;
-  ASSERT_TRUE(editor->SaveTextToFile(dir / "a.txt", 80, false));
+  std::string error;
+  ASSERT_TRUE(editor->SaveTextToFile(dir / "a.txt", 80, false, &error)) << error;
   EXPECT_EQ(ReadAll(dir / "a.txt"), "\xEF\xBB\xBFNo.[7][ ][\xE7\x94\xB2{\xF0\x9F\x98\x80}]");
   ASSERT_TRUE(editor->SaveHTMLToFile(dir / "a.html", "t", "image", 0));
   const std::string html = ReadAll(dir / "a.html");
@@ -457,8 +458,8 @@ TEST_F(PictureCommandsTest, IndexBoxesAndTheirTextAreExported) {
   TempDir office;
   const std::string xml = LibreOfficeContent(office, rtf);
   EXPECT_NE(xml.find("\xE7\x94\xB2{\xF0\x9F\x98\x80}"), std::string::npos) << xml;
-  EXPECT_NE(xml.find(">7<"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("fo:border=\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("\">7"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("border=\"0.51pt solid #000000\""), std::string::npos) << xml;
 }
 
 // What is typed into an index box is stored with the document: a change of it, reported as an

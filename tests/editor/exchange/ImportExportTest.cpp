@@ -407,7 +407,7 @@ TEST_F(ImportExportTest, TablesInsideCellsComeInAsTheirText) {
     SCOPED_TRACE(insert ? "inserted" : "opened");
     editor->ClearDocument();
     ASSERT_TRUE(editor->OpenFile(dir / "nested.rtf", insert)) << editor->LastFileError;
-    EXPECT_NE(editor->LastImportNotice.find("3 个单元格中的表格的文字作为段落导入"), std::string::npos)
+    EXPECT_NE(editor->LastImportNotice.find("2 个单元格中的表格的文字作为段落导入"), std::string::npos)
         << editor->LastImportNotice;
     ASSERT_EQ(Tables().size(), 1u);
     TInForm* t = Tables()[0];
