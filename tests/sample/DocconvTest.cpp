@@ -318,7 +318,7 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       // of a table (its only cell at IV65536).
       {"'" + std::string(KX_TEST_DATA) + "/workbook/iv65536.xls' out.txt", 1, "65536"},
       // The RTF reader's reason, and the system's reason of a write that fails.
-      {"'" + std::string(KX_TEST_DATA) + "/rtf/too-deep.rtf' out.txt", 1, "nested too deeply"},
+      {"'" + std::string(KX_TEST_DATA) + "/rtf/never-closes.rtf' out.txt", 1, "the data ends inside a group"},
       {"doc.txt nofolder/out.txt", 1, "No such file or directory"},
       {"doc.txt nofolder/out.rtf", 1, "No such file or directory"},
       {"doc.txt nofolder/out.html", 1, "No such file or directory"},

@@ -806,7 +806,11 @@ struct TTripShape {
 inline const std::vector<std::string>& TripLinkTargets() {
   static const std::vector<std::string> targets = {
       "http://example.com/a?b=1", "https://例子.example/路径", "https://example.com/\xF0\x9F\x98\x80/x",
-      "mailto:\xF0\xA0\x80\x80@example.com", "https://example.com/\xC4\x8Cl\xC3\xA1nek"};
+      "mailto:\xF0\xA0\x80\x80@example.com", "https://example.com/\xC4\x8Cl\xC3\xA1nek",
+      // Kept as the file gives them: file names, an escaped blank, a target holding a separator of
+      // the stored link form.
+      "/srv/share/plan.pdf", "docs/plan.pdf", "mailto:a@example.com?subject=Hello%20World",
+      "http://example.com/HinU/aHinB"};
   return targets;
 }
 
@@ -1152,6 +1156,32 @@ inline const std::vector<TTripShape>& TripShapes() {
        }},
       // A centred or right-aligned table, now and then with a table of another alignment in a
       // cell, and a table after it that gives none.
+      {"page break between two tables",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // Word's "{\page }\par" between two tables: an empty paragraph that begins a page.
+         d.Blocks.push_back(g.SomeTable(1, 2, 1, 2));
+         B broken = g.Paragraph({});
+         broken.PageBreak = true;
+         d.Blocks.push_back(broken);
+         d.Blocks.push_back(g.SomeTable(1, 2, 1, 2));
+       }},
+      {"a list shared by a cell and the paragraph after its table",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(1, 2, 1, 2);
+         d.Lists.push_back(TTripList());
+         auto item = [&] {
+           B b = g.Paragraph(g.Runs(1));
+           b.Kind = B::bkList;
+           b.Align = b.LeftIndent = 0;
+           b.List = int(d.Lists.size());
+           return b;
+         };
+         TTripCell& cell = t.Rows[0].Cells[0];
+         cell.Blocks.clear();
+         for (int n = 1 + g.r.Choose(2); n > 0; --n) cell.Blocks.push_back(item());
+         d.Blocks.push_back(t);
+         d.Blocks.push_back(item());
+       }},
       {"aligned tables",
        [](TTripGenerator& g, TTripDocument& d) {
          B t = g.SomeTable(1, 3, 1, 3);

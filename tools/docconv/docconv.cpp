@@ -144,6 +144,8 @@ class TConverter {
       const TWordSOpener& read = *editor_->GetRtfReadOptions();
       const std::string pictures = RtfUnreadPicturesNotice(read.UnreadPictures, read.UnreadPictureCount);
       if (!pictures.empty()) std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), pictures.c_str());
+      if (const std::string notice = RtfReadNotice(read); !notice.empty())
+        std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), notice.c_str());
     }
     // Every table gets its number row (the column numbers that only the screen shows), as the
     // program's import gives it; the program's own documents and the sheet import's tables

@@ -421,11 +421,48 @@ size_t FindLinkSeparator(const AnsiString& hint, bool& utf8) {
   return utf8 ? u : a;
 }
 
+// A target that holds a separator is kept in UTF-8 after kWholeTextMarker (a byte no UTF-8 text
+// begins with), its "%" and "H" escaped as "%25" and "%48": no separator stands in it then.
+bool HoldsLinkSeparator(std::string_view text) {
+  return text.find(kLinkSeparatorAnsi) != std::string_view::npos ||
+         text.find(kLinkSeparatorUtf8) != std::string_view::npos;
+}
+
+AnsiString EscapedLinkTarget(std::string_view utf8) {
+  AnsiString out(1, kWholeTextMarker);
+  for (char c : utf8) {
+    if (c == '%')
+      out += "%25";
+    else if (c == 'H')
+      out += "%48";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::string UnescapedLinkTarget(std::string_view escaped) {
+  std::string out;
+  for (size_t i = 1; i < escaped.size(); ++i) {
+    if (escaped.compare(i, 3, "%25") == 0) {
+      out.push_back('%');
+      i += 2;
+    } else if (escaped.compare(i, 3, "%48") == 0) {
+      out.push_back('H');
+      i += 2;
+    } else {
+      out.push_back(escaped[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 AnsiString LinkHintTarget(const AnsiString& hint) {
   bool utf8 = false;
   const size_t at = FindLinkSeparator(hint, utf8);
+  if (utf8 && !hint.empty() && hint[0] == kWholeTextMarker) return WideToAnsi(LinkHintTargetW(hint));
   return at == AnsiString::npos ? hint : hint.substr(0, at);
 }
 
@@ -433,6 +470,7 @@ WideString LinkHintTargetW(const AnsiString& hint) {
   bool utf8 = false;
   const size_t at = FindLinkSeparator(hint, utf8);
   const std::string_view target = std::string_view(hint).substr(0, at);
+  if (utf8 && !target.empty() && target[0] == kWholeTextMarker) return Utf8ToWide(UnescapedLinkTarget(target));
   return utf8 ? Utf8ToWide(target) : AnsiToWide(target);
 }
 
@@ -454,12 +492,15 @@ AnsiString MakeLinkHint(const WideString& target, const WideString& shown) {
   // marker byte stands in no GBK text, so the separator can stay the one the target needs and
   // older readers keep the link's target.
   const AnsiString shownPart = WholeText(shown);
+  if (HoldsLinkSeparator(WideToUtf8(target)))
+    return EscapedLinkTarget(WideToUtf8(target)) + AnsiString(kLinkSeparatorUtf8) + shownPart;
   const AnsiString narrowed = WideToAnsi(target);
   if (AnsiToWide(narrowed) == target) return narrowed + AnsiString(kLinkSeparatorAnsi) + shownPart;
   return WideToUtf8(target) + AnsiString(kLinkSeparatorUtf8) + shownPart;
 }
 
 AnsiString MakeLinkHint(const AnsiString& target) {
+  if (HoldsLinkSeparator(target)) return MakeLinkHint(AnsiToWide(target), AnsiToWide(target));
   return target + AnsiString(kLinkSeparatorAnsi) + target;
 }
 

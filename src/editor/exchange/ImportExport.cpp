@@ -542,6 +542,7 @@ std::string ShapesNotice(TCusPageWeaver& doc) {
               std::to_string(kMaxRtfRowCells) + " 个, 多出的单元格的文字并入该行的最后一个单元格";
   if (read->HiddenPassages > 0)
     notice += (notice.empty() ? "" : "; ") + std::to_string(read->HiddenPassages) + " 处隐藏文字没有导入";
+  if (const std::string more = RtfReadNotice(*read); !more.empty()) notice += (notice.empty() ? "" : "; ") + more;
   if (const std::string pictures = RtfUnreadPicturesNotice(read->UnreadPictures, read->UnreadPictureCount);
       !pictures.empty())
     notice += (notice.empty() ? "" : "; ") + pictures;

@@ -98,6 +98,8 @@ class TRtfBuild {
   Integer HiddenPassages = 0;
   // The rows of more cells than a table holds (their last cell took the rest's text).
   Integer RowsOfTooManyCells = 0;
+  // The table rows past what a table holds, left out.
+  Integer RowsLeftOut = 0;
 
   void Bind();
   void End();
@@ -148,7 +150,7 @@ class TRtfBuild {
   Integer UntakenListStyleLike(const TCusDataList& wanted, Integer count);
   void InsertMarkerIfNumbered();
   void RefreshMarker();
-  void FollowShownNumber(TFlager& marker, Integer index);
+  void FollowShownNumber(TFlager& marker, Integer index, TkxCustomValue& doc, const WideString& shownText);
   // Tables.
   TkxCustomValue* Receiving() const { return receiving_; }
   void TableStart();
@@ -181,6 +183,14 @@ class TRtfBuild {
   bool lastMarkerFromListTable_ = false;
   bool lastMarkerPending_ = false;
   WideString lastMarkerShown_;  // the number text of the last marker's paragraph
+  // The markers of the document (not of cells) whose number text is compared with their number
+  // when the read ends, after the cells' markers joined the list: their place, and their text.
+  struct TShownNumber {
+    Integer Index;
+    TFlager* Marker;
+    WideString Shown;
+  };
+  std::vector<TShownNumber> shownNumbers_;
   Integer levelMap_[11];
   // The list style of each RTF list (-1: none yet), and the list styles an RTF list took.
   std::vector<Integer> rtfListMap_;

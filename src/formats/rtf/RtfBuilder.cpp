@@ -75,6 +75,26 @@ TCharSpecialAlign TabAlign(Byte kind) {
   }
 }
 
+// Bytes of a document that names no code page: in the program's, but for a high byte that pairs
+// with no other there, which is read in Windows' Western code page as other readers read it.
+WideString ReadUnnamedPage(const AnsiString& bytes) {
+  WideString out;
+  size_t from = 0;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    const Byte b = Byte(bytes[k]);
+    if (b < 0x80) continue;
+    if (IsGbkLeadByte(b) && k + 1 < bytes.size() && IsGbkTrailByte(Byte(bytes[k + 1]))) {
+      ++k;
+      continue;
+    }
+    out += AnsiToWide(std::string_view(bytes).substr(from, k - from), CP_ACP);
+    out += AnsiToWide(std::string_view(bytes).substr(k, 1), 1252);
+    from = k + 1;
+  }
+  if (from == 0) return AnsiToWide(bytes, CP_ACP);
+  return out + AnsiToWide(std::string_view(bytes).substr(from), CP_ACP);
+}
+
 TRowType ListTypeOf(Byte numberType) {
   switch (numberType) {
     case 2: return rtA2;
@@ -126,6 +146,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
   Incomplete = true;
   TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = HiddenPassages = RowsOfTooManyCells = 0;
   PaperWidth = PaperHeight = 0;
+  MalformedPieces = DeepGroups = RowsLeftOut = 0;
   UnreadPictures.clear();
   ErrorMessage.clear();
   if (!value) {
@@ -151,6 +172,9 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     TextBoxes = reader.TextBoxes();
     HiddenPassages = build.HiddenPassages;
     RowsOfTooManyCells = build.RowsOfTooManyCells;
+    RowsLeftOut = build.RowsLeftOut;
+    MalformedPieces = reader.MalformedPieces();
+    DeepGroups = reader.DeepGroups();
     OmittedShapes = reader.OmittedShapes();
     OmittedHeaders = reader.OmittedHeaders();
     UnreadPictures = reader.UnreadPictures();
@@ -171,6 +195,19 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
   Incomplete = result != rtfOk;
   if (result != rtfOk) ErrorMessage = RtfFailureMessage(result, stopOffset, outOfMemory);
   return ErrorCode = result;
+}
+
+std::string RtfReadNotice(const TWordSOpener& read) {
+  std::string notice;
+  auto add = [&notice](const std::string& line) { notice += (notice.empty() ? "" : "; ") + line; };
+  if (read.MalformedPieces > 0)
+    add(std::to_string(read.MalformedPieces) + " 处有错误的数据 (无效的字符转义或不能读的代码页) 没有读入");
+  if (read.DeepGroups > 0)
+    add(std::to_string(read.DeepGroups) + " 个组嵌套超过 " + std::to_string(kMaxRtfGroupDepth) +
+        " 层, 按第 " + std::to_string(kMaxRtfGroupDepth) + " 层的格式读入");
+  if (read.RowsLeftOut > 0)
+    add(std::to_string(read.RowsLeftOut) + " 个表格行超过表格能容纳的行数, 没有导入");
+  return notice;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,6 +276,13 @@ void TRtfBuild::End() {
   // The list markers of the table builder's scratch cells left the document's marker list without
   // renumbering (as a cleared document's do): number the markers that stay from the start.
   if (TFlagers* markers = target_->GetMarkerList(false)) RenumberMarkers(*markers, 0, target_->GetStyle());
+  try {
+    for (const TShownNumber& s : shownNumbers_)
+      if (s.Index < target_->ItemCount() && target_->GetItem(s.Index) == s.Marker)
+        FollowShownNumber(*s.Marker, s.Index, *target_, s.Shown);
+  } catch (...) {
+  }
+  shownNumbers_.clear();
   rtfListMap_.clear();
   listStyleTaken_.clear();
   restartingList_.clear();
@@ -305,12 +349,14 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
   bool isTab = text16 ? (text16->size() == 1 && (*text16)[0] == u'\t')
                       : (text8->size() == 1 && (*text8)[0] == '\t');
   TCusDocElement* item;
+  // Owned from the moment it is made: a failure before it joins the document frees it.
+  std::unique_ptr<TCusDocElement> owned;
   AnsiString stored;
   if (sheet_->SpacesInTab == 0 && isTab) {
-    item = CreateDocItem(kxsTab, receiving_);
+    owned.reset(item = CreateDocItem(kxsTab, receiving_));
     static_cast<TFormEle*>(item)->TextStyleNo = style;
   } else {
-    item = CreateDocItem(style, receiving_);
+    owned.reset(item = CreateDocItem(style, receiving_));
     item->BeforeLoading(2);
     bool styleUnicode = sheet_->kxTextFormats.GetItem(style)->Unicode;
     if (styleUnicode) item->ItemOptions |= kxioUnicode;
@@ -332,8 +378,11 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     const bool symbolBytes = symbolFont.empty() && font &&
                              (SymbolFontOf(font->Name, Byte(font->Charset)) != TSymbolFont::None ||
                               font->Charset == SYMBOL_CHARSET);
+    const bool pageNamed = cp != 0;
     if (cp == 0) cp = CP_ACP;
-    if (styleUnicode && text8 && symbolBytes) {
+    if (styleUnicode && text8 && !symbolBytes && !pageNamed) {
+      stored = WideToRawString(ReadUnnamedPage(*text8));
+    } else if (styleUnicode && text8 && symbolBytes) {
       WideString codes;
       for (char c : *text8) codes.push_back(char16_t(Byte(c)));
       stored = WideToRawString(codes);
@@ -377,7 +426,7 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     }
   }
   item->ParaNo = ParaStyleForRun(position);
-  AddDocItem(item, std::move(stored), position);
+  AddDocItem(owned.release(), std::move(stored), position);
 }
 
 // A link's target and tooltip as the hint of each of its items: the document holds the address
@@ -483,8 +532,9 @@ bool TRtfBuild::InHyperlink() const {
 
 namespace {
 
-// "%xx" escapes of a link target: a run of them that spells UTF-8 is read as UTF-8, another as
-// bytes of the code page.
+// "%xx" escapes of a link target's letters: a run of them that spells UTF-8 is read as UTF-8,
+// another as bytes of the code page. An escape of an ASCII character ("%20" in a mail address)
+// stays as it is: the address would not open without it.
 WideString PercentDecodeLink(const WideString& text, Integer codePage) {
   auto hex = [](char16_t c) -> int {
     if (c >= u'0' && c <= u'9') return c - u'0';
@@ -495,7 +545,7 @@ WideString PercentDecodeLink(const WideString& text, Integer codePage) {
   WideString out;
   for (size_t k = 0; k < text.size();) {
     std::string bytes;
-    while (k + 2 < text.size() && text[k] == u'%' && hex(text[k + 1]) >= 0 && hex(text[k + 2]) >= 0) {
+    while (k + 2 < text.size() && text[k] == u'%' && hex(text[k + 1]) >= 8 && hex(text[k + 2]) >= 0) {
       bytes.push_back(char(hex(text[k + 1]) * 16 + hex(text[k + 2])));
       k += 3;
     }
@@ -575,8 +625,8 @@ void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString&
   rest = i < inst.size() ? inst.substr(i) : WideString();
   for (size_t p; (p = target.find(u"\\\\")) != WideString::npos;) target.erase(p, 1);
   target = PercentDecodeLink(target, cp);
-  if (!target.empty() && target[0] != u'#' && target.find(u':') == WideString::npos)
-    target = Utf8ToWide(opts_.BasePath) + target;
+  // The target stays as the file gives it: a relative one is no address of the reading machine
+  // (it is resolved, if ever, where the link is opened).
   if (!place.empty()) target += u"#" + place;
   // The tooltip: the text after "\o" outside quotes.
   bool quoted = false;
@@ -1081,18 +1131,24 @@ namespace {
 // "%s" and "%n:s", the other characters stay. A level text of Unicode characters ("\u" escapes)
 // gives them all (SetLevelFormat keeps a form that the program's code page holds beside it); a
 // level text of bytes stays in bytes. A level without a number shows its text alone.
-void PlaceLevelNumber(std::string& fmt, const TWordsE& level, Integer c) {
+// A place of a level deeper than the level's own (no number stands there yet) shows the level's
+// own number.
+void PlaceLevelNumber(std::string& fmt, const TWordsE& level, Integer c, Integer own) {
   if (level.NumberType == 7) return;
+  if (c > own) {
+    fmt += "%" + std::to_string(own) + ":s";
+    return;
+  }
   fmt += c == 0 ? std::string("%s") : "%" + std::to_string(c) + ":s";
 }
 
-WideString LevelFormatW(const TWordsE& level) {
+WideString LevelFormatW(const TWordsE& level, Integer own) {
   const WideString& text = level.LevelTextW;
   WideString fmt;
   for (size_t k = 1; k < text.size(); ++k) {
     if (text[k] <= 9) {
       std::string place;
-      PlaceLevelNumber(place, level, text[k]);
+      PlaceLevelNumber(place, level, text[k], own);
       fmt += Utf8ToWide(place);
     } else {
       fmt.push_back(text[k]);
@@ -1101,14 +1157,14 @@ WideString LevelFormatW(const TWordsE& level) {
   return fmt;
 }
 
-void SetLevelFormat(TNodeLevel& nl, const TWordsE& level) {
-  if (level.HasLevelTextW) return nl.SetText(LevelFormatW(level));
+void SetLevelFormat(TNodeLevel& nl, const TWordsE& level, Integer own) {
+  if (level.HasLevelTextW) return nl.SetText(LevelFormatW(level, own));
   std::string fmt;
   const AnsiString& text = level.LevelText;
   for (size_t k = 1; k < text.size(); ++k) {
     const Byte c = Byte(text[k]);
     if (c <= 9)
-      PlaceLevelNumber(fmt, level, c);
+      PlaceLevelNumber(fmt, level, c, own);
     else
       fmt.push_back(char(c));
   }
@@ -1281,10 +1337,21 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
     ReadLevelTextInCodePage(lv, LevelTextCodePage(lv, fonts, reader_.CodePage()));
     TNodeLevel* nl = list->Levels()->Add();
     nl->ListType = ListTypeOf(lv.NumberType);
-    SetLevelFormat(*nl, lv);
+    SetLevelFormat(*nl, lv, list->Levels()->Count() - 1);
+    // A bullet level whose text holds a number place has no sign of its own: it shows a bullet.
+    const bool placeInBullet =
+        lv.NumberType == 6 &&
+        (lv.HasLevelTextW ? std::any_of(lv.LevelTextW.begin() + std::min<size_t>(1, lv.LevelTextW.size()),
+                                        lv.LevelTextW.end(), [](char16_t c) { return c <= 9; })
+                          : std::any_of(lv.LevelText.begin() + std::min<size_t>(1, lv.LevelText.size()),
+                                        lv.LevelText.end(), [](char c) { return Byte(c) <= 9; }));
+    if (placeInBullet) {
+      nl->ListType = rtA7;
+      nl->SetText(WideString(1, u'\u2022'));
+    }
     // A bullet of Unicode characters: a picture font's private-use code is its byte; one
     // character, or characters the code page lacks (an emoji is two units), are a Unicode bullet.
-    if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() >= 2) {
+    if (!placeInBullet && lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() >= 2) {
       const WideString text = lv.LevelTextW.substr(1);
       const char16_t c = text[0];
       std::string fontName;
@@ -1412,11 +1479,12 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   if (opts_.ParaStyleMode != dakyNew) return;
   const TWordSegInfo& para = reader_.State().Para;
   TFlager* marker = nullptr;
+  std::unique_ptr<TCusDocElement> owned;
   bool fromListTable = false;
   WideString markerShown;
   if (para.Numbering && para.Numbering->Level > 0) {
     Integer level = std::clamp(para.Numbering->Level, 1, 11);
-    marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
+    owned.reset(marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_)));
     marker->Init(receiving_, levelMap_[level - 1] < 0, para.Numbering->Start, -1, -1);
   } else if (para.ListOverride >= 0 && para.ListOverride < Integer(reader_.Overrides().size())) {
     const TWordsD& o = reader_.Overrides()[size_t(para.ListOverride)];
@@ -1448,7 +1516,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
     }
     // A marker that counts on holds no start of its own: the level's counts for it, and an
     // override's start would come back otherwise from the next writing.
-    marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
+    owned.reset(marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_)));
     marker->Init(receiving_, restart, restart ? start : 1, level, list);
     fromListTable = true;
     // A number text whose characters the list table lost comes whole in the paragraph's own. A
@@ -1484,7 +1552,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   lastMarkerFromListTable_ = fromListTable;
   lastMarkerShown_ = std::move(markerShown);
   lastMarkerPending_ = true;
-  AddDocItem(marker, AnsiString(), opNewSegment);
+  AddDocItem(owned.release(), AnsiString(), opNewSegment);
 }
 
 void TRtfBuild::OnRefresh() {
@@ -1582,7 +1650,14 @@ void TRtfBuild::RefreshMarker() {
   Integer index = receiving_->IndexOfItem(m);
   if (index >= 0) {
     receiving_->RenumberMarkersFrom(index, false);
-    if (lastMarkerFromListTable_) FollowShownNumber(*m, index);
+    // A marker of the document is compared when the read ends: the markers of the cells before
+    // it count only then.
+    if (lastMarkerFromListTable_ && !lastMarkerShown_.empty()) {
+      if (receiving_ == target_)
+        shownNumbers_.push_back({index, m, lastMarkerShown_});
+      else
+        FollowShownNumber(*m, index, *receiving_, lastMarkerShown_);
+    }
   }
 }
 
@@ -1590,14 +1665,14 @@ void TRtfBuild::RefreshMarker() {
 // there was started anew by its writer without the list table saying so (LibreOffice restarts a
 // list in place, on the same override): a decimal level starts at the number shown, when the
 // marker then shows the paragraph's number text as it stands.
-void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index) {
-  if (lastMarkerShown_.empty() || marker.UseStart) return;
+void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index, TkxCustomValue& doc, const WideString& shownText) {
+  if (shownText.empty() || marker.UseStart) return;
   const TNodeLevel* level = marker.GetLevelInfo(sheet_);
   if (!level || level->ListType != rtOne) return;
   // The text shown, without the blanks around it.
-  const size_t first = lastMarkerShown_.find_first_not_of(u" \t");
+  const size_t first = shownText.find_first_not_of(u" \t");
   if (first == WideString::npos) return;
-  const WideString shown = lastMarkerShown_.substr(first, lastMarkerShown_.find_last_not_of(u" \t") + 1 - first);
+  const WideString shown = shownText.substr(first, shownText.find_last_not_of(u" \t") + 1 - first);
   // The number shown: the last run of digits.
   size_t end = shown.size();
   while (end > 0 && !(shown[end - 1] >= u'0' && shown[end - 1] <= u'9')) --end;
@@ -1609,12 +1684,12 @@ void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index) {
   if (number == marker.Counter || marker.MarkerTextWide(sheet_) == shown) return;
   marker.UseStart = 1;
   marker.StartFrom = number;
-  receiving_->RenumberMarkersFrom(index, false);
+  doc.RenumberMarkersFrom(index, false);
   if (marker.MarkerTextWide(sheet_) == shown) return;
   // The text stands for something else: the count stays.
   marker.UseStart = 0;
   marker.StartFrom = 1;
-  receiving_->RenumberMarkersFrom(index, false);
+  doc.RenumberMarkersFrom(index, false);
 }
 
 // ---------------------------------------------------------------------------------------------

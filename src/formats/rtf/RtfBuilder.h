@@ -63,6 +63,12 @@ class TWordSOpener {
   // The table rows of more cells than a table holds: each row's last cell took the text of the
   // cells beyond.
   Integer RowsOfTooManyCells = 0;
+  // Malformed pieces dropped (a broken "\'" escape, a code page no converter reads), groups
+  // nested past kMaxRtfGroupDepth (read in the state of the group at that depth), and table rows
+  // past what a table holds, left out. RtfReadNotice words them.
+  Integer MalformedPieces = 0;
+  Integer DeepGroups = 0;
+  Integer RowsLeftOut = 0;
   // The pictures that did not come in (RtfUnreadPicturesNotice words them), and their number.
   std::vector<TUnreadPicture> UnreadPictures;
   Integer UnreadPictureCount = 0;
@@ -85,5 +91,9 @@ class TWordSOpener {
   Integer Run(TStream* stream, const std::string* fileName, TkxCustomValue* value, Integer& index,
               bool insertMode);
 };
+
+// What the last read dropped, read otherwise or left out for the malformed pieces, deep groups
+// and long tables of the input, in words for the user (empty: nothing).
+std::string RtfReadNotice(const TWordSOpener& read);
 
 }  // namespace kx

@@ -249,6 +249,12 @@ void TWordOpener::Reset() {
   omittedPartText_ = false;
   stopOffset_ = -1;
   outOfMemory_ = false;
+  malformedPieces_ = 0;
+  hexBroken_ = false;
+  uprAnsiText_.clear();
+  uprAnsiDepth_ = -1;
+  openDeepGroups_ = deepGroups_ = 0;
+  boundState_ = TkxDocOuterStatus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,6 +296,7 @@ Integer TWordOpener::Parse() {
     }
     if (c == '\n' || c == '\r') continue;
     if (c == '\\') {
+      if (state_.InputMode == 2) EndBrokenHex();  // a "\'" escape cut short
       // Only a hex byte right after the fallback can be its trail byte.
       const bool trail = std::exchange(skipTrail_, false);
       ReadKeyword();
@@ -308,7 +315,9 @@ Integer TWordOpener::Parse() {
       if (depth_ == 0) break;
       continue;
     }
-    groupStart_ = false;
+    // A "*" letter that opens a group ("{*\generator", its backslash missing) leaves the word
+    // after it at the group's start.
+    groupStart_ = groupStart_ && c == '*' && state_.InputMode == 0;
     if (state_.InputMode == 0) {
       if (skipCount_ > 0) {
         --skipCount_;
@@ -318,7 +327,18 @@ Integer TWordOpener::Parse() {
       }
     } else if (state_.InputMode == 2) {
       Integer d = HexDigit(c);
-      if (d < 0) return rtfBadHex;
+      if (d < 0 || hexBroken_) {
+        // A broken "\'" escape takes its two characters all the same, and is dropped and counted
+        // (as a fallback it is skipped). A backslash or brace in it ends it where it stands.
+        if (hexPhase_ == 0) {
+          hexBroken_ = true;
+          hexPhase_ = 1;
+          continue;
+        }
+        EndBrokenHex();
+        if (skipCount_ > 0) --skipCount_;
+        continue;
+      }
       hexValue_ = hexValue_ * 16 + d;
       if (++hexPhase_ == 2) {
         Byte b = Byte(hexValue_);
@@ -394,7 +414,10 @@ void TWordOpener::DispatchKeyword(std::string_view keyword, Integer param, bool 
   groupStart_ = groupStart_ && keyword == "*";
   Integer index = FindKeyword(keyword);
   if (index < 0) {
-    if (lastWasStar_) state_.Destination = rdsSkip;
+    // A destination skipped by choice is known by its name also where its writer left out the
+    // "\*" (or its backslash: "{*\generator ...}", whose "*" is a letter before the group).
+    if (lastWasStar_ || (keywordAtGroupStart_ && IsDestinationSkippedByChoice(keyword)))
+      state_.Destination = rdsSkip;
     lastWasStar_ = false;
     return;
   }
@@ -453,17 +476,29 @@ void TWordOpener::DispatchKeyword(std::string_view keyword, Integer param, bool 
 // Groups.
 
 void TWordOpener::PushGroup() {
-  if (Integer(stack_.size()) >= kMaxRtfGroupDepth) Fail(rtfStackOverflow);
-  stack_.push_back(state_);
+  // Past the bound the groups keep no state of their own: each one that closes goes back to the
+  // state of the group at the bound, so that a deep legal file is read in bounded memory.
+  TkxDocOuterStatus* saved;
+  if (Integer(stack_.size()) >= kMaxRtfGroupDepth) {
+    if (openDeepGroups_++ == 0) boundState_ = state_;
+    ++deepGroups_;
+    saved = &boundState_;
+  } else {
+    stack_.push_back(state_);
+    saved = &stack_.back();
+  }
   state_.InputMode = 0;
   ++depth_;
   groupStart_ = true;
   // The first group of a "upr" in the text is its ANSI form: the Unicode form after it is read.
   if (state_.UnicodePair == 1) {
-    stack_.back().UnicodePair = 2;
+    saved->UnicodePair = 2;
     state_.UnicodePair = 0;
     state_.UnicodePairAnsi = true;
     state_.Destination = rdsSkip;
+    // Its letters are kept aside: a "upr" without its Unicode form shows them.
+    uprAnsiText_.clear();
+    uprAnsiDepth_ = depth_;
   }
   if (state_.Destination == rdsStyleSheet) {
     styles_.emplace_back();
@@ -472,10 +507,26 @@ void TWordOpener::PushGroup() {
   }
 }
 
+void TWordOpener::EndBrokenHex() {
+  hexValue_ = hexPhase_ = 0;
+  hexBroken_ = false;
+  state_.InputMode = 0;
+  skipTrail_ = false;
+  ++malformedPieces_;
+}
+
 void TWordOpener::PopGroup() {
   if (stack_.empty()) {
     depth_ = -1;
     Fail(rtfUnmatchedBrace);
+  }
+  if (state_.InputMode == 2) EndBrokenHex();
+  // A "upr" group of text ends that had no Unicode form: the letters of its ANSI form come in.
+  if (state_.UnicodePair == 2 && state_.Destination == rdsText && uprAnsiDepth_ == depth_ + 1) {
+    const AnsiString text = std::move(uprAnsiText_);
+    uprAnsiText_.clear();
+    uprAnsiDepth_ = -1;
+    for (char c : text) PutChar(Byte(c));
   }
   if (stack_.size() == 1) {
     // A last paragraph without a paragraph end: its pending text (and the list marker before it)
@@ -485,8 +536,14 @@ void TWordOpener::PopGroup() {
     FireRefresh();
     if (DoInFinished) Guard([&] { DoInFinished(this); });
   }
-  TkxDocOuterStatus saved = std::move(stack_.back());
-  stack_.pop_back();
+  TkxDocOuterStatus saved;
+  if (openDeepGroups_ > 0) {
+    --openDeepGroups_;
+    saved = boundState_;
+  } else {
+    saved = std::move(stack_.back());
+    stack_.pop_back();
+  }
   // A style's name ends with its group: its last bytes are read in the code page of its own font.
   if (state_.Destination == rdsStyle) EndNameBytes();
   if (state_.Destination == rdsStyle && saved.Destination == rdsStyleSheet && !styles_.empty()) {
@@ -503,6 +560,9 @@ void TWordOpener::PopGroup() {
   bool changed = ended != saved.Destination;
   Byte oldKind = state_.HeaderFooterKind;
   if (changed) EndDestination(ended, saved);
+  // The text before any "f" or "plain" is in the default font, once the font table names it.
+  if (ended == rdsFontTable && defaultFontGiven_ && !saved.Char.FontGiven)
+    saved.Char.FontIndex = FindFont(defaultFontNumber_);
   if (oldKind != saved.HeaderFooterKind && (oldKind == 1 || oldKind == 2) && DoTopBottom) {
     bool ok = false;
     Guard([&] { DoTopBottom(this, oldKind == 1 ? mtBeginMemo : mtEndFooter, false, ok); });
@@ -630,6 +690,8 @@ void TWordOpener::ChangeDestination(Integer no) {
   if (d == rdsSkip && no == rdUnicodeForm && state_.UnicodePairAnsi && keywordAtGroupStart_) {
     state_.UnicodePairAnsi = false;
     d = rdsText;
+    uprAnsiText_.clear();
+    uprAnsiDepth_ = -1;
     return;
   }
   if (d == rdsSkip) return;
@@ -662,6 +724,9 @@ void TWordOpener::ChangeDestination(Integer no) {
         // In the text a Unicode form is read: the second group of a pair, or one standing
         // alone, which has no ANSI form beside it.
         d = rdsSkip;
+      } else {
+        uprAnsiText_.clear();
+        uprAnsiDepth_ = -1;
       }
       state_.UnicodePair = 0;
       break;
@@ -916,6 +981,11 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
 // Characters by destination.
 
 void TWordOpener::PutChar(Byte c) {
+  if (depth_ == uprAnsiDepth_ && state_.UnicodePairAnsi && state_.Destination == rdsSkip && state_.InputMode != 1 &&
+      uprAnsiText_.size() < kMaxUprAnsiText) {
+    uprAnsiText_.push_back(char(c));
+    return;
+  }
   if (state_.InputMode == 1) {
     // Binary data: the byte goes to the destination unchanged.
     if (--binCount_ < 1) state_.InputMode = 0;
@@ -1043,6 +1113,20 @@ void TWordOpener::PutDataByte(Byte b) {
   }
   data[pos] = char(b);
   ++pos;
+}
+
+bool TWordOpener::ReadableCodePage(Integer codePage) {
+  if (codePage == 0) return true;
+  try {
+    if (codePage > 0) {
+      AnsiToWide("\xA1\xA1", codePage);
+      return true;
+    }
+  } catch (const std::exception&) {
+  }
+  // A code page no converter reads is left out (the text is read in the one before it).
+  ++malformedPieces_;
+  return false;
 }
 
 WideString TWordOpener::TakeListText() {
@@ -1471,12 +1555,13 @@ void TWordOpener::ApplyProperty(Integer property, Integer value, bool hasParam) 
       state_.UcValue = std::max(0, value);
       return;
     case ipAnsiCodePage:
+      if (!ReadableCodePage(value)) return;
       codePage_ = Cardinal(value);
       codePageNamed_ = true;
       return;
     case ipDocumentCodePage:
       // The character set's code page, unless "ansicpg" names another.
-      if (!codePageNamed_) codePage_ = Cardinal(value);
+      if (!codePageNamed_ && ReadableCodePage(value)) codePage_ = Cardinal(value);
       return;
     default:
       break;
@@ -1513,7 +1598,7 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
           if (!fonts_.empty()) fonts_.back().Charset = value >= 256 || value < 0 ? 77 : value;
           break;
         case ipFontCodePage:
-          if (!fonts_.empty() && value > 0) fonts_.back().CodePage = value;
+          if (!fonts_.empty() && value > 0 && ReadableCodePage(value)) fonts_.back().CodePage = value;
           break;
         case ipFontFamily:
           if (!fonts_.empty()) fonts_.back().Family = Byte(value);
@@ -1763,7 +1848,10 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
         ch.BackColor = colors_[size_t(value)] == clWindowText ? clNone : colors_[size_t(value)];
       break;
     case ipFont:
-      if (state_.Destination == rdsText) ch.FontIndex = FindFont(value);
+      if (state_.Destination == rdsText) {
+        ch.FontIndex = FindFont(value);
+        ch.FontGiven = true;
+      }
       break;
     case ipCharClass:
       if (value <= 3) ch.CharClass = Byte(value);
@@ -1799,6 +1887,7 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
       TWordCharFormat fresh;
       fresh.Language = state_.DefaultLanguage;
       fresh.FontIndex = FindFont(defaultFontNumber_);
+      fresh.FontGiven = true;
       ch = fresh;
       break;
     }
@@ -1911,6 +2000,9 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
         // one is not made for it.
         if (!pending8_.empty() || !pending16_.empty() || position_ != opNewSegment)
           Deliver(opNewSegment);
+        // A break in a paragraph outside the table before it (Word's "{\page }\par" between
+        // two tables) follows that table's end, not its last row.
+        SyncTables(true);
         Guard([&] { DoNeedSegEx(this); });
       }
       break;

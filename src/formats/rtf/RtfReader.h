@@ -103,6 +103,7 @@ struct TWordCharFormat {
   TColor Color = clWindowText;
   TColor BackColor = clNone;
   Integer FontIndex = 0;
+  bool FontGiven = false;  // by "f" or "plain": else the default font ("deff") holds, from the start
   Byte Style = 0;    // bold 1, italic 2, underline 4, strike-out 8
   Byte StyleEx = 0;  // bit 0: all capitals
   Integer Scale = 100;
@@ -491,6 +492,10 @@ class TWordOpener {
   // After a failed read: the byte of the data where it stopped (-1 when no data was read), and
   // whether it ran out of memory.
   Int64 StopOffset() const { return stopOffset_; }
+  // The malformed pieces dropped (a broken hex escape, a code page no converter reads).
+  Integer MalformedPieces() const { return malformedPieces_; }
+  // The groups nested past kMaxRtfGroupDepth, read in the state of the group at that depth.
+  Integer DeepGroups() const { return deepGroups_; }
   bool OutOfMemory() const { return outOfMemory_; }
   // Applies shading and finishes the tab list of the current paragraph.
   void FinishParagraph();
@@ -542,6 +547,8 @@ class TWordOpener {
   void Deliver(Byte breakKind, bool force = false);
   void AppendText(Byte c);
   void AppendPlainText();
+  // Whether the converter reads the code page a document or font names; counts one it lacks.
+  bool ReadableCodePage(Integer codePage);
   void AppendWide(Word c);
   void RefreshNumbering();
   // Opens and closes tables to the depth the paragraph stands at; a cell or row end ("cell",
@@ -584,6 +591,19 @@ class TWordOpener {
   std::vector<Byte> buffer_;
   size_t bufPos_ = 0, bufLen_ = 0;
   int pushedBack_ = -1;
+  Integer malformedPieces_ = 0;
+  bool hexBroken_ = false;  // the "\'" escape being read has a character that is no hex digit
+  // Ends such an escape, or one cut short: it is dropped and counted.
+  void EndBrokenHex();
+  // The letters of the ANSI form of a "upr" group of text, and the depth of that form's group
+  // (-1: none open); the most kept.
+  AnsiString uprAnsiText_;
+  Integer uprAnsiDepth_ = -1;
+  static constexpr size_t kMaxUprAnsiText = 1 << 20;  // a "*" at the start of a group of text, not yet delivered
+  // Groups past kMaxRtfGroupDepth: how many are open, how many there were, and the state of the
+  // group at the bound that each of them goes back to.
+  Integer openDeepGroups_ = 0, deepGroups_ = 0;
+  TkxDocOuterStatus boundState_;
   bool progress_ = false;
   Integer skipCount_ = 0;
   // A lead byte of a double-byte character was the last byte of a "u"'s fallback skipped so far:

@@ -172,7 +172,15 @@ void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLine
 void TRtfBuild::CommitRow(TRTFTable& t) {
   const TWordLines& row = reader_.RowProps();
   Integer r = t.Rows;
-  if (r >= kMaxTableRows) throw ERtfReadError(rtfTooManyRows);
+  if (r >= kMaxTableRows) {
+    // A row past what a table holds is left out (its content stays in the scratch table, which
+    // the table's end frees), and the read says so.
+    // The marker of its last paragraph goes with it.
+    ++RowsLeftOut;
+    lastMarker_ = nullptr;
+    lastMarkerPending_ = false;
+    return;
+  }
   TInForm* table = t.Table.get();
   std::vector<TWordCellC> cells = row.Cells;
   if (Integer(cells.size()) > kMaxRtfRowCells) cells.resize(size_t(kMaxRtfRowCells));
@@ -303,7 +311,14 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   TInForm* table = t.Table.get();
   Integer cols = Integer(t.Boundaries.size()) - 1, rows = t.Rows;
   if (cols <= 0 || rows <= 0) return;
-  if (Int64(cols) * rows > kMaxTablePositions) throw ERtfReadError(rtfTableTooLarge);
+  // The rows past the places a table holds are left out; their cells stay in the scratch table.
+  if (Int64(cols) * rows > kMaxTablePositions) {
+    const Integer fit = kMaxTablePositions / cols;
+    RowsLeftOut += rows - fit;
+    rows = fit;
+    lastMarker_ = nullptr;
+    lastMarkerPending_ = false;
+  }
   auto colOf = [&](Integer x) {
     return Integer(std::lower_bound(t.Boundaries.begin(), t.Boundaries.end(), x) - t.Boundaries.begin());
   };

@@ -666,4 +666,13 @@ const std::vector<std::string_view>& RtfDestinationsSkippedByChoice() {
   return words;
 }
 
+bool IsDestinationSkippedByChoice(std::string_view word) {
+  static const std::vector<std::string_view> sorted = [] {
+    std::vector<std::string_view> words = RtfDestinationsSkippedByChoice();
+    std::sort(words.begin(), words.end());
+    return words;
+  }();
+  return std::binary_search(sorted.begin(), sorted.end(), word);
+}
+
 }  // namespace kx

@@ -116,5 +116,6 @@ Integer FindKeyword(std::string_view keyword);
 // skipped whole). A word in neither list nor the table is dropped as any unknown word is.
 const std::vector<std::string_view>& RtfWordsIgnoredByChoice();
 const std::vector<std::string_view>& RtfDestinationsSkippedByChoice();
+bool IsDestinationSkippedByChoice(std::string_view word);
 
 }  // namespace kx

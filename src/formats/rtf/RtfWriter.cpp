@@ -696,7 +696,8 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
         }
         // The page break goes into the new paragraph, after its properties: one written before
         // "\\pard" would stand in the paragraph before, as an empty item of its list.
-        if (item->GetPageBreakBefore() && !noBreak && !wholeLinePage) Put(s_, "\\page ");
+        // A paragraph right after a table (which ends without a paragraph end) keeps its break.
+        if (item->GetPageBreakBefore() && (!noBreak || tableEnded) && !wholeLinePage) Put(s_, "\\page ");
         // The paragraph end between two tables is hidden: readers that keep hidden text (the
         // other side's) hold it as an empty hidden paragraph that shows nothing, ours leaves it
         // out, so the tables come back two and one after the other.

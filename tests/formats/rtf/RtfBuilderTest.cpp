@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "RtfTestSupport.h"
 #include "document/model/ControlItems.h"
@@ -266,6 +267,155 @@ TEST(RtfBuilder, AHyperlinksPlaceIsKeptWhole) {
     ASSERT_EQ(doc.ItemCount(), 1);
     EXPECT_EQ(WideToUtf8(LinkHintTargetW(doc.GetItem(0)->Hint)), c.Target);
   }
+}
+
+// A link's target is kept as the file gives it: a relative or absolute file name takes no folder
+// of the reading machine in front (the file's folder, or a paste's), and an escaped blank of an
+// address stays escaped; only escaped letters are read as letters.
+TEST(RtfBuilder, LinkTargetsAreKeptAsTheFileGivesThem) {
+  const struct {
+    const char* Target;
+    const char* Kept;  // UTF-8
+  } cases[] = {
+      {"/srv/share/plan.pdf", "/srv/share/plan.pdf"},
+      {"plan.pdf", "plan.pdf"},
+      {"..\\\\\\\\docs\\\\\\\\a.doc", "..\\docs\\a.doc"},
+      {"mailto:a@example.com?subject=Hello%20World", "mailto:a@example.com?subject=Hello%20World"},
+      {"http://example.com/%E4%BD%A0%20x", "http://example.com/你%20x"},
+      {"http://x.example/HinU/a%25HinB", "http://x.example/HinU/a%25HinB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Target);
+    TRtfWriterDoc doc;
+    doc.EditorModes();
+    doc.Options.BasePath = "/data/in/";
+    ASSERT_EQ(doc.Read(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst{HYPERLINK \"") +
+                       c.Target + "\"}}{\\fldrslt{link}}}\\par}"),
+              0);
+    ASSERT_EQ(doc.ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(doc.GetItem(0)->Hint)), c.Kept);
+    // Written and read again, the target stays.
+    TRtfDoc again;
+    again.EditorModes();
+    again.Options.BasePath = "/data/in/";
+    ASSERT_EQ(again.Read(doc.Rtf()), 0);
+    ASSERT_EQ(again.ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(again.GetItem(0)->Hint)), c.Kept);
+  }
+}
+
+// A hint whose target holds a separator keeps the target whole (and the shown part after it);
+// the hints stored before keep their reading.
+TEST(RtfBuilder, LinkHintsKeepTargetsHoldingASeparator) {
+  for (const std::string target : {"http://a.example/HinU", "xHinBy%48%25H", "路径HinU😀"}) {
+    const AnsiString hint = MakeLinkHint(Utf8ToWide(target), u"tip");
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(hint)), target);
+    EXPECT_EQ(WideToUtf8(LinkHintShownW(hint)), "tip");
+  }
+  EXPECT_EQ(WideToUtf8(LinkHintTargetW(MakeLinkHint(AnsiString("aHinUb")))), "aHinUb");
+  EXPECT_EQ(WideToUtf8(LinkHintTargetW("http://Host/a%48HinBtip")), "http://Host/a%48");
+  EXPECT_EQ(WideToUtf8(LinkHintTargetW("http://h/\xE8\xB7\xAFHinUtip")), "http://h/路");
+  EXPECT_EQ(LinkHintShown("http://h/HinBtipHinUx"), "tipHinUx");
+}
+
+// Text before any "f" or "plain" is in the default font ("deff"), whose charset says how its
+// bytes read; a document that names no code page reads a high byte that pairs with none in the
+// program's code page in Windows' Western one, as other readers do.
+TEST(RtfBuilder, TheDefaultFontAndAnUnnamedCodePageReadTheBytes) {
+  const struct {
+    const char* Rtf;
+    const char* Text;
+  } cases[] = {
+      {"{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset134 SimSun;}}\\'cc\\'f5\\'bf\\'ee\\par}", "条款"},
+      {"{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset134 SimSun;}}{\\'cc\\'f5}\\f0 \\'e9\\par}", "条|é"},
+      {"{\\rtf1 Windows\\'ae XP N\\'b0\\par}", "Windows® XP N°"},
+      {"{\\rtf1 \\'cc\\'f5 \\'80\\par}", "条 €"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(c.Rtf), 0) << c.Rtf;
+    EXPECT_EQ(Dump(doc), c.Text) << c.Rtf;
+  }
+}
+
+// A bullet level whose text holds a number place shows a bullet; a number place of a level
+// deeper than the level's own shows the level's own number. As LibreOffice shows them.
+TEST(RtfBuilder, NumberPlacesInBulletLevelsAndPlacesOfDeeperLevels) {
+  const struct {
+    const char* Levels;
+    std::vector<std::string> Shown;  // UTF-8
+  } cases[] = {
+      {"{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'02\\'05.;}{\\levelnumbers\\'01;}}", {"•", "•"}},
+      {"{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'05.;}{\\levelnumbers\\'01;}}", {"1.", "2."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Levels);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1") +
+                       c.Levels + "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+                       "\\f0\\pard\\ls1 one\\par\\pard\\ls1 two\\par}"),
+              0);
+    std::vector<std::string> shown;
+    for (Integer i = 0; i < doc.ItemCount(); ++i)
+      if (auto* m = dynamic_cast<TFlager*>(doc.GetItem(i))) shown.push_back(WideToUtf8(m->MarkerTextWide(&doc.Sheet)));
+    EXPECT_EQ(shown, c.Shown);
+  }
+}
+
+// Word's "{\page }\par" between two tables: the break stays before the paragraph between them, as
+// between two paragraphs of text.
+TEST(RtfBuilder, APageBreakBetweenTwoTablesIsKept) {
+  const std::string row = "\\trowd\\cellx2000\\pard\\intbl x\\cell\\row";
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 " + row + "\\pard{\\page }\\par" + row + "\\pard end\\par}"), 0);
+  EXPECT_EQ(Dump(doc), "<table 1x1>\n^\n<table 1x1>\nend");
+  TRtfDoc text;
+  ASSERT_EQ(text.Read("{\\rtf1 a\\par\\pard{\\page }\\par b\\par}"), 0);
+  EXPECT_EQ(Dump(text), "a\n^\nb");
+}
+
+// A list shared by a table's cell and the paragraph after the table counts on after the cells'
+// markers: the paragraph's own number text agrees with it then, and no restart is read into it
+// (which the next writing would give as a list of its own).
+TEST(RtfBuilder, AListSharedByACellAndTheParagraphAfterCountsOn) {
+  TRtfWriterDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(CellListRtf("", "3.")), 0);
+  EXPECT_EQ(MarkerTexts(doc), (std::vector<std::string>{"1.", "2.", "3."}));
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    if (auto* m = dynamic_cast<TFlager*>(doc.GetItem(i))) {
+      EXPECT_FALSE(m->UseStart);
+    }
+  }
+  // The list identifiers are drawn at random.
+  auto blanked = [](const std::string& rtf) {
+    return std::regex_replace(rtf, std::regex("\\\\list(template)?id-?[0-9]+"), "\\list$1id");
+  };
+  const std::string first = doc.Rtf();
+  TRtfWriterDoc again;
+  again.EditorModes();
+  ASSERT_EQ(again.Read(first), 0);
+  EXPECT_EQ(MarkerTexts(again), (std::vector<std::string>{"1.", "2.", "3."}));
+  EXPECT_EQ(blanked(again.Rtf()), blanked(first));
+  // A number text that says the list starts anew there still starts it anew.
+  TRtfDoc restarted;
+  restarted.EditorModes();
+  ASSERT_EQ(restarted.Read(CellListRtf("", "7.")), 0);
+  EXPECT_EQ(MarkerTexts(restarted), (std::vector<std::string>{"1.", "2.", "7."}));
+}
+
+// An item of the read is owned from the moment it is made: a host that refuses a link while the
+// read makes its item ends the read, and the item is freed (the leak checker sees to it).
+TEST(RtfBuilder, AnItemRefusedWhileItIsMadeIsFreed) {
+  struct TRefusingDoc : TRtfDoc {
+    void DoAssignItemLink(const WideString&, const WideString&, Integer&, TkxTag&, Integer&) override {
+      throw std::runtime_error("refused");
+    }
+  } doc;
+  doc.EditorModes();
+  EXPECT_NE(doc.Read("{\\rtf1 a {\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt{link}}}\\par}"), 0);
 }
 
 TEST(RtfBuilder, ListTableGivesMarkersAndListStyles) {

@@ -33,9 +33,15 @@ const std::map<std::string, std::string> kKeptDifferences = {
      "a \\u's fallback of a whole double-byte character where \\uc1 counts one byte is skipped whole: "
      "LibreOffice shows its trail byte as a letter of its own"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
+    {"link-targets-as-given.rtf",
+     "a link's target is kept as the file gives it (a file's name stays a name, a relative one relative, and "
+     "resolved only where the link is opened): LibreOffice makes it a file URL, a relative one under the RTF's folder"},
     {"listtext-with-ls.rtf",
      "text after \\dbch is double-byte text in its associated font (\\af of a GBK font): LibreOffice reads it in "
      "the run's Western font"},
+    {"page-break-between-tables.rtf",
+     "a page break at the start of an empty paragraph (\\page followed by \\par) begins the page with that "
+     "paragraph, between two tables as between paragraphs of text: LibreOffice begins it after the empty paragraph"},
     {"page-in-table-row.rtf",
      "a page break in a table cell, where no page can begin, keeps the text on its two sides apart as a line "
      "break: LibreOffice drops it and joins the words"},

@@ -143,11 +143,11 @@ TEST(RtfReader, ResultCodes) {
       {"{\\rtf1 text", 3},
       {"{\\rtf1}}", 0},  // the read ends with the outermost group
       {"}", 1},
-      {"{\\rtf1 \\'g1}", 4},
+      {"{\\rtf1 \\'g1}", 0},  // a broken escape is dropped
       {"{\\rtf1 \\", 7},
       {"{\\rtf1 \\fs99999999999}", 0},  // a parameter out of range is clamped
       {"{\\rtf1 \\fs-2147483648 x}", 0},
-      {std::string(5000, '{'), 2},
+      {std::string(5000, '{'), 3},  // deeper than the bound, and never closed
       {"{\\rtf1{\\pict\\pngblip 0g}}", 10},  // no picture handler: the data is checked all the same
   };
   for (const auto& c : cases) {
@@ -188,11 +188,102 @@ TEST(RtfReader, FailureMessagesAreChineseWithThePlace) {
     EXPECT_NE(RtfResultReason(code).find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
   }
   TRecorder r;
-  ASSERT_EQ(r.Read("{\\rtf1 abc \\'g1 def}"), rtfBadHex);
-  EXPECT_EQ(r.Reader.StopOffset(), 14);
+  ASSERT_EQ(r.Read("{\\rtf1 abc \\'g1 {\\pict\\pngblip 0g} def}"), rtfPictureError);
+  EXPECT_EQ(r.Reader.StopOffset(), 33);
   EXPECT_EQ(RtfFailureMessage(rtfBadHex, 14, false), RtfResultMessage(rtfBadHex) + " (在第 14 字节处)");
   EXPECT_EQ(RtfFailureMessage(rtfUnexpectedEnd, 9, false), RtfResultMessage(rtfUnexpectedEnd));
   EXPECT_EQ(RtfFailureMessage(rtfException, 3, true), "内存不足 (在第 3 字节处)");
+}
+
+// A malformed piece (a broken "\'" escape, a code page no converter reads) is dropped and
+// counted; the text around it is read. A broken escape standing as a "\u" fallback is the
+// fallback, and a brace or backslash after it is read as itself.
+TEST(RtfReader, MalformedPiecesAreDroppedAndCounted) {
+  struct Case {
+    std::string Rtf, Text;
+    Integer Malformed;
+  } cases[] = {
+      {"{\\rtf1 x\\u345\\'3?x\\par}", "[x][\xC5\x99][x]", 1},
+      {"{\\rtf1 a\\'g1b}", "[ab]", 1},
+      {"{\\rtf1 a\\'4\\'42c}", "[aBc]", 1},
+      {"{\\rtf1 a{\\'4}b}", "[a][b]", 1},
+      {"{\\rtf1\\ansi\\ansicpg9 a\\'e9}", "[a\xC3\xA9]", 1},  // read in the code page before
+      {"{\\rtf1\\ansicpg-5{\\fonttbl{\\f0\\cpg77777 A;}}\\f0 ok}", "[ok]", 2},
+  };
+  for (const auto& c : cases) {
+    TRecorder r(true);
+    r.Reader.DokxInsertChar = [&r](TWordOpener* reader, const AnsiString& s, TRTFIndex) {
+      r.Log += "[" + AnsiToUtf8(s, reader->CodePage() ? reader->CodePage() : CP_ACP) + "]";
+    };
+    r.Reader.DoNewWChar = [&r](TWordOpener*, const WideString& s, TRTFIndex p) {
+      r.Log += (p ? "<" + std::to_string(p) + ">" : "") + "[" + WideToUtf8(s) + "]";
+    };
+    ASSERT_EQ(r.Read(c.Rtf), rtfOk) << c.Rtf;
+    EXPECT_EQ(r.Log, c.Text) << c.Rtf;
+    EXPECT_EQ(r.Reader.MalformedPieces(), c.Malformed) << c.Rtf;
+  }
+}
+
+// Groups past the depth bound are read in the state of the group at the bound, and counted; a
+// document whose groups never close is still refused.
+TEST(RtfReader, GroupsPastTheDepthBoundAreReadInTheBoundsState) {
+  const Integer deep = kMaxRtfGroupDepth + 1500;
+  std::string rtf = "{\\rtf1 a";
+  for (Integer i = 1; i < deep; ++i) rtf += i == kMaxRtfGroupDepth - 1 ? "{\\b " : "{";
+  rtf += "b{\\i0 c}{\\*\\htmltag d}";
+  for (Integer i = 1; i < deep; ++i) rtf += i == kMaxRtfGroupDepth + 100 ? "}e" : "}";
+  rtf += "f\\par}";
+  TRecorder r;
+  std::string bold;
+  r.Reader.DokxInsertChar = [&](TWordOpener* reader, const AnsiString& s, TRTFIndex) {
+    r.Log += s;
+    bold += (reader->State().Char.Style & 1) ? "B" : "-";
+  };
+  ASSERT_EQ(r.Read(rtf), rtfOk);
+  EXPECT_EQ(r.Log, "abcef");
+  EXPECT_EQ(bold, "-BBB-");
+  EXPECT_EQ(r.Reader.DeepGroups(), deep - kMaxRtfGroupDepth + 2);  // the two innermost too
+  TRecorder open;
+  EXPECT_EQ(open.Read(rtf.substr(0, rtf.size() - 200)), rtfUnexpectedEnd);
+}
+
+// Destinations skipped by choice are known by their name without "\*", and without the
+// backslash before the "*" (which stays a letter, as LibreOffice reads it).
+TEST(RtfReader, DestinationsSkippedByChoiceAreKnownByName) {
+  struct Case {
+    const char* Rtf;
+    const char* Text;
+  } cases[] = {
+      {"{\\rtf1 a{*\\generator Lib 1.0;}{*\\themedata 504b0304}b\\par}", "a**b"},
+      {"{\\rtf1 a{\\generator Lib;}b\\par}", "ab"},
+      {"{\\rtf1 a{*b}{*\\b c}{*\\unknownword d}e\\par}", "a*b*c*de"},
+      {"{\\rtf1 a{\\b\\generator x}b\\par}", "axb"},  // not where a group begins
+  };
+  for (const auto& c : cases) {
+    TRecorder r;
+    r.Reader.DokxInsertChar = [&r](TWordOpener*, const AnsiString& s, TRTFIndex) { r.Log += s; };
+    ASSERT_EQ(r.Read(c.Rtf), rtfOk) << c.Rtf;
+    EXPECT_EQ(r.Log, c.Text) << c.Rtf;
+  }
+}
+
+// The ANSI form of a "upr" group is read in place of the Unicode form only where that is missing.
+TEST(RtfReader, UnicodePairWithoutItsUnicodeFormKeepsTheAnsiForm) {
+  struct Case {
+    const char* Rtf;
+    const char* Text;
+  } cases[] = {
+      {"{\\rtf1 a{\\upr{x}}b}", "axb"},
+      {"{\\rtf1 a{\\upr{x}{\\*\\ud{y}}}b}", "ayb"},
+      {"{\\rtf1 a{\\upr{\\*\\ud{y}}}b}", "ayb"},
+      {"{\\rtf1 a{\\upr{x{\\*\\fldinst z}}}b}", "axb"},
+  };
+  for (const auto& c : cases) {
+    TRecorder r;
+    r.Reader.DokxInsertChar = [&r](TWordOpener*, const AnsiString& s, TRTFIndex) { r.Log += s; };
+    ASSERT_EQ(r.Read(c.Rtf), rtfOk) << c.Rtf;
+    EXPECT_EQ(r.Log, c.Text) << c.Rtf;
+  }
 }
 
 TEST(RtfReader, BinaryDataGoesToThePictureUnchanged) {

@@ -331,16 +331,24 @@ TEST(RtfTables, OversizedTablesFailCleanly) {
   EXPECT_LE(t->ColCount(), kMaxTableCols);
 }
 
-// A table past the row limit ends the read with that reason, not a general failure.
-TEST(RtfTables, ATableOverTheRowLimitEndsTheReadWithItsReason) {
-  std::string rtf = "{\\rtf1 \\trowd\\cellx1000\\pard\\intbl ";
-  for (Integer i = 0; i <= kMaxTableRows; ++i) rtf += "x\\cell\\row ";
-  rtf += "}";
+// A table of more rows than a table holds keeps those that fit, with the text after it, and the
+// read says how many rows were left out; so does a read that met malformed pieces and groups
+// nested past the bound.
+TEST(RtfTables, RowsPastWhatATableHoldsAreLeftOutAndNamed) {
+  std::string rtf = "{\\rtf1 before\\par";
+  for (Integer r = 0; r < kMaxTableRows + 2; ++r) rtf += "\\trowd\\cellx900\\pard\\intbl " + std::to_string(r) + "\\cell\\row";
+  rtf += "\\pard after\\'zz" + std::string(size_t(kMaxRtfGroupDepth), '{') + std::string(size_t(kMaxRtfGroupDepth), '}') + "\\par}";
   TRtfDoc doc;
-  EXPECT_EQ(doc.Read(rtf), rtfTooManyRows);
-  EXPECT_NE(doc.Options.ErrorMessage.find(RtfResultMessage(rtfTooManyRows)), std::string::npos)
-      << doc.Options.ErrorMessage;
-  EXPECT_NE(RtfResultReason(rtfTooManyRows).find("more rows"), std::string::npos);
+  ASSERT_EQ(doc.Read(rtf), 0);
+  EXPECT_EQ(Dump(doc), "before\n<table " + std::to_string(kMaxTableRows) + "x1>\nafter");
+  EXPECT_EQ(doc.Options.RowsLeftOut, 2);
+  EXPECT_EQ(doc.Options.MalformedPieces, 1);
+  EXPECT_EQ(RtfReadNotice(doc.Options),
+            "1 处有错误的数据 (无效的字符转义或不能读的代码页) 没有读入; 1 个组嵌套超过 1000 层, 按第 1000 层的格式读入; "
+            "2 个表格行超过表格能容纳的行数, 没有导入");
+  TRtfDoc fine;
+  ASSERT_EQ(fine.Read("{\\rtf1 x\\par}"), 0);
+  EXPECT_EQ(RtfReadNotice(fine.Options), "");
 }
 
 // Each table's alignment ("L", "R", "C"), the tables in document order (a nested table after the
