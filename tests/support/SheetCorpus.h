@@ -91,8 +91,8 @@ inline std::string Expected(TCorpusReader reader, const std::string& label, size
   // TRUE and FALSE, which our writer then writes as texts.
   if (label.size() > 3 && label.substr(3) == "BOOLEAN" && (col == 1 || col == 2)) return col == 1 ? "TRUE" : "FALSE";
   // A fixed denominator takes the nearest numerator, a half upward as Excel shows it (0.125 is
-  // 1/4 and 13/100); LibreOffice takes the even one.
-  if (reader == TCorpusReader::Ours && col == 5 && label.size() > 3) {
+  // 1/4 and 13/100); LibreOffice takes the even one, but for the texts a contract took in.
+  if (reader != TCorpusReader::LibreOfficeAfterTrip && col == 5 && label.size() > 3) {
     if (label.substr(3) == "# ?/4") return " 1/4";
     if (label.substr(3) == "# ??/100") return " 13/100";
   }
