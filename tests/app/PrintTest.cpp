@@ -2009,6 +2009,43 @@ TEST_F(PrintTest, EveryKindOfTablePrintsTheRowsTheScreenShows) {
   }
 }
 
+// An index box's text prints within its box: centred when it fits, from the box's left edge when
+// it is wider (centred, it began left of the box and ran over the box before it).
+TEST_F(PrintTest, AnIndexBoxsTextPrintsWithinItsBox) {
+  PageHeaderText().clear();
+  AddText(Doc(), "No.");
+  for (const char* text : {"7", "20261216"}) {
+    auto* edit = new TEdit(editor);
+    edit->SetParent(editor);
+    edit->SetBounds(0, 0, 20, 21);
+    edit->SetText(text);
+    TKxVisiObjectElement* box = TKxVisiObjectElement::New(0, edit, Doc());
+    box->ItemOptions = kxioSameAsPrev;
+    Doc()->AppendItem("", box);
+  }
+  auto e = Paginate();
+  for (bool pdfLook : {false, true}) {
+    SCOPED_TRACE(pdfLook ? "pdf" : "print");
+    e->PdfLook = pdfLook;
+    TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
+    e->Target = &page;
+    e->PaintPage(0, true);
+    std::map<std::string, Integer> at;
+    for (const TRecordedCall& c : page.CallsNamed("TextOut")) {
+      Integer x = 0, y = 0;
+      char t[64] = {};
+      if (std::sscanf(c.Text.c_str(), "TextOut(%d,%d,\"%63[^\"]", &x, &y, t) == 3) at[t] = x;
+    }
+    ASSERT_EQ(at.count("No."), 1u);
+    ASSERT_EQ(at.count("7"), 1u);
+    ASSERT_EQ(at.count("20261216"), 1u);
+    // The boxes stand after "No.", the second 20 pixels after the first.
+    EXPECT_GT(at["7"], at["No."]);
+    EXPECT_GE(at["20261216"], at["7"] + 20 - 10);
+    e->Target = nullptr;
+  }
+}
+
 // The pages a confirmed print dialog asks for: the ranges as listed (cut to the document), of
 // those the odd or the even page numbers, last first when asked; all pages without a range.
 TEST_F(PrintTest, ThePagesThePrintDialogListsArePrinted) {

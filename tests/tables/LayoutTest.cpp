@@ -141,16 +141,17 @@ TEST(TableLayout, CellBoxesAndRowHeights) {
   t->GetCell(2, 1)->InnerHeight = 40;
   doc.Layout();
   const TInFormFormatDoing& st = *t->LayoutState;
-  // Row 0 is 12 pixels high whatever it holds; an empty row takes its line; InnerHeight wins.
+  // The number row is 12 pixels high whatever it holds; an empty row takes its line; InnerHeight
+  // wins.
   EXPECT_EQ(st.RowHeights, (std::vector<Integer>{12, 13, 40}));
   EXPECT_EQ(st.RowTops, (std::vector<Integer>{2, 18, 35}));
-  // Text counts 10 pixels at least: column 0 keeps that over its share of the spare.
-  EXPECT_EQ(st.ColWidths, (std::vector<Integer>{200, 190}));
-  EXPECT_EQ(st.ColLefts, (std::vector<Integer>{2, 206}));
+  // The number row's text asks no width: the columns share the room.
+  EXPECT_EQ(st.ColWidths, (std::vector<Integer>{195, 195}));
+  EXPECT_EQ(st.ColLefts, (std::vector<Integer>{2, 201}));
   TInFormCell* cell = t->GetCell(1, 1);
-  EXPECT_EQ(cell->Left, 206);
+  EXPECT_EQ(cell->Left, 201);
   EXPECT_EQ(cell->Top, 18);
-  EXPECT_EQ(cell->Width, 192);
+  EXPECT_EQ(cell->Width, 197);
   EXPECT_EQ(cell->Height, 15);
   EXPECT_EQ(t->GetBoxHeight(), 2 * (3 + 2) + 2 * 2 + 12 + 13 + 40);
   EXPECT_EQ(t->GetBreakPosition(1), 18);
@@ -239,7 +240,7 @@ class TCountingBox : public test::TLayoutBox {
 // A 3 x 4 table whose middle row merges two cells, each cell holding one counting box; the
 // boxes, row by row.
 std::vector<TCountingBox*> TableOfCountingBoxes(TTableDoc& doc, Integer* asked) {
-  TInForm* t = doc.AddTable(3, 4);
+  TInForm* t = doc.AddTable(3, 4, AnsiString(), false);
   EXPECT_TRUE(t->Rows->MergeCellBlock(1, 1, 1, 2, true, false));
   std::vector<TCountingBox*> boxes;
   for (Integer r = 0; r < t->RowCount(); ++r)

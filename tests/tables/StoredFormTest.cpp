@@ -39,7 +39,7 @@ std::string Int32(Integer n) { return std::string(reinterpret_cast<const char*>(
 
 TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
   TTableDoc doc;
-  TInForm* t = doc.AddTable(1, 1);
+  TInForm* t = doc.AddTable(1, 1, AnsiString(), false);
   EXPECT_EQ(t->SaveComponent(), OneByOne());
 
   const std::string bytes = SaveDoc(doc);

@@ -23,9 +23,11 @@ class TTableDoc : public TLayoutDoc {
   void SetNativeOptions(Integer v) override { Native = v; }
   Integer Native = 0xFF43;
 
-  // A new table of Rows x Cols appended as a paragraph of its own.
-  TInForm* AddTable(Integer rows, Integer cols, const AnsiString& name = AnsiString()) {
+  // A new table of Rows x Cols appended as a paragraph of its own; its row 0 is its number row, as
+  // in every table the program makes, unless NumberRow says otherwise.
+  TInForm* AddTable(Integer rows, Integer cols, const AnsiString& name = AnsiString(), bool numberRow = true) {
     TInForm* t = TInForm::CreateSized(rows, cols, this, name);
+    t->NumberRow = numberRow;
     t->ParaNo = 0;
     AddItem("", t);
     return t;
