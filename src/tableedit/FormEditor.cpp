@@ -637,7 +637,7 @@ void TFormEditor::CellAction(Integer kind) {
   }
   // Above (before) row 1 lie the column numbers, where no caret goes: the caret leaves the table.
   const bool found = t->FindNeighbourCell(row, col, false, col2, row2, direction);
-  const bool intoNumbers = found && TInForm::IsNumberRowIndex(row2);
+  const bool intoNumbers = found && t->HasNumberRow() && TInForm::IsNumberRowIndex(row2);
   if (found && !intoNumbers) {
     const bool atEnd = kind == 0 || kind == 1 || kind == 7;
     t->ActivateCellEditor(-1, row2, col2, (atEnd ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);

@@ -903,7 +903,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool ChildIsShownOnly(const TkxCustomValue* child) const override {
     Integer row = -1, col = -1;
     FindCellPosition(child, row, col);
-    return row >= 0 && IsNumberRowIndex(row);
+    return row >= 0 && HasNumberRow() && IsNumberRowIndex(row);
   }
   void ResetChildState() override;
   // Every cell's live document, row by row.

@@ -119,12 +119,13 @@ TEST_F(CellEditorTest, ArrowsLeaveTheCellAtItsEdgesAndTheTableAtItsEnds) {
 }
 
 TEST_F(CellEditorTest, ArrowsFromTheDocumentEnterTheTable) {
-  // From the end of the paragraph before the table: Right enters the first cell.
+  // From the end of the paragraph before the table: Right enters the first cell below the
+  // column numbers.
   V()->SetCaretAtItem(0, 7, false);
   editor->SetFocus();
   Key(VK_RIGHT);
   ASSERT_NE(Cell(), nullptr);
-  EXPECT_EQ(Cell()->Row, 0);
+  EXPECT_EQ(Cell()->Row, 1);
   EXPECT_EQ(Cell()->Col, 0);
   editor->FreeInplaceEditor();
   Pump();
