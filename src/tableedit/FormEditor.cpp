@@ -272,17 +272,28 @@ TFormEditor::~TFormEditor() {
   if (ClosedByTable)
     if (auto* inner = dynamic_cast<TFormEditor*>(GetInplaceEditor())) inner->ClosedByTable = true;
   FreeInplaceEditor();
-  if (HostEditor && Cell) HostEditor->ReleaseInplaceItem(Cell);
-  EndCellEditing();
-  if (!ClosedByTable && HostEditor && !HostEditor->HasState(csDestroying) &&
-      HostEditor->GetVisible() && HostEditor->CanFocus() && Focused())
-    FocusHostEditor(HostEditor);
+  // What the closing tells the host (the cell's content, the keyboard back) calls into the host's
+  // document: a fault there must not leave the destructor, which would end the program.
+  try {
+    if (HostEditor && Cell) HostEditor->ReleaseInplaceItem(Cell);
+  } catch (...) {
+  }
+  try {
+    EndCellEditing();
+  } catch (...) {
+  }
+  try {
+    if (!ClosedByTable && HostEditor && !HostEditor->HasState(csDestroying) &&
+        HostEditor->GetVisible() && HostEditor->CanFocus() && Focused())
+      FocusHostEditor(HostEditor);
+  } catch (...) {
+  }
 }
 
 // Row 0 holds the column numbers: the screen's, no text of the contract, so nothing changes it
 // (the keys are locked there; Replace All and the other commands that reach its editor ask here).
 bool TFormEditor::CanChange(bool) {
-  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly()) || Row == 0 ||
+  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly()) || TInForm::IsNumberRowIndex(Row) ||
       TCusPageWeaver::GetReadOnly()) {
     GetDocValue()->Beep();
     return false;
@@ -624,7 +635,10 @@ void TFormEditor::CellAction(Integer kind) {
     host->Beep();
     return;
   }
-  if (t->FindNeighbourCell(row, col, false, col2, row2, direction)) {
+  // Above (before) row 1 lie the column numbers, where no caret goes: the caret leaves the table.
+  const bool found = t->FindNeighbourCell(row, col, false, col2, row2, direction);
+  const bool intoNumbers = found && t->HasNumberRow() && TInForm::IsNumberRowIndex(row2);
+  if (found && !intoNumbers) {
     const bool atEnd = kind == 0 || kind == 1 || kind == 7;
     t->ActivateCellEditor(-1, row2, col2, (atEnd ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
     return;
@@ -632,7 +646,7 @@ void TFormEditor::CellAction(Integer kind) {
   // No neighbour: the caret leaves the table before or after it.
   Integer cc = 0, cr = 0;
   TInFormCell* cell = t->Rows->GetCoveringCell(row, col, cc, cr);
-  const bool before = (kind == 0 && col == 0) || (kind == 1 && row == 0);
+  const bool before = (kind == 0 && col == 0) || (kind == 1 && row == 0) || intoNumbers;
   const bool after = cell && ((kind == 2 && cc + cell->ColSpan >= t->ColCount()) ||
                               (kind == 3 && cr + cell->RowSpan >= t->RowCount()));
   if (!before && !after) return;
@@ -914,7 +928,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
     throw;
   }
   if (top) top->State &= ~Cardinal(kxdsFocusToCell);
-  CellEditorLocked() = cell->GetReadOnly() || row == 0 || cell->CellType == ctCheckBox;
+  CellEditorLocked() = cell->GetReadOnly() || TInForm::IsNumberRowIndex(row) || cell->CellType == ctCheckBox;
   return true;
 }
 

@@ -664,6 +664,9 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool HasEditorDocument() const;
   bool FindNeighbourCell(Integer row, Integer col, bool silent, Integer& col2, Integer& row2,
                          Integer direction);
+  // Row 0 holds the column numbers, the screen's and no text of the contract: no caret goes
+  // there and nothing changes it. The one rule every command that reaches a cell asks.
+  static bool IsNumberRowIndex(Integer row) { return row == 0; }
   // The cell at (Row, Col) takes typing: it exists, is not read-only and lies below the number
   // row (row 0).
   bool CellTakesTyping(Integer row, Integer col) const;
@@ -897,6 +900,11 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // Nested documents.
   TkxCustomValue* GetNextChild(TKxSaveChildValue*& state, Integer kind) override;
   TkxCustomValue* GetChildByState(TKxSaveChildValue* state) override;
+  bool ChildIsShownOnly(const TkxCustomValue* child) const override {
+    Integer row = -1, col = -1;
+    FindCellPosition(child, row, col);
+    return row >= 0 && HasNumberRow() && IsNumberRowIndex(row);
+  }
   void ResetChildState() override;
   // Every cell's live document, row by row.
   void CollectSubValues(std::vector<TkxCustomValue*>& list) override;

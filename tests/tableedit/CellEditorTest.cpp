@@ -144,12 +144,13 @@ TEST_F(CellEditorTest, ShiftWithAnArrowAtTheCellsEdgeKeepsTheSelectionInTheCell)
 }
 
 TEST_F(CellEditorTest, ArrowsFromTheDocumentEnterTheTable) {
-  // From the end of the paragraph before the table: Right enters the first cell.
+  // From the end of the paragraph before the table: Right enters the first cell below the
+  // column numbers.
   V()->SetCaretAtItem(0, 7, false);
   editor->SetFocus();
   Key(VK_RIGHT);
   ASSERT_NE(Cell(), nullptr);
-  EXPECT_EQ(Cell()->Row, 0);
+  EXPECT_EQ(Cell()->Row, 1);
   EXPECT_EQ(Cell()->Col, 0);
   editor->FreeInplaceEditor();
   Pump();
@@ -375,6 +376,26 @@ TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
   ASSERT_NE(Cell(), nullptr);
   EXPECT_EQ(Cell()->Col, 1);
   EXPECT_FALSE(CellEditorLocked());
+}
+
+// The row of column numbers is the screen's: the arrows that go into a table from before it
+// reach row 1, and those that go up or left out of row 1 leave the table, never putting the caret
+// (whose selection a copy would take) in a number.
+TEST_F(CellEditorTest, ArrowsIntoATablePassItsNumberRow) {
+  auto at = [&] { return Cell() ? std::to_string(Cell()->Row) + "," + std::to_string(Cell()->Col) : "none"; };
+  for (const Word key : {Word(VK_RIGHT), Word(VK_DOWN)}) {
+    SCOPED_TRACE(key == VK_RIGHT ? "Right" : "Down");
+    V()->SetCaretAtItem(0, V()->GetItemEndOffset(0), true);
+    Key(key);
+    EXPECT_EQ(at().substr(0, 2), "1,");
+  }
+  Click(CellCentre(1, 0));
+  Key(VK_HOME);
+  Key(VK_LEFT);
+  EXPECT_EQ(at(), "none");
+  Click(CellCentre(1, 1));
+  Key(VK_UP);
+  EXPECT_EQ(at(), "none");
 }
 
 // A cell that takes no typing refuses what would change it with a beep each (one for a key and

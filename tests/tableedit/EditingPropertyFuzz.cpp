@@ -23,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "editor/EditingFixture.h"
@@ -87,6 +88,9 @@ struct TPropFlat {
   std::vector<size_t> ItemStart;
   std::vector<std::vector<size_t>> ItemCharStarts;  // per item of the top document: per byte/unit
   std::string Broken;
+  // The flat ranges of the selected cells' texts, and of each table of the top document whole.
+  std::vector<std::pair<size_t, size_t>> SelectedCells;
+  std::vector<std::pair<size_t, size_t>> Tables;
 
   void Add(char32_t c, bool start) {
     Text.push_back(c);
@@ -163,6 +167,7 @@ void PropFlatten(const TkxCustomValue& v, TPropFlat& f, const TkxCustomValue* fo
         f.Add(c, !mark);
       }
     } else if (auto* t = dynamic_cast<const TInForm*>(it)) {
+      const size_t tableFrom = f.Text.size();
       f.Add(kPropTable, true);
       for (Integer r = 0; r < t->RowCount(); ++r)
         for (Integer c = 0; c < t->ColCount(); ++c)
@@ -175,8 +180,11 @@ void PropFlatten(const TkxCustomValue& v, TPropFlat& f, const TkxCustomValue* fo
             // or pasted is numbered again.
             if (r == 0 && t->HasNumberRow())
               for (size_t k = from; k < f.Text.size(); ++k) f.Text[k] = kPropOther;
+            if (const_cast<TInForm*>(t)->IsCellSelected(r, c))
+              f.SelectedCells.push_back({from, f.Text.size()});
             f.Add(kPropCellClose, true);
           }
+      f.Tables.push_back({tableFrom, f.Text.size()});
     } else {
       switch (it->StyleNo) {
         case kxsPicture: f.Add(kPropPicture, true); break;
@@ -226,6 +234,14 @@ const char* const kPropStepNames[kpKindCount] = {
     "Ctrl+Right", "word selection", "type GBK", "type beyond GBK", "Enter", "Shift+Enter", "cut",
     "copy", "paste", "drag move", "replace all", "undo", "redo", "caret place", "select",
     "Home", "End", "Up", "Down", "into a cell"};
+
+// The same as they are written in a pinned sequence.
+const char* const kPropStepCodes[kpKindCount] = {
+    "kpDelete", "kpBackspace", "kpCtrlDelete", "kpCtrlBackspace", "kpShiftLeft", "kpShiftRight",
+    "kpShiftUp", "kpShiftDown", "kpShiftHome", "kpShiftEnd", "kpLeft", "kpRight", "kpCtrlLeft",
+    "kpCtrlRight", "kpWord", "kpTypeGbk", "kpTypeOther", "kpEnter", "kpShiftEnter", "kpCut",
+    "kpCopy", "kpPaste", "kpDrag", "kpReplace", "kpUndo", "kpRedo", "kpPlace", "kpSelect",
+    "kpHome", "kpEnd", "kpUp", "kpDown", "kpCell"};
 
 // The letters typed: GBK ones as key bytes, the others through the input method.
 const char* const kPropGbkTyped[] = {"的", "原", "a", "1", " ", "，", "合"};
@@ -343,6 +359,10 @@ class TEditingProperty : public EditingTest {
     // command acts on the cells too, which the flat selection does not show.
     bool CellsToo = false;
     bool CellsSelected = false;  // some table has selected cells (a drag takes them along)
+    long ActiveTable = -1;       // the flat place of the active table's start, -1: none
+    // The keys reach text that takes typing: not a locked cell (the column numbers) nor a
+    // read-only editor.
+    bool Editable = false;
   };
 
   // The posted messages of a step, and those they post (a cell's undo runs so, after the editor
@@ -371,6 +391,12 @@ class TEditingProperty : public EditingTest {
     o.CellsSelected = editor->SelectedCellCount() > 0;
     o.CellsToo = Inner() == editor && (o.CellsSelected || V()->ActiveItem);
     PropFlatten(*V(), o.Flat, v, "");
+    for (Integer i = 0; Inner() == editor && i < V()->ItemCount(); ++i)
+      if (V()->ActiveItem && V()->GetItem(i) == V()->ActiveItem)
+        o.ActiveTable = long(o.Flat.ItemStart[size_t(i)]);
+    auto* cellEditor = dynamic_cast<TFormEditor*>(Inner());
+    o.Editable = !Inner()->GetReadOnly() &&
+                 !(cellEditor && (cellEditor->Row == 0 || (cellEditor->Cell && cellEditor->Cell->GetReadOnly())));
     o.Caret = FlatPlace(o.Flat, v->GetCurItemNo(), v->GetCurItemOffset());
     if (v->SelectionExists(false, false)) {
       Integer si = 0, so = 0, ei = 0, eo = 0;
@@ -538,7 +564,8 @@ class TEditingProperty : public EditingTest {
   }
 
   // Whether the step changed the text as the model of characters says; an empty answer when so.
-  std::string CheckStep(const TPropStep& s, const TObserved& b, const TObserved& a) {
+  // BEEPED: the step was refused aloud (a refusal may leave the text as it was).
+  std::string CheckStep(const TPropStep& s, const TObserved& b, const TObserved& a, bool beeped) {
     const std::u32string& f0 = b.Flat.Text;
     const std::u32string& f1 = a.Flat.Text;
     const std::u32string l0 = PropLetters(f0), l1 = PropLetters(f1);
@@ -566,10 +593,40 @@ class TEditingProperty : public EditingTest {
       while (from > 0 && !b.Flat.Starts[from]) --from;
     };
     const bool unchanged = f1 == f0;
-    if (b.CellsToo && s.Kind != kpUndo && s.Kind != kpRedo) {
-      // Only that no letter is broken (checked for every step) and that moves change nothing.
-      clipKnown_ = clipKnown_ && s.Kind != kpCut && s.Kind != kpCopy && s.Kind != kpDrag;
-      return "";
+    if (b.CellsToo && s.Kind != kpUndo && s.Kind != kpRedo && s.Kind != kpReplace)
+      return CheckCellsStep(s, b, l1, unchanged);
+    // A step that must change the text where the caret stands and did not, without a word of
+    // refusal: typing, a paste of known letters, Delete before a character, Enter.
+    // (A selection of no character, between two items, is taken away first and may be all.)
+    if (unchanged && !beeped && b.Editable && !(b.SelStart >= 0 && b.SelEnd == b.SelStart)) {
+      const bool caret = b.Caret >= 0 || sel;
+      // What replaces a selection may be what it holds.
+      auto differs = [&](const std::u32string& inserted) {
+        if (!sel) return true;
+        const std::u32string part = f0.substr(size_t(b.SelStart), size_t(b.SelEnd - b.SelStart));
+        return PropLetters(part) == part && part != inserted;
+      };
+      const size_t at = size_t(std::max(b.Caret, 0L));
+      bool must = false;
+      switch (s.Kind) {
+        case kpTypeGbk:
+        case kpTypeOther: must = caret && differs(PropCodePoints(Utf8ToWide(typed_))); break;
+        case kpEnter:
+        case kpShiftEnter:
+          // A selected paragraph start is replaced by one.
+          must = sel ? lettersWithout(U"") != l0 : b.Caret >= 0;
+          break;
+        case kpPaste: must = caret && clipKnown_ && !clip_.empty() && differs(clip_); break;
+        case kpDelete:
+          // Not the end of a cell, nor the paragraph end after a table or before one (a table
+          // joins no paragraph: the caret moves on).
+          must = sel ? lettersWithout(U"") != l0 : (b.Caret >= 0 && at < f0.size() && f0[at] != kPropCellClose &&
+                         !(f0[at] == kPropPara && ((at > 0 && f0[at - 1] == kPropCellClose) ||
+                                                   (at + 1 < f0.size() && f0[at + 1] == kPropTable))));
+          break;
+        default: break;
+      }
+      if (must) return "the step left the text as it was: \"" + PropUtf8(f0) + "\"";
     }
     // Typing, Enter and paste over a selection delete it as an undo step of its own first.
     if (sel && (s.Kind == kpTypeGbk || s.Kind == kpTypeOther || s.Kind == kpEnter ||
@@ -630,7 +687,11 @@ class TEditingProperty : public EditingTest {
         return expectLetters(sel ? lettersWithout(U"") : l0);
       case kpCut:
       case kpCopy: {
-        if (!sel) return s.Kind == kpCopy && !unchanged ? "copy changed the text" : "";
+        if (!sel) {
+          // A selection of no character (between two items) may be copied: nothing known.
+          if (b.SelStart >= 0) clipKnown_ = false;
+          return s.Kind == kpCopy && !unchanged ? "copy changed the text" : "";
+        }
         const std::u32string part = f0.substr(size_t(b.SelStart), size_t(b.SelEnd - b.SelStart));
         clipKnown_ = part.find(kPropTable) == std::u32string::npos;
         clip_ = PropLetters(part);
@@ -691,8 +752,71 @@ class TEditingProperty : public EditingTest {
     }
   }
 
-  // Runs a sequence on the document of a seed: the first fault found, or an empty answer.
+  // A step while table cells are selected or a table is active: what lies before and after the
+  // cells and the selection keeps its letters, a deletion only takes letters, and a step that
+  // edits nothing changes nothing.
+  std::string CheckCellsStep(const TPropStep& s, const TObserved& b, const std::u32string& l1,
+                             bool unchanged) {
+    const std::u32string& f0 = b.Flat.Text;
+    bool edits = false;
+    switch (s.Kind) {
+      case kpDelete: case kpBackspace: case kpCtrlDelete: case kpCtrlBackspace: case kpTypeGbk:
+      case kpTypeOther: case kpEnter: case kpShiftEnter: case kpCut: case kpPaste: case kpDrag:
+        edits = true;
+        break;
+      default: break;
+    }
+    // What a cut, copy or drag puts on the clipboard is left to the tables' own tests.
+    clipKnown_ = clipKnown_ && s.Kind != kpCut && s.Kind != kpCopy && s.Kind != kpDrag;
+    if (!edits) return unchanged ? "" : "a step that edits nothing changed the text beside the cells";
+    if (s.Kind == kpDrag) return "";
+    size_t lo = f0.size(), hi = 0;
+    auto cover = [&](size_t from, size_t to) {
+      lo = std::min(lo, from);
+      hi = std::max(hi, to);
+    };
+    for (const auto& [from, to] : b.Flat.SelectedCells) cover(from, to);
+    if (b.SelStart >= 0 && b.SelEnd > b.SelStart) cover(size_t(b.SelStart), size_t(b.SelEnd));
+    for (const auto& [from, to] : b.Flat.Tables)
+      if (long(from) == b.ActiveTable) cover(from, to);
+    if (b.Caret >= 0) cover(size_t(b.Caret), size_t(b.Caret));
+    if (lo > hi) return "";  // nothing to hold the step to
+    const std::u32string head = PropLetters(f0.substr(0, lo)), tail = PropLetters(f0.substr(hi));
+    const std::u32string middle = PropLetters(f0.substr(lo, hi - lo));
+    if (l1.size() < head.size() + tail.size() || l1.compare(0, head.size(), head) != 0 ||
+        l1.compare(l1.size() - tail.size(), tail.size(), tail) != 0)
+      return "letters beside the selected cells changed: \"" + PropUtf8(l1) + "\" of \"" +
+             PropUtf8(PropLetters(f0)) + "\"";
+    if (s.Kind == kpDelete || s.Kind == kpBackspace || s.Kind == kpCtrlDelete ||
+        s.Kind == kpCtrlBackspace || s.Kind == kpCut) {
+      // What is left of the cells is some of their letters, in their order.
+      const std::u32string rest = l1.substr(head.size(), l1.size() - head.size() - tail.size());
+      size_t k = 0;
+      for (char32_t c : middle)
+        if (k < rest.size() && rest[k] == c) ++k;
+      if (k != rest.size())
+        return "deleting in the selected cells made \"" + PropUtf8(rest) + "\" of \"" +
+               PropUtf8(middle) + "\"";
+    }
+    return "";
+  }
+
+  // Runs a sequence on the document of a seed: the first fault found, or an empty answer. An
+  // exception is a fault of the sequence; the editor it leaves is not used again (Spoiled).
   std::string Run(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+    try {
+      return RunSteps(docSeed, steps);
+    } catch (const std::exception& e) {
+      spoiled_ = true;
+      return std::string("an exception: ") + e.what() + " (" + typeid(e).name() + ")";
+    } catch (...) {
+      spoiled_ = true;
+      return "an exception of no known type";
+    }
+  }
+  bool Spoiled() const { return spoiled_; }
+
+  std::string RunSteps(uint64_t docSeed, const std::vector<TPropStep>& steps) {
     BuildDocument(docSeed);
     clipKnown_ = false;
     clip_.clear();
@@ -703,6 +827,7 @@ class TEditingProperty : public EditingTest {
     seen_.insert(before.Flat.Text);
     seenLetters_ = {PropLetters(before.Flat.Text)};
     for (size_t k = 0; k < steps.size(); ++k) {
+      const size_t beepsBefore = beeps->size();
       Apply(steps[k], k);
       Pump();
       TObserved after = Observe();
@@ -714,7 +839,7 @@ class TEditingProperty : public EditingTest {
       if (!after.Flat.Broken.empty()) fault = after.Flat.Broken;
       else if (after.Caret == -2) fault = "the caret stands inside a character";
       else if (after.SelStart == -2 || after.SelEnd == -2) fault = "the selection ends inside a character";
-      else fault = CheckStep(steps[k], before, after);
+      else fault = CheckStep(steps[k], before, after, beeps->size() != beepsBefore);
       if (!fault.empty())
         return "step " + std::to_string(k) + " (" + kPropStepNames[steps[k].Kind] + "): " + fault;
       seen_.insert(after.Flat.Text);
@@ -741,30 +866,17 @@ class TEditingProperty : public EditingTest {
     return "";
   }
 
-  // The sequence shrunk: steps left out one at a time while it still fails.
-  std::vector<TPropStep> Shrink(uint64_t docSeed, std::vector<TPropStep> steps) {
-    for (bool progress = true; progress;) {
-      progress = false;
-      for (size_t k = 0; k < steps.size(); ++k) {
-        std::vector<TPropStep> fewer = steps;
-        fewer.erase(fewer.begin() + long(k));
-        if (!Run(docSeed, fewer).empty()) {
-          steps = std::move(fewer);
-          progress = true;
-          --k;
-        }
-      }
-    }
-    return steps;
-  }
-
-  std::string Describe(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+  static std::string Describe(uint64_t docSeed, const std::vector<TPropStep>& steps) {
     std::ostringstream out;
     Integer tableAt = -1;
     out << "document (seed " << docSeed << "): " << DocumentOf(docSeed, tableAt);
     if (tableAt >= 0) out << " with a table before item " << tableAt;
     out << "\nsteps:";
     for (const TPropStep& s : steps) out << " " << kPropStepNames[s.Kind] << "(" << int(s.Arg) << ")";
+    out << "\npinned: {" << docSeed << ", {";
+    for (size_t k = 0; k < steps.size(); ++k)
+      out << (k ? ", " : "") << "{" << kPropStepCodes[steps[k].Kind] << ", " << int(steps[k].Arg) << "}";
+    out << "}}";
     return out.str();
   }
 
@@ -785,6 +897,7 @@ class TEditingProperty : public EditingTest {
   std::string typed_, findText_, replaceText_;
   std::u32string clip_;
   bool clipKnown_ = false;
+  bool spoiled_ = false;
   std::set<std::u32string> seen_;
   std::set<std::u32string> seenLetters_;  // also of the states between two undo steps of a step
 };
@@ -804,6 +917,30 @@ void EndPropertyRun() {
   propertyRun->TearDown();
   delete propertyRun;
   propertyRun = nullptr;
+}
+
+// One sequence on its own: an editor that an exception left behind is not used for the next one.
+std::string RunSequence(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+  const std::string fault = PropertyRun().Run(docSeed, steps);
+  if (PropertyRun().Spoiled()) EndPropertyRun();
+  return fault;
+}
+
+// The sequence shrunk: steps left out one at a time while it still fails.
+std::vector<TPropStep> ShrinkSequence(uint64_t docSeed, std::vector<TPropStep> steps) {
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (size_t k = 0; k < steps.size(); ++k) {
+      std::vector<TPropStep> fewer = steps;
+      fewer.erase(fewer.begin() + long(k));
+      if (!RunSequence(docSeed, fewer).empty()) {
+        steps = std::move(fewer);
+        progress = true;
+        --k;
+      }
+    }
+  }
+  return steps;
 }
 
 // The steps of a fuzz input: two bytes each after the document's four.
@@ -836,44 +973,93 @@ std::string PropInputOf(uint64_t docSeed, const std::vector<TPropStep>& steps) {
 extern "C" int EditingPropertyFuzzOneInput(const uint8_t* data, size_t size) {
   using namespace kx::test;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  TEditingProperty& run = PropertyRun();
   const uint64_t seed = PropDocSeedOfInput(bytes);
   const std::vector<TPropStep> steps = PropStepsOfInput(bytes);
-  const std::string fault = run.Run(seed, steps);
+  const std::string fault = RunSequence(seed, steps);
   if (fault.empty()) return 0;
-  const std::vector<TPropStep> shrunk = run.Shrink(seed, steps);
-  throw std::logic_error(run.Run(seed, shrunk) + "\n" + run.Describe(seed, shrunk));
+  const std::vector<TPropStep> shrunk = ShrinkSequence(seed, steps);
+  throw std::logic_error(RunSequence(seed, shrunk) + "\n" + TEditingProperty::Describe(seed, shrunk));
 }
 
 namespace kx::test {
 namespace {
 
 // A fixed set of random sequences; each fault is reported shrunk, with its document and steps.
+// A failing sequence (an exception included) fails its seed and the search goes on.
 TEST(EditingProperty, RandomEditsKeepEveryCharacterWhole) {
-  TEditingProperty& run = PropertyRun();
-  // KX_EDITING_SEQUENCES=n runs n sequences instead (a longer search).
+  // KX_EDITING_SEQUENCES=n runs n sequences instead (a longer search), from KX_EDITING_FROM
+  // (default 1): parallel runs take ranges of their own.
   const char* many = std::getenv("KX_EDITING_SEQUENCES");
+  const char* from = std::getenv("KX_EDITING_FROM");
   const uint64_t sequences = many ? std::strtoull(many, nullptr, 10) : 200;
   constexpr size_t kSteps = 40;
-  size_t failures = 0;
   // KX_EDITING_SEED=n runs that sequence alone (with KX_EDITING_TRACE, step by step).
   const char* only = std::getenv("KX_EDITING_SEED");
-  const uint64_t first = only ? std::strtoull(only, nullptr, 10) : 1;
-  const uint64_t last = only ? first : sequences;
+  const uint64_t first = only ? std::strtoull(only, nullptr, 10) : from ? std::strtoull(from, nullptr, 10) : 1;
+  const uint64_t last = only ? first : first + sequences - 1;
   // The sequences of faults a longer search found (a list paragraph pasted inside a paragraph,
   // a moved Chinese character selected afterwards), then the fixed set.
   std::vector<uint64_t> seeds = {384, 423, 1010, 1461};
-  if (only) seeds.clear();
+  if (only || from) seeds.clear();
   for (uint64_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
+  size_t failures = 0;
   for (const uint64_t seed : seeds) {
-    if (failures >= 3) break;
     const std::vector<TPropStep> steps = TEditingProperty::RandomSteps(seed, kSteps);
-    const std::string fault = run.Run(seed, steps);
+    // KX_EDITING_TRACE with a seed also prints its steps as a pinned sequence is written.
+    if (only && std::getenv("KX_EDITING_TRACE"))
+      std::fprintf(stderr, "%s\n", TEditingProperty::Describe(seed, steps).c_str());
+    const std::string fault = RunSequence(seed, steps);
     if (fault.empty()) continue;
-    ++failures;
-    const std::vector<TPropStep> shrunk = run.Shrink(seed, steps);
-    ADD_FAILURE() << run.Run(seed, shrunk) << "\n" << run.Describe(seed, shrunk)
-                  << "\nfound first as: " << fault;
+    // The first faults are shrunk (which runs the sequence many times), the rest named.
+    if (++failures > 10) {
+      ADD_FAILURE() << "seed " << seed << ": " << fault;
+      continue;
+    }
+    const std::vector<TPropStep> shrunk = ShrinkSequence(seed, steps);
+    ADD_FAILURE() << "seed " << seed << ": " << RunSequence(seed, shrunk) << "\n"
+                  << TEditingProperty::Describe(seed, shrunk) << "\nfound first as: " << fault;
+  }
+  if (many || from)
+    std::fprintf(stderr, "editing property: %zu sequences from %llu, %zu failing\n", seeds.size(),
+                 static_cast<unsigned long long>(first), failures);
+  EndPropertyRun();
+}
+
+// The sequences of faults that longer searches found, kept as the steps they were found with
+// (a change of the generator moves seeds): each runs on its own document and must pass.
+TEST(EditingProperty, SequencesOfEarlierFaults) {
+  const struct {
+    uint64_t Seed;
+    std::vector<TPropStep> Steps;
+  } pinned[] = {
+      // seed 240: replace all in the row of column numbers
+      {240, {{kpReplace, 149}, {kpCopy, 58}, {kpDrag, 177}, {kpPaste, 26}}},
+      // seed 3022: a copy that starts right after a table
+      {3022, {{kpSelect, 253}, {kpHome, 197}, {kpShiftUp, 195}, {kpShiftUp, 242}, {kpShiftRight, 123}, {kpCopy, 196}, {kpPaste, 109}, {kpDown, 172}, {kpCtrlBackspace, 57}, {kpPaste, 226}, {kpCtrlBackspace, 138}, {kpShiftLeft, 116}, {kpSelect, 44}, {kpShiftUp, 67}, {kpWord, 155}, {kpCtrlRight, 208}, {kpPaste, 161}, {kpDrag, 254}, {kpDelete, 90}, {kpRedo, 54}, {kpCell, 101}, {kpCut, 3}, {kpDown, 70}, {kpCtrlBackspace, 12}, {kpRight, 50}, {kpShiftUp, 1}, {kpCtrlDelete, 194}, {kpCtrlBackspace, 32}, {kpDrag, 2}, {kpTypeGbk, 196}, {kpShiftHome, 33}, {kpTypeOther, 76}, {kpCtrlLeft, 87}, {kpTypeGbk, 121}, {kpShiftUp, 248}, {kpSelect, 1}, {kpShiftUp, 25}, {kpBackspace, 21}, {kpShiftDown, 160}, {kpUndo, 126}}},
+      // seed 4293: Enter after a list marker that begins a soft line
+      {4293, {{kpTypeOther, 244}, {kpCut, 137}, {kpCell, 7}, {kpWord, 210}, {kpWord, 148}, {kpCtrlBackspace, 57}, {kpCtrlBackspace, 127}, {kpSelect, 30}, {kpDown, 142}, {kpDown, 126}, {kpEnter, 50}, {kpUp, 174}, {kpDown, 40}, {kpLeft, 60}, {kpSelect, 176}, {kpCtrlRight, 99}, {kpCopy, 43}, {kpBackspace, 233}, {kpSelect, 100}, {kpShiftUp, 172}, {kpShiftHome, 43}, {kpCtrlBackspace, 72}, {kpCell, 127}, {kpShiftEnd, 11}, {kpShiftDown, 158}, {kpTypeOther, 47}, {kpLeft, 159}, {kpCtrlLeft, 32}, {kpTypeGbk, 77}, {kpCtrlBackspace, 230}, {kpWord, 196}, {kpSelect, 88}, {kpCtrlRight, 174}, {kpSelect, 214}, {kpUndo, 135}, {kpCopy, 196}, {kpRight, 167}, {kpCtrlDelete, 38}, {kpCtrlBackspace, 98}, {kpPlace, 211}}},
+      // seed 5352: a copy that starts right after a table
+      {5352, {{kpShiftUp, 198}, {kpCtrlBackspace, 171}, {kpUp, 128}, {kpShiftRight, 188}, {kpCtrlRight, 75}, {kpShiftLeft, 183}, {kpCut, 164}, {kpReplace, 32}, {kpReplace, 72}, {kpPaste, 67}, {kpRight, 7}, {kpEnter, 89}, {kpPaste, 239}, {kpRedo, 136}, {kpWord, 138}, {kpRight, 24}, {kpCtrlDelete, 116}, {kpTypeGbk, 213}, {kpCtrlLeft, 223}, {kpCut, 21}, {kpEnter, 232}, {kpCopy, 33}, {kpShiftEnd, 27}, {kpTypeGbk, 63}, {kpCtrlLeft, 227}, {kpCtrlBackspace, 25}, {kpTypeGbk, 41}, {kpShiftHome, 132}, {kpPaste, 250}, {kpTypeOther, 52}, {kpTypeGbk, 218}, {kpDelete, 44}, {kpShiftLeft, 103}, {kpDelete, 98}, {kpShiftHome, 231}, {kpRight, 118}, {kpTypeGbk, 57}, {kpCtrlDelete, 62}, {kpCtrlRight, 139}, {kpSelect, 140}}},
+      // seed 9079: Delete after a list marker that begins a soft line
+      {9079, {{kpTypeGbk, 156}, {kpShiftLeft, 31}, {kpEnter, 157}, {kpTypeOther, 251}, {kpTypeGbk, 119}, {kpUp, 61}, {kpCopy, 128}, {kpLeft, 148}, {kpShiftEnter, 32}, {kpRight, 103}, {kpCtrlBackspace, 87}, {kpBackspace, 63}, {kpCell, 200}, {kpEnd, 239}, {kpCell, 120}, {kpShiftUp, 192}, {kpShiftRight, 90}, {kpRedo, 42}, {kpCut, 54}, {kpHome, 199}, {kpShiftUp, 85}, {kpCtrlRight, 56}, {kpPlace, 130}, {kpCtrlBackspace, 33}, {kpPlace, 249}, {kpEnter, 6}, {kpCtrlLeft, 154}, {kpTypeGbk, 170}, {kpEnter, 225}, {kpDelete, 254}, {kpPlace, 29}, {kpDelete, 146}, {kpPaste, 228}, {kpHome, 79}, {kpLeft, 250}, {kpShiftLeft, 36}, {kpDrag, 225}, {kpWord, 86}, {kpCtrlRight, 151}, {kpUndo, 244}}},
+      // seed 11541: a drag move that lands after its source
+      {11541, {{kpRedo, 240}, {kpShiftDown, 160}, {kpShiftHome, 33}, {kpSelect, 254}, {kpRight, 250}, {kpEnd, 181}, {kpWord, 90}, {kpCopy, 116}, {kpShiftUp, 152}, {kpCtrlLeft, 199}, {kpShiftRight, 84}, {kpBackspace, 59}, {kpPaste, 53}, {kpSelect, 9}, {kpShiftEnter, 140}, {kpCell, 130}, {kpLeft, 106}, {kpWord, 248}, {kpCtrlBackspace, 202}, {kpTypeGbk, 20}, {kpEnd, 148}, {kpRight, 81}, {kpPlace, 142}, {kpShiftDown, 237}, {kpCopy, 36}, {kpShiftRight, 202}, {kpCut, 160}, {kpCut, 223}, {kpCopy, 129}, {kpUp, 29}, {kpShiftUp, 208}, {kpCell, 101}, {kpUp, 242}, {kpCell, 14}, {kpTypeOther, 48}, {kpShiftEnd, 47}, {kpDrag, 117}}},
+      // seed 11542: the undo of the same editor after that drag
+      {11542, {{kpCopy, 12}, {kpEnd, 166}, {kpRedo, 176}, {kpDown, 57}, {kpCtrlRight, 19}, {kpShiftLeft, 92}, {kpCtrlBackspace, 17}, {kpRight, 187}, {kpCopy, 210}, {kpTypeGbk, 235}, {kpDelete, 60}, {kpDelete, 69}, {kpTypeGbk, 209}, {kpCell, 10}, {kpUndo, 227}, {kpCtrlBackspace, 242}, {kpEnter, 184}, {kpUndo, 254}, {kpEnter, 89}, {kpShiftEnter, 163}, {kpBackspace, 50}, {kpPaste, 246}, {kpShiftUp, 3}, {kpShiftEnd, 162}, {kpReplace, 140}, {kpEnd, 138}, {kpShiftRight, 112}, {kpShiftLeft, 172}, {kpHome, 119}, {kpPaste, 232}, {kpTypeGbk, 221}, {kpCell, 116}, {kpDrag, 153}, {kpShiftRight, 146}, {kpSelect, 244}, {kpPlace, 90}, {kpShiftLeft, 72}, {kpPlace, 57}, {kpCtrlRight, 128}, {kpDrag, 102}}},
+      // seed 14951: redo after an undo and new typing in a cell
+      {14951, {{kpReplace, 67}, {kpReplace, 201}, {kpBackspace, 60}, {kpUndo, 129}, {kpReplace, 52}, {kpTypeOther, 196}, {kpRedo, 147}}},
+      // seed 18780: Delete after a list marker that begins a soft line
+      {18780, {{kpShiftEnd, 35}, {kpCell, 151}, {kpRight, 114}, {kpCut, 11}, {kpRedo, 185}, {kpUndo, 51}, {kpEnter, 57}, {kpCtrlDelete, 95}, {kpEnd, 91}, {kpRedo, 30}, {kpCell, 97}, {kpDrag, 192}, {kpBackspace, 57}, {kpShiftLeft, 249}, {kpDelete, 169}, {kpCell, 51}, {kpCtrlBackspace, 94}, {kpRight, 81}, {kpShiftDown, 226}, {kpCopy, 68}, {kpEnter, 214}, {kpDown, 240}, {kpUp, 28}, {kpRight, 70}, {kpCtrlDelete, 31}, {kpLeft, 180}, {kpShiftEnd, 117}, {kpReplace, 251}, {kpShiftRight, 133}, {kpCtrlLeft, 242}, {kpReplace, 169}, {kpRedo, 176}, {kpShiftEnter, 23}, {kpShiftRight, 90}, {kpRight, 55}, {kpPaste, 47}, {kpBackspace, 6}, {kpCtrlLeft, 203}, {kpShiftHome, 123}, {kpShiftHome, 10}}},
+      // seed 24306
+      {24306, {{kpShiftUp, 115}, {kpPaste, 9}, {kpShiftEnter, 158}, {kpCtrlDelete, 174}, {kpHome, 125}, {kpDown, 52}, {kpDrag, 93}, {kpCtrlRight, 125}, {kpDown, 33}, {kpWord, 1}, {kpPlace, 200}, {kpRight, 184}, {kpEnter, 80}, {kpPaste, 28}, {kpShiftHome, 124}, {kpRight, 155}, {kpCtrlLeft, 16}, {kpEnd, 120}, {kpDown, 32}, {kpShiftEnter, 250}, {kpShiftEnter, 177}, {kpRight, 167}, {kpShiftEnter, 201}, {kpReplace, 186}, {kpUndo, 82}, {kpTypeOther, 81}, {kpPlace, 121}, {kpPaste, 64}, {kpCut, 87}, {kpCtrlDelete, 78}, {kpPaste, 235}, {kpCtrlLeft, 175}, {kpReplace, 173}, {kpDelete, 217}, {kpShiftDown, 238}, {kpDrag, 233}, {kpBackspace, 229}, {kpShiftEnd, 88}, {kpCtrlBackspace, 66}, {kpPlace, 214}}},
+      // seed 24307
+      {24307, {{kpPlace, 52}, {kpLeft, 12}, {kpBackspace, 186}, {kpCtrlLeft, 136}, {kpShiftRight, 50}, {kpUp, 103}, {kpShiftLeft, 34}, {kpCell, 60}, {kpUp, 77}, {kpCtrlRight, 27}, {kpTypeOther, 47}, {kpShiftEnd, 17}, {kpCtrlBackspace, 98}, {kpCtrlDelete, 201}, {kpDelete, 78}, {kpPaste, 80}, {kpDrag, 89}, {kpShiftRight, 169}, {kpDown, 190}, {kpCopy, 59}, {kpTypeGbk, 223}, {kpRight, 218}, {kpShiftEnter, 238}, {kpPaste, 245}, {kpLeft, 209}, {kpShiftEnd, 200}, {kpWord, 28}, {kpShiftDown, 183}, {kpTypeOther, 196}, {kpTypeGbk, 129}, {kpHome, 196}, {kpShiftHome, 99}, {kpShiftDown, 194}, {kpCtrlRight, 149}, {kpDelete, 85}, {kpCtrlDelete, 120}, {kpCtrlLeft, 6}, {kpCtrlBackspace, 183}, {kpShiftEnter, 177}, {kpShiftRight, 62}}},
+      // seed 39159: a cell editor closing after an undo left the caret nowhere
+      {39159, {{kpShiftEnd, 246}, {kpCtrlRight, 166}, {kpUp, 106}, {kpReplace, 96}, {kpReplace, 93}, {kpDown, 97}, {kpEnter, 140}, {kpRedo, 26}, {kpDown, 136}, {kpSelect, 180}, {kpShiftDown, 201}, {kpShiftDown, 252}, {kpBackspace, 116}, {kpUndo, 190}, {kpUndo, 122}, {kpLeft, 84}, {kpRight, 42}, {kpCell, 49}, {kpHome, 210}, {kpCell, 103}, {kpShiftDown, 165}, {kpDelete, 23}, {kpCtrlDelete, 124}, {kpShiftEnd, 201}, {kpCtrlBackspace, 209}, {kpShiftRight, 189}, {kpUndo, 227}, {kpShiftRight, 42}, {kpLeft, 42}, {kpShiftLeft, 187}, {kpBackspace, 49}, {kpCell, 155}, {kpTypeOther, 166}, {kpLeft, 57}, {kpCtrlRight, 64}, {kpShiftHome, 57}, {kpEnter, 153}, {kpCtrlBackspace, 29}, {kpSelect, 63}, {kpTypeOther, 73}}},
+  };
+  for (const auto& p : pinned) {
+    const std::string fault = RunSequence(p.Seed, p.Steps);
+    EXPECT_EQ(fault, "") << TEditingProperty::Describe(p.Seed, p.Steps);
   }
   EndPropertyRun();
 }

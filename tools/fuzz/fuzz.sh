@@ -136,7 +136,13 @@ options_of() {
     # Rare features are those seen at most 4 times (with the default, 255, the entropic schedule's
     # search of them cost an eighth of the inputs run). Leaks are looked for once at the end
     # (run_one).
-    trips) echo -max_len=1024 -entropic_feature_frequency_threshold=4 -detect_leaks=0 ;;
+    # With libFuzzer's length control the inputs of trips and editing never grew past their
+    # longest seed (84 and 180 bytes over runs of minutes): documents stayed small and sequences
+    # short. Without it an input takes any length up to -max_len from the start.
+    trips) echo -max_len=1024 -len_control=0 -entropic_feature_frequency_threshold=4 -detect_leaks=0 ;;
+    # The editing sequences: four bytes choose the document, each further pair one step; the
+    # entry point takes at most 200 steps (404 bytes).
+    editing) echo -max_len=404 -len_control=0 ;;
   esac
 }
 

@@ -231,6 +231,14 @@ class TkxCustomValue {
   virtual void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
                               Integer& lastOffset, TkxCustomValue*& firstInner,
                               TkxCustomValue*& lastInner);
+  // Whether such a range holds its non-text item I (a picture, table or other object): at an edge
+  // only when the range covers it, from before it where the range starts and to after it where it
+  // ends, as deleting the selection takes it; so a selection that starts right after a table holds
+  // no part of it. The one rule of every writer of a selection (native, RTF, text).
+  static bool RangeHoldsObject(Integer i, Integer first, Integer firstOffset, Integer last,
+                               Integer lastOffset) {
+    return !((i == first && firstOffset > 0) || (i == last && lastOffset < 1));
+  }
   // The load holders of a native stream read: the root's (nil when the root keeps none; the
   // reader then keeps its maps to itself).
   virtual TLoadTargets* GetLoadTargets();

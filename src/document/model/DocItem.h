@@ -319,6 +319,9 @@ class TCusDocElement {
   // Iterates nested documents; the caller frees State. The base answers nil with no state.
   virtual TkxCustomValue* GetNextChild(TKxSaveChildValue*& state, Integer kind);
   virtual TkxCustomValue* GetChildByState(TKxSaveChildValue* /*state*/) { return nullptr; }
+  // A nested document the screen shows that holds no text of the document (a table's row of
+  // column numbers): a search passes it, nothing selects or changes it.
+  virtual bool ChildIsShownOnly(const TkxCustomValue* /*child*/) const { return false; }
   virtual void ResetChildState() {}
   virtual void ChildChanged() {}
   virtual bool SetIntProp(Integer /*key*/, Integer /*value*/) { return false; }

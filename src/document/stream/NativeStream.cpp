@@ -316,7 +316,7 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
     // ends (as deleting the selection takes it). A selection that starts right after a table
     // holds no part of the table.
     if (selectionOnly && !IsText(item) &&
-        ((i == first && firstOffset > 0) || (i == last && lastOffset < 1)))
+        !TkxCustomValue::RangeHoldsObject(i, first, firstOffset, last, lastOffset))
       continue;
     if (item->Checkpoint && !partialFirst) WriteCheckpoint(*item->Checkpoint);
 

@@ -117,7 +117,8 @@ bool TkxCusRichValue::SearchText(bool down, bool matchCase, const WideString& te
     bool found = false;
     for (; child && !found; child = item->GetNextChild(state, down ? 4 : 5)) {
       auto* c = dynamic_cast<TkxCusRichValue*>(child);
-      if (c && c != this && c->SearchText(down, matchCase, text, wholeWord, match)) {
+      if (c && c != this && !item->ChildIsShownOnly(child) &&
+          c->SearchText(down, matchCase, text, wholeWord, match)) {
         item->GetChildByState(state);
         found = true;
       }

@@ -47,18 +47,6 @@ class TPendingConversion {
   TCusPageWeaver* editor_;
 };
 
-// Raises the undo group for the lifetime of the object.
-class TUndoGroup {
- public:
-  explicit TUndoGroup(TDocValue* v) : v_(v) { v_->NestUndoGroup(true); }
-  ~TUndoGroup() { v_->NestUndoGroup(false); }
-  TUndoGroup(const TUndoGroup&) = delete;
-  TUndoGroup& operator=(const TUndoGroup&) = delete;
-
- private:
-  TDocValue* v_;
-};
-
 bool IsTextStyleSelfProtected(TFormat* sheet, Integer style) {
   return sheet && style >= 0 && style < sheet->kxTextFormats.Count() &&
          (sheet->kxTextFormats.GetItem(style)->Protection & doForm);
@@ -411,7 +399,7 @@ void TCusPageWeaver::ApplyTextTemplate(Integer templateNo, Integer paraNo) {
   TFormatMobanSet* templates = sheet->StyleTemplates();
   TDocValue* v = GetDocValue();
   v->BeginUndoStep(kxukParaStyle, true);
-  TUndoGroup group(v);
+  TUndoGroupScope group(*v);
   TPendingConversion pending(this, [sheet, templates, paraNo](TCusPageWeaver*, Integer old,
                                                               Integer& result, Integer templ) {
     result = old;
@@ -537,14 +525,12 @@ void TCusPageWeaver::SetItemTextWide(Integer itemNo, const WideString& text) {
     // An 8-bit item whose code page lacks a letter of the text takes a style that looks the same
     // and holds it, in one step with the text.
     if (!CanChange(false)) return;
-    v->BeginUndoStep(kxukItemProps, true);
-    v->NestUndoGroup(true);
+    TUndoStepScope step(*v, kxukItemProps);
     v->SetItemTextRecorded(itemNo, AnsiString());
     v->SetTextItemStyle(itemNo, held);
     AnsiString stored = WideToRawString(text);
     if (!v->GetItem(itemNo)->IsUnicode()) stored = RawUnicodeToAnsi(v->GetStyleCodePage(held), stored);
     SetItemTextCmd(itemNo, stored);
-    v->NestUndoGroup(false);
     return;
   }
   AnsiString stored = WideToRawString(text);

@@ -104,19 +104,18 @@ class TReplaceAllRun {
     TDocValue* v = root_.GetDocValue();
     // A pending edit of an open cell becomes a step of its own before this one.
     v->BeginUndoStep(kxukInsert, true);
-    v->NestUndoGroup(true);
     Integer count = 0;
-    try {
+    {
+      // The step's group is lowered however the replacing ends; an empty step is dropped.
+      struct TDropEmpty {
+        TDocValue* v;
+        ~TDropEmpty() { v->UndoList->DropEmptyStep(); }
+      } dropEmpty{v};
+      TUndoGroupScope group(*v);
       TSoundOff quiet(root_.GetStyle());
       TPaintingHeld held(root_);
       count = ReplaceEach();
-    } catch (...) {
-      v->NestUndoGroup(false);
-      v->UndoList->DropEmptyStep();
-      throw;
     }
-    v->NestUndoGroup(false);
-    v->UndoList->DropEmptyStep();
     // The change is reported once, from where the caret ended (a cell's editor lays out its
     // table's line again).
     if (count > 0) root_.GetInnermostEditor()->DoChange(true);

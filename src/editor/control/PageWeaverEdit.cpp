@@ -265,7 +265,11 @@ void TCusPageWeaver::DoChange(bool clearRedo) {
   modified_ = true;
   Invalidate();
   v->DisableHotLinks();
-  if (clearRedo) v->RedoList->Clear();
+  // A change ends every redo that could follow it: a cell's undo runs on the editors it lies on
+  // too (the root's steps hold the cells' content), so their redo lists end with it.
+  if (clearRedo)
+    for (TWinControl* c = this; c; c = c->GetParent())
+      if (auto* e = dynamic_cast<TCusPageWeaver*>(c)) e->GetDocValue()->RedoList->Clear();
   TCusPageWeaver* root = GetRootEditor();
   if (root->UpdateCount < 1 && OnChange) OnChange(this);
   PageGlobals().ContentHeight =

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
@@ -77,6 +78,11 @@ struct TFromEnd {
   Integer Units = 0;
 };
 Integer ContentUnits(TDocValue& v, Integer i) { return v.IsTextItem(i) ? v.ItemEndPos(i) - 1 : 1; }
+Integer AllUnits(TDocValue& v) {
+  Integer n = 0;
+  for (Integer i = 0; i < v.ItemCount(); ++i) n += ContentUnits(v, i);
+  return n;
+}
 TFromEnd FromEnd(TDocValue& v, Integer item, Integer offset) {
   Integer n = v.ItemEndPos(item) - offset;
   for (Integer i = item + 1; i < v.ItemCount(); ++i) n += ContentUnits(v, i);
@@ -359,7 +365,7 @@ struct TCusPageWeaver::TDropInsertion {
   TCusPageWeaver* Editor = nullptr;
   bool StepOpen = false;     // a move opened the step
   bool Prepared = false;
-  bool OpenedHere = false;
+  std::optional<TUndoGroupScope> OpenedHere;  // the step this insertion opened
   Integer StartItem = 0, StartOffset = 0;
   bool StartWasText = false;
   // The native block or RTF that could not go in holds a table: nothing else of the drop came in;
@@ -372,8 +378,7 @@ struct TCusPageWeaver::TDropInsertion {
     TDocValue* v = Editor->GetDocValue();
     if (!StepOpen) {
       v->BeginUndoStep(kxukInsert, true);
-      v->NestUndoGroup(true);
-      OpenedHere = true;
+      OpenedHere.emplace(*v);
     }
     StartItem = v->GetCurItemNo();
     StartOffset = v->GetCurItemOffset();
@@ -385,7 +390,7 @@ struct TCusPageWeaver::TDropInsertion {
     Prepared = false;
     TDocValue* v = Editor->GetDocValue();
     if (OpenedHere) {
-      v->NestUndoGroup(false);
+      OpenedHere.reset();
       v->UndoList->DropEmptyStep();
       Editor->Changed();
     }
@@ -417,6 +422,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     offset = v->DropCaret->Offset;
   }
   bool stepOpen = false, refused = false, tablesRefused = false, sourceLost = false, inCell = false;
+  std::optional<TUndoGroupScope> moveGroup;  // the step of a move: closed on every path
   GetRootEditor()->readLosses_ = 0;
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
@@ -459,7 +465,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       bool deleteAfter = false;
       if (moving) {
         v->BeginUndoStep(kxukInsert, true);
-        v->NestUndoGroup(true);
+        moveGroup.emplace(*v);
         stepOpen = true;
         deleteAfter = doc == v && !PositionBefore(item, offset, si, so);
         if (!deleteAfter) v->DeleteSelection();
@@ -470,14 +476,17 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       ins.Editor = target;
       ins.StepOpen = stepOpen;
       Integer effect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+      const Integer unitsBefore = deleteAfter ? AllUnits(*v) : 0;
       const bool done = !refused && InsertDroppedData(data, transfer, ins, move, allowedEffects,
                                                       pt, keyState, effect);
       tablesRefused = ins.TablesRefused;
       inCell = target->IsCellEditor();
       if (deleteAfter && done) {
-        // The dropped content counted from the end survives the deletion before it.
-        const TFromEnd start = FromEnd(*v, ins.StartItem, ins.StartOffset);
+        // The dropped content counted from the end survives the deletion before it. Its start
+        // is the caret's count and the units it added: the item where it started may have
+        // joined the items around it.
         const TFromEnd end = FromEnd(*v, v->GetCurItemNo(), v->GetCurItemOffset());
+        const TFromEnd start{end.Units + AllUnits(*v) - unitsBefore};
         v->SetSelectionBounds(si, so, ei, eo);
         v->DeleteSelection();
         Integer a = 0, ao = 0, b = 0, bo = 0;
@@ -494,7 +503,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   }
   v->EndDropCaret();
   if (stepOpen) {
-    v->NestUndoGroup(false);
+    moveGroup.reset();
     v->UndoList->DropEmptyStep();
     if (sourceLost && v->UndoList->GetLastStepKind() != 0) {
       // This document's own step (not a cell editor's, which the editor's Undo would take).

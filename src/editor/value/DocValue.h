@@ -457,20 +457,32 @@ class TDocValue : public TRichEditValue {
   void AddStopsOfLine(Integer line, bool firstOfVisual);
 };
 
-// One undo step of a command: opened with the undo group raised while the scope lives, so that
-// every record the command makes joins it.
-class TUndoStepScope {
+// The undo group of a command raised while the scope lives, so that every record the command
+// makes joins its open step; lowered when the command ends, on every path (an exception
+// included), or earlier with Close. A group left raised would take every later step of the
+// document into that one.
+class TUndoGroupScope {
  public:
-  TUndoStepScope(TDocValue& value, Byte kind) : value_(value) {
-    value_.BeginUndoStep(kind, true);
-    value_.NestUndoGroup(true);
+  explicit TUndoGroupScope(TDocValue& value) : value_(&value) { value.NestUndoGroup(true); }
+  ~TUndoGroupScope() { Close(); }
+  void Close() {
+    if (value_) value_->NestUndoGroup(false);
+    value_ = nullptr;
   }
-  ~TUndoStepScope() { value_.NestUndoGroup(false); }
-  TUndoStepScope(const TUndoStepScope&) = delete;
-  TUndoStepScope& operator=(const TUndoStepScope&) = delete;
+  TUndoGroupScope(const TUndoGroupScope&) = delete;
+  TUndoGroupScope& operator=(const TUndoGroupScope&) = delete;
 
  private:
-  TDocValue& value_;
+  TDocValue* value_;
+};
+
+// One undo step of a command: opened with the undo group raised while the scope lives.
+class TUndoStepScope {
+ public:
+  TUndoStepScope(TDocValue& value, Byte kind) : step_((value.BeginUndoStep(kind, true), value)) {}
+
+ private:
+  TUndoGroupScope step_;
 };
 
 }  // namespace kx

@@ -818,9 +818,11 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   bool nf = false;
   TkxIntList lists;  // the lists that got a marker: their numbers after it change
   // A copy of the paragraph's list marker at Index starts a new paragraph of the list.
+  // False when the marker is no paragraph's (one that begins a soft line): nothing is inserted.
   auto copyMarker = [&](Integer marker, Integer index) {
-    CopyListMarker(marker, index, true, nf);
+    if (!CopyListMarker(marker, index, true, nf)) return false;
     NoteMarkerList(index, lists);
+    return true;
   };
   Integer caretItem = item;
   TFormat* sheet = GetStyle();
@@ -874,9 +876,8 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
     if (atEnd) {
       if (lineBreak) {
         n->SetLineBreakBefore(true);
-      } else if (marker >= 0 && n->ParaNo == GetItemParaNo(marker)) {
+      } else if (marker >= 0 && n->ParaNo == GetItemParaNo(marker) && copyMarker(marker, item + 1)) {
         // The new paragraph continues the list: a copy of the marker starts it.
-        copyMarker(marker, item + 1);
         n->SetContinuesPrev(true);
         ++caretItem;
       }
@@ -894,9 +895,11 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       if (lineBreak) {
         SetContinuesLine(caretItem, false, nf, -1);
         SetLineBreak(caretItem, true, nf);
-      } else {
-        copyMarker(item - 1, caretItem);
+      } else if (copyMarker(item - 1, caretItem)) {
         ++caretItem;
+      } else {
+        // A marker of no list paragraph: the text goes on in a paragraph of its own.
+        SetContinuesLine(caretItem, false, nf, -1);
       }
       // The checkpoint stays where it was in the text: on the new item.
       if (GetItem(caretItem)->Checkpoint) MoveCheckpoint(caretItem, item);

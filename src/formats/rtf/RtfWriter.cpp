@@ -655,6 +655,8 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
       if (i == first && firstOffset >= v_.GetItemEndOffset(i) && first < last) continue;
       if (i == last && lastOffset <= 1 && first < last) continue;
     }
+    if (!isText && selectionOnly && !TkxCustomValue::RangeHoldsObject(i, first, firstOffset, last, lastOffset))
+      continue;
     bool startsLine = !item->GetContinuesPrev();
     // A link is one field over its items on a line: a tab inside a link (in a link's text style,
     // right after an item of the link) goes into it, so that it reads back in the link's style.

@@ -494,7 +494,7 @@ bool TkxCustomValue::SaveTextToStream(const std::string& path, TStream& stream,
           else if (!unicode && item->IsUnicode())
             out = RawUnicodeToAnsi(GetDoOriginIndex(), out);
         }
-      } else {
+      } else if (!selectionOnly || RangeHoldsObject(i, first, firstOffset, last, lastOffset)) {
         out = nonTextOf(i);
       }
       if (breakOwed && (isText || !out.empty())) {

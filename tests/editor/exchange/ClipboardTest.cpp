@@ -100,7 +100,8 @@ TEST_F(ClipboardTest, CopiedLinksKeepTheirTargets) {
 // The clipboard offers several formats: the best one that reads is pasted; a damaged native
 // block or RTF is skipped for the next format.
 // A selection that starts right after a table, or ends right before one, holds no part of it:
-// its copy pastes the text without the table, as its deletion leaves the table.
+// its copy pastes the text without the table, as its deletion leaves the table, and no format
+// on the clipboard (native block, RTF, text) holds the table or its cells' texts.
 TEST_F(ClipboardTest, ASelectionBesideATableCopiesNoTable) {
   auto tables = [this] {
     Integer n = 0;
@@ -110,12 +111,21 @@ TEST_F(ClipboardTest, ASelectionBesideATableCopiesNoTable) {
   for (const bool after : {true, false}) {
     SCOPED_TRACE(after ? "after the table" : "before the table");
     Build("ab/cd");
-    InsertTableItem(1);
+    TInForm* table = InsertTableItem(1);
+    TInFormCell* cell = table->GetCell(1, 1);
+    cell->Clear();
+    TCusDocElement* item = CreateDocItem(0, cell);
+    item->ParaNo = 0;
+    cell->AppendItem("q", item);
     if (after)
       Select(1, 1, 2, 3);
     else
       Select(0, 2, 1, 0);
     editor->CopyDef();
+    const std::map<Word, std::string> copied = Clip();
+    ASSERT_TRUE(copied.count(CF_RTF) && copied.count(CF_UNICODETEXT));
+    EXPECT_EQ(copied.at(CF_RTF).find("\\cell"), std::string::npos) << copied.at(CF_RTF);
+    EXPECT_EQ(copied.at(CF_UNICODETEXT).find(std::string("q\0", 2)), std::string::npos);
     Caret(2, 3);
     editor->Paste();
     EXPECT_EQ(tables(), 1);

@@ -388,5 +388,31 @@ TEST_F(DeletingTest, DeleteAndBackspaceTakeWholeCharacters) {
   EXPECT_EQ(Doc(), "诚实信用的原则");
 }
 
+// A list marker that begins a soft line (after a line break) is no paragraph's: Enter right after
+// it inserts no copy of it, the text goes on in a paragraph of its own with the caret before it,
+// and the next letter lands there; Delete there takes the letter after the caret, not the marker.
+TEST_F(DeletingTest, EnterAndDeleteAfterAMarkerThatBeginsASoftLine) {
+  auto markers = [this] {
+    Integer n = 0;
+    for (Integer i = 0; i < V()->ItemCount(); ++i) n += V()->GetItemStyle(i) == kxsListMarker;
+    return n;
+  };
+  Build("ab\\[L1.0]|cd");
+  Caret(2, 1);
+  const std::string before = Doc();
+  Key(VK_RETURN);
+  EXPECT_EQ(markers(), 1) << Doc();
+  editor->DeliverMessage(WM_CHAR, 'x', 0);
+  EXPECT_EQ(Doc(), "ab\\[L1.0]|/xcd");
+  editor->Undo();
+  editor->Undo();
+  EXPECT_EQ(Doc(), before);
+
+  Caret(2, 1);
+  Key(VK_DELETE);
+  EXPECT_EQ(Doc(), "ab\\[L1.0]|d");
+}
+
+
 }  // namespace
 }  // namespace kx::test
