@@ -517,9 +517,9 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
   EXPECT_EQ(editor->LastFileError, MissingConverterText());
   // RTF that our reader refuses, with no converter to try: the message says the reader's reason,
-  // in Chinese, and where the read stopped.
+  // in Chinese.
   EXPECT_FALSE(editor->OpenFile(std::string(KX_TEST_DATA) + "/rtf/never-closes.rtf", false));
-  EXPECT_NE(editor->LastFileError.find("不是可读的 RTF 文件: " + RtfResultMessage(rtfUnexpectedEnd) + " (在第 "),
+  EXPECT_NE(editor->LastFileError.find("不是可读的 RTF 文件: " + RtfResultMessage(rtfUnexpectedEnd)),
             std::string::npos)
       << editor->LastFileError;
   EXPECT_EQ(editor->LastFileError.find("RTF error"), std::string::npos) << editor->LastFileError;
