@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -148,6 +149,79 @@ void GiveRunLooks(TkxCustomValue& v, TFontExs& styles, unsigned& next) {
   }
 }
 
+// What a document holds beyond its lines, as LibreOffice's HTML export of our RTF shows it: the
+// link addresses in order, the page breaks, the tables (those in cells too) and how deep they
+// nest.
+struct TDocumentShape {
+  std::vector<std::string> Links;
+  int PageBreaks = 0;
+  int Tables = 0;
+  int Depth = 0;
+  std::string Text() const {
+    return "links [" + trip_check::Join(Links) + "], " + std::to_string(PageBreaks) + " page breaks, " +
+           std::to_string(Tables) + " tables " + std::to_string(Depth) + " deep";
+  }
+  bool operator==(const TDocumentShape& o) const {
+    return Links == o.Links && PageBreaks == o.PageBreaks && Tables == o.Tables && Depth == o.Depth;
+  }
+};
+
+void CollectShape(TkxCustomValue& v, int depth, TDocumentShape& shape) {
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (depth == 0 && i > 0 && item->GetPageBreakBefore()) ++shape.PageBreaks;
+    if (auto* t = dynamic_cast<TInForm*>(item)) {
+      ++shape.Tables;
+      shape.Depth = std::max(shape.Depth, depth + 1);
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) CollectShape(*cell, depth + 1, shape);
+    } else if (item->StyleNo >= 0 && item->QueryFlagEx(1, v.GetStyle())) {
+      const std::string target = WideToUtf8(ItemLinkTarget(*item));
+      if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
+    }
+  }
+}
+
+// The same of LibreOffice's HTML: each "href" with its %XX bytes decoded, the paragraphs and
+// tables that break the page before them, the tables and their nesting.
+TDocumentShape HtmlShape(const std::string& html) {
+  TDocumentShape shape;
+  int depth = 0;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    if (html.compare(at, 6, "<table") == 0) {
+      ++shape.Tables;
+      shape.Depth = std::max(shape.Depth, ++depth);
+    } else if (html.compare(at, 8, "</table>") == 0) {
+      --depth;
+    } else if (html.compare(at, 3, "<a ") == 0) {
+      const size_t end = html.find('>', at);
+      const size_t href = html.find("href=\"", at);
+      if (href == std::string::npos || href > end) continue;
+      const size_t close = html.find('"', href + 6);
+      const std::string raw = html.substr(href + 6, close - href - 6);
+      std::string target;
+      for (size_t k = 0; k < raw.size(); ++k) {
+        if (raw[k] == '%' && k + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[k + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(raw[k + 2]))) {
+          target += char(std::stoi(raw.substr(k + 1, 2), nullptr, 16));
+          k += 2;
+        } else if (raw.compare(k, 5, "&amp;") == 0) {
+          target += '&';
+          k += 4;
+        } else {
+          target += raw[k];
+        }
+      }
+      if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
+    }
+  }
+  for (size_t at = html.find("page-break-before: always"); at != std::string::npos;
+       at = html.find("page-break-before: always", at + 1))
+    ++shape.PageBreaks;
+  return shape;
+}
+
 struct TReadingFault {
   std::string Class;  // what kind of difference
   std::string Message;
@@ -232,6 +306,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   std::vector<std::string> paths;
   std::map<std::string, std::vector<TOurLine>> lines;
   std::map<std::string, TTripDocument> documents;
+  std::map<std::string, TDocumentShape> shapes;
   for (int n = 0; n < 4 * count; ++n) {
     const TVariant& variant = variants[n / count];
     TTripDocument d = MakeTripDocument(uint64_t(n % count));
@@ -249,6 +324,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     const std::string written = check.PairNamed(variant.Pair).Write(*model, work);
     const std::string path = dir / name;
     CollectOurLines(model->V(), lines[path]);
+    CollectShape(model->V(), 0, shapes[path]);
     bool empty = true;  // nothing to copy: the clipboard gets no RTF
     for (const TOurLine& l : lines[path]) empty = empty && l.Marker.empty() && l.Text.empty();
     if (written.empty() && empty) continue;
@@ -262,9 +338,11 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   // LibreOffice stops converting after some 250 files of one run (and still exits with 0): the
   // files go in runs of 100.
   std::map<std::string, std::vector<std::string>> readings;
+  std::map<std::string, std::string> htmls;
   for (size_t from = 0; from < paths.size(); from += 100) {
     const std::vector<std::string> part(paths.begin() + from, paths.begin() + std::min(paths.size(), from + 100));
     for (auto& [path, read] : LibreOfficeReadings(dir, part)) readings[path] = std::move(read);
+    for (auto& [path, html] : LibreOfficeConversions(dir, part, "html", "html")) htmls[path] = std::move(html);
   }
   std::map<std::string, std::vector<std::string>> leeway;  // each leeway's lines
   std::map<std::string, std::set<int>> classes;
@@ -277,7 +355,18 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
       ADD_FAILURE() << "LibreOffice did not read " << documents.at(p).Describe();
       continue;
     }
-    const std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway);
+    std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway);
+    // The links' addresses, the page breaks and the tables as LibreOffice holds them.
+    const auto html = htmls.find(p);
+    if (html == htmls.end()) {
+      faults.push_back({"not read as HTML", "LibreOffice made no HTML of it"});
+    } else if (const TDocumentShape theirs = HtmlShape(html->second); !(theirs == shapes.at(p))) {
+      const TDocumentShape& ours = shapes.at(p);
+      const char* what = ours.Links != theirs.Links           ? "link addresses"
+                         : ours.PageBreaks != theirs.PageBreaks ? "page breaks"
+                                                                : "tables";
+      faults.push_back({what, "ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text()});
+    }
     for (const TReadingFault& f : faults) classes[f.Class].insert(int(i));
     if (faults.empty()) continue;
     std::string report;
