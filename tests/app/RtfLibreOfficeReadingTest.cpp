@@ -69,6 +69,12 @@ const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
        "known open: LibreOffice reads the last paragraph of a document at the first level of its list "
        "(its \\ilvl lost, whatever the paragraph's properties; only a paragraph after it keeps it): it shows "
        "the first level's number text with its own count"},
+      {"level counted after a deeper one",
+       "a list level shown after a deeper level of it and before itself: readers differ on how it counts on "
+       "(the file says nothing of it); the letters are the same and the number differs"},
+      {"table in a merged cell",
+       "found open by the comparison of LibreOffice's HTML: a table nested in a merged cell is one table "
+       "fewer there, its text all read"},
       {"check box",
        "a check box's box is a picture font's character, which LibreOffice shows as that font's "
        "byte: the letters around it are what is compared"},
@@ -90,13 +96,18 @@ bool EndsWith(const std::u32string& s, const std::u32string& end) {
 
 // How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
 // Last: the line is the document's last one.
-const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool last = false) {
+// LevelSkipped: the document shows a list level before a higher level of its list was shown.
+const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool last = false,
+                        bool levelSkipped = false) {
   if (theirs == ours.Marker + ours.Text) return "";
   if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() == ours.Text.size() + 1 &&
       (theirs[0] == 0x2022 || theirs[0] == 0x25E6 || theirs[0] == 0x25AA) && !ours.Numbered)
     return "bullet";
   if (last && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size())
     return "level of the last paragraph";
+  if (levelSkipped && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) &&
+      theirs.size() == ours.Marker.size() + ours.Text.size() && theirs.compare(0, 1, ours.Marker, 0, 1) == 0)
+    return "level counted after a deeper one";
   if (ours.BoxFont) {
     const std::u32string a = WithoutPictureChars(ours.Text), b = WithoutPictureChars(theirs);
     if (b == WithoutPictureChars(ours.Marker) + a || (!ours.Marker.empty() && EndsWith(b, a) && b.size() > a.size()))
@@ -230,7 +241,8 @@ struct TReadingFault {
 // Our lines against LibreOffice's: each of ours (empty ones left out) must be the next of
 // LibreOffice's non-empty lines; a line of theirs that none of ours stands for is a fault too.
 std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, const std::vector<std::string>& theirLines,
-                                          std::map<std::string, std::vector<std::string>>& leeway) {
+                                          std::map<std::string, std::vector<std::string>>& leeway,
+                                          bool levelSkipped) {
   std::vector<std::u32string> theirs;
   for (const std::string& l : theirLines) {
     std::u32string letters = trip_check::Letters(l);
@@ -249,7 +261,7 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
     }
     bool last = true;
     for (size_t j = i + 1; j < ours.size() && last; ++j) last = ours[j].Marker.empty() && ours[j].Text.empty();
-    if (const char* how = LineReading(line, theirs[k], last)) {
+    if (const char* how = LineReading(line, theirs[k], last, levelSkipped)) {
       if (*how) leeway[how].push_back("ours \"" + shown + "\", LibreOffice's \"" + trip_check::Utf8(theirs[k]) + "\"");
       ++k;
       continue;
@@ -355,17 +367,31 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
       ADD_FAILURE() << "LibreOffice did not read " << documents.at(p).Describe();
       continue;
     }
-    std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway);
+    // A list level of the body shown before a higher one of its list.
+    bool levelSkipped = false;
+    std::map<int, int> highest;  // list -> the highest level shown so far (the lowest number)
+    for (const TTripBlock& b : documents.at(p).Blocks) {
+      if (b.Kind != TTripBlock::bkList) continue;
+      auto [at, first] = highest.emplace(b.List, b.Level);
+      if (first ? b.Level > 0 : b.Level > at->second + 1) levelSkipped = true;
+      at->second = std::min(at->second, b.Level);
+    }
+    std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway, levelSkipped);
     // The links' addresses, the page breaks and the tables as LibreOffice holds them.
     const auto html = htmls.find(p);
     if (html == htmls.end()) {
       faults.push_back({"not read as HTML", "LibreOffice made no HTML of it"});
     } else if (const TDocumentShape theirs = HtmlShape(html->second); !(theirs == shapes.at(p))) {
       const TDocumentShape& ours = shapes.at(p);
+      const bool onlyTables = ours.Links == theirs.Links && ours.PageBreaks == theirs.PageBreaks;
+      if (onlyTables && documents.at(p).Has("nested table in a merged cell") && theirs.Tables == ours.Tables - 1) {
+        leeway["table in a merged cell"].push_back("ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text());
+      } else {
       const char* what = ours.Links != theirs.Links           ? "link addresses"
                          : ours.PageBreaks != theirs.PageBreaks ? "page breaks"
                                                                 : "tables";
       faults.push_back({what, "ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text()});
+      }
     }
     for (const TReadingFault& f : faults) classes[f.Class].insert(int(i));
     if (faults.empty()) continue;
