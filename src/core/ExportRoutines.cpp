@@ -138,7 +138,7 @@ AnsiString MakeHintAttribute(Integer format, std::string_view hint) {
           letter = {char16_t(0xD800u + ((code - 0x10000u) >> 10)), char16_t(0xDC00u + ((code - 0x10000u) & 0x3FFu))};
         else
           letter = std::u16string(1, char16_t(code));
-        h += RtfEscapeFieldTextW(letter, CP_ACP);
+        h += RtfEscapeFieldTextW(letter);
         return;
       }
       AnsiString b = bytes;
@@ -670,8 +670,21 @@ AnsiString RtfEscapeTextW(std::u16string_view text, Integer codePage,
   return out;
 }
 
-AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage) {
-  return RtfEscapeTextW(text, codePage, [](const AnsiString& bytes) { return RtfEscapeFieldText(bytes); });
+AnsiString RtfEscapeFieldTextW(std::u16string_view text) {
+  AnsiString out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u < 0x80) {
+      const char c = char(u);
+      out += RtfEscapeFieldText(std::string_view(&c, 1));
+    } else if (u >= 0xD800 && u < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      out += RtfUnicodeLetter(0x10000u + ((char32_t(u) - 0xD800u) << 10) + (char32_t(text[i + 1]) - 0xDC00u));
+      ++i;
+    } else {
+      out += RtfUnicodeLetter(u);
+    }
+  }
+  return out;
 }
 
 AnsiString RtfUnicodeLetter(char32_t code) {

@@ -104,8 +104,10 @@ void SplitByCodePage(std::u16string_view text, Integer codePage,
 // through Escape, the others as \uN? (the group must skip one fallback character after each \u).
 AnsiString RtfEscapeTextW(std::u16string_view text, Integer codePage,
                           const std::function<AnsiString(const AnsiString&)>& escape);
-// A field instruction's text given in UTF-16, so.
-AnsiString RtfEscapeFieldTextW(std::u16string_view text, Integer codePage);
+// A field instruction's text given in UTF-16 (a link's address): ASCII as it is, every other
+// letter as \uN? whatever code page or font the instruction is read in, so that every reader
+// takes every letter.
+AnsiString RtfEscapeFieldTextW(std::u16string_view text);
 // A letter as \uN? (a letter beyond the BMP as its two UTF-16 halves), for a group that skips one
 // fallback character after each \u.
 AnsiString RtfUnicodeLetter(char32_t code);

@@ -175,7 +175,9 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
   const TInFormFormatDoing& st = *LayoutState;
   const Integer n = level + 1;
   const bool nested = level > 0;
-  const AnsiString P = nested ? "\\*\\nesttableprops" : "";
+  // A table in a cell writes each row's properties after its cells, in the ignorable
+  // "{\*\nesttableprops ... \nestrow}" group, which holds nothing else: a reader that skips
+  // the group still reads every cell's text.
   const AnsiString T = nested ? "nest" : "";
   AnsiString align;
   Integer indent = 0;
@@ -201,7 +203,33 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
   const Int64 left = Round(indent * s) + Round(pad * s);
   const Int64 shift =
       st.ColWidths.empty() ? 0 : left - (Round(colRight(0) * s) - Round((st.ColWidths[0] + stride) * s));
-  auto cellx = [&](Integer c) -> Int64 { return Round(colRight(c) * s) + shift; };
+  // A table of a fixed width whose every column has a width of its own is written on those
+  // widths, a column's boundaries as far apart as its width (a reader takes a fixed-width table's
+  // cell widths from its boundaries as they are): its layout shares the table's width out over
+  // the columns (and widens one for a word wider than its cell), and boundaries taken from that
+  // would, read back and laid out again, move at every trip.
+  std::vector<Int64> ownCellx;
+  if (InnerWidth > 0 && AllColumnsFixed()) {
+    TBitmap surface(1, 1);
+    TInFormFormatDoing own;
+    struct TRestoreOptions {
+      TInForm& Table;
+      const decltype(TableOptions) Saved;
+      ~TRestoreOptions() { Table.TableOptions = Saved; }
+    } restore{*this, TableOptions};
+    // The columns' widths as the cells give them, without their content's.
+    TableOptions |= fpBit(fpForgetValueW);
+    SizeColumns(0, true, own, *surface.Canvas());
+    double right = 0;
+    for (Integer c = 0; c < cols && c < Integer(own.ColWidths.size()); ++c) {
+      right += own.ColWidths[size_t(c)];
+      ownCellx.push_back(left + Round(right * s));
+    }
+    if (Integer(ownCellx.size()) != cols) ownCellx.clear();
+  }
+  auto cellx = [&](Integer c) -> Int64 {
+    return ownCellx.empty() ? Round(colRight(c) * s) + shift : ownCellx[size_t(c)];
+  };
   // The number row, which printing leaves out, is not written: a reader (ours adds the number
   // row again) gets the table as printed.
   const Integer firstRow = FirstWrittenRow();
@@ -239,7 +267,7 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     }
   for (Integer r = firstRow; r < rows; ++r) {
     TInFormRows* row = Rows->GetRow(r);
-    AnsiString h = "{" + P + "\\trowd" + align + "\\trgaph" + tw(stride / 2.0) + "\\trleft" +
+    AnsiString h = "\\trowd" + align + "\\trgaph" + tw(stride / 2.0) + "\\trleft" +
                    I(left) + "\\itap" + I(n);
     if (r < HeadingRowCount) h += "\\trhdr";
     if (heights[size_t(r)] > 0) h += "\\trrh" + tw(heights[size_t(r)]);
@@ -319,8 +347,8 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
         h += "\\cellx" + I(cellx(pieces > 1 ? c + k : c0 + x->ColSpan - 1));
       }
     }
-    h += "\\pard\\intbl\\itap" + I(n) + "{";
-    Put(stream, h);
+    const AnsiString cells = "\\pard\\intbl\\itap" + I(n) + "{";
+    Put(stream, nested ? "{" + cells : "{" + h + cells);
     TInFormCell* owner = nullptr;
     for (const auto& [c, content] : starts) {
       Put(stream, "{");
@@ -342,7 +370,10 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
       }
       Put(stream, "\\" + T + "cell}");
     }
-    Put(stream, "}\\pard\\intbl\\itap" + I(n) + "\\" + T + "row}");
+    if (nested)
+      Put(stream, "}{\\*\\nesttableprops" + h + "\\nestrow}}");
+    else
+      Put(stream, "}\\pard\\intbl\\itap" + I(n) + "\\row}");
   }
   // The paragraph after the table needs no paragraph break of its own.
   if (document) document->State |= kxsfRtfNoParagraphBreak;

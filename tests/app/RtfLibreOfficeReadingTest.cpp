@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -68,6 +69,12 @@ const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
        "known open: LibreOffice reads the last paragraph of a document at the first level of its list "
        "(its \\ilvl lost, whatever the paragraph's properties; only a paragraph after it keeps it): it shows "
        "the first level's number text with its own count"},
+      {"level counted after a deeper one",
+       "a list level shown after a deeper level of it and before itself: readers differ on how it counts on "
+       "(the file says nothing of it); the letters are the same and the number differs"},
+      {"table in a merged cell",
+       "found open by the comparison of LibreOffice's HTML: a table nested in a merged cell is one table "
+       "fewer there, its text all read"},
       {"check box",
        "a check box's box is a picture font's character, which LibreOffice shows as that font's "
        "byte: the letters around it are what is compared"},
@@ -89,13 +96,18 @@ bool EndsWith(const std::u32string& s, const std::u32string& end) {
 
 // How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
 // Last: the line is the document's last one.
-const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool last = false) {
+// LevelSkipped: the document shows a list level before a higher level of its list was shown.
+const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool last = false,
+                        bool levelSkipped = false) {
   if (theirs == ours.Marker + ours.Text) return "";
   if (!ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() == ours.Text.size() + 1 &&
       (theirs[0] == 0x2022 || theirs[0] == 0x25E6 || theirs[0] == 0x25AA) && !ours.Numbered)
     return "bullet";
   if (last && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size())
     return "level of the last paragraph";
+  if (levelSkipped && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) &&
+      theirs.size() == ours.Marker.size() + ours.Text.size() && theirs.compare(0, 1, ours.Marker, 0, 1) == 0)
+    return "level counted after a deeper one";
   if (ours.BoxFont) {
     const std::u32string a = WithoutPictureChars(ours.Text), b = WithoutPictureChars(theirs);
     if (b == WithoutPictureChars(ours.Marker) + a || (!ours.Marker.empty() && EndsWith(b, a) && b.size() > a.size()))
@@ -148,6 +160,79 @@ void GiveRunLooks(TkxCustomValue& v, TFontExs& styles, unsigned& next) {
   }
 }
 
+// What a document holds beyond its lines, as LibreOffice's HTML export of our RTF shows it: the
+// link addresses in order, the page breaks, the tables (those in cells too) and how deep they
+// nest.
+struct TDocumentShape {
+  std::vector<std::string> Links;
+  int PageBreaks = 0;
+  int Tables = 0;
+  int Depth = 0;
+  std::string Text() const {
+    return "links [" + trip_check::Join(Links) + "], " + std::to_string(PageBreaks) + " page breaks, " +
+           std::to_string(Tables) + " tables " + std::to_string(Depth) + " deep";
+  }
+  bool operator==(const TDocumentShape& o) const {
+    return Links == o.Links && PageBreaks == o.PageBreaks && Tables == o.Tables && Depth == o.Depth;
+  }
+};
+
+void CollectShape(TkxCustomValue& v, int depth, TDocumentShape& shape) {
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (depth == 0 && i > 0 && item->GetPageBreakBefore()) ++shape.PageBreaks;
+    if (auto* t = dynamic_cast<TInForm*>(item)) {
+      ++shape.Tables;
+      shape.Depth = std::max(shape.Depth, depth + 1);
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) CollectShape(*cell, depth + 1, shape);
+    } else if (item->StyleNo >= 0 && item->QueryFlagEx(1, v.GetStyle())) {
+      const std::string target = WideToUtf8(ItemLinkTarget(*item));
+      if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
+    }
+  }
+}
+
+// The same of LibreOffice's HTML: each "href" with its %XX bytes decoded, the paragraphs and
+// tables that break the page before them, the tables and their nesting.
+TDocumentShape HtmlShape(const std::string& html) {
+  TDocumentShape shape;
+  int depth = 0;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    if (html.compare(at, 6, "<table") == 0) {
+      ++shape.Tables;
+      shape.Depth = std::max(shape.Depth, ++depth);
+    } else if (html.compare(at, 8, "</table>") == 0) {
+      --depth;
+    } else if (html.compare(at, 3, "<a ") == 0) {
+      const size_t end = html.find('>', at);
+      const size_t href = html.find("href=\"", at);
+      if (href == std::string::npos || href > end) continue;
+      const size_t close = html.find('"', href + 6);
+      const std::string raw = html.substr(href + 6, close - href - 6);
+      std::string target;
+      for (size_t k = 0; k < raw.size(); ++k) {
+        if (raw[k] == '%' && k + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[k + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(raw[k + 2]))) {
+          target += char(std::stoi(raw.substr(k + 1, 2), nullptr, 16));
+          k += 2;
+        } else if (raw.compare(k, 5, "&amp;") == 0) {
+          target += '&';
+          k += 4;
+        } else {
+          target += raw[k];
+        }
+      }
+      if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
+    }
+  }
+  for (size_t at = html.find("page-break-before: always"); at != std::string::npos;
+       at = html.find("page-break-before: always", at + 1))
+    ++shape.PageBreaks;
+  return shape;
+}
+
 struct TReadingFault {
   std::string Class;  // what kind of difference
   std::string Message;
@@ -156,7 +241,8 @@ struct TReadingFault {
 // Our lines against LibreOffice's: each of ours (empty ones left out) must be the next of
 // LibreOffice's non-empty lines; a line of theirs that none of ours stands for is a fault too.
 std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, const std::vector<std::string>& theirLines,
-                                          std::map<std::string, std::vector<std::string>>& leeway) {
+                                          std::map<std::string, std::vector<std::string>>& leeway,
+                                          bool levelSkipped) {
   std::vector<std::u32string> theirs;
   for (const std::string& l : theirLines) {
     std::u32string letters = trip_check::Letters(l);
@@ -175,7 +261,7 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
     }
     bool last = true;
     for (size_t j = i + 1; j < ours.size() && last; ++j) last = ours[j].Marker.empty() && ours[j].Text.empty();
-    if (const char* how = LineReading(line, theirs[k], last)) {
+    if (const char* how = LineReading(line, theirs[k], last, levelSkipped)) {
       if (*how) leeway[how].push_back("ours \"" + shown + "\", LibreOffice's \"" + trip_check::Utf8(theirs[k]) + "\"");
       ++k;
       continue;
@@ -232,6 +318,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   std::vector<std::string> paths;
   std::map<std::string, std::vector<TOurLine>> lines;
   std::map<std::string, TTripDocument> documents;
+  std::map<std::string, TDocumentShape> shapes;
   for (int n = 0; n < 4 * count; ++n) {
     const TVariant& variant = variants[n / count];
     TTripDocument d = MakeTripDocument(uint64_t(n % count));
@@ -249,6 +336,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     const std::string written = check.PairNamed(variant.Pair).Write(*model, work);
     const std::string path = dir / name;
     CollectOurLines(model->V(), lines[path]);
+    CollectShape(model->V(), 0, shapes[path]);
     bool empty = true;  // nothing to copy: the clipboard gets no RTF
     for (const TOurLine& l : lines[path]) empty = empty && l.Marker.empty() && l.Text.empty();
     if (written.empty() && empty) continue;
@@ -262,9 +350,11 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   // LibreOffice stops converting after some 250 files of one run (and still exits with 0): the
   // files go in runs of 100.
   std::map<std::string, std::vector<std::string>> readings;
+  std::map<std::string, std::string> htmls;
   for (size_t from = 0; from < paths.size(); from += 100) {
     const std::vector<std::string> part(paths.begin() + from, paths.begin() + std::min(paths.size(), from + 100));
     for (auto& [path, read] : LibreOfficeReadings(dir, part)) readings[path] = std::move(read);
+    for (auto& [path, html] : LibreOfficeConversions(dir, part, "html", "html")) htmls[path] = std::move(html);
   }
   std::map<std::string, std::vector<std::string>> leeway;  // each leeway's lines
   std::map<std::string, std::set<int>> classes;
@@ -277,7 +367,32 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
       ADD_FAILURE() << "LibreOffice did not read " << documents.at(p).Describe();
       continue;
     }
-    const std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway);
+    // A list level of the body shown before a higher one of its list.
+    bool levelSkipped = false;
+    std::map<int, int> highest;  // list -> the highest level shown so far (the lowest number)
+    for (const TTripBlock& b : documents.at(p).Blocks) {
+      if (b.Kind != TTripBlock::bkList) continue;
+      auto [at, first] = highest.emplace(b.List, b.Level);
+      if (first ? b.Level > 0 : b.Level > at->second + 1) levelSkipped = true;
+      at->second = std::min(at->second, b.Level);
+    }
+    std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway, levelSkipped);
+    // The links' addresses, the page breaks and the tables as LibreOffice holds them.
+    const auto html = htmls.find(p);
+    if (html == htmls.end()) {
+      faults.push_back({"not read as HTML", "LibreOffice made no HTML of it"});
+    } else if (const TDocumentShape theirs = HtmlShape(html->second); !(theirs == shapes.at(p))) {
+      const TDocumentShape& ours = shapes.at(p);
+      const bool onlyTables = ours.Links == theirs.Links && ours.PageBreaks == theirs.PageBreaks;
+      if (onlyTables && documents.at(p).Has("nested table in a merged cell") && theirs.Tables == ours.Tables - 1) {
+        leeway["table in a merged cell"].push_back("ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text());
+      } else {
+      const char* what = ours.Links != theirs.Links           ? "link addresses"
+                         : ours.PageBreaks != theirs.PageBreaks ? "page breaks"
+                                                                : "tables";
+      faults.push_back({what, "ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text()});
+      }
+    }
     for (const TReadingFault& f : faults) classes[f.Class].insert(int(i));
     if (faults.empty()) continue;
     std::string report;

@@ -96,5 +96,33 @@ TEST_F(TableBoundariesTrip, RowsOfDifferentBoundariesKeepThemAtEveryTrip) {
   }
 }
 
+// A table of a fixed width whose three rows have 2, 3 and 4 cells on the boundaries 1027, 3268,
+// 4684 and 6979, one cell holding a word wider than the cell: every trip writes the boundaries
+// the first wrote (they crept 15 to 60 twips a trip).
+TEST_F(TableBoundariesTrip, AFixedWidthTableOfRowsOfDifferentCellsSettles) {
+  const std::string row = "\\trowd\\trgaph108\\trleft-108\\trwWidth7088\\trftsWidth3";
+  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n" + row +
+                          "\\cellx3268\\cellx6979\\pard\\intbl Widerthanitscell0123456789012345678901234567\\cell b\\cell"
+                          "\\row\n" +
+                          row + "\\cellx1027\\cellx4684\\cellx6979\\pard\\intbl c\\cell d\\cell e\\cell\\row\n" + row +
+                          "\\cellx1027\\cellx3268\\cellx4684\\cellx6979\\pard\\intbl f\\cell g\\cell h\\cell i\\cell\\row\n"
+                          "\\pard end\\par}";
+  for (const char* pairName : {"RTF", "clipboard RTF"}) {
+    SCOPED_TRACE(pairName);
+    const TTripCheck::TPair& pair = check.PairNamed(pairName);
+    TempDir dir;
+    auto editor = std::make_unique<TTripEditor>();
+    ASSERT_TRUE(pair.Read(*editor, rtf, dir));
+    std::vector<std::string> written;
+    for (int trip = 0; trip < 4; ++trip) {
+      written.push_back(pair.Write(*editor, dir));
+      editor = std::make_unique<TTripEditor>();
+      ASSERT_TRUE(pair.Read(*editor, written.back(), dir));
+    }
+    const std::string first = RelativeRowEdges(written[0]);
+    for (size_t k = 1; k < written.size(); ++k) EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
+  }
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -80,6 +80,13 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "order of the file, those of the second in the order the plain document uses them"},
       {"nested table in a merged cell", "window RTF", "first trip", "as for a nested table"},
       {"aligned tables", "window RTF", "first trip", "as for a nested table (a table of its own alignment in a cell)"},
+      {"tables three deep", "window RTF", "first trip", "as for a nested table"},
+      {"line spacing of 1.08 lines and borders without a colour", "window RTF", "first trip",
+       "found by this shape, open: the window's import of a bordered paragraph (whose border's sides it "
+       "turns off) stores a smaller document at the second import than at the first"},
+      {"links after runs in other character sets", "clipboard RTF", "first trip",
+       "found by this shape, open: the paste of a paragraph that holds only a link gives a text style the "
+       "link's mark (\"Jump\") at the second trip"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
@@ -166,6 +173,8 @@ struct TTripFacts {
   std::u32string Shown;                   // every letter as a text shows it: list numbers and
                                           // bullets before their paragraphs, cells in place
   int TopTables = 0;
+  int PageBreaks = 0;                     // the body's items that begin a page
+  int BorderedParagraphs = 0;             // the body's paragraphs with a border
   int TextStyles = 0, ParagraphStyles = 0, ListStyles = 0;  // of the style sheet
 };
 
@@ -269,6 +278,10 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
     TCusDocElement* item = doc.GetItem(i);
+    if (level == 0 && item->GetPageBreakBefore()) ++f.PageBreaks;
+    if (level == 0 && item->StartsParagraph() && item->StyleNo >= 0 &&
+        sheet->kxSegFormats.GetItem(doc.GetItemParaNo(i))->GetBorder()->DocuFormat != tbZero)
+      ++f.BorderedParagraphs;
     if (item->StyleNo >= 0) {
       const std::u32string l = ItemLetters(doc, i);
       f.Letters += l;
@@ -365,11 +378,16 @@ inline std::string WithoutListIds(std::string native) {
 // item's header, in whatever paragraph style the table stands, and its "hint=" line) blanked, so
 // that a pasted document compares.
 inline std::string WithoutTableNames(std::string native) {
-  const std::string head = "-60 4 ", tail = " 0 2 0 \r\n";
+  // The header: "-60 4 ", the paragraph style, the item's flags (2: it begins a page), " 2 0 ".
+  const std::string head = "-60 4 ", tail = " 2 0 \r\n";
   for (size_t at = native.find(head); at != std::string::npos; at = native.find(head, at + 1)) {
     size_t para = at + head.size();
     while (para < native.size() && std::isdigit(static_cast<unsigned char>(native[para]))) ++para;
-    if (para == at + head.size() || native.compare(para, tail.size(), tail) != 0) continue;
+    if (para == at + head.size() || para + 2 > native.size() || native[para] != ' ' ||
+        !std::isdigit(static_cast<unsigned char>(native[para + 1])))
+      continue;
+    para += 2;
+    if (native.compare(para, tail.size(), tail) != 0) continue;
     const size_t name = para + tail.size(), nameEnd = native.find("\r\n", name);
     if (nameEnd == std::string::npos || native.compare(nameEnd + 2, 5, "hint=") != 0) continue;
     const size_t hintEnd = native.find("\r\n", nameEnd + 2);
@@ -771,6 +789,21 @@ class TTripCheck {
       trip_check::CompareLinks(TripLinks(d), trip_check::ModelLinks(model), [&](const char* property, const std::string& m) {
         faults.push_back({"RTF", property, m});
       });
+    // The reading keeps every page break the file gives (the first block's is no break) and the
+    // paragraphs' borders.
+    if (only.empty() || only == "RTF") {
+      int breaks = 0, bordered = 0;
+      for (size_t k = 0; k < d.Blocks.size(); ++k) {
+        breaks += k > 0 && d.Blocks[k].PageBreak;
+        bordered += d.Blocks[k].Border;
+      }
+      if (breaks != before.PageBreaks)
+        faults.push_back({"RTF", "page breaks", "the file's " + std::to_string(breaks) + " page breaks were read as " +
+                                                    std::to_string(before.PageBreaks)});
+      if (bordered != before.BorderedParagraphs)
+        faults.push_back({"RTF", "borders", "the file's " + std::to_string(bordered) + " bordered paragraphs were read as " +
+                                                std::to_string(before.BorderedParagraphs)});
+    }
     // The reading gives each cell of a table in the body the borders and the shading the file gave
     // it (every generated cell is bordered on its four sides; the cells the reading adds where a
     // row ends before the table's grid does are neither bordered nor shaded, and are passed over).
@@ -984,6 +1017,12 @@ class TTripCheck {
       const std::u32string& is = pair.NestedTables ? after.Letters : after.BodyLetters;
       if (was != is) fault("letters", "\"" + Utf8(was) + "\" came back as \"" + Utf8(is) + "\"");
       CompareTables(before, after, pair.NestedTables, fault);
+      if (!pair.Normalises && before.PageBreaks != after.PageBreaks)
+        fault("page breaks", std::to_string(before.PageBreaks) + " page breaks came back as " +
+                                 std::to_string(after.PageBreaks));
+      if (!pair.Normalises && before.BorderedParagraphs != after.BorderedParagraphs)
+        fault("borders", std::to_string(before.BorderedParagraphs) + " bordered paragraphs came back as " +
+                             std::to_string(after.BorderedParagraphs));
       CompareLinks(ModelLinks(model), ModelLinks(back), fault);
       if (before.Numbers != after.Numbers)
         fault("list numbers", "[" + Join(before.Numbers) + "] came back as [" + Join(after.Numbers) + "]");

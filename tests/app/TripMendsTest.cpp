@@ -433,5 +433,117 @@ TEST_F(TripMends, ASitePlanIsWrittenAsThePictureItShows) {
   EXPECT_NE(xml.find("image/png"), std::string::npos);
 }
 
+// Tables around page breaks, a list that begins a page, a link after a Korean run to an address
+// of Chinese letters, and tables three deep: our RTF of them, read by us and by LibreOffice, holds
+// what the document holds (the page breaks, both tables and the empty paragraph between them,
+// every list number, the address, every text of the tables in cells).
+TEST_F(TripMends, TablesPageBreaksListsLinksAndNestedTablesReadAsTheyAre) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset129 Malgun Gothic;}}\n"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7"
+      "\\listoverridecount0\\ls1}}\n"
+      "\\pard\\f1 \\u44228?\\u50557? {\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/\\u21512?\\u21516?/1.html\"}"
+      "{\\fldrslt link}} after\\par\n"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row\n"
+      "\\pard\\par\n\\pard\\page\n"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\n"
+      "\\pard\\pagebb after table\\par\n"
+      "\\pard\\ls1 one\\par\\pard\\ls1\\pagebb two\\par\\pard\\ls1 three\\par\n"
+      "\\trowd\\cellx6000\\pard\\intbl Level one\\par\n"
+      "\\pard\\intbl\\itap2 Level two before\\par\n"
+      "\\pard\\intbl\\itap3 Deep A\\nestcell Deep B\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\n"
+      "\\pard\\intbl\\itap3 Deep C\\nestcell Deep D\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\n"
+      "\\pard\\intbl\\itap2 Level two after\\nestcell{\\*\\nesttableprops\\trowd\\cellx4000\\nestrow}\n"
+      "\\pard\\intbl one after\\cell\\row\n\\pard end\\par}";
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  auto shape = [](TTripEditor& doc) {
+    std::string s;
+    for (Integer i = 0; i < doc.V().ItemCount(); ++i) {
+      TCusDocElement* item = doc.V().GetItem(i);
+      if (item->GetPageBreakBefore()) s += "/";
+      if (dynamic_cast<TInForm*>(item))
+        s += "T";
+      else if (dynamic_cast<TFlager*>(item))
+        s += "m";
+      else if (item->StyleNo >= 0 && item->StartsParagraph())
+        s += doc.V().GetItemText(i).empty() ? "_" : "p";
+    }
+    return s;
+  };
+  // A paragraph "p", an empty one "_", a list marker "m" (its paragraph's text goes on from it), a
+  // table "T", each after "/" where it begins a page.
+  EXPECT_EQ(shape(*e), "pT_/T/pm/mmTp");
+  const std::string written = Write("RTF", *e);
+  EXPECT_EQ(written.find("HYPERLINK \"http://www.example.com/\\u21512?\\u21516?/1.html\""), written.find("HYPERLINK"))
+      << written;
+  auto back = Read("RTF", written);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(shape(*back), shape(*e));
+  EXPECT_EQ(trip_check::RtfWithoutListIds(Write("RTF", *back)), trip_check::RtfWithoutListIds(written));
+
+  if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice is not installed";
+  const std::string file = dir / "ours.rtf";
+  WriteAll(file, written);
+  const auto text = LibreOfficeReadings(dir, {file});
+  const auto html = LibreOfficeConversions(dir, {file}, "html", "html");
+  ASSERT_EQ(text.count(file), 1u);
+  ASSERT_EQ(html.count(file), 1u);
+  std::vector<std::string> lines;
+  for (const std::string& line : text.at(file))
+    if (!corpus_detail::Trim(line).empty()) lines.push_back(corpus_detail::Trim(line));
+  const std::vector<std::string> expected = {"계약 link after", "A", "B", "C", "D", "after table", "1. one", "2. two",
+                                             "3. three", "Level one", "Level two before", "Deep A", "Deep B", "Deep C",
+                                             "Deep D", "Level two after", "one after", "end"};
+  EXPECT_EQ(lines, expected) << written;
+  const std::string& h = html.at(file);
+  EXPECT_NE(h.find("href=\"http://www.example.com/%E5%90%88%E5%90%8C/1.html\""), std::string::npos) << h;
+  size_t breaks = 0, tables = 0;
+  for (size_t at = h.find("page-break-before: always"); at != std::string::npos; at = h.find("page-break", at + 1)) ++breaks;
+  for (size_t at = h.find("<table"); at != std::string::npos; at = h.find("<table", at + 1)) ++tables;
+  EXPECT_EQ(breaks, 3u) << h;
+  EXPECT_EQ(tables, 5u) << h;
+}
+
+// A cell's empty last paragraph, a line break that ends the document, Word's line spacing of 1.08
+// lines (259 twips) and a paragraph border without a colour: read, and written so that the first
+// trip writes again what it wrote.
+TEST_F(TripMends, EmptyLastParagraphsLineBreaksLineSpacingAndPlainBordersSettle) {
+  const std::string rtf = Rtf(
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\par\\pard\\intbl\\cell b\\cell\\row\n"
+      "\\pard\\sl259\\slmult1 spaced\\par\n"
+      "\\pard\\brdrb\\brdrs\\brdrw10\\brsp20 bordered\\par\n"
+      "\\pard end\\line ");
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  TInForm* t = FirstTable(*e);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetCell(t->FirstWrittenRow(), 0)->ItemCount(), 2);
+  TFormat* sheet = e->V().GetStyle();
+  Integer spaced = -1, bordered = -1;
+  for (Integer i = 0; i < e->V().ItemCount(); ++i) {
+    if (WideToUtf8(e->V().GetItemTextW(i)) == "spaced") spaced = e->V().GetItemParaNo(i);
+    if (WideToUtf8(e->V().GetItemTextW(i)) == "bordered") bordered = e->V().GetItemParaNo(i);
+  }
+  ASSERT_GE(spaced, 0);
+  ASSERT_GE(bordered, 0);
+  EXPECT_EQ(sheet->kxSegFormats.GetItem(spaced)->LineSpacing, 108);
+  const TBorder* border = sheet->kxSegFormats.GetItem(bordered)->GetBorder();
+  EXPECT_NE(border->DocuFormat, tbZero);
+  EXPECT_EQ(border->Color, clWindowText);
+  const Integer last = e->V().ItemCount() - 1;
+  EXPECT_TRUE(e->V().GetItem(last)->GetLineBreakBefore() && e->V().GetItemText(last).empty());
+
+  const std::string first = Write("RTF", *e);
+  EXPECT_NE(first.find("\\sl259\\slmult1"), std::string::npos) << first;
+  EXPECT_NE(first.find("\\brdrb\\brsp"), std::string::npos) << first;
+  EXPECT_EQ(first.find("\\brdrcf"), std::string::npos) << first;
+  auto back = Read("RTF", first);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Native(), e->Native());
+  EXPECT_EQ(Write("RTF", *back), first);
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -28,6 +28,10 @@ namespace {
 TEST(TripProperty, EveryPairKeepsWhatItCarries) {
   const char* env = std::getenv("KX_TRIP_DOCUMENTS");
   const int count = env ? std::atoi(env) : 60;
+  // KX_TRIP_FIRST sets the first seed of the run (0), so that parallel runs by hand take ranges of
+  // their own.
+  const char* firstEnv = std::getenv("KX_TRIP_FIRST");
+  const int firstSeed = firstEnv ? std::atoi(firstEnv) : 0;
   // KX_TRIP_SEEDS="3,17" runs those seeds alone.
   std::set<int> only;
   if (const char* seeds = std::getenv("KX_TRIP_SEEDS"))
@@ -39,7 +43,7 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
   int failing = 0, whole = 0, knownOnly = 0;  // documents without a fault, with known ones only
   std::map<std::string, int> settled;  // pair -> the documents that settle at its first trip
   std::map<std::string, std::set<int>> found;  // "[pair] property" -> the documents that broke it
-  for (int n = 0; n < count || (!only.empty() && n <= *only.rbegin()); ++n) {
+  for (int n = only.empty() ? firstSeed : 0; n < firstSeed + count || (!only.empty() && n <= *only.rbegin()); ++n) {
     if (!only.empty() && !only.count(n)) continue;
     const TTripDocument d = MakeTripDocument(uint64_t(n));
     const std::vector<TTripFault> faults = check.Check(d);

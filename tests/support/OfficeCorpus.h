@@ -73,21 +73,31 @@ inline std::vector<TCorpusFile> CorpusFiles(const std::string& folder) {
   return files;
 }
 
-// What LibreOffice reads from each of the files, as text lines, made in one soffice run in Dir;
-// a file LibreOffice could not read has no entry. The files' names must differ before their
-// extensions: the readings are named by that part.
-inline std::map<std::string, std::vector<std::string>> LibreOfficeReadings(const TempDir& dir,
-                                                                           const std::vector<std::string>& paths) {
+// What LibreOffice makes of each of the files in the format Filter names (files of the extension
+// Extension), made in one soffice run in Dir; a file LibreOffice could not read has no entry. The
+// files' names must differ before their extensions: the readings are named by that part.
+inline std::map<std::string, std::string> LibreOfficeConversions(const TempDir& dir, const std::vector<std::string>& paths,
+                                                                 const std::string& filter, const std::string& extension) {
   namespace fs = std::filesystem;
-  std::map<std::string, std::vector<std::string>> readings;
+  std::map<std::string, std::string> readings;
   if (paths.empty()) return readings;
-  std::string args = "--convert-to 'txt:Text (encoded):UTF8' --outdir readings";
+  const std::string folder = "readings-" + extension;
+  std::string args = "--convert-to '" + filter + "' --outdir " + folder;
   for (const std::string& p : paths) args += " '" + p + "'";
   Soffice(dir, args);
   for (const std::string& p : paths) {
-    const fs::path out = fs::path(dir.Path()) / "readings" / (fs::path(p).stem().string() + ".txt");
-    if (fs::exists(out)) readings[p] = TextLines(ReadAll(out.string()));
+    const fs::path out = fs::path(dir.Path()) / folder / (fs::path(p).stem().string() + "." + extension);
+    if (fs::exists(out)) readings[p] = ReadAll(out.string());
   }
+  return readings;
+}
+
+// What LibreOffice reads from each of the files, as text lines.
+inline std::map<std::string, std::vector<std::string>> LibreOfficeReadings(const TempDir& dir,
+                                                                           const std::vector<std::string>& paths) {
+  std::map<std::string, std::vector<std::string>> readings;
+  for (auto& [path, text] : LibreOfficeConversions(dir, paths, "txt:Text (encoded):UTF8", "txt"))
+    readings[path] = TextLines(text);
   return readings;
 }
 

@@ -126,6 +126,9 @@ struct TTripBlock {
   // Twips: the first line's indent ("\fi"), the right indent ("\ri"), the spacing before and
   // after ("\sb", "\sa").
   int FirstIndent = 0, RightIndent = 0, SpaceBefore = 0, SpaceAfter = 0;
+  int LineSpacing = 0;         // "\\slN\\slmult1", 0: none
+  bool Border = false;         // a paragraph border below, without a colour ("\\brdrcf")
+  int Width = 0;               // a table of a fixed width ("\\trwWidthN\\trftsWidth3"), twips
 };
 
 struct TTripPageSetup {
@@ -152,6 +155,7 @@ struct TTripDocument {
   TTripPageSetup Page;
   std::set<std::string> Shapes;  // the names of the shapes it was made of
   uint64_t Seed = 0;
+  bool EndsWithLine = false;     // a line break ("\\line") ends the last paragraph, one without "\\par"
 
   std::string Rtf() const;
   std::string Describe() const;
@@ -369,6 +373,8 @@ inline std::string ParaProps(const TTripBlock& b) {
   if (b.RightIndent) s += "\\ri" + N(b.RightIndent);
   if (b.SpaceBefore) s += "\\sb" + N(b.SpaceBefore);
   if (b.SpaceAfter) s += "\\sa" + N(b.SpaceAfter);
+  if (b.LineSpacing) s += "\\sl" + N(b.LineSpacing) + "\\slmult1";
+  if (b.Border) s += "\\brdrb\\brdrs\\brdrw10\\brsp20";
   return s;
 }
 
@@ -382,6 +388,7 @@ inline std::string Table(const TTripBlock& t, int level) {
   for (const TTripRow& row : t.Rows) {
     std::string props = "\\trowd\\trgaph" + N(row.Gap) + (row.Left ? "\\trleft" + N(row.Left) : std::string());
     if (t.Align == 1 || t.Align == 2) props += t.Align == 1 ? "\\trqc" : "\\trqr";
+    if (t.Width) props += "\\trwWidth" + N(t.Width) + "\\trftsWidth3";
     for (const TTripCell& c : row.Cells) {
       if (c.MergeAcross) props += "\\clmrg";
       if (c.MergeDownFirst) props += "\\clvmgf";
@@ -430,7 +437,8 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
         s += "\\pard" + ParaProps(b) + (b.PageBreak ? "\\page" : "") + " " + Runs(b.Runs);
         break;
       case TTripBlock::bkList:
-        s += "\\pard\\ls" + N(b.List) + "\\ilvl" + N(b.Level) + ParaProps(b) + " " + Runs(b.Runs);
+        s += "\\pard\\ls" + N(b.List) + "\\ilvl" + N(b.Level) + (b.PageBreak ? "\\pagebb" : "") + ParaProps(b) + " " +
+             Runs(b.Runs);
         break;
       case TTripBlock::bkPicture:
         s += "\\pard" + ParaProps(b) + " " + PictureRtf(b.Picture);
@@ -440,6 +448,8 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
         continue;
       case TTripBlock::bkTable:
         if (b.Joined) s += "\\pard " + TripJoinMarkRtf() + "\n";
+        // A table that begins a page: the break where a paragraph would begin.
+        if (b.PageBreak) s += "\\pard\\page\n";
         s += Table(b, 1) + "\\pard\n";
         continue;
     }
@@ -521,12 +531,14 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
                   (r.Bold ? "/b" : "") + (r.Italic ? "/i" : "") + (r.Color ? "/c" + N(r.Color) : "") +
                   (r.Hidden ? "/hidden" : "") + (r.Link.empty() ? "" : "/link " + r.Link);
         out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
-               (b.Align ? " align " + N(b.Align) : "") + SpacingText(b) + " (" +
+               (b.Align ? " align " + N(b.Align) : "") + SpacingText(b) +
+               (b.LineSpacing ? " line spacing " + N(b.LineSpacing) : "") + (b.Border ? " bordered below" : "") + " (" +
                (look.empty() ? look : look.substr(1)) + ")\n";
         break;
       }
       case TTripBlock::bkList:
-        out += indent + "list " + N(b.List) + " level " + N(b.Level) + " " + Quote(b.Runs) + "\n";
+        out += indent + (b.PageBreak ? "list on a new page " : "list ") + N(b.List) + " level " + N(b.Level) + " " +
+               Quote(b.Runs) + "\n";
         break;
       case TTripBlock::bkSitePlan:
         out += indent + "site plan of " + N(b.SitePlanFigures) + " figures\n";
@@ -541,6 +553,7 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
       }
       case TTripBlock::bkTable:
         out += indent + "table" + (b.Joined ? " right after the one before" : "") +
+               (b.PageBreak ? " on a new page" : "") + (b.Width ? " " + N(b.Width) + " twips wide" : "") +
                (b.WithoutNumberRow ? " without a number row" : "") +
                (b.Align == 1 ? " centred" : b.Align == 2 ? " right-aligned" : "") + "\n";
         for (const TTripRow& row : b.Rows) {
@@ -584,7 +597,9 @@ inline std::string TTripDocument::Rtf() const {
     s += "\\margl" + tw(Page.Left) + "\\margt" + tw(Page.Top) + "\\margr" + tw(Page.Right) + "\\margb" +
          tw(Page.Bottom) + "\n";
   }
-  return s + trip_detail::Blocks(Blocks, 0) + "}";
+  // The line break ends the last paragraph when that one has no paragraph end of its own.
+  const bool endLine = EndsWithLine && !Blocks.empty() && Blocks.back().Last;
+  return s + trip_detail::Blocks(Blocks, 0) + (endLine ? "\\line " : "") + "}";
 }
 
 inline bool TTripDocument::ExpectedNumbers(std::vector<std::string>& numbers) const {
@@ -633,6 +648,7 @@ inline std::string TTripDocument::Describe() const {
            (Lists[i].RestartAt ? ", its override restarts at " + N(Lists[i].RestartAt) : "") + "\n";
   DescribeBlocks(Blocks, "", out);
   if (Blocks.empty()) out += "(no blocks)\n";
+  if (EndsWithLine && !Blocks.empty() && Blocks.back().Last) out += "a line break ends the document\n";
   return out;
 }
 
@@ -1199,6 +1215,97 @@ inline const std::vector<TTripShape>& TripShapes() {
            d.Blocks.push_back(g.SomeTable(1, 2, 1, 2));
          }
        }},
+      // A table in a cell of a table in a cell, with paragraphs before and after each table in
+      // a cell.
+      {"tables three deep",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B deep = g.InnerTable();
+         B middle = g.InnerTable();
+         g.MakeRoomFor(middle, deep);
+         TTripCell& holder = middle.Rows[size_t(g.r.Choose(int(middle.Rows.size())))].Cells[0];
+         holder.Blocks = {g.Paragraph({g.Run("Level two before")}), deep, g.Paragraph({g.Run("Level two after")})};
+         B t = g.SomeTable(1, 2, 1, 2);
+         g.MakeRoomFor(t, middle);
+         TTripCell& cell = t.Rows[0].Cells[0];
+         cell.Blocks.insert(cell.Blocks.begin() + g.r.Choose(2), middle);
+         d.Blocks.push_back(t);
+       }},
+      // A table, an empty paragraph, and a table that begins a page; now and then a paragraph
+      // after it that begins a page too.
+      {"an empty paragraph and a page break between tables",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Blocks.push_back(g.SomeTable(1, 2, 1, 2));
+         d.Blocks.push_back(g.Paragraph({}));
+         B second = g.SomeTable(1, 2, 1, 2);
+         second.PageBreak = true;
+         d.Blocks.push_back(second);
+         if (g.r.OneIn(2)) {
+           B after = g.Paragraph(g.Runs(2));
+           after.PageBreak = true;
+           d.Blocks.push_back(after);
+         }
+       }},
+      // A numbered list whose second or later paragraph begins a page.
+      {"list beginning a page",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Lists.push_back(TTripList());
+         const size_t first = d.Blocks.size();
+         g.ListParagraphs(d, 2 + g.r.Choose(3), 1);
+         d.Blocks[first + 1 + size_t(g.r.Choose(int(d.Blocks.size() - first) - 1))].PageBreak = true;
+       }},
+      // Links after runs in a Korean and a Western font, and in those fonts, to addresses of
+      // letters GBK holds and of letters beyond it.
+      {"links after runs in other character sets",
+       [](TTripGenerator& g, TTripDocument& d) {
+         static const std::vector<std::string> targets = {"http://www.example.com/合同/1.html",
+                                                          "http://例子.测试/북쪽/Článek", "https://example.com/𠀀/例"};
+         const int font = g.r.OneIn(2) ? TripFontBeyondAscii(2) : 0;
+         std::vector<TTripRun> runs = {g.Run(g.r.OneIn(2) ? "계약서 " : "Contract ")};
+         runs[0].Font = font;
+         TTripRun link = g.Run(g.Word());
+         link.Font = g.r.OneIn(2) ? font : 1;
+         link.Link = g.r.Pick(targets);
+         runs.push_back(link);
+         d.Blocks.push_back(g.Paragraph(runs));
+       }},
+      // A table of a fixed width whose rows have 2, 3 and 4 cells on boundaries they share, and
+      // text wider than its cell.
+      {"fixed-width table of rows of different cells",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t;
+         t.Kind = B::bkTable;
+         const std::vector<int> edges = {1027, 3268, 4684, 6979};
+         t.Width = 7088;
+         const std::vector<std::vector<int>> rows = {{3268, 6979}, {1027, 4684, 6979}, edges};
+         for (const auto& cells : rows) {
+           TTripRow row;
+           row.Left = -108;
+           row.Gap = 108;
+           for (int e : cells) row.Cells.push_back(g.Cell(e));
+           t.Rows.push_back(row);
+         }
+         TTripCell& wide = t.Rows[size_t(g.r.Choose(3))].Cells[0];
+         wide.Blocks = {g.Paragraph({g.Run("Widerthanitscell-甲方乙方合同-0123456789012345678901234567890")})};
+         d.Blocks.push_back(t);
+       }},
+      {"line spacing of 1.08 lines and borders without a colour",
+       [](TTripGenerator& g, TTripDocument& d) {
+         for (int n = 1 + g.r.Choose(2); n > 0; --n) {
+           B b = g.Paragraph(g.Runs(2));
+           if (g.r.OneIn(2) || n == 1) b.LineSpacing = 259;
+           b.Border = g.r.OneIn(2);
+           d.Blocks.push_back(b);
+         }
+       }},
+      // A cell whose last paragraph is empty, and a document that ends with a line break.
+      {"empty last paragraph of a cell",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(1, 2, 1, 2);
+         t.Rows[0].Cells[0].Blocks.push_back(g.Paragraph({}));
+         d.Blocks.push_back(t);
+         d.Blocks.push_back(g.Paragraph(g.Runs(1)));
+         d.EndsWithLine = d.EndsWithLine || g.r.OneIn(2);
+       }},
   };
   return shapes;
 }
@@ -1221,6 +1328,10 @@ inline TTripDocument MakeTripDocument(TTripRandom& random, uint64_t seed = 0,
   }
   if (d.Shapes.empty()) d.Shapes.insert("empty document");
   if (!d.Blocks.empty() && d.Blocks.back().Kind != TTripBlock::bkTable && random.OneIn(3)) d.Blocks.back().Last = true;
+  // A line break that ends the document ends a last paragraph of text.
+  if (d.EndsWithLine && !d.Blocks.empty() &&
+      (d.Blocks.back().Kind == TTripBlock::bkParagraph || d.Blocks.back().Kind == TTripBlock::bkList))
+    d.Blocks.back().Last = true;
   return d;
 }
 

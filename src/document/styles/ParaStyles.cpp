@@ -269,7 +269,8 @@ Integer TBorder::Similarity(const TBorder& o) const {
 void TBorder::DrawLines(TRect r, TCanvas& canvas, Byte colourMode, Integer u, Integer w, Integer g) const {
   TPen& pen = *canvas.Pen();
   pen.SetStyle(psInsideFrame);
-  pen.SetColor(LineColor(Color, colourMode));
+  // A border without a colour of its own is drawn in the automatic colour.
+  pen.SetColor(LineColor(Color == clNone ? clWindowText : Color, colourMode));
   Integer lines = (DocuFormat == tbB2 || DocuFormat == tbIA0 || DocuFormat == tbOA0) ? 2
                   : DocuFormat == tbC3                                                ? 3
                                                                                       : 1;

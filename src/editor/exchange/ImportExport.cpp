@@ -193,6 +193,8 @@ void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
         copy.Assign(style);
         TBoderVisible* s = copy.GetBorder()->VisibleBorders();
         s->Top = s->Left = s->Right = s->Bottom = false;
+        // A border of no side is none: the paragraph reads back so from any file it is written to.
+        copy.GetBorder()->DocuFormat = tbZero;
         map[size_t(old)] = sheet.kxSegFormats.FindOrAdd(old, copy);
       }
     }

@@ -904,7 +904,8 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   w.Keep = q.Keep;
   w.KeepNext = q.KeepNext;
   w.Multiple = q.LineMultiple;
-  w.Percent = Integer(std::min<Int64>(std::llabs(Int64(q.LineSpacing)) * 100 / 240, 100000));
+  // Rounded, as the writer rounds the percentage to twips: a spacing read and written settles.
+  w.Percent = Integer(std::min<Int64>((std::llabs(Int64(q.LineSpacing)) * 100 + 120) / 240, 100000));
   for (const auto& t : q.Tabs) w.Tabs.push_back({Px(t.Position), TabAlign(t.Kind), TabLeader(t.Leader)});
   if (q.Borders.AnyKind()) {
     const auto& sides = q.Borders.Sides;
@@ -943,7 +944,8 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
       w.Kind = TTextBorder(kind);
       w.Width = width;
       w.Internal = internal;
-      w.Color = b.Color;
+      // A border without a colour of its own ("\\brdrcf") is the automatic colour.
+      w.Color = b.Color == clNone ? clWindowText : b.Color;
       w.Thickness = BorderThickness(kind, width, internal);
       w.Left = std::max(w.Left, w.Pad[0] + w.Thickness - 1);
       w.Before = std::max(w.Before, w.Pad[1] + w.Thickness - 1);

@@ -225,6 +225,7 @@ void TWordOpener::Reset() {
   skipTrail_ = false;
   depth_ = 0;
   openTables_ = 0;
+  cellParagraphEnded_ = false;
   lastWasStar_ = false;
   groupStart_ = keywordAtGroupStart_ = false;
   binCount_ = 0;
@@ -531,8 +532,8 @@ void TWordOpener::PopGroup() {
   if (stack_.size() == 1) {
     // A last paragraph without a paragraph end: its pending text (and the list marker before it)
     // goes in first, so that the refresh sees the paragraph under its own state, not the one
-    // the closing brace restores.
-    if (state_.Destination == rdsText) Deliver(0);
+    // the closing brace restores. A line break that ends the document is an empty line of it.
+    if (state_.Destination == rdsText) Deliver(0, position_ == opTextReturn);
     FireRefresh();
     if (DoInFinished) Guard([&] { DoInFinished(this); });
   }
@@ -1252,6 +1253,8 @@ void TWordOpener::AppendText(Byte c) {
   if (c == 10 || c == 13) {
     FireRefresh();
     Deliver(c == 10 ? opNewSegment : opTextReturn);
+    // A text box's paragraph end is the box's, not the cell's.
+    if (c == 10) cellParagraphEnded_ = openTables_ > 0 && state_.FrameLevel == 0;
     FireRefresh();
     return;
   }
@@ -1404,6 +1407,7 @@ void TWordOpener::SyncTables(bool allowClose, Integer endsAtDepth) {
   while (openTables_ < w) {
     if (openTables_ == 0) TakeSectionBreak();
     ++openTables_;
+    cellParagraphEnded_ = false;
     FireTable(dfhFormZero);
   }
   if (allowClose && !para.KeepTablesOpen) {
@@ -1996,6 +2000,8 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
     case ipLandscape: state_.Page.Landscape = namedLandscape_ = value != 0; break;
     case ipPage:
       if (DoNeedSegEx && state_.Destination == rdsText) {
+        // A table whose rows have ended ends before the break, which is the next paragraph's.
+        SyncTables(true);
         // At a paragraph's start ("\par \page") the break goes on the next paragraph: an empty
         // one is not made for it.
         if (!pending8_.empty() || !pending16_.empty() || position_ != opNewSegment)
@@ -2061,8 +2067,10 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
     case ipCell:
       SyncTables(true, value != 0 ? 2 : 1);
       if (value == 0) rowOpen_ = true;
-      // A line break that ends the cell's text is an empty line of the cell.
-      Deliver(0, position_ == opTextReturn);
+      // A line break that ends the cell's text is an empty line of the cell; a paragraph end
+      // before the cell's end leaves an empty last paragraph.
+      Deliver(0, position_ == opTextReturn || (position_ == opNewSegment && cellParagraphEnded_));
+      cellParagraphEnded_ = false;
       position_ = opNewSegment;
       FireTable(dfhEleEof);
       return;

@@ -654,6 +654,8 @@ class TWordOpener {
   bool rowOpen_ = false;
   void TakeSectionBreak();
   Integer openTables_ = 0;
+  // A paragraph of the open cell has ended ("par"): the cell's end ends one more, empty or not.
+  bool cellParagraphEnded_ = false;
   AnsiString pending8_;
   WideString pending16_;
   TRTFIndex position_ = opNewSegment;

@@ -231,7 +231,7 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
   TParagra* p = sheet_->kxSegFormats.GetItem(paraNo);
   AnsiString s;
   if (p->LineSpacingType == vsmIndirec && p->LineSpacing > 100)
-    s += "\\sl" + I(std::min(p->LineSpacing, kMaxLineSpacingPercent) * 240 / 100) + "\\slmult1";
+    s += "\\sl" + I((std::min(p->LineSpacing, kMaxLineSpacingPercent) * 240 + 50) / 100) + "\\slmult1";
   if (p->kxDocOptions & saAllSegment) s += "\\keep";
   if (p->kxDocOptions & saSegments) s += "\\keepn";
   TNodeLevel* level = marker ? marker->GetLevelInfo(sheet_) : nullptr;
@@ -263,7 +263,10 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
   if (p->dbBackground()->Color != clNone)
     s += "\\cbpat" + I(RtfColorIndex(t_, p->dbBackground()->Color));
   TBorder* b = p->GetBorder();
-  if (b->DocuFormat != tbZero && b->Color != clNone) {
+  // A border without a colour of its own is drawn in the automatic colour: it goes, as one in
+  // that colour, without "\\brdrcf".
+  const TBoderVisible* shown = b->VisibleBorders();
+  if (b->DocuFormat != tbZero && (shown->Left || shown->Top || shown->Right || shown->Bottom)) {
     s += "\\brdrbtw";
     auto desc = [&](bool rightOrBottom) {
       AnsiString d = "\\brdr";
@@ -277,7 +280,8 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
       }
       Integer w = b->Width;
       if (b->DocuFormat == tbIA0 || b->DocuFormat == tbOA0) w *= 2;
-      return d + "\\brdrcf" + I(RtfColorIndex(t_, b->Color)) + "\\brdrw" + Twips(w);
+      if (b->Color != clNone && b->Color != clWindowText) d += "\\brdrcf" + I(RtfColorIndex(t_, b->Color));
+      return d + "\\brdrw" + Twips(w);
     };
     TBoderVisible* vis = b->VisibleBorders();
     TSquare* off = b->BorderOffsets();
@@ -589,9 +593,10 @@ AnsiString TRtfWriter::LinkFieldStart(Integer i) {
   const TCusDocElement* link = v_.GetItem(i);
   AnsiString target, title;
   v_.GetLinkTarget(v_.FirstJumpNo + link->JumpIndex, 4, i, target, title);
-  AnsiString field = RtfEscapeFieldText(target);
-  if (target.empty())
-    field = RtfEscapeFieldTextW(ItemLinkTarget(*link), v_.GetDoOriginIndex() != 0 ? v_.GetDoOriginIndex() : CP_ACP);
+  // The address's letters beyond ASCII as \uN?: its bytes would be read in the code page of the
+  // run's font, which another reader takes for another script.
+  const Integer codePage = v_.GetDoOriginIndex() != 0 ? v_.GetDoOriginIndex() : CP_ACP;
+  AnsiString field = RtfEscapeFieldTextW(target.empty() ? ItemLinkTarget(*link) : AnsiToWide(target, codePage));
   if (title.empty()) title = MakeHintAttribute(4, LinkHintTitle(link->Hint));
   if (field.empty() && title.empty()) return AnsiString();
   // A letter beyond the code page (of the target or the tooltip) goes as \u with one fallback
@@ -633,6 +638,7 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   if (curMarker) v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
   auto firstPara = [this] { return (v_.State & kxsfRtfNoParagraphBreak) != 0; };
   bool propsWritten = curMarker != nullptr;
+  bool prevPageBreak = false;  // the paragraph written last asked for a page break before it
   // The item before was a table that wrote its rows: a table right after it needs a paragraph end
   // between them, or every reader takes the rows of both for one table.
   bool tableEnded = false;
@@ -675,35 +681,35 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
         Put(s_, "\\line ");
       } else {
         const bool noBreak = firstPara();
-        // A whole-line item (a table, a rule) with a page break takes "\page" in place of the
-        // paragraph end; other items end the paragraph, then break the page.
-        const bool wholeLinePage = item->QueryFlag(0) && item->GetPageBreakBefore();
+        const bool pageBreak = item->GetPageBreakBefore();
+        // A whole-line item (a table, a rule) with a page break stands after a page break of its
+        // own ("\page" where a paragraph begins); a paragraph asks for one in its properties
+        // ("\pagebb"), which every reader keeps with the paragraph: the first one after a table
+        // too, and a list's, which so stays in its list.
+        const bool wholeLinePage = item->QueryFlag(0) && pageBreak;
         if (!noBreak && startsLine) {
-          if (wholeLinePage) {
-            Put(s_, "\\page ");
-          } else {
-            if (prevParaMarker) Put(s_, "\\plain");
-            Put(s_, "\\par ");
-          }
+          if (prevParaMarker) Put(s_, "\\plain");
+          Put(s_, "\\par ");
         }
         TFlager* m = dynamic_cast<TFlager*>(item);
         TFlager* listMarker = m && m->ListNo >= 0 ? m : nullptr;
-        bool same = listMarker && curMarker && curPara == item->ParaNo &&
+        // A paragraph of the same list and look goes on without "\pard", unless a page break
+        // before it or before the one it follows is to be said or ended.
+        bool same = listMarker && curMarker && curPara == item->ParaNo && !pageBreak && !prevPageBreak &&
                     curMarker->ListNo == listMarker->ListNo && curMarker->Level == listMarker->Level;
         if (!same) {
           AnsiString p = "\\pard";
           TParagra* ps = sheet_->kxSegFormats.GetItem(item->ParaNo);
           if ((options_ & kxroStyleSheet) && ps->Standard) p += "\\s" + I(item->ParaNo);
+          if (pageBreak && !wholeLinePage) p += "\\pagebb";
           Put(s_, p + ParaProps(item->ParaNo, listMarker, false));
         }
-        // The page break goes into the new paragraph, after its properties: one written before
-        // "\\pard" would stand in the paragraph before, as an empty item of its list.
-        // A paragraph right after a table (which ends without a paragraph end) keeps its break.
-        if (item->GetPageBreakBefore() && (!noBreak || tableEnded) && !wholeLinePage) Put(s_, "\\page ");
+        prevPageBreak = pageBreak && !wholeLinePage;
         // The paragraph end between two tables is hidden: readers that keep hidden text (the
         // other side's) hold it as an empty hidden paragraph that shows nothing, ours leaves it
         // out, so the tables come back two and one after the other.
         if (tableEnded && item->StyleNo == kxsTable) Put(s_, "{\\v\\par}");
+        if (wholeLinePage && (!noBreak || tableEnded)) Put(s_, "\\page ");
         curPara = item->ParaNo;
         curMarker = listMarker;
         prevParaMarker = listMarker != nullptr;

@@ -77,7 +77,7 @@ TEST_F(RtfWriterTest, GoldenDocument) {
       "\\plain \\f0\\ltrch\\fs20 Hello\\plain \\f1\\b\\ltrch\\fs24\\cf6  bold"
       "\r\n\\par \\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar \\plain \\f0\\ltrch\\fs20 second"
       "\r\n\\line \\plain \\f1\\b\\ltrch\\fs24\\cf6 line\\tab "
-      "\r\n\\par \\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar \\page "
+      "\r\n\\par \\pard\\pagebb\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar "
       "\\plain \\f1\\b\\ltrch\\fs24\\cf6 third}";
   EXPECT_EQ(Rtf(v), expected);
 }
@@ -196,8 +196,10 @@ TEST_F(RtfWriterTest, FontNamesBookmarksAndWholeLinePageBreaks) {
   for (const char* mark : {"{\\*\\bkmkstart  0}{\\*\\bkmkend  0}", "{\\*\\bkmkstart  1}{\\*\\bkmkend  1}",
                            "{\\*\\bkmkstart  2}{\\*\\bkmkend  2}}"})
     EXPECT_NE(rtf.find(mark), std::string::npos) << mark;
-  EXPECT_NE(rtf.find("two\r\n\\page \\pard"), std::string::npos) << rtf;
-  EXPECT_EQ(rtf.find("\\par \\page"), std::string::npos);
+  // The paragraph before the rule ends; the page break stands where the rule's paragraph begins.
+  const size_t ruleAt = rtf.find("two\r\n\\par \\pard");
+  ASSERT_NE(ruleAt, std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\page ", ruleAt), std::string::npos) << rtf;
 }
 
 // The font table holds each font once: a style whose font differs only in the case of its name
