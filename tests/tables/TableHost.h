@@ -23,11 +23,14 @@ class TTableDoc : public TLayoutDoc {
   void SetNativeOptions(Integer v) override { Native = v; }
   Integer Native = 0xFF43;
 
-  // A new table of Rows x Cols appended as a paragraph of its own; its row 0 is its number row, as
-  // in every table the program makes, unless NumberRow says otherwise.
-  TInForm* AddTable(Integer rows, Integer cols, const AnsiString& name = AnsiString(), bool numberRow = true) {
+  // Whether the tables AddTable makes have their number row: the program's tables do; the tests of
+  // the writers and readers of outside formats take tables whose row 0 is text.
+  bool TablesHaveNumberRow = true;
+  // A new table of Rows x Cols appended as a paragraph of its own; its row 0 is its number row
+  // where NumberRow (by default TablesHaveNumberRow) says so.
+  TInForm* AddTable(Integer rows, Integer cols, const AnsiString& name = AnsiString(), int numberRow = -1) {
     TInForm* t = TInForm::CreateSized(rows, cols, this, name);
-    t->NumberRow = numberRow;
+    t->NumberRow = numberRow < 0 ? TablesHaveNumberRow : numberRow != 0;
     t->ParaNo = 0;
     AddItem("", t);
     return t;

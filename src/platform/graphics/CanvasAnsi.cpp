@@ -100,6 +100,11 @@ void TCanvas::MeasureRun(const AnsiString& text, TTextRunWidths& run) {
   // The sums serve only where each character is one unit of the converted text: a piece then
   // converts to the units of its characters, whatever surrounds it.
   if (shown.size() != size_t(unit)) return;
+  // A stray byte inside a pair reads as the pair and a "#": the characters are not those of the
+  // bytes one by one, even where their counts agree.
+  if (!byteWise)
+    for (size_t i = 0; i + 2 < text.size(); ++i)
+      if (GbkStrayByteInPair(text, i)) return;
   for (char16_t c : shown)
     if (c >= 0xD800 && c <= 0xDFFF) return;
   SumDeviceAdvances(shown, run);

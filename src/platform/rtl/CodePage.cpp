@@ -329,6 +329,11 @@ bool IsGbkLeadByte(Byte b) { return b >= 0x81 && b <= 0xFE; }
 
 bool IsGbkTrailByte(Byte b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
+bool GbkStrayByteInPair(std::string_view ansi, size_t i) {
+  return i + 2 < ansi.size() && IsGbkLeadByte(Byte(ansi[i])) && Byte(ansi[i + 1]) == 0xFF &&
+         IsGbkTrailByte(Byte(ansi[i + 2]));
+}
+
 Integer AnsiCharLength(std::string_view ansi, size_t i) {
   if (i + 1 < ansi.size() && IsGbkLeadByte(Byte(ansi[i])) && IsGbkTrailByte(Byte(ansi[i + 1])))
     return 2;
@@ -395,8 +400,7 @@ WideString AnsiToWide(std::string_view ansi, Integer codePage, size_t* unconvert
           }
         // A stray 0xFF, which no GBK text holds, between a pair's bytes: the pair, and the stray
         // byte as a character the code page has not after it; the rest of the line reads on.
-        if ((gbk || gb18030) && at + 2 < ansi.size() && IsGbkLeadByte(Byte(ansi[at])) &&
-            Byte(ansi[at + 1]) == 0xFF && IsGbkTrailByte(Byte(ansi[at + 2]))) {
+        if ((gbk || gb18030) && GbkStrayByteInPair(ansi, at)) {
           const WideString pair = AnsiToWide(std::string{ansi[at], ansi[at + 2]}, codePage);
           if (pair.size() == 1 && pair[0] != u'#') {
             fixed[0] = char(pair[0] & 0xFF);

@@ -82,6 +82,9 @@ bool IsGbkTrailByte(Byte b);
 // Number of characters in an ANSI text (a lead byte without a valid trail counts as one).
 Integer AnsiCharCount(std::string_view ansi);
 // Length in bytes of the character starting at byte index I (1 or 2).
+// Whether a stray 0xFF, which no GBK text holds, stands at I + 1 between a pair's lead byte at I
+// and its trail byte: the GBK and GB18030 readings take the pair and a "#" after it.
+bool GbkStrayByteInPair(std::string_view ansi, size_t i);
 Integer AnsiCharLength(std::string_view ansi, size_t i);
 // True when byte index I (0-based) starts a character, false when it is the trail of a pair.
 bool IsAnsiCharStart(std::string_view ansi, size_t i);

@@ -277,7 +277,7 @@ TEST_F(ClipboardTest, RtfThatCannotBeReadIsSaidWhenNothingElseStandsInForIt) {
   editor->OnPasteError = [&](TObject*, const AnsiString& reason) { reasons.push_back(reason); };
   const std::string unreadable[] = {
       "{\\rtf1{\\pict\\pngblip\\bin99999 x}}",
-      "{\\rtf1" + std::string(20000, '{') + "x" + std::string(20000, '}') + "}",
+      "{\\rtf1" + std::string(20000, '{') + "x",  // groups that never close
   };
   for (const std::string& rtf : unreadable) {
     SCOPED_TRACE(rtf.substr(0, 30));

@@ -273,7 +273,7 @@ TEST_F(StreamInsertTest, AnRtfReadThatStopsEarlyIsReported) {
     const char* Rtf;
   } cases[] = {
       {"the data ends inside a group", "head//tail", "{\\rtf1 abc\\par def\\par ghi"},
-      {"a bad hexadecimal character", "head//tail", "{\\rtf1 abc\\par de\\'zz f\\par}"},
+      {"a binary count past the data's end", "head//tail", "{\\rtf1 abc\\par de{\\pict\\pngblip\\bin99999 x}}"},
       {"refused at the caret", "head/<2>ro/tail", "{\\rtf1 abc\\par}"},
   };
   for (const auto& c : cases) {

@@ -24,7 +24,10 @@ namespace kx::test {
 
 class TRtfDoc : public TTableDoc {
  public:
-  explicit TRtfDoc(bool paintable = true) : TTableDoc(400, 300, paintable) { RegisterDocItemKinds(); }
+  explicit TRtfDoc(bool paintable = true) : TTableDoc(400, 300, paintable) {
+    RegisterDocItemKinds();
+    TablesHaveNumberRow = false;
+  }
   TWordSOpener Options;
   bool HasReader = true;
   TWordSOpener* GetRtfReader() override { return HasReader ? &Options : nullptr; }

@@ -519,6 +519,11 @@ TEST(RunWidths, EachPieceIsTheWidthItMeasuresAlone) {
             ansi += bytes[random() % sizeof bytes];
             wide += units[random() % (sizeof units / sizeof *units)];
           }
+          // A stray 0xFF between a pair's bytes reads as the pair and a "#" after it: the
+          // characters are not those of the bytes one by one, so such a run takes no sums and
+          // each piece is measured whole (the widths below still hold where sums are given).
+          bool strayInPair = false;
+          for (size_t i = 0; i + 2 < ansi.size(); ++i) strayInPair = strayInPair || GbkStrayByteInPair(ansi, i);
           TTextRunWidths ansiRun, wideRun;
           canvas.MeasureRun(ansi, ansiRun);
           canvas.MeasureRun(wide, wideRun);
@@ -529,7 +534,7 @@ TEST(RunWidths, EachPieceIsTheWidthItMeasuresAlone) {
                 ASSERT_EQ(width, canvas.TextExtent(AnsiString(ansi.substr(from, count))).cx)
                     << "bytes " << testing::PrintToString(ansi) << " from " << from << " count " << count;
               else
-                ASSERT_FALSE(byteWise || IsAnsiCharStart(ansi, from))
+                ASSERT_FALSE(!strayInPair && (byteWise || IsAnsiCharStart(ansi, from)))
                     << "bytes " << testing::PrintToString(ansi) << " from " << from;
               const bool insidePair = from > 0 && from < length && wide[from] >= 0xDC00 && wide[from] <= 0xDFFF &&
                                       wide[from - 1] >= 0xD800 && wide[from - 1] <= 0xDBFF;

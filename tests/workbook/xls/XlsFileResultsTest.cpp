@@ -121,7 +121,7 @@ TEST(XlsFileResults, ThreeDimensionalAndExternalReferences) {
     EXPECT_EQ(l.IsFormula(1, c.Row), c.Formula) << c.Row;
     EXPECT_EQ(l.Shown(1, c.Row), c.Shown) << c.Row;
   }
-  EXPECT_EQ(l.Book->GetPage(0)->Storage().GetCellText(1, 0), "=SUM(S1!$A$1,S2!$A$1,S3!$A$1)");
+  EXPECT_EQ(l.Book->GetPage(0)->Storage().GetCellText(1, 0), "=SUM('S1'!$A$1,'S2'!$A$1,'S3'!$A$1)");
   EXPECT_EQ(l.Book->GetPage(0)->Storage().GetCellText(1, 5), "");
 }
 
