@@ -21,20 +21,10 @@ class TKxWorkBookReader : public TCompoundFileReader {
     // read under the name the file spells.
     std::u16string workbook, book;
     for (const std::u16string& name : StreamNames()) {
-      if (workbook.empty() && SameAsciiName(name, u"Workbook")) workbook = name;
-      if (book.empty() && SameAsciiName(name, u"Book")) book = name;
+      if (workbook.empty() && SameEntryName(name, u"Workbook")) workbook = name;
+      if (book.empty() && SameEntryName(name, u"Book")) book = name;
     }
     ReadStream(!book.empty() && workbook.empty() ? book : workbook.empty() ? u"Workbook" : workbook);
-  }
-
- private:
-  static bool SameAsciiName(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-      if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
   }
 };
 

@@ -37,6 +37,16 @@ class TCompoundFileReader {
   TCompoundFileReader& operator=(const TCompoundFileReader&) = delete;
   virtual ~TCompoundFileReader() = default;
 
+  // Whether two entry names are the same to the container, which compares them without the
+  // case of their ASCII letters ("WORKBOOK" names the stream "Workbook").
+  static bool SameEntryName(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+      if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+  }
+
   // The names of the streams directly inside the root storage, in the directory's order (empty
   // when the container was refused).
   std::vector<std::u16string> StreamNames();
