@@ -92,14 +92,16 @@ TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
       break;
     }
     default: {
-      double v = 0;
+      // A typed text: a number when it is one to the file too (TypedCellNumber), so that what
+      // the formulas compute is what the file's cells give.
+      TTextNumber number;
       bool b = false;
       if (rec.Text.empty())
         cell.Value = TFormulaValue();
+      else if (TypedCellNumber(rec.Text, rec.Style ? rec.Style->FormatId : fmtGeneral, book_.Settings(), number))
+        cell.Value = TFormulaValue::Num(number.Value);
       else if (rec.Style && IsTextFormat(rec.Style->FormatId))
-        cell.Value = TFormulaValue::Str(rec.Text);  // a text of the file, "12" too
-      else if (TextToNumber(rec.Text, v, book_.Settings()))
-        cell.Value = TFormulaValue::Num(v);
+        cell.Value = TFormulaValue::Str(rec.Text);
       else if (TextToBoolean(rec.Text, b))
         cell.Value = TFormulaValue::Boolean(b);
       else if (Byte code = ErrorCodeOfText(rec.Text))

@@ -114,6 +114,25 @@ bool TextToDateTime(std::string_view text, double& value, const TRegionalSetting
 // parentheses ("1,234", "￥1,234.50", "(12)"), a percent ("50%"), a date ("2024-01-31",
 // "2024/1/31" whatever the settings' date order), a time ("8:30", "8:30 PM"), a date and a time.
 bool TypedTextToNumber(std::string_view text, double& value, const TRegionalSettings& rs);
+// A typed text read as a number, with what its digits show.
+struct TTextNumber {
+  double Value = 0;
+  Integer Decimals = 0;        // digits after the decimal separator
+  bool Grouped = false;        // the whole part in groups of three ("1,234.50")
+  bool LongInteger = false;    // an integer that General would not show as typed
+  bool TrailingZero = false;   // decimals ending in 0 ("12000.00"), which only a fixed format shows
+  bool Plus = false;           // typed with a "+", which only a format that writes it shows
+};
+
+// Reads Text as a number that a number format shows exactly as typed (below).
+bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumber& number);
+// Whether a typed text cell under the format FormatId is a number: the one rule for the record
+// the file gets (a number, with a format that shows it as typed when its own is General or Text)
+// and for what the formulas read in it. It is one when its text reads as a number shown exactly
+// as typed (TextAsNumber) and its format has no text section; under another number format, not
+// when its decimals end in a zero that the format would drop. Any other typed text is a text to
+// the file and to the formulas: a code with a leading zero, an exponent, a long digit string.
+bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number);
 // Day serials of the 1900 date system, which counts a 29 February 1900: serial 1 is 1900-01-01,
 // 60 the 29 February that never was, 61 1900-03-01, and from there on a serial is the calendar's
 // count of days since 1899-12-30 (TDateTime's). DecodeDateSerial gives the date of a whole

@@ -653,111 +653,6 @@ std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names) {
 
 namespace {
 
-// Digits of an integer that General shows as typed in any reader: the common spreadsheets show
-// a General integer in exponent form once it outgrows a standard column (from 12 digits on, some
-// from 9), so a longer integer gets the format "0" that shows every digit.
-constexpr size_t kGeneralIntegerDigits = 8;
-// A digit string of this many digits or more without decimals or grouping is a code, not an
-// amount: mobile phone numbers have 11 digits, invoice codes 10 or 12, identity card numbers 15
-// or 18, bank accounts 16 to 19, while a contract's amounts stay below ten billion (10 digits),
-// and a larger one written with decimals ("12000000000.00") or thousands separators stays a
-// number. A code is written as a text: every reader shows all its digits, and no sum counts it.
-// A sign does not change it: "-12345678901" is a text as "12345678901" is, so that a charge and
-// its reversal are alike. A 10-digit code stays a number, under the format "0" that shows every
-// digit.
-constexpr size_t kCodeDigits = 11;
-// Significant digits that a double keeps through text and back (an 18-digit code does not).
-constexpr size_t kDoubleDigits = 15;
-
-// A cell text read as a number of the file.
-struct TTextNumber {
-  double Value = 0;
-  Integer Decimals = 0;        // digits after the decimal separator
-  bool Grouped = false;        // the whole part in groups of three ("1,234.50")
-  bool LongInteger = false;    // an integer that General would not show as typed
-  bool TrailingZero = false;   // decimals ending in 0 ("12000.00"), which only a fixed format shows
-  bool Plus = false;           // typed with a "+", which only a format that writes it shows
-};
-
-// The digits of Whole when it is a digit string or, with Grouped, digit groups of three after a
-// first group of one to three digits, parted by the thousands separator ("1,234,567"); empty
-// otherwise.
-std::string WholeDigits(std::string_view whole, char thousands, bool& grouped) {
-  auto digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  grouped = false;
-  if (digits(whole)) return std::string(whole);
-  if (thousands == '\0' || whole.find(thousands) == std::string_view::npos) return std::string();
-  std::string plain;
-  size_t from = 0;
-  for (bool first = true;; first = false) {
-    const size_t end = whole.find(thousands, from);
-    const std::string_view group = whole.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
-    if (!digits(group) || (first ? group.size() > 3 : group.size() != 3)) return std::string();
-    plain += group;
-    if (end == std::string_view::npos) break;
-    from = end + 1;
-  }
-  grouped = true;
-  return plain;
-}
-
-// Reads Text as a number that a number format shows exactly as typed: an optional sign, digits
-// without a leading zero (but "0.5"), grouped by the thousands separator or not, and optionally
-// the decimal separator and digits, at most 15 significant digits. A "+" and a "-" are alike:
-// the sign never decides whether a text is a number. Not a number: a leading zero ("042"),
-// blanks, an exponent, a signed zero, more digits, and a digit code (kCodeDigits). The text is
-// converted without the C library's locale, which the window takes from the environment (a
-// comma-decimal locale would otherwise turn "12000.00" into a text).
-bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
-  const char separator = rs.DecimalSeparator;
-  const char thousands = rs.ThousandSeparator == separator ? '\0' : rs.ThousandSeparator;
-  const bool hasSign = !text.empty() && (text[0] == '-' || text[0] == '+');
-  const size_t start = hasSign ? 1 : 0;
-  const size_t sep = text.find(separator, start);
-  const std::string_view fraction = sep == std::string_view::npos ? std::string_view() : text.substr(sep + 1);
-  bool grouped = false;
-  const std::string whole = WholeDigits(
-      text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start), thousands, grouped);
-  if (whole.empty()) return false;
-  if (sep != std::string_view::npos &&
-      (fraction.empty() || !std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; })))
-    return false;
-  if (whole.size() > 1 && whole[0] == '0') return false;
-  if ((whole == "0" ? 0 : whole.size()) + fraction.size() > kDoubleDigits) return false;
-  if (!grouped && fraction.empty() && whole.size() >= kCodeDigits) return false;
-  // At most 15 digits, a "-" and a point: the number in the form from_chars reads.
-  char plain[24];
-  size_t length = 0;
-  if (text[0] == '-') plain[length++] = '-';
-  for (char c : whole) plain[length++] = c;
-  if (!fraction.empty()) {
-    plain[length++] = '.';
-    for (char c : fraction) plain[length++] = c;
-  }
-  double value = 0;
-  const auto read = std::from_chars(plain, plain + length, value);
-  if (read.ec != std::errc() || read.ptr != plain + length) return false;
-  if (value == 0 && hasSign) return false;  // "-0" and "+0" show as "0"
-  if (!fraction.empty()) {
-    // With at most 15 significant digits the nearest double prints back as the same digits;
-    // checked all the same, as the number that the file will show.
-    char shown[48];
-    const auto put = std::to_chars(shown, shown + sizeof shown, value, std::chars_format::fixed,
-                                   Integer(fraction.size()));
-    if (put.ec != std::errc() || std::string_view(shown, size_t(put.ptr - shown)) != std::string_view(plain, length))
-      return false;
-  }
-  number.Value = value;
-  number.Decimals = Integer(fraction.size());
-  number.Grouped = grouped;
-  number.LongInteger = fraction.empty() && !grouped && whole.size() > kGeneralIntegerDigits;
-  number.TrailingZero = !fraction.empty() && fraction.back() == '0';
-  number.Plus = text[0] == '+';
-  return true;
-}
-
 // The formula's tokens in the file form; empty when it has none.
 TTokenBlock FormulaFileTokens(TForSta& engine, TFormulaRec* rec) {
   if (!engine.HasRecord(rec) || rec->Failed) return TTokenBlock();
@@ -827,11 +722,9 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
           const Word format = rec.Style ? rec.Style->FormatId : 0;
           const bool plainFormat = format == fmtGeneral || format == fmtText;
           TTextNumber number;
-          // A text under a format with a text section ('@" 先生"') stays a text, which that
-          // section shows.
-          // A text of a file (ckString) goes back as the text it is.
-          if (rec.Kind == ckText && !HasTextSection(format) && TextAsNumber(rec.Text, rs, number) &&
-              (plainFormat || !number.TrailingZero)) {
+          // A typed text that is a number (TypedCellNumber, what the formulas read too) goes as
+          // one; a text of a file (ckString) goes back as the text it is.
+          if (rec.Kind == ckText && TypedCellNumber(rec.Text, format, rs, number)) {
             // A general or text-formatted cell gets the number format that shows the number as
             // typed (a number left in the text format would turn into a text when edited): its
             // decimals and its grouping, or every digit of a long integer, and a "+" it was

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,47 @@ TEST(XlsLibreOffice, AmountsOfAnExportAreNumbersASumCounts) {
   const std::string csv = ReadAll(dir / "csv/amounts-Amounts.csv");
   EXPECT_EQ(csv.substr(csv.rfind('\n', csv.size() - 2) + 1), "12049.5\n") << csv;
   EXPECT_NE(csv.find("\n042\n"), std::string::npos) << csv;
+}
+
+// Typed numbers (as csv2xls and the export give them, in the text format) under formulas: the
+// cells the file holds as numbers are the ones the formulas count, so the result each FORMULA
+// record stores, our engine's shown value and LibreOffice's reading of the file agree. A code
+// (a leading zero, eleven digits) is a text to all three.
+TEST(XlsLibreOffice, FormulasOverTypedNumbersStoreWhatLibreOfficeShows) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  const std::vector<std::string> typed = {"12", "3.5", "1,000", "+5", "042", "13800138000", "abc", "-0.25"};
+  const std::vector<std::string> formulas = {"=SUM(A1:A8)", "=COUNT(A1:A8)", "=AVERAGE(A1:A4)", "=A5+1",
+                                             "=SUM(A5:A6)",  "=MAX(A1:A8)",   "=A1*A2",          "=A3-A8"};
+  TempDir dir;
+  TExcelRW rw;
+  rw.AddSheet("Typed");
+  for (size_t r = 0; r < typed.size(); ++r) rw.GetCell(0, Integer(r)).SetText(typed[r]);
+  for (size_t r = 0; r < formulas.size(); ++r) rw.GetCell(1, Integer(r)).SetText(formulas[r]);
+  rw.SaveToFile(dir / "typed.xls");
+  // The number each FORMULA record stores, by row.
+  std::vector<double> stored(formulas.size(), -1);
+  const std::vector<Byte> s = BuildWorkbookStream(rw.Book());
+  for (size_t p = 0; p + 4 <= s.size();) {
+    const Word id = Word(s[p] | s[p + 1] << 8), len = Word(s[p + 2] | s[p + 3] << 8);
+    const Word row = Word(s[p + 4] | s[p + 5] << 8);
+    if (id == 0x06 && row < stored.size()) std::memcpy(&stored[row], &s[p + 10], 8);
+    p += 4 + len;
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv typed.xls"));
+  std::vector<std::string> lines;
+  std::istringstream csv(ReadAll(dir / "csv/typed-Typed.csv"));
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), formulas.size());
+  const std::vector<std::string> want = {"1020.25", "5", "255.125", "43", "0", "1000", "42", "1000.25"};
+  for (size_t r = 0; r < formulas.size(); ++r) {
+    const std::string& line = lines[r];
+    const std::string theirs = line.substr(line.rfind(',') + 1);
+    Integer colour = -1;
+    bool number = false;
+    EXPECT_EQ(theirs, want[r]) << formulas[r];
+    EXPECT_EQ(rw.Book().GetPage(0)->ShownText(1, Integer(r), colour, number), theirs) << formulas[r];
+    EXPECT_EQ(stored[r], std::stod(theirs)) << formulas[r];
+  }
 }
 
 // Numbers typed with a "+" go out as numbers under a format that shows the "+": LibreOffice
