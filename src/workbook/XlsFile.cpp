@@ -20,16 +20,26 @@ std::string LowerFirst(std::string text) {
 
 }  // namespace
 
-void SaveBookToStream(TKxCustomBook& book, TStream& stream, std::vector<std::string>* cutCells) {
-  std::vector<Byte> bytes = BuildWorkbookStream(book, cutCells);
+namespace {
+
+// The compound file that holds the workbook stream Runs.
+void WriteCompoundFile(const TByteRuns& runs, TStream& stream) {
+  const size_t size = RunsSize(runs);
   TKxWorkBookWriter writer;
-  writer.WriteHead(Integer(bytes.size()), &stream);
-  stream.WriteBuffer(bytes.data(), Integer(bytes.size()));
-  const size_t padding = (512 - bytes.size() % 512) % 512;
+  writer.WriteHead(Integer(size), &stream);
+  for (const std::vector<Byte>& r : runs)
+    if (!r.empty()) stream.WriteBuffer(r.data(), Integer(r.size()));
+  const size_t padding = (512 - size % 512) % 512;
   if (padding) {
     std::vector<Byte> zeros(padding, 0);
     stream.WriteBuffer(zeros.data(), Integer(padding));
   }
+}
+
+}  // namespace
+
+void SaveBookToStream(TKxCustomBook& book, TStream& stream, std::vector<std::string>* cutCells) {
+  WriteCompoundFile(BuildWorkbookRuns(book, cutCells), stream);
   book.SetModified(false);
 }
 
@@ -45,10 +55,12 @@ void SaveBookToFile(TKxCustomBook& book, const std::string& fileName,
   }
   std::vector<std::string> cutCells;
   try {
-    // Built in memory first: a book that cannot be written leaves the file untouched.
-    TMemoryStream data;
-    SaveBookToStream(book, data, &cutCells);
-    WriteFileAtomic(fileName, std::string_view(data.Bytes()));
+    // The workbook stream is built first, and the file is written whole or not at all: a book
+    // that cannot be written leaves the file untouched. The stream goes to the file as it
+    // stands, not through a copy of the whole file in memory.
+    const TByteRuns runs = BuildWorkbookRuns(book, &cutCells);
+    WriteFileAtomic(fileName, [&runs](TStream& out) { WriteCompoundFile(runs, out); });
+    book.SetModified(false);
   } catch (const Exception& e) {
     if (report) report->Failure = e.what();
     // The system's reason (read-only, a folder, a full disk, no permission) follows on a line

@@ -398,7 +398,20 @@ std::vector<Byte>& TKxExcelFileWriter::CellHead(Integer sheet, Integer col, Inte
   return d;
 }
 
-void TKxExcelFileWriter::AddCell(Integer sheet, Word id) { Emit(Sheet(sheet).Cells, id, cell_); }
+void TKxExcelFileWriter::AddCell(Integer sheet, Word id) {
+  // A record goes whole into the last run, which never grows beyond the room it was given: a new
+  // run takes the sheet's bytes so far (4 KiB to 1 MiB), so that no record is moved again.
+  constexpr size_t kFirstRun = size_t(4) << 10, kLongestRun = size_t(1) << 20;
+  TByteRuns& runs = Sheet(sheet).Cells;
+  const size_t bytes = cell_.size() + 4 * (cell_.size() / XlsMaxRecordData + 1);
+  if (runs.empty() || runs.back().capacity() - runs.back().size() < bytes) {
+    size_t written = 0;
+    for (const std::vector<Byte>& r : runs) written += r.size();
+    runs.emplace_back();
+    runs.back().reserve(std::max(bytes, std::clamp(written, kFirstRun, kLongestRun)));
+  }
+  Emit(runs.back(), id, cell_);
+}
 
 void TKxExcelFileWriter::WriteBlank(Integer sheet, Integer col, Integer row) {
   CellHead(sheet, col, row);
@@ -499,13 +512,29 @@ void TKxExcelFileWriter::WriteMerged(Integer sheet, const TRects& ranges) {
   }
 }
 
-std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
+std::vector<Byte> JoinRuns(const TByteRuns& runs) {
+  std::vector<Byte> whole;
+  whole.reserve(RunsSize(runs));
+  for (const std::vector<Byte>& r : runs) whole.insert(whole.end(), r.begin(), r.end());
+  return whole;
+}
+
+size_t RunsSize(const TByteRuns& runs) {
+  size_t size = 0;
+  for (const std::vector<Byte>& r : runs) size += r.size();
+  return size;
+}
+
+std::vector<Byte> TKxExcelFileWriter::StreamBytes() { return JoinRuns(StreamRuns()); }
+
+TByteRuns TKxExcelFileWriter::StreamRuns() {
   const Integer n = Integer(sheets_.size());
+  // The records the writer builds here go into Out; each sheet's cell records follow as the runs
+  // they are. Done holds the runs before Out, and Before their bytes.
+  TByteRuns done;
+  size_t before = 0;
   std::vector<Byte> out;
-  // The cell records and the string table are nearly all of it: the stream grows in place.
-  size_t cells = 0;
-  for (const TSheet& s : sheets_) cells += s.Cells.size();
-  out.reserve(cells + sst_.TotalSize() + 65536);
+  out.reserve(sst_.TotalSize() + 65536);
   auto emit = [&out](Word id, const std::vector<Byte>& data) { Emit(out, id, data); };
   // Globals.
   emit(0x809, std::vector<Byte>(kBofGlobals, kBofGlobals + 16));
@@ -568,7 +597,8 @@ std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
   // Sheets.
   for (Integer i = 0; i < n; ++i) {
     TSheet& s = sheets_[size_t(i)];
-    Set32(out, boundOffsets[size_t(i)], Cardinal(out.size()));
+    // The globals, with the sheets' offsets, are the first run (or Out still).
+    Set32(done.empty() ? out : done.front(), boundOffsets[size_t(i)], Cardinal(before + out.size()));
     std::vector<Byte> bof(kBofGlobals, kBofGlobals + 16);
     bof[2] = 0x10;
     emit(0x809, bof);
@@ -584,7 +614,16 @@ std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
       emit(0x200, d);
     }
     for (const auto& r : s.Rows) emit(r.Id, r.Data);
-    out.insert(out.end(), s.Cells.begin(), s.Cells.end());
+    if (!s.Cells.empty()) {
+      before += out.size();
+      done.push_back(std::move(out));
+      out = std::vector<Byte>();
+      for (std::vector<Byte>& r : s.Cells) {
+        before += r.size();
+        done.push_back(std::move(r));
+      }
+      s.Cells.clear();
+    }
     {
       std::vector<Byte> d(18, 0);
       Word options = i == 0 ? 0x06B6 : 0x00B6;
@@ -608,7 +647,8 @@ std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
     }
     emit(0x0A, {});
   }
-  return out;
+  done.push_back(std::move(out));
+  return done;
 }
 
 // --- sheet names ----------------------------------------------------------------------------------
@@ -681,6 +721,10 @@ std::string XlsCutCellsWarning(const std::vector<std::string>& cells) {
 }
 
 std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::string>* cutCells) {
+  return JoinRuns(BuildWorkbookRuns(book, cutCells));
+}
+
+TByteRuns BuildWorkbookRuns(TKxCustomBook& book, std::vector<std::string>* cutCells) {
   if (book.PageCount() == 0) throw EXlsWriteError("The workbook has no sheet to save.");
   TKxExcelFileWriter w(book.Measurer().PixelsPerInch());
   w.SetPalette(book.Palette());
@@ -773,7 +817,7 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
     for (const TKxExcelFileWriter::TCell& c : w.CutTexts())
       cutCells->push_back(WideToUtf8(names[size_t(c.Sheet)]) + "!" + TYYs::ColumnName(c.Col, false) +
                           std::to_string(c.Row + 1));
-  return w.StreamBytes();
+  return w.StreamRuns();
 }
 
 }  // namespace kx

@@ -65,6 +65,11 @@ class TKxStringTable {
   Cardinal references_ = 0;
 };
 
+// Bytes in runs, one after the other: a stream of several megabytes that is never moved whole.
+using TByteRuns = std::vector<std::vector<Byte>>;
+std::vector<Byte> JoinRuns(const TByteRuns& runs);
+size_t RunsSize(const TByteRuns& runs);
+
 class TKxExcelFileWriter {
  public:
   explicit TKxExcelFileWriter(Integer pixelsPerInch = 96);
@@ -97,7 +102,9 @@ class TKxExcelFileWriter {
   void WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens,
                     const TFormulaValue& result = TFormulaValue());
   void WriteMerged(Integer sheet, const TRects& ranges);
-  // The Workbook stream.
+  // The Workbook stream, once: as runs of bytes in order (the sheets' cell records in the runs
+  // they were written in, not copied), or whole.
+  TByteRuns StreamRuns();
   std::vector<Byte> StreamBytes();
 
   Integer SheetCount() const { return Integer(sheets_.size()); }
@@ -118,7 +125,7 @@ class TKxExcelFileWriter {
     bool GridLines = true;
     bool Visible = true;
     std::vector<TRecord> ColInfos, Rows;
-    std::vector<Byte> Cells;  // the cell records, each with its header, in the order written
+    TByteRuns Cells;  // the cell records, each with its header, in the order written
     TRects Merged;
     Integer LastCol = -1, LastRow = -1;
   };
@@ -173,6 +180,8 @@ std::string XlsCutCellsWarning(const std::vector<std::string>& cells);
 // holds stay texts.
 // CutCells, when given, receives the cells whose text was cut.
 std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::string>* cutCells = nullptr);
+// The same stream as runs of bytes (StreamRuns).
+TByteRuns BuildWorkbookRuns(TKxCustomBook& book, std::vector<std::string>* cutCells = nullptr);
 // The book as a compound file with its Workbook stream.
 void SaveBookToStream(TKxCustomBook& book, TStream& stream, std::vector<std::string>* cutCells = nullptr);
 // Writes the file atomically (a failed save leaves an existing file as it was). On failure shows

@@ -15,12 +15,12 @@
 
 namespace {
 
-using TRow = std::vector<std::string>;
-
-std::vector<TRow> ParseCsv(const std::string& text) {
-  std::vector<TRow> rows;
-  TRow row;
+// Calls Put(col, row, field) for each field of Text, row by row; a field's text is valid during
+// the call only.
+template <class TPut>
+void ForEachField(const std::string& text, TPut&& put) {
   std::string field;
+  size_t col = 0, row = 0;
   bool quoted = false, any = false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -39,31 +39,24 @@ std::vector<TRow> ParseCsv(const std::string& text) {
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',') {
-      row.push_back(field);
+      put(col++, row, field);
       field.clear();
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      row.push_back(field);
+      put(col, row, field);
       field.clear();
-      rows.push_back(row);
-      row.clear();
+      col = 0;
+      ++row;
       any = false;
     } else {
       field += c;
     }
   }
-  if (any) {
-    row.push_back(field);
-    rows.push_back(row);
-  }
-  return rows;
+  if (any) put(col, row, field);
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
+// Blanks and tabs alone: no cell.
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 // The CSV text of File; false with the reason when it cannot be read or is no UTF-8 text (a
 // workbook or a picture named .csv is refused, not written as a sheet of garbage).
@@ -107,13 +100,9 @@ int main(int argc, char** argv) {
       if (!ReadCsv(argv[a], csv, failure)) break;
       const std::string name = kx::ChangeFileExt(kx::ExtractFileName(argv[a]), "");
       if (!rw.AddSheet(name)) break;
-      const std::vector<TRow> rows = ParseCsv(csv);
-      for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-          const std::string& text = rows[r][c];
-          if (Trim(text).empty()) continue;
-          rw.GetCell(kx::Integer(c), kx::Integer(r)).SetText(text);
-        }
+      ForEachField(csv, [&rw](size_t c, size_t r, const std::string& text) {
+        if (!Blank(text)) rw.GetCell(kx::Integer(c), kx::Integer(r)).SetText(text);
+      });
     }
     if (failure.empty()) rw.SaveToFile(out);
   } catch (const kx::Exception& e) {

@@ -141,8 +141,8 @@ TEST(XlsLibreOffice, FormulasOverTypedNumbersStoreWhatLibreOfficeShows) {
   const std::vector<Byte> s = BuildWorkbookStream(rw.Book());
   for (size_t p = 0; p + 4 <= s.size();) {
     const Word id = Word(s[p] | s[p + 1] << 8), len = Word(s[p + 2] | s[p + 3] << 8);
-    const Word row = Word(s[p + 4] | s[p + 5] << 8);
-    if (id == 0x06 && row < stored.size()) std::memcpy(&stored[row], &s[p + 10], 8);
+    if (id == 0x06 && p + 18 <= s.size() && Word(s[p + 4] | s[p + 5] << 8) < stored.size())
+      std::memcpy(&stored[Word(s[p + 4] | s[p + 5] << 8)], &s[p + 10], 8);
     p += 4 + len;
   }
   ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv typed.xls"));
