@@ -756,8 +756,7 @@ TByteRuns BuildWorkbookRuns(TKxCustomBook& book, std::vector<std::string>* cutCe
     for (int pass = 0; pass < 2; ++pass) {
       for (Integer col = 0; col < std::min<Integer>(st.UsedColumns(), 256); ++col) {
         for (Integer row = 0; row < std::min<Integer>(st.ColUsedRows(col), 65536); ++row) {
-          TCellRec rec;
-          st.GetCell(col, row, rec);
+          const TCellRec& rec = st.CellAt(col, row);  // read in place: nothing here changes cells
           if ((rec.Kind == ckFormula) != (pass == 1)) continue;
           const bool plainStyle = !rec.Style || rec.Style == defaultRec;
           if (rec.Kind == ckText && rec.Text.empty() && plainStyle) continue;
