@@ -1170,8 +1170,9 @@ bool IsUtf8Text(std::string_view bytes) {
   const THanTiers& han = HanTiers();
   Int64 utf8 = 0;
   size_t malformed = 0;
-  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 &&
-         utf8 + kUtf8Prior < GbkCost(bytes, han);
+  // Well-formed, and the reading the guess of a file's encoding takes: a clipboard's bytes and a
+  // file's are told alike.
+  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && GuessTextEncoding(bytes).Class == kxteUtf8;
 }
 
 namespace {
