@@ -1,5 +1,5 @@
 // Code-page conversion speed: plain ASCII text (the fast path) and mixed Chinese text; the
-// encoding guess of a text file without a mark.
+// encoding guess of a text file without a mark; the widths of a GBK paragraph's pieces.
 #include <benchmark/benchmark.h>
 
 #include "core/TextRoutines.h"
@@ -73,4 +73,42 @@ void BM_DetectTextEncodingEuropeanUtf8(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_DetectTextEncodingEuropeanUtf8);
+}  // namespace
+
+#include "Smoke.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace {
+// A paragraph of GBK text measured once and then fitted into lines a piece at a time, as layout
+// does: the widths of the pieces come from the run's sums (fast_path 1) unless the run holds a
+// stray 0xFF inside a pair, whose pieces are then measured each on its own (fast_path 0). Arg 1
+// puts one such byte into the paragraph.
+void BM_MeasureGbkRunInPieces(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < kx::bench::Size(60, 4); ++i) text += "\xBA\xCF\xCD\xAC\xC4\xA3\xB0\xE5 contract 2024; ";
+  if (state.range(0)) text.insert(text.size() / 2, "\xBA\xFF\xCF");
+  kx::TBitmap bitmap(64, 64);
+  kx::TCanvas* canvas = bitmap.Canvas();
+  canvas->Font()->SetName("Noto Sans CJK SC");
+  canvas->Font()->SetSize(10);
+  canvas->Font()->SetCharset(kx::GB2312_CHARSET);
+  const kx::AnsiString run(text);
+  bool fast = true;
+  for (auto _ : state) {
+    kx::TTextRunWidths widths;
+    canvas->MeasureRun(run, widths);
+    // The candidate lines: every piece of 40 bytes from each line start on.
+    for (size_t from = 0; from + 40 <= run.size(); from += 40) {
+      kx::Integer width = 0;
+      if (!canvas->RunWidth(widths, from, 40, width)) {
+        fast = false;
+        width = canvas->TextExtent(kx::AnsiString(run.substr(from, 40))).cx;
+      }
+      benchmark::DoNotOptimize(width);
+    }
+  }
+  state.counters["fast_path"] = fast ? 1 : 0;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_MeasureGbkRunInPieces)->Arg(0)->Arg(1);
 }  // namespace

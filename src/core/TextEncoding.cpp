@@ -18,7 +18,9 @@
 // Western, Vietnamese, Thai, Arabic, Hebrew), each character weighed as that language's text has
 // it (Hangul's common syllables, Russian's common letters, a word's case, Thai's and Vietnamese's
 // marks after their letters): such a reading must be plainly cheaper than every Chinese one to be
-// taken, and one about as cheap as the reading taken leaves it in doubt, which the reader says.
+// taken, and one about as cheap as the reading taken leaves it in doubt, which the reader says. A
+// text of a few bytes that reads plausibly both ways (as UTF-16 and as 8-bit text, as Chinese and
+// as common Korean syllables or letters of an alphabet) is in doubt too.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -977,7 +979,10 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
     ch.Cost = kCommonCyrillic.find(lower) != std::u16string_view::npos ? 4
               : kMidCyrillic.find(lower) != std::u16string_view::npos ? 6 : 8;
   } else if (c >= 0xAC00 && c < 0xD7A4 && language == laKorean) {
-    ch.Cost = std::array<uint8_t, 3>{14, 11, 8}[HangulTiers().Tier[c - 0xAC00]];
+    // A syllable beyond KS X 1001's is hardly ever written.
+    ch.Cost = std::array<uint8_t, 3>{18, 12, 8}[HangulTiers().Tier[c - 0xAC00]];
+  } else if (ch.Class == ccKana && language == laKorean) {
+    ch.Cost = 16;  // Korean text hardly holds kana
   } else if (ch.Class == ccHan && InHanTiers(c) && (language == laJapanese || language == laKorean)) {
     // Japanese writes traditional forms and forms of its own: the cheaper of the two readings.
     ch = HanChar(c, han, HanChar(c, han, true).Cost < ch.Cost);
@@ -988,9 +993,15 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
     ch.Cost = 5;
   } else if (ch.Class == ccOtherLetter && language == laThai) {
     // Thai's vowel signs above and below and its tone marks join the consonant before them; its
-    // digits and rarer signs are seldom typed.
+    // digits and rarer signs are seldom typed. Its letters by how often they stand in text: the
+    // commonest consonants, vowels and marks cost least, the letters of Sanskrit and Pali words
+    // and the obsolete ones most (a run of them is what other code pages' text is in its bytes).
+    static constexpr std::u16string_view kCommonThai =
+        u"นรอกงมยวดทสตลบคหขปจพชะาำเแโใไัิีุู่้็";
+    static constexpr std::u16string_view kRareThai = u"ฃฅฆฌฎฏฑฒฤฦฬฝฯๅๆฺํ๊๋";
     ch.Mark = c == 0xE31 || (c >= 0xE34 && c <= 0xE3A) || (c >= 0xE47 && c <= 0xE4D);
-    ch.Cost = ch.Mark ? 3 : 5;
+    ch.Cost = kCommonThai.find(char16_t(c)) != std::u16string_view::npos ? (ch.Mark ? 3 : 4)
+              : kRareThai.find(char16_t(c)) != std::u16string_view::npos ? 9 : 6;
     if (c == 0xE3F || c >= 0xE4E) ch = {ccSymbol, 12};
   }
   return ch;
@@ -1020,8 +1031,19 @@ class TWordShape {
       const bool wordEnd = !(next >= 0x5D0 && next <= 0x5EA);
       if (kFinal.find(char16_t(c)) != std::u16string_view::npos && !wordEnd) cost += 8;
       if (kHasFinal.find(char16_t(c)) != std::u16string_view::npos && wordEnd) cost += 4;
-    } else if (language_ == laThai && c >= 0xE40 && c <= 0xE44 && !(next >= 0xE01 && next <= 0xE2E)) {
-      cost += 8;
+    } else if (language_ == laThai) {
+      if (c >= 0xE40 && c <= 0xE44 && !(next >= 0xE01 && next <= 0xE2E)) cost += 8;
+      // A vowel sign above or below stands on a consonant; a tone mark or the silencer on a
+      // consonant or such a vowel sign.
+      const bool consonant = previous_ >= 0xE01 && previous_ <= 0xE2E;
+      const bool vowelSign = previous_ == 0xE31 || (previous_ >= 0xE34 && previous_ <= 0xE3A) || previous_ == 0xE47;
+      if ((c == 0xE31 || (c >= 0xE34 && c <= 0xE3A) || c == 0xE47) && !consonant) cost += 8;
+      if (c >= 0xE48 && c <= 0xE4C && !consonant && !vowelSign) cost += 8;
+      // A word begins with a consonant or a vowel written before one, never with a vowel that
+      // follows its consonant or with the sign of repetition or abbreviation.
+      const bool thai = previous_ >= 0xE01 && previous_ <= 0xE4D;
+      if (!thai && (c == 0xE2F || c == 0xE30 || c == 0xE32 || c == 0xE33 || c == 0xE45 || c == 0xE46)) cost += 8;
+      previous_ = c;
     }
     return cost;
   }
@@ -1030,6 +1052,7 @@ class TWordShape {
  private:
   TLanguage language_;
   Int64 letters_ = 0, vowels_ = 0;
+  char32_t previous_ = 0;
 };
 
 // The cost of a text decoded from another language's code page (Unconvertible of its bytes were
@@ -1147,8 +1170,9 @@ bool IsUtf8Text(std::string_view bytes) {
   const THanTiers& han = HanTiers();
   Int64 utf8 = 0;
   size_t malformed = 0;
-  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 &&
-         utf8 + kUtf8Prior < GbkCost(bytes, han);
+  // Well-formed, and the reading the guess of a file's encoding takes: a clipboard's bytes and a
+  // file's are told alike.
+  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && GuessTextEncoding(bytes).Class == kxteUtf8;
 }
 
 namespace {
@@ -1200,6 +1224,89 @@ const char* ForeignCodePageLabel(Integer codePage) {
     if (page.CodePage == codePage) return page.Label;
   return "";
 }
+
+namespace {
+
+// How near in cost a UTF-16 reading and an 8-bit Chinese reading of a short text leave each other
+// in doubt: a few bytes hold too little evidence to tell a text from the other's bytes
+// ("山田太郎" in UTF-16 is "\qu0Y*" and a rare character in GBK).
+constexpr Int64 kShortUtf16DoubtMargin = 8;
+constexpr size_t kShortTextBytes = 8;
+
+// The bytes without the line end after them.
+std::string_view WithoutLineEnd(std::string_view bytes) {
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+  return bytes;
+}
+
+// Whether a short text read as Chinese (Class) reads about as well in the other width: as UTF-16
+// when it was read as 8-bit text, as 8-bit text when it was read as UTF-16.
+bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 best, const THanTiers& han) {
+  if (WithoutLineEnd(bytes).size() > kShortTextBytes) return false;
+  const bool wide = klass == kxteUtf16 || klass == kxteUtf16BE;
+  const Int64 other = wide ? std::min(ReadingCost(bytes, kxteAnsi, han), ReadingCost(bytes, kxteBig5, han))
+                           : std::min(ReadingCost(bytes, kxteUtf16, han), ReadingCost(bytes, kxteUtf16BE, han));
+  return other < best + kShortUtf16DoubtMargin;
+}
+
+// Whether a text of two characters read as Chinese 8-bit text is two of Korean's commonest
+// syllables in EUC-KR ("주소" is "林家" in GBK): both readings are as plausible as such short
+// texts come, and only which code page is likelier here tells them apart. Two common Chinese
+// characters are two common syllables in few cases, two common Japanese characters in many: a
+// Japanese reading is not asked for (it would say so of many Chinese words).
+bool ChineseTextIsShaped(std::u16string_view text, const THanTiers& han, bool names);
+
+bool TwoCharactersAreKoreanSyllables(std::string_view bytes, const std::u16string& chinese, const THanTiers& han) {
+  bytes = WithoutLineEnd(bytes);
+  if (bytes.size() != 4 || ChineseTextIsShaped(chinese, han, false)) return false;
+  const WideString text = AnsiToWide(bytes, 949);
+  return text.size() == 2 && std::all_of(text.begin(), text.end(), [](char16_t c) {
+           return c >= 0xAC00 && c < 0xD7A4 && HangulTiers().Tier[c - 0xAC00] == 2;
+         });
+}
+
+// Whether a Chinese text has a shape that speaks for it: two neighbouring characters that make a
+// known word, or (Names) two to four characters that begin with a surname or end as a place's name.
+bool ChineseTextIsShaped(std::u16string_view text, const THanTiers& han, bool names) {
+  std::u16string chars;
+  for (const char16_t c : text)
+    if (InHanTiers(c)) chars += c;
+    else if (c != u'\n' && c != u'\r') return false;
+  if (chars.empty()) return false;
+  for (size_t k = 0; k + 1 < chars.size(); ++k)
+    if (han.AreWord(HanChar(chars[k], han), HanChar(chars[k + 1], han))) return true;
+  if (!names || chars.size() < 2 || chars.size() > size_t(kMaxNameLength)) return false;
+  return (han.NameRoles[han.Simplified[chars.front() - kHanFirst] - kHanFirst] & (kCommonSurnameBit | kSurnameBit)) ||
+         (han.NameRoles[han.Simplified[chars.back() - kHanFirst] - kHanFirst] & kPlaceSuffixBit);
+}
+
+// Whether a text of at most kShortForeignBytes read as Chinese 8-bit text (costing Best) reads in
+// an alphabet's code page (Western, Cyrillic, Vietnamese, Arabic, Hebrew) as letters alone about
+// as common as the Chinese reading's characters: only the prior for the program's own code pages
+// tells the two apart, while the Chinese reading is no known word or name ("Да" is "泥" in GBK).
+// The bytes of Chinese words seldom make such letters in the shape of a word (a vowel, a final
+// form, the case of a word). Japanese and Korean texts are not asked so: two common Chinese
+// characters are two common Japanese ones, or two Korean syllables, in too many cases to say.
+constexpr size_t kShortForeignBytes = 6;
+
+bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const std::u16string& chinese,
+                                    const THanTiers& han) {
+  if (WithoutLineEnd(bytes).size() > kShortForeignBytes || ChineseTextIsShaped(chinese, han, true)) return false;
+  for (const TForeignPage& page : kForeignPages) {
+    if (page.DoubleByte || page.Language == laThai) continue;
+    size_t unconvertible = 0;
+    const WideString text = ForeignText(bytes, page, unconvertible);
+    if (unconvertible || text == chinese) continue;
+    const bool letters = std::all_of(text.begin(), text.end(), [&](char16_t c) {
+      const TChar ch = ForeignChar(c, page.Language, han);
+      return ScriptOf(ch.Class) != scNone || ch.Mark || c == u'\n' || c == u'\r';
+    });
+    if (letters && ForeignTextCost(text, 0, page.Language, han, best + 1) <= best) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Integer DetectTextEncoding(std::string_view bytes) { return GuessTextEncoding(bytes).Class; }
 
@@ -1307,6 +1414,17 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   // The first of the cheapest wins among them (the order of kForeignPages).
   const auto first = std::min_element(rivals.begin(), rivals.end(),
                                       [](const TRival& a, const TRival& b) { return a.Cost < b.Cost; });
+  // A few bytes hold too little evidence to be sure of: a short text read as Chinese that reads
+  // about as well in the other width, two characters that are two common Korean syllables, or a
+  // few bytes that are as common letters of an alphabet leave the reading in doubt.
+  if (result != kxteUtf8 && bytes.size() == sample.size()) {
+    guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han);
+    if (result != kxteUtf16 && result != kxteUtf16BE && WithoutLineEnd(bytes).size() <= kShortForeignBytes) {
+      const std::u16string chinese = AnsiToWide(bytes, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
+      guess.Doubtful = guess.Doubtful || TwoCharactersAreKoreanSyllables(bytes, chinese, han) ||
+                       ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
+    }
+  }
   if (first == rivals.end()) return guess;
   const Int64 foreignBest = first->Cost;
   TTextEncodingGuess foreign = first->Guess;
@@ -1320,7 +1438,7 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
                        });
     return foreign;
   }
-  guess.Doubtful = foreignBest < sampleBest + kDoubtMargin;
+  guess.Doubtful = guess.Doubtful || foreignBest < sampleBest + kDoubtMargin;
   return guess;
 }
 

@@ -87,8 +87,9 @@ enum : Integer {
 // Whether the bytes are well-formed UTF-8 without zero bytes that hold at least one character
 // of more than one byte (plain ASCII is not told apart from the code page).
 bool IsMultiByteUtf8(std::string_view bytes);
-// Whether the bytes are UTF-8 text: IsMultiByteUtf8 (well-formed through and through), and read
-// as UTF-8 they are more plausible text than read as GBK (TextEncoding.cpp). Short GBK texts are often well-formed UTF-8 ("3楼"
+// Whether the bytes are UTF-8 text: IsMultiByteUtf8 (well-formed through and through), and the
+// guess of their encoding (GuessTextEncoding) reads them as UTF-8, more plausible text than any
+// other reading (TextEncoding.cpp). Short GBK texts are often well-formed UTF-8 ("3楼"
 // is "3¥"), as European UTF-8 is well-formed GBK ("© 2024" is "漏 2024"): the reading as a whole
 // decides, by how common its characters are and how they stand (a word in one script, a sign
 // apart, a Chinese character among Chinese ones or beside digits).

@@ -295,6 +295,32 @@ TEST(ShortTexts, KoreanUtf16AndHongKongBig5) {
   }
 }
 
+// A text of a few bytes that reads plausibly both ways is read as Chinese but said to be in doubt;
+// a known Chinese word or a text that reads plainly one way is not.
+TEST(ShortTexts, TextsThatReadPlausiblyBothWaysAreInDoubt) {
+  const struct {
+    std::string Bytes;
+    Integer Class;
+    bool Doubtful;
+  } cases[] = {
+      {"\xC1\xD6\xBC\xD2", kxteAnsi, true},                  // 주소 in EUC-KR, 林家 in GBK
+      {"\xC1\xD6\xBC\xD2\r\n", kxteAnsi, true},
+      {"\\qu0Y*\x90\xCE", kxteAnsi, true},                     // 山田太郎 in UTF-16BE
+      {"\xC4\xE0", kxteAnsi, true},                            // Да in Windows-1251
+      {"\xBC\xDB\xB8\xF1", kxteAnsi, false},                 // 价格 in GBK, 송목 in EUC-KR
+      {"\xB5\xA5\xBC\xDB", kxteAnsi, false},                 // 单价
+      {"\xD6\xD0\xCE\xC4", kxteAnsi, false},                 // 中文
+      {"\xBA\xCF\xCD\xAC\xCA\xE9", kxteAnsi, false},         // 合同书
+      {"\xD5\x5C\xAD\x6D\xC5\xB4", kxteUtf16BE, false},     // 한국어 in UTF-16BE
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    const TTextEncodingGuess guess = GuessTextEncoding(c.Bytes);
+    EXPECT_EQ(guess.Class, c.Class);
+    EXPECT_EQ(guess.Doubtful, c.Doubtful);
+  }
+}
+
 // The list of common words is read two characters and a blank at a time: a word of another length
 // or a doubled blank would shift every word after it into nonsense pairs.
 TEST(HanCommonWords, EachIsTwoChineseCharactersGbkHoldsThenABlank) {

@@ -232,6 +232,16 @@ TEST(DetectTextEncoding, OneBadByteSpoilsNoMoreThanItself) {
   EXPECT_NE(DetectTextEncoding("M\xfcller, Gr\xfc\xdf" "e, Stra\xdf" "e"), kxteUtf8);
 }
 
+// Clipboard bytes are UTF-8 text only where a file of the same bytes reads as UTF-8: well-formed
+// UTF-8 that reads better as Big5 is Big5 to both.
+TEST(DetectTextEncoding, ClipboardBytesAreUtf8WhereAFileOfThemIs) {
+  for (const std::string bytes : {"\xE9\xA4\xBCv", "Y\xE8\xAC\xA7D", "\xE4\xB8\xAD\xE6\x96\x87", "\xC2\xA9 2024"}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(IsUtf8Text(bytes), DetectTextEncoding(bytes) == kxteUtf8);
+  }
+  EXPECT_EQ(DetectTextEncoding("\xE9\xA4\xBCv"), kxteBig5);
+}
+
 // A currency sign before a number is among the commonest signs of an office's texts: UTF-8 "¥500"
 // is not GBK "楼500", while GBK "3楼" (the bytes of "3¥") stays GBK.
 TEST(DetectTextEncoding, CurrencyBeforeANumber) {

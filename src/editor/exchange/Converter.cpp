@@ -13,6 +13,7 @@
 #include "editor/exchange/PhotoPlaceholders.h"
 #include "formats/html/HtmlPageReading.h"
 #include "formats/rtf/RtfBuilder.h"
+#include "formats/text/PlainText.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 
@@ -147,6 +148,7 @@ Integer TConverList::TakeOutput(Integer count, Integer percent) {
 bool TConverList::Convert(const std::string& fileName, Integer index) {
   TFileToFile& owner = *owner_;
   owner.output_.Clear();
+  owner.LastNotice.clear();
   auto fail = [&owner](Integer code, const std::string& error) {
     owner.LastResult = code;
     owner.LastError = error;
@@ -204,7 +206,10 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
     if (ec) return false;
     if (folder.empty() || folder.back() != '/') folder += '/';
     bool changed = false;
-    page = HtmlPageForConverter(page, &changed, FileUrl(folder));
+    TTextEncodingGuess guessed;
+    const std::string read = HtmlPageForConverter(page, &changed, FileUrl(folder), &guessed);
+    if (guessed.Class != kxteEmpty) owner.LastNotice = TextReadingNotice(TextReadingOfGuess(page, guessed));
+    page = read;
     if (!changed) return false;
     std::ofstream out(input, std::ios::binary | std::ios::trunc);
     out.write(page.data(), std::streamsize(page.size()));
@@ -334,6 +339,7 @@ TConverList& TFileToFile::GetConverters() {
 bool TFileToFile::RunConverter(const std::string& fileName, Integer index) {
   LastResult = kxcvOk;
   LastError.clear();
+  LastNotice.clear();
   try {
     return GetConverters().Convert(fileName, index);
   } catch (const std::exception& e) {

@@ -110,6 +110,9 @@ class TFileToFile : public TComponent {
   TMemoryStream& Output() { return output_; }
   Integer LastResult = kxcvOk;
   std::string LastError;  // in words, for the person; empty after a success
+  // What the person is told of a conversion that succeeded: an HTML page without a declaration
+  // read in an encoding that may not be its own (TextReadingNotice); empty when nothing is said.
+  std::string LastNotice;
 
  private:
   friend class TConverList;

@@ -704,9 +704,18 @@ bool RefuseWrongKind(const std::string& fileName, std::string& error) {
 
 }  // namespace
 
+// What the converter said of the file it read (an undeclared HTML page's encoding in doubt) goes
+// before what the import says of the document.
+static bool WithConversionNotice(TCusPageWeaver& host, bool ok, const std::string& notice) {
+  if (ok && !notice.empty())
+    host.LastImportNotice = host.LastImportNotice.empty() ? notice : notice + "; " + host.LastImportNotice;
+  return ok;
+}
+
 bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
   bool rtf = false;
-  return RunImport(*this, fileName, append, kxnRtf, [&](TCusPageWeaver& doc, std::string& error) {
+  std::string conversionNotice;
+  const bool ok = RunImport(*this, fileName, append, kxnRtf, [&](TCusPageWeaver& doc, std::string& error) {
     if (!FileExists(fileName)) {
       error = "找不到文件 " + fileName;
       return false;
@@ -733,7 +742,10 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
     ReportConversion(converter);
-    if (converter.ConvertByExtension(fileName, &doc)) return true;
+    if (converter.ConvertByExtension(fileName, &doc)) {
+      conversionNotice = converter.LastNotice;
+      return true;
+    }
     // The reader's reason (nested too deeply, a table too large, ...) goes with the message.
     error = rtf && converter.LastResult == kxcvNoConverter
                 ? "文件 " + ExtractFileName(fileName) + " 不是可读的 RTF 文件" +
@@ -741,6 +753,7 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
                 : converter.LastError;
     return false;
   });
+  return WithConversionNotice(*this, ok, conversionNotice);
 }
 
 void TCusPageWeaver::ReportConversion(TFileToFile& converter) {
@@ -751,15 +764,20 @@ void TCusPageWeaver::ReportConversion(TFileToFile& converter) {
 }
 
 bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append) {
-  return RunImport(*this, fileName, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
+  std::string conversionNotice;
+  const bool ok = RunImport(*this, fileName, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
     if (RefuseWrongKind(fileName, error)) return false;
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
     ReportConversion(converter);
-    if (converter.ConvertByExtension(fileName, &doc)) return true;
+    if (converter.ConvertByExtension(fileName, &doc)) {
+      conversionNotice = converter.LastNotice;
+      return true;
+    }
     error = converter.LastError;
     return false;
   });
+  return WithConversionNotice(*this, ok, conversionNotice);
 }
 
 bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {

@@ -467,8 +467,10 @@ bool PageEdits(std::basic_string_view<Unit> page, TPageCoding coding, bool relab
 
 }  // namespace
 
-std::string HtmlPageForConverter(std::string_view page, bool* changed, std::string_view baseUrl) {
+std::string HtmlPageForConverter(std::string_view page, bool* changed, std::string_view baseUrl,
+                                 TTextEncodingGuess* guessed) {
   if (changed) *changed = false;
+  if (guessed) *guessed = TTextEncodingGuess();
   const auto starts = [&page](std::string_view mark) { return page.substr(0, mark.size()) == mark; };
 
   // A page in UTF-32 is left as it is; one in UTF-16 with its mark is walked in its units.
@@ -521,6 +523,7 @@ std::string HtmlPageForConverter(std::string_view page, bool* changed, std::stri
     // No declaration: the bytes tell, as they tell a text file's encoding (another language's
     // code page among them, declared by its label).
     const TTextEncodingGuess guess = GuessTextEncoding(body);
+    if (guessed) *guessed = guess;
     switch (guess.Class) {
       case kxteUtf8: coding = TPageCoding::Utf8; break;
       case kxteBig5: coding = TPageCoding::Big5; break;

@@ -24,13 +24,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/TextRoutines.h"
+
 namespace kx {
 
 // The page as the converter is to read it: the page itself when nothing is to change (Changed,
 // when given, tells which). A page read from a copy elsewhere gets BaseUrl (an address ending in
 // "/", with no double quote) as the address its relative references (pictures, links) are read
 // against, unless it names one itself. The result is at most eight times the page's size and two
-// lines longer.
-std::string HtmlPageForConverter(std::string_view page, bool* changed = nullptr, std::string_view baseUrl = {});
+// lines longer. Guessed, when given, receives the guess of the encoding of a page that declares
+// none (its Class kxteEmpty when nothing was guessed), which the import tells as a text file's.
+std::string HtmlPageForConverter(std::string_view page, bool* changed = nullptr, std::string_view baseUrl = {},
+                                 TTextEncodingGuess* guessed = nullptr);
 
 }  // namespace kx

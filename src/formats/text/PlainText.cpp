@@ -300,9 +300,10 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
   }
 }
 
-TTextReading TextBytesReading(std::string_view bytes) {
+TTextReading TextBytesReading(std::string_view bytes) { return TextReadingOfGuess(bytes, GuessTextEncoding(bytes)); }
+
+TTextReading TextReadingOfGuess(std::string_view bytes, const TTextEncodingGuess& guess) {
   TTextReading reading;
-  const TTextEncodingGuess guess = GuessTextEncoding(bytes);
   reading.Doubtful = guess.Doubtful;
   switch (guess.Class) {
     case kxteEmpty: reading.CodePage = "GBK"; break;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
 
 namespace kx {
@@ -39,6 +40,8 @@ struct TTextReading {
   bool Doubtful = false;
 };
 TTextReading TextBytesReading(std::string_view bytes);
+// The same of a guess already made of the bytes (an undeclared HTML page's).
+TTextReading TextReadingOfGuess(std::string_view bytes, const TTextEncodingGuess& guess);
 // What the text import tells the person of that reading: nothing when every character converted
 // and no other encoding reads the bytes about as well, else which code page it took, how many
 // characters it could not read, and that the text may be in another encoding.

@@ -150,5 +150,17 @@ TEST_F(HtmlImportLibreOffice, PagesAsBrowsersSaveThemComeInAsTheyRead) {
   }
 }
 
+// A page that declares no encoding is read as the guess reads its bytes, and a guess in doubt is
+// said after the import as it is of a text file; a page the guess is sure of says nothing.
+TEST_F(HtmlImportLibreOffice, AnUndeclaredPageWhoseEncodingIsInDoubtIsSaid) {
+  TempDir dir;
+  WriteAll(dir / "doubt.html", "<html><body><p>S\xE3o Paulo</p></body></html>\n");
+  EXPECT_EQ(Imported(dir / "doubt.html"), "São Paulo");
+  EXPECT_EQ(editor->LastImportNotice, "文件按 Windows-1252 编码读入, 文件可能是另一种编码, 内容可能有误");
+  WriteAll(dir / "sure.html", "<html><body><p>\xBC\xD7\xB7\xBD\xA3\xBA\xD5\xC5\xC8\xFD</p></body></html>\n");
+  EXPECT_EQ(Imported(dir / "sure.html"), "甲方：张三");
+  EXPECT_EQ(editor->LastImportNotice, "");
+}
+
 }  // namespace
 }  // namespace kx

@@ -82,6 +82,18 @@ TEST(HtmlPageReading, LatinLettersAsNumbersGoByTheirNamesInPagesOfBytes) {
   EXPECT_EQ(HtmlPageForConverter(std::string(kUtf8Meta) + refs), std::string(kUtf8Meta) + refs);
 }
 
+// The guess of an undeclared page's encoding goes back to the import, which says one in doubt; a
+// declared page has none.
+TEST(HtmlPageReading, TheGuessOfAnUndeclaredPageGoesBack) {
+  TTextEncodingGuess guess;
+  HtmlPageForConverter("<p>S\xE3o Paulo</p>", nullptr, {}, &guess);
+  EXPECT_EQ(guess.Class, kxteCodePage);
+  EXPECT_EQ(guess.CodePage, 1252);
+  EXPECT_TRUE(guess.Doubtful);
+  HtmlPageForConverter("<meta charset=gbk><p>S\xE3o Paulo</p>", nullptr, {}, &guess);
+  EXPECT_EQ(guess.Class, kxteEmpty);
+}
+
 TEST(HtmlPageReading, ChineseLabelsAndMissingDeclarationsAreThoseOfTheBytes) {
   const std::string p = kPair20000;
   const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";

@@ -25,8 +25,8 @@ struct THeldOutText {
   std::string Text;      // UTF-8
 };
 
-std::vector<THeldOutText> HeldOutTexts() {
-  std::ifstream in(std::string(KX_TEST_DATA) + "/corpus/text/heldout/texts.list");
+std::vector<THeldOutText> HeldOutTexts(const std::string& list) {
+  std::ifstream in(std::string(KX_TEST_DATA) + "/corpus/text/heldout/" + list);
   std::vector<THeldOutText> texts;
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
@@ -67,9 +67,11 @@ struct TOutcome {
   int Read = 0, ReadInDoubt = 0, Said = 0, Silent = 0;
 };
 
-TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
-  const std::vector<THeldOutText> texts = HeldOutTexts();
-  ASSERT_GE(texts.size(), 60u);
+// The texts of a list, each written as other programs write it, read by the text import: how
+// each code page's texts came in (printed), and those read wrong without a word.
+std::set<std::string> SilentlyMisread(const std::string& list) {
+  const std::vector<THeldOutText> texts = HeldOutTexts(list);
+  EXPECT_GE(texts.size(), 60u);
   // Each text alone, with CR LF and with LF after it; UTF-16 also with its byte-order mark; and
   // each code page's texts together, twelve lines and some 100 KB.
   std::vector<std::pair<std::string, std::string>> written;  // code page, UTF-8
@@ -92,7 +94,7 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
     std::vector<std::string> forms{Encoded(utf8, codePage)};
     if (codePage.rfind("UTF-16", 0) == 0) forms.push_back(Encoded("\xEF\xBB\xBF" + utf8, codePage));
     for (const std::string& bytes : forms) {
-      ASSERT_FALSE(bytes.empty()) << codePage << " " << utf8;
+      EXPECT_FALSE(bytes.empty()) << codePage << " " << utf8;
       std::u16string expected = Utf8ToWide(utf8);
       while (!expected.empty() && (expected.back() == u'\n' || expected.back() == u'\r')) expected.pop_back();
       const std::u16string got = ImportedText(bytes);
@@ -103,13 +105,22 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
       if (got != expected && notice.empty()) silent.insert(codePage + " " + utf8.substr(0, utf8.find_first_of("\r\n")));
     }
   }
-  // What is still read wrong without a word: a two-syllable Korean word whose EUC-KR bytes are a
-  // common Chinese name ("林家") and a Japanese name in UTF-16 whose bytes are ASCII but for one
-  // rare pair ("\qu0Y*愇").
-  EXPECT_EQ(silent, (std::set<std::string>{"EUC-KR 주소", "UTF-16BE 山田太郎"}));
   for (const auto& [codePage, o] : outcomes)
-    std::printf("held-out %-10s read %2d  read, said in doubt %2d  misread, said %2d  garbled silently %2d\n",
+    std::printf("%s %-10s read %2d  read, said in doubt %2d  misread, said %2d  garbled silently %2d\n", list.c_str(),
                 codePage.c_str(), o.Read, o.ReadInDoubt, o.Said, o.Silent);
+  return silent;
+}
+
+TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
+  EXPECT_EQ(SilentlyMisread("texts.list"), (std::set<std::string>{}));
+  // The second set was written apart and never weighed by: it tells whether the guess holds. What
+  // it still reads wrong without a word, alone or with a line end: a Japanese surname whose EUC-JP
+  // bytes are two common Chinese characters ("拍面"), a Korean word of a common and a rarer
+  // syllable ("이름", "捞抚"), a Russian word of four letters whose KOI8-R bytes are a Chinese
+  // character and a full-width letter ("筠Ｔ"), and an Arabic place of six letters whose bytes are
+  // three Chinese characters ("轻秧侵").
+  EXPECT_EQ(SilentlyMisread("second.list"),
+            (std::set<std::string>{"EUC-JP 田中", "CP949 이름", "KOI8-R Счёт", "CP1256 الرياض"}));
 }
 
 }  // namespace
