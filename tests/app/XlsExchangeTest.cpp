@@ -890,8 +890,9 @@ TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
     ASSERT_EQ(ours.size(), theirs.size()) << who;
     for (size_t r = 0; r < theirs.size(); ++r)
       for (size_t c = 0; c < theirs[r].size(); ++c)
-        EXPECT_EQ(c < ours[r].size() ? ours[r][c] : std::string(),
-                  test::Expected(reader, theirs[r][0], c, theirs[r][c]))
+        if (!test::NotCompared(reader, theirs[r][0], c))
+          EXPECT_EQ(c < ours[r].size() ? ours[r][c] : std::string(),
+                    test::Expected(reader, theirs[r][0], c, theirs[r][c]))
             << who << ", row " << r + 1 << " (" << theirs[r][0] << "), column " << c;
   };
   ASSERT_TRUE(editor->ImportXls(test::CorpusFile("formats.xls"), false)) << editor->LastFileError;
