@@ -9,6 +9,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
+#include "workbook/NumberFormats.h"
 
 namespace kx {
 
@@ -972,7 +973,11 @@ struct TRender {
     const Int64 day = FloorDiv(whole, 86400), seconds = whole - day * 86400;
     const Int64 hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
     Word year = 0, month = 0, mday = 0;
-    DecodeDate(double(day), year, month, mday);
+    // Days 1 to 60 are those of the 1900 date system, its 29 February too (DecodeDateSerial).
+    if (day >= 1 && day < 61)
+      DecodeDateSerial(double(day), year, month, mday);
+    else
+      DecodeDate(double(day), year, month, mday);
     if (year == 0) return false;
     const Word weekday = DayOfWeek(double(day));
     for (const TCodeItem& item : Sec.Items) {

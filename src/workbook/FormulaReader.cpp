@@ -68,12 +68,6 @@ std::string TgsReader::CellText(Word rowWord, Word colWord, bool relativeToBase)
 
 namespace {
 
-// A sheet name as a reference writes it: between "'" when it holds a blank.
-std::string QuotedSheet(std::string n) {
-  if (n.find(' ') != std::string::npos) n = "'" + n + "'";
-  return n;
-}
-
 // A 3-D reference over several sheets is pushed as its one-sheet references, each after this
 // mark; a function that sums or counts its arguments takes them as arguments of its own, and a
 // formula that keeps the mark in any other place is not converted.
@@ -101,7 +95,7 @@ std::string TgsReader::SheetText(Word externIndex) const {
   if (!book.empty()) return "'[" + book + "]" + otherSheet + "'";
   Integer sheet = FSource->ExternSheetToSheet(externIndex);
   if (sheet < 0 || sheet >= FSource->SheetNameCount()) return "#" + FormulaErrorText(feRef) + "3D";
-  return QuotedSheet(FSource->SheetName(sheet));
+  return FormulaSheetName(FSource->SheetName(sheet));
 }
 
 std::string TgsReader::SheetReference(Word externIndex, const std::string& cells) const {
@@ -110,7 +104,7 @@ std::string TgsReader::SheetReference(Word externIndex, const std::string& cells
   if (first < 0 || last == first) return SheetText(externIndex) + "!" + cells;
   if (last < first || last >= FSource->SheetNameCount()) return std::string(1, kSheetSpan);
   std::string out;
-  for (Integer s = first; s <= last; ++s) out += kSheetSpan + QuotedSheet(FSource->SheetName(s)) + "!" + cells;
+  for (Integer s = first; s <= last; ++s) out += kSheetSpan + FormulaSheetName(FSource->SheetName(s)) + "!" + cells;
   return out;
 }
 

@@ -115,6 +115,13 @@ double PlatformSerial(double v) {
 }
 
 std::string FormatDate(std::string_view tpl, double v, const TRegionalSettings& rs) {
+  // Days 1 to 60 are those of the 1900 date system (DecodeDateSerial), its 29 February too.
+  const double day = std::floor(std::round(v * 86400e3) / 86400e3);
+  if (day >= 1 && day < 61) {
+    Word year, month, mday;
+    DecodeDateSerial(day, year, month, mday);
+    return FormatDateTime(tpl, v, year, month, mday, rs);
+  }
   return FormatDateTime(tpl, PlatformSerial(v), rs);
 }
 
@@ -450,7 +457,7 @@ bool TextToDate(std::string_view text, double& value, const TRegionalSettings& r
   value = 0;
   TDateTime v = 0;
   if (!TryStrToDate(text, v, rs)) return false;
-  value = v;
+  value = DateSerialOfDays(v);
   return true;
 }
 
@@ -672,7 +679,7 @@ void DecodeDateSerial(double serial, Word& year, Word& month, Word& day) {
   day = Word(serial < 1 ? 0 : serial >= 32 ? serial - 31 : serial);
 }
 
-double DateSerialOfDays(double days) { return days < 61 ? days - 1 : days; }
+double DateSerialOfDays(double days) { return days >= 1 && days < 61 ? days - 1 : days; }
 
 bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs) {
   value = 0;

@@ -137,7 +137,9 @@ bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSet
 // 60 the 29 February that never was, 61 1900-03-01, and from there on a serial is the calendar's
 // count of days since 1899-12-30 (TDateTime's). DecodeDateSerial gives the date of a whole
 // serial below 2958466, January 0, 1900 for one below 1; DateSerialOfDays the serial of a
-// calendar day given as TDateTime's days.
+// calendar day given as TDateTime's days (1899-12-31 is day 0, a day before it keeps its days).
+// Every reading of a text as a date (TextToDate and what calls it: a typed cell, a formula's
+// text) gives this serial, and the sheet shows days 1 to 60 as this calendar has them.
 void DecodeDateSerial(double serial, Word& year, Word& month, Word& day);
 double DateSerialOfDays(double days);
 // The amount times 10000, rounded.

@@ -889,10 +889,12 @@ TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
     const test::TCsv theirs = test::ParseCsv(ReadAll(test::CorpusFile("formats.csv")));
     ASSERT_EQ(ours.size(), theirs.size()) << who;
     for (size_t r = 0; r < theirs.size(); ++r)
-      for (size_t c = 0; c < theirs[r].size(); ++c)
+      for (size_t c = 0; c < theirs[r].size(); ++c) {
+        if (test::NotCompared(reader, theirs[r][0], c)) continue;
         EXPECT_EQ(c < ours[r].size() ? ours[r][c] : std::string(),
                   test::Expected(reader, theirs[r][0], c, theirs[r][c]))
             << who << ", row " << r + 1 << " (" << theirs[r][0] << "), column " << c;
+      }
   };
   ASSERT_TRUE(editor->ImportXls(test::CorpusFile("formats.xls"), false)) << editor->LastFileError;
   const test::TCsv imported = texts();

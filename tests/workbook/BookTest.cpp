@@ -146,6 +146,8 @@ TEST(CellObject, RecognisesValuesUnderTheChineseProfile) {
       {"2024-3-5", day, ckNumber, 14},
       {"10:30", "0.4375", ckNumber, 21},
       {"2024-3-5 12:00", day + ".5", ckNumber, 22},
+      {"1900-1-1", "1", ckNumber, 14},  // the 1900 date system's days, as in a formula
+      {"1900-3-1", "61", ckNumber, 14},
       {"￥1,234.50", "1234.5", ckText, 8},
       {"1,234", "1234", ckText, 8},
       {"50%", "50%", ckText, 0},

@@ -499,6 +499,11 @@ TEST(FormulaEval, ImplicitIntersectionAndEarlySerials) {
       {"=DATE(1900,2,29)", "60"},
       {"=DATE(1900,3,1)", "61"},
       {"=WEEKDAY(1)", "1"},
+      // A text of such a day is its serial, as in a cell.
+      {"=\"1900-1-1\"+0", "1"},
+      {"=\"1900-2-28\"+0", "59"},
+      {"=\"1900-3-1\"+0", "61"},
+      {"=DAY(\"1900-1-31\")", "31"},
   });
 }
 

@@ -190,3 +190,20 @@ TEST(FormulaReader, GeneratedExpressionsComeBackAsTheSameTokens) {
   EXPECT_EQ(checked, 1500);
   EXPECT_TRUE(h.Messages.empty());
 }
+
+// A file's sheet names come back as a typed formula names them, and compile to that sheet: a
+// name that begins with a digit, holds an apostrophe or a blank, or spells a cell is quoted.
+TEST(FormulaReader, SheetNamesAsFormulasWriteThem) {
+  TFormulaTestHost h;
+  h.SheetNames = {"Sheet1", "2008", "Bob's", "销售表", "AB12", "My Sheet"};
+  TSource src(h);
+  TgsReader r(&src);
+  const char* expected[] = {"=Sheet1!B3", "='2008'!B3", "='Bob''s'!B3", "=销售表!B3", "='AB12'!B3", "='My Sheet'!B3"};
+  for (int s = 0; s < 6; ++s) {
+    SCOPED_TRACE(expected[s]);
+    const std::string text = Read(r, Bytes({0x3A, s, 0, 2, 0, 1, 0xC0}));
+    EXPECT_EQ(text, expected[s]);
+    ASSERT_TRUE(h.Set(0, 0, 0, text));
+    EXPECT_EQ(h.Text(0, 0, 0), text);
+  }
+}

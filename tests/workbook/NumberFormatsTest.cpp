@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "workbook/FormatCode.h"
 
 namespace kx {
 namespace {
@@ -467,6 +468,43 @@ TEST(Rendering, ValuesUnderFormatIds) {
         << "id " << c.id << " value " << c.value;
     EXPECT_EQ(color, c.color) << "id " << c.id;
   }
+}
+
+// Days 1 to 60 are those of the 1900 date system, which counts a 29 February 1900: a text of
+// such a day reads as its serial, and the built-in formats and a file's own code show the serial
+// as that day (the value an Excel book's cell means), weekday and time of day included.
+TEST(ValueText, TheFirstDaysOf1900) {
+  const struct {
+    const char* Text;  // nullptr: no text names the day
+    double Serial;
+    const char* Short;  // id 14
+    const char* Code;   // [$-409]yyyy-mm-dd ddd hh:mm
+  } cases[] = {
+      {"1900-1-1", 1, "1900-1-1", "1900-01-01 Sun 00:00"},
+      {"1900-1-2 12:00", 2.5, "1900-1-2", "1900-01-02 Mon 12:00"},
+      {"1900-2-28", 59, "1900-2-28", "1900-02-28 Tue 00:00"},
+      {nullptr, 60.75, "1900-2-29", "1900-02-29 Wed 18:00"},
+      {"1900-3-1", 61, "1900-3-1", "1900-03-01 Thu 00:00"},
+      {"2024-3-5", 45356, "2024-3-5", "2024-03-05 Tue 00:00"},
+      // Before 1900 a text keeps its day: 1899-12-31 is day 0, January 0, 1900.
+      {"1899-12-31", 0, "1899-12-30", "1899-12-30 Sat 00:00"},
+      {"1899-12-29", -1, "1899-12-29", "1899-12-29 Fri 00:00"},
+  };
+  const TFormatCode code("[$-409]yyyy-mm-dd ddd hh:mm");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Serial);
+    if (c.Text) {
+      double v = -99;
+      EXPECT_TRUE(TextToDateTime(c.Text, v, kChinese));
+      EXPECT_DOUBLE_EQ(v, c.Serial);
+    }
+    Integer color = -1;
+    EXPECT_EQ(TYYs::FormatValue(14, 0, color, c.Serial, kChinese), c.Short);
+    EXPECT_EQ(code.FormatNumber(c.Serial, color, kChinese), c.Code);
+  }
+  Integer color = -1;
+  EXPECT_EQ(TYYs::FormatValue(22, 0, color, 60.5, kChinese), "1900-2-29 12:00:00");
+  EXPECT_EQ(TYYs::FormatValue(15, 0, color, 60, kChinese), "29-二月-00");
 }
 
 // A built-in format shows a number as a file's own code of its string does, with one rounding.

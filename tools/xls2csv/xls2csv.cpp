@@ -1,8 +1,9 @@
-// xls2csv [--values] FILE.xls OUTDIR: writes each sheet of the workbook as OUTDIR/<sheet
+// xls2csv [--values] [--names] FILE.xls OUTDIR: writes each sheet of the workbook as OUTDIR/<sheet
 // index>.csv (UTF-8, RFC 4180 quoting), reading the cells through the XLS facade exactly as the
 // editor's import does. With --values each cell is written as the sheet shows it instead: a
 // formula cell as the result our formula engine computes (an error as its error text), a number
-// in the cell's number format. A failure exits with 1 (2 for a wrong command line) and one line
+// in the cell's number format. With --names one line per sheet goes to standard output: its
+// index, a tab and its name. A failure exits with 1 (2 for a wrong command line) and one line
 // naming the file and the reason.
 #include <algorithm>
 #include <cstdio>
@@ -28,9 +29,15 @@ std::string Quote(const std::string& field) {
 
 int main(int argc, char** argv) {
   kx::IgnoreFileSizeSignal();
-  const bool values = argc == 4 && std::string(argv[1]) == "--values";
-  if (argc != 3 && !values) {
-    std::fprintf(stderr, "usage: xls2csv [--values] FILE.xls OUTDIR\n");
+  bool values = false, names = false, wrong = false;
+  for (int a = 1; a + 2 < argc; ++a) {
+    const std::string option = argv[a];
+    if (option == "--values") values = true;
+    else if (option == "--names") names = true;
+    else wrong = true;
+  }
+  if (argc < 3 || wrong) {
+    std::fprintf(stderr, "usage: xls2csv [--values] [--names] FILE.xls OUTDIR\n");
     return 2;
   }
   const char* file = argv[argc - 2];
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
   }
   for (kx::Integer s = 0; s < rw.GetSheetCount(); ++s) {
     rw.SetActiveSheet(s);
+    if (names) std::printf("%d\t%s\n", int(s), rw.Book().ActivePage()->Name().c_str());
     const kx::Integer cols = rw.GetColCount(s), rows = rw.GetRowCount(s);
     std::string csv;
     // Room for short cells (a sparse sheet's large extent asks no more than 64 MB).

@@ -402,6 +402,17 @@ std::string FormatDateTime(std::string_view format, TDateTime dt, const TRegiona
   return out;
 }
 
+std::string FormatDateTime(std::string_view format, TDateTime dt, Word year, Word month, Word day,
+                           const TRegionalSettings& rs) {
+  TParts parts = Parts(dt);
+  parts.Year = year;
+  parts.Month = month;
+  parts.Day = day;
+  std::string out;
+  AppendFormat(out, format.empty() ? std::string_view("C") : format, parts, rs, 0);
+  return out;
+}
+
 std::string DateToStr(TDateTime dt) { return DateToStr(dt, DefaultRegionalSettings()); }
 std::string DateToStr(TDateTime dt, const TRegionalSettings& rs) { return FormatDateTime("ddddd", dt, rs); }
 std::string TimeToStr(TDateTime dt) { return TimeToStr(dt, DefaultRegionalSettings()); }

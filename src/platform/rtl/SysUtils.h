@@ -108,6 +108,10 @@ TDateTime Date();
 // case-insensitive; an empty format means "c".
 std::string FormatDateTime(std::string_view format, TDateTime dt);
 std::string FormatDateTime(std::string_view format, TDateTime dt, const TRegionalSettings& rs);
+// The same with the date given as its year, month and day, which may be a day the calendar does
+// not hold (the 29 February 1900 of spreadsheets); dt gives the time and the day of the week.
+std::string FormatDateTime(std::string_view format, TDateTime dt, Word year, Word month, Word day,
+                           const TRegionalSettings& rs);
 std::string DateToStr(TDateTime dt);
 std::string DateToStr(TDateTime dt, const TRegionalSettings& rs);
 std::string TimeToStr(TDateTime dt);

@@ -151,12 +151,13 @@ const TGridDifference kDifferences[] = {
     {"DAY(X)", "5", "5"},
     {"DAY(X)", "2.5", "2"},
     {"DAY(X)", "text 12", "12"},
-    // DATE counts its days so too, as DAY, MONTH and YEAR read them back, while the sheet shows
-    // a serial as LibreOffice does: DATE(1900,1,1) is Excel's 1, which the sheet shows as
-    // 12/31/99, and the month's end of an empty cell is Excel's 31, shown as 01/30/00.
-    {"DATE(X,1,1)", "0|empty|1E-300|0.5|0.75", nullptr},
-    {"DATE(1900,1,1)", "*", nullptr},
-    {"DATE(YEAR(E1),MONTH(E1)+1,0)", "*", nullptr},
+    // DATE counts its days so too, as DAY, MONTH and YEAR read them back, and the sheet shows
+    // them as that calendar has them: DATE(1900,1,1) is Excel's 1, shown as 01/01/00 (LibreOffice
+    // shows its own 2 so), the month's end of an empty cell Excel's 31, shown as 01/31/00.
+    {"DATE(X,1,1)", "0|empty|1E-300|0.5|0.75", "01/01/00"},
+    {"DATE(1900,1,1)", "*", "01/01/00"},
+    {"DATE(YEAR(E1),MONTH(E1)+1,0)", "*", "01/31/00"},
+    {"MIN(X,9)", "date", "1900-01-09"},
     {"HOUR(-0.5)", "*", "#NUM!"},
     // Excel's DATE adds 1900 to a year below 1900 and ends with 9999; it carries any number of
     // months and days, where LibreOffice takes them as 16-bit numbers.

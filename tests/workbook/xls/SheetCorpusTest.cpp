@@ -35,9 +35,11 @@ void ExpectShownAsTheirs(const TCsv& ours, TCorpusReader reader, const std::stri
   ASSERT_EQ(ours.size(), theirs.size()) << who;
   for (size_t r = 0; r < theirs.size(); ++r) {
     const std::string& label = theirs[r].at(0);
-    for (size_t c = 0; c < theirs[r].size(); ++c)
+    for (size_t c = 0; c < theirs[r].size(); ++c) {
+      if (test::NotCompared(reader, label, c)) continue;
       EXPECT_EQ(c < ours[r].size() ? ours[r][c] : std::string(), Expected(reader, label, c, theirs[r][c]))
           << who << ", row " << r + 1 << " (" << label << "), column " << c;
+    }
   }
 }
 
