@@ -359,10 +359,13 @@ inline std::string Runs(const std::vector<TTripRun>& runs) {
   return all;
 }
 
-// Links: a run with a target is the result of a HYPERLINK field.
+// Links: a run with a target is the result of a HYPERLINK field; links to two of the targets open
+// in a new window (the "\n" switch).
 inline std::string LinkedRun(const TTripRun& r, const std::string& run) {
   if (r.Link.empty()) return run;
-  return "{\\field{\\*\\fldinst{HYPERLINK \"" + RtfText(r.Link, false) + "\"}}{\\fldrslt " + run + "}}";
+  const bool newWindow = r.Link == "docs/plan.pdf" || r.Link == "http://example.com/a?b=1";
+  return "{\\field{\\*\\fldinst{HYPERLINK \"" + RtfText(r.Link, false) + "\"" + (newWindow ? " \\\\n" : "") +
+         "}}{\\fldrslt " + run + "}}";
 }
 
 inline std::string ParaProps(const TTripBlock& b) {

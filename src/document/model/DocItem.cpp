@@ -413,6 +413,7 @@ namespace {
 
 constexpr std::string_view kLinkSeparatorAnsi = "HinB";
 constexpr std::string_view kLinkSeparatorUtf8 = "HinU";
+constexpr std::string_view kLinkFactsMark = "\xFF\xFF";
 
 // The first separator of either kind: its position, and whether it is the UTF-8 one.
 size_t FindLinkSeparator(const AnsiString& hint, bool& utf8) {
@@ -477,7 +478,48 @@ WideString LinkHintTargetW(const AnsiString& hint) {
 AnsiString LinkHintShown(const AnsiString& hint) {
   bool utf8 = false;
   const size_t at = FindLinkSeparator(hint, utf8);
-  return at == AnsiString::npos ? AnsiString() : hint.substr(at + 4);
+  if (at == AnsiString::npos) return AnsiString();
+  const size_t facts = hint.find(kLinkFactsMark, at + 4);
+  return hint.substr(at + 4, facts == AnsiString::npos ? AnsiString::npos : facts - at - 4);
+}
+
+TLinkFacts LinkHintFacts(const AnsiString& hint) {
+  TLinkFacts facts;
+  bool utf8 = false;
+  const size_t at = FindLinkSeparator(hint, utf8);
+  if (at == AnsiString::npos) return facts;
+  for (size_t p = hint.find(kLinkFactsMark, at + 4); p != AnsiString::npos;) {
+    const size_t from = p + kLinkFactsMark.size();
+    const size_t next = hint.find(kLinkFactsMark, from);
+    const std::string_view fact = std::string_view(hint).substr(from, next == AnsiString::npos ? AnsiString::npos : next - from);
+    if (fact == "n")
+      facts.NewWindow = true;
+    else if (!fact.empty() && fact[0] == 'f')
+      facts.Folder = std::string(fact.substr(1));
+    p = next;
+  }
+  return facts;
+}
+
+AnsiString WithLinkFacts(const AnsiString& hint, const TLinkFacts& facts) {
+  bool utf8 = false;
+  const size_t at = FindLinkSeparator(hint, utf8);
+  if (at == AnsiString::npos) return hint;
+  const size_t old = hint.find(kLinkFactsMark, at + 4);
+  AnsiString out = hint.substr(0, old);
+  if (facts.NewWindow) out += AnsiString(kLinkFactsMark) + "n";
+  // A folder holds no 0xFF (UTF-8) and no line end (the hint is one line of the native stream).
+  if (!facts.Folder.empty() && facts.Folder.find_first_of(std::string("\xFF\n\r\0", 4)) == std::string::npos)
+    out += AnsiString(kLinkFactsMark) + "f" + facts.Folder;
+  return out;
+}
+
+bool IsRelativeLinkTarget(std::u16string_view target) {
+  while (!target.empty() && (target.front() == u' ' || target.front() == u'\t')) target.remove_prefix(1);
+  if (target.empty() || target[0] == u'#' || target[0] == u'/' || target[0] == u'\\') return false;
+  // A scheme ("http:", "mailto:") or a drive ("C:") before the first slash makes it no relative one.
+  const size_t colon = target.find(u':');
+  return colon == std::u16string_view::npos || colon > target.find_first_of(u"/\\");
 }
 
 bool IsLinkHint(const AnsiString& hint) {

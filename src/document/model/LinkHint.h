@@ -5,6 +5,9 @@
 // or, when that would lose a letter, in the whole form (WholeText in CodePage.h). A hint without either
 // separator is the target itself (older documents); a link read from RTF by an older build kept
 // its target as the item's string tag, which is still looked at.
+#include <string>
+#include <string_view>
+
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -33,5 +36,21 @@ AnsiString LinkHintTitle(const AnsiString& hint);
 // The target of a link item for the writers: from its link hint, else from a string tag; empty
 // when neither holds one (a plain hint is a title, as RTF links read by older builds kept it).
 WideString ItemLinkTarget(const TCusDocElement& item);
+
+// What a link carries beside its target and shown hint, after the shown part, each behind the
+// mark 0xFF 0xFF (a pair no shown part holds: GBK has no 0xFF, the whole form one at its start):
+// "n", the link opens in a new window (the "\n" switch of an RTF HYPERLINK field, which the RTF
+// export writes back); "f" + the folder (UTF-8) of the file the link was read from, against which
+// a click opens a relative target. The folder is this machine's: no export writes it.
+struct TLinkFacts {
+  bool NewWindow = false;
+  std::string Folder;
+};
+TLinkFacts LinkHintFacts(const AnsiString& hint);
+// Hint with its facts replaced by Facts (a hint that is no link hint is returned as it is).
+AnsiString WithLinkFacts(const AnsiString& hint, const TLinkFacts& facts);
+// Whether Target names a place relative to the file it came from: not empty, no scheme or drive
+// ("x:"), not an absolute path ("/", "\\") and no place in the document itself ("#name").
+bool IsRelativeLinkTarget(std::u16string_view target);
 
 }  // namespace kx

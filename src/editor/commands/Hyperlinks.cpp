@@ -1,10 +1,12 @@
 // Hyperlinks: text in a link style whose items keep their target in their hint (LinkHint.h). The
 // hyperlink command creates, edits or removes one through the hyperlink dialog; a click on a link
 // opens its target with the desktop (web and mail addresses, and a local file after the person
-// confirms, never a program); the hint shown over an item is the part after the separator.
+// confirms, never a program; a relative target against the folder of the file it was read from);
+// the hint shown over an item is the part after the separator.
 #include <algorithm>
 
 #include "core/TextRoutines.h"
+#include "document/model/LinkHint.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
@@ -36,8 +38,39 @@ bool HintHoldsData(TDocValue& v, Integer itemNo) {
 
 }  // namespace
 
-bool OpenLinkTarget(const std::string& target) {
-  const std::string t = Trim(target);
+namespace {
+
+// A relative target joined to the folder it was read from: a web folder's address with "/", a
+// local folder's path with the target's backslashes as slashes.
+std::string JoinLinkFolder(std::string folder, std::string target) {
+  std::replace(target.begin(), target.end(), '\\', '/');
+  const std::string lower = LowerCase(folder.substr(0, 8));
+  const bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+  if (!web) std::replace(folder.begin(), folder.end(), '\\', '/');
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder + target;
+}
+
+}  // namespace
+
+bool OpenLinkTarget(const std::string& target, const std::string& folder) {
+  std::string t = Trim(target);
+  if (IsRelativeLinkTarget(Utf8ToWide(t))) {
+    const std::string base = Trim(folder);
+    // Only a folder that is itself no relative one: a relative target never opens against the
+    // working folder.
+    if (base.empty() || IsRelativeLinkTarget(Utf8ToWide(base))) {
+      MessageDlg("链接 \"" + t + "\" 是相对的位置，不知道它相对于哪个文件夹，不能打开。", mtInformation, mbOK);
+      return false;
+    }
+    t = JoinLinkFolder(base, t);
+    if (IsOpenableLink(t)) return OpenLink(t);
+    std::string path;
+    if (LinkTargetFile(t, path) && !FileExists(path)) {
+      MessageDlg("找不到链接的文件 \"" + path + "\"，不能打开。", mtInformation, mbOK);
+      return false;
+    }
+  }
   if (IsOpenableLink(t)) return OpenLink(t);
   std::string path;
   if (!LinkTargetFile(t, path) || !FileExists(path) || IsProgramFile(path)) return false;
@@ -56,9 +89,15 @@ void TCusPageWeaver::EditHyperlink() {
   WideString target;
   Integer item = v->GetCurItemNo();
   Integer mode = 255;
+  // What the edited link carries beside its target (opening in a new window, the folder it was
+  // read from) stays with it.
+  TLinkFacts facts;
   if (!text.empty()) {
     mode = 2;
-    if (item >= 0) target = LinkHintTargetW(v->GetItem(item)->Hint);
+    if (item >= 0) {
+      target = LinkHintTargetW(v->GetItem(item)->Hint);
+      facts = LinkHintFacts(v->GetItem(item)->Hint);
+    }
   } else if (IsLinkTextItem(*v, item)) {
     mode = 0;
   } else if (item >= 0 && item + 1 < v->ItemCount() && v->IsCaretOnLastStop() &&
@@ -69,11 +108,12 @@ void TCusPageWeaver::EditHyperlink() {
   if (mode == 0 || mode == 1) {
     text = v->GetItemTextW(item);
     target = LinkHintTargetW(v->GetItem(item)->Hint);
+    facts = LinkHintFacts(v->GetItem(item)->Hint);
   }
   if (!ExecuteHyperlinkDialog(text, target)) return;
 
   // The hint shows the target, every letter of it.
-  const AnsiString hint = MakeLinkHint(target, target);
+  const AnsiString hint = WithLinkFacts(MakeLinkHint(target, target), facts);
   {
     TUndoStepScope step(*v, kxukHyperlink);
     const Integer caretItem = v->GetCurItemNo(), caretOffset = v->GetCurItemOffset();
@@ -123,7 +163,8 @@ void TCusPageWeaver::ShowLinkTarget(TObject* /*sender*/, Integer jumpNo) {
   Integer itemNo = -1;
   FindHotLinkItem(jumpNo, doc, itemNo);
   if (!doc || itemNo < 0 || itemNo >= doc->ItemCount()) return;
-  OpenLinkTarget(WideToUtf8(LinkHintTargetW(doc->GetItem(itemNo)->Hint)));
+  const AnsiString& hint = doc->GetItem(itemNo)->Hint;
+  OpenLinkTarget(WideToUtf8(LinkHintTargetW(hint)), LinkHintFacts(hint).Folder);
 }
 
 void TCusPageWeaver::ObjectHint(TObject* sender, AnsiString& hint) {

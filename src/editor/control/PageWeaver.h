@@ -1229,8 +1229,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
 
 // Opens a link target taken from a document (UTF-8): http, https and mailto addresses through the
 // desktop's opener; an existing local file (a file: URL or an absolute path) that is not a
-// program after the person confirms; nothing else. True when the desktop was asked.
-bool OpenLinkTarget(const std::string& target);
+// program after the person confirms; nothing else. True when the desktop was asked. A relative
+// target is opened against Folder, the folder (or web address) of the file the link was read
+// from; without one the person is told that it cannot be opened (never the working folder).
+bool OpenLinkTarget(const std::string& target, const std::string& folder = std::string());
 
 // An editor's virtual read-only getter and setter and its change check, for the table engine.
 inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }

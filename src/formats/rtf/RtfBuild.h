@@ -122,8 +122,11 @@ class TRtfBuild {
   void AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex position);
   Integer ParaStyleForRun(TRTFIndex position);
   bool InHyperlink() const;
-  void ParseHyperlink(WideString& target, WideString& rest, WideString& tooltip) const;
-  static AnsiString LinkHint(WideString target, WideString tooltip);
+  // NewWindow: the instruction's "\n" switch (the link opens in a new window).
+  void ParseHyperlink(WideString& target, WideString& rest, WideString& tooltip, bool& newWindow) const;
+  // The hint of a link's items; a relative target keeps the folder of the file it is read from
+  // (the reader's base folder) as a fact, for the click that opens it.
+  AnsiString LinkHint(WideString target, WideString tooltip, bool newWindow) const;
   // Styles.
   // The text format a run asks for (the font's name is passed beside it).
   struct TWantedText {

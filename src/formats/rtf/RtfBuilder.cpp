@@ -415,14 +415,15 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     }
     if (InHyperlink()) {
       WideString target, rest, tooltip;
-      ParseHyperlink(target, rest, tooltip);
+      bool newWindow = false;
+      ParseHyperlink(target, rest, tooltip, newWindow);
       Integer kind = style;
       Integer textStyle = style;
       receiving_->DoAssignItemLink(target, rest, kind, item->Tag, textStyle);
       if (textStyle >= 0 && textStyle < sheet_->kxTextFormats.GetCount() &&
           sheet_->kxTextFormats.GetItem(textStyle)->Unicode == styleUnicode)
         item->StyleNo = textStyle;
-      item->Hint = LinkHint(target, tooltip);
+      item->Hint = LinkHint(target, tooltip, newWindow);
     }
   }
   item->ParaNo = ParaStyleForRun(position);
@@ -431,12 +432,15 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
 
 // A link's target and tooltip as the hint of each of its items: the document holds the address
 // (every letter of it), and writing the document gives the link back.
-AnsiString TRtfBuild::LinkHint(WideString target, WideString tooltip) {
+AnsiString TRtfBuild::LinkHint(WideString target, WideString tooltip, bool newWindow) const {
   // A NUL would end the hint's line in the native stream.
   target.erase(std::remove(target.begin(), target.end(), u'\0'), target.end());
   tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), u'\0'), tooltip.end());
   // Without a tooltip the target is shown.
-  return MakeLinkHint(target, tooltip.empty() ? target : tooltip);
+  TLinkFacts facts;
+  facts.NewWindow = newWindow;
+  if (IsRelativeLinkTarget(target)) facts.Folder = reader_.BasePath;
+  return WithLinkFacts(MakeLinkHint(target, tooltip.empty() ? target : tooltip), facts);
 }
 
 Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
@@ -561,7 +565,8 @@ WideString PercentDecodeLink(const WideString& text, Integer codePage) {
 
 }  // namespace
 
-void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString& tooltip) const {
+void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString& tooltip, bool& newWindow) const {
+  newWindow = false;
   // The instruction in UTF-16, so that a target keeps every letter; its syntax is ASCII.
   WideString inst = reader_.FieldInstructionW();
   const size_t first = inst.find_first_not_of(u" \t\r\n");
@@ -610,9 +615,14 @@ void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString&
       break;
     }
     // A switch with an argument ("\l", "\o" ...) also skips the argument; the place of "\l" is
-    // never the target, quoted or not.
+    // never the target, quoted or not. "\n", "\m" and "\h" take none.
     size_t next = end;
     while (next < inst.size() && inst[next] == u' ') ++next;
+    const bool bare = end - i == 2 && (inst[i + 1] == u'n' || inst[i + 1] == u'm' || inst[i + 1] == u'h');
+    if (bare) {
+      i = end;
+      continue;
+    }
     if (next < inst.size() && inst[next] == u'"') {
       size_t close = inst.find(u'"', next + 1);
       end = close == WideString::npos ? inst.size() : close + 1;
@@ -628,11 +638,13 @@ void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString&
   // The target stays as the file gives it: a relative one is no address of the reading machine
   // (it is resolved, if ever, where the link is opened).
   if (!place.empty()) target += u"#" + place;
-  // The tooltip: the text after "\o" outside quotes.
-  bool quoted = false;
+  // The tooltip: the text after "\o" outside quotes; "\n" there opens the link in a new window.
+  bool quoted = false, tipRead = false;
   for (size_t k = 0; k + 1 < inst.size(); ++k) {
     if (inst[k] == u'"') quoted = !quoted;
-    if (!quoted && inst[k] == u'\\' && inst[k + 1] == u'o' && (k + 2 >= inst.size() || inst[k + 2] == u' ')) {
+    if (!quoted && inst[k] == u'\\' && inst[k + 1] == u'n' && (k + 2 >= inst.size() || inst[k + 2] == u' '))
+      newWindow = true;
+    if (!tipRead && !quoted && inst[k] == u'\\' && inst[k + 1] == u'o' && (k + 2 >= inst.size() || inst[k + 2] == u' ')) {
       size_t p = k + 2;
       while (p < inst.size() && inst[p] == u' ') ++p;
       WideString tip;
@@ -644,7 +656,7 @@ void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString&
         tip = inst.substr(p, (end == WideString::npos ? inst.size() : end) - p);
       }
       tooltip = tip;
-      break;
+      tipRead = true;
     }
   }
 }
@@ -1712,12 +1724,13 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
   AnsiString hint;
   if (InHyperlink()) {
     WideString target, rest, tooltip;
-    ParseHyperlink(target, rest, tooltip);
+    bool newWindow = false;
+    ParseHyperlink(target, rest, tooltip, newWindow);
     // A picture in a link is a hot picture, in every document: its link is kept and written.
     kind = kxsHotPicture;
     Integer textStyle = -1;
     receiving_->DoAssignItemLink(target, rest, kind, tag, textStyle);
-    hint = LinkHint(target, tooltip);
+    hint = LinkHint(target, tooltip, newWindow);
   }
   TCusDocElement* item = CreateDocItem(kind, receiving_);
   auto* picture = dynamic_cast<TKxPictureEle*>(item);

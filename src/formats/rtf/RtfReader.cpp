@@ -950,7 +950,12 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
       if (d != rdsShapeInst || shapes_.empty()) return;
       if (!shapes_.back().OwnText) shapes_.back().DeliveredBeforeText = delivered_;
       shapes_.back().OwnText = shapes_.back().TextRead = true;
-      if (state_.FrameLevel == 0) state_.FrameTables = openTables_;
+      if (state_.FrameLevel == 0) {
+        // The box stands in the paragraph around it: the tables that paragraph is in open first,
+        // also when the box comes before any of its cell's text.
+        SyncTables(false);
+        state_.FrameTables = openTables_;
+      }
       ++state_.FrameLevel;
       position_ = opNewSegment;
       d = rdsText;

@@ -609,6 +609,7 @@ AnsiString TRtfWriter::LinkFieldStart(Integer i) {
     switches = " \\\\o " + title.substr(3);
   else if (!title.empty())
     switches = " " + RtfEscapeText(title, false, false);
+  if (LinkHintFacts(link->Hint).NewWindow) switches += " \\\\n";
   return "{\\field{\\*\\fldinst" + AnsiString(uc) + " HYPERLINK \"" + field + "\"" + switches + "}{\\fldrslt ";
 }
 

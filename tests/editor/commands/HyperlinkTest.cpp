@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "document/model/LinkHint.h"
 #include "editor/EditingFixture.h"
 #include "editor/dialogs/HttpText.h"
 #include "formats/DocumentWriters.h"
@@ -329,8 +330,6 @@ TEST_F(HyperlinkTest, OnlyWebMailAndConfirmedFileTargetsAreOpened) {
       {"file://" + folder + "/missing.pdf", false, 0, ""},
       {"javascript:alert(1)", false, 0, ""},
       {"vbscript:msgbox", false, 0, ""},
-      {"docs/contract.pdf", false, 0, ""},
-      {"../contract.pdf", false, 0, ""},
       {"C:\\Windows\\notepad.exe", false, 0, ""},
       {program, false, 0, ""},
       {"file://" + program, false, 0, ""},
@@ -352,6 +351,71 @@ TEST_F(HyperlinkTest, OnlyWebMailAndConfirmedFileTargetsAreOpened) {
     EXPECT_EQ(Links().Opened, k.Opened.empty() ? std::vector<std::string>{}
                                                : std::vector<std::string>{k.Opened});
   }
+}
+
+// A relative target opens against the folder (or web address) of the file its link was read
+// from; without one, or when the file is not there, the person is told so and nothing opens
+// (never a file of the working folder).
+TEST_F(HyperlinkTest, ARelativeTargetOpensAgainstTheFolderItWasReadFrom) {
+  const std::string folder = ExpandFileName(KX_BINARY_DIR "/link-relative");
+  ForceDirectories(folder + "/docs");
+  WriteFileAtomic(folder + "/docs/plan.pdf", std::string("x"));
+  WriteFileAtomic(folder + "/top.pdf", std::string("x"));
+  const std::string planUrl = "file://" + folder + "/docs/plan.pdf";
+  struct Case {
+    std::string Target, Folder;
+    std::string Message;  // the start of the message shown, empty for none
+    Integer Answer;       // the answer to the confirmation asked, 0 for none
+    std::string Opened;
+  } cases[] = {
+      {"docs/plan.pdf", folder + "/", "", mrYes, planUrl},
+      {"docs\\plan.pdf", folder, "", mrYes, planUrl},
+      {"../top.pdf", folder + "/docs/", "", mrYes, "file://" + folder + "/docs/../top.pdf"},
+      {"docs/plan.pdf", folder + "/", "", mrNo, ""},
+      {"a/b.html", "http://site.example/pages/", "", 0, "http://site.example/pages/a/b.html"},
+      {"docs/plan.pdf", "", "链接 \"docs/plan.pdf\" 是相对的位置", 0, ""},
+      {"docs/plan.pdf", "in", "链接 \"docs/plan.pdf\" 是相对的位置", 0, ""},
+      {"docs/missing.pdf", folder, "找不到链接的文件 \"" + folder + "/docs/missing.pdf\"", 0, ""},
+      // An absolute target or an address takes no folder.
+      {"http://a.example/", "/elsewhere/", "", 0, "http://a.example/"},
+      {"javascript:alert(1)", folder, "", 0, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Target + " in " + k.Folder);
+    Dialogs().Calls.clear();
+    Links().Opened.clear();
+    if (k.Answer) Dialogs().MessageAnswers.push_back(k.Answer);
+    EXPECT_EQ(OpenLinkTarget(k.Target, k.Folder), !k.Opened.empty());
+    ASSERT_EQ(Dialogs().Calls.size(), k.Message.empty() && !k.Answer ? 0u : 1u);
+    if (!k.Message.empty()) EXPECT_EQ(Dialogs().Calls[0].Text.rfind(k.Message, 0), 0u) << Dialogs().Calls[0].Text;
+    EXPECT_EQ(Links().Opened, k.Opened.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{k.Opened});
+  }
+}
+
+// A click opens a relative target against the folder its hint keeps; editing the link keeps that
+// folder and its opening in a new window.
+TEST_F(HyperlinkTest, AClickOpensARelativeTargetAgainstTheFolderOfItsHint) {
+  Build("ab|{5}link|cd");
+  TLinkFacts facts;
+  facts.NewWindow = true;
+  facts.Folder = "http://site.example/pages/";
+  V()->GetItem(1)->Hint = WithLinkFacts(MakeLinkHint(u"a.html", u"a.html"), facts);
+  Caret(1, 3);
+  AnswerDialog("b.html");
+  editor->EditHyperlink();
+  ASSERT_EQ(Doc(), "ab|{5}link|cd");
+  const Integer link = 1;
+  const TLinkFacts kept = LinkHintFacts(V()->GetItem(link)->Hint);
+  EXPECT_TRUE(kept.NewWindow);
+  EXPECT_EQ(kept.Folder, "http://site.example/pages/");
+  EXPECT_EQ(WideToUtf8(LinkHintTargetW(V()->GetItem(link)->Hint)), "b.html");
+  editor->SetReadOnly(true);
+  Integer left = 0, top = 0;
+  ASSERT_TRUE(V()->GetItemClientCoords(link, left, top));
+  V()->MouseDown(0, 0, left + 3, top + 3);
+  V()->MouseUp(0, 0, left + 3, top + 3);
+  EXPECT_EQ(Links().Opened, (std::vector<std::string>{"http://site.example/pages/b.html"}));
 }
 
 TEST_F(HyperlinkTest, AClickOnALinkInAReadOnlyDocumentOpensItsTarget) {

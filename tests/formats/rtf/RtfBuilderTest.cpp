@@ -318,6 +318,82 @@ TEST(RtfBuilder, LinkHintsKeepTargetsHoldingASeparator) {
   EXPECT_EQ(LinkHintShown("http://h/HinBtipHinUx"), "tipHinUx");
 }
 
+// A HYPERLINK field's "\\n" (open in a new window) stays with the link and is written back; a
+// relative target keeps the folder of the file it was read from beside it, for the click that
+// opens it, and no export writes that folder.
+TEST(RtfBuilder, ANewWindowSwitchAndARelativeTargetsFolderStayWithTheLink) {
+  const struct {
+    const char* Instruction;
+    const char* Target;
+    bool NewWindow;
+    const char* Folder;
+  } cases[] = {
+      {"HYPERLINK \"plan.pdf\" \\\\o \"tip\" \\\\n", "plan.pdf", true, "/data/in/"},
+      {"HYPERLINK \\\\n \"http://a.example/\"", "http://a.example/", true, ""},
+      {"HYPERLINK \"http://a.example/\" \\\\o \"a \\\\n b\"", "http://a.example/", false, ""},
+      {"HYPERLINK \"docs\\\\\\\\a.doc\"", "docs\\a.doc", false, "/data/in/"},
+      {"HYPERLINK \"#place\" \\\\n", "#place", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Instruction);
+    TRtfWriterDoc doc;
+    doc.EditorModes();
+    doc.Options.BasePath = "/data/in/";
+    ASSERT_EQ(doc.Read(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\field{\\*\\fldinst{") + c.Instruction +
+                       "}}{\\fldrslt{link}}}\\par}"),
+              0);
+    ASSERT_EQ(doc.ItemCount(), 1);
+    const AnsiString hint = doc.GetItem(0)->Hint;
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(hint)), c.Target);
+    EXPECT_EQ(LinkHintFacts(hint).NewWindow, c.NewWindow);
+    EXPECT_EQ(LinkHintFacts(hint).Folder, c.Folder);
+    // The shown part (the tooltip) holds none of it.
+    EXPECT_EQ(LinkHintShown(hint).find('\xFF'), AnsiString::npos);
+    // Written, read from elsewhere and written again: the switch stays, the folder goes.
+    const std::string rtf = doc.Rtf();
+    EXPECT_EQ(rtf.find("/data/in"), std::string::npos);
+    EXPECT_EQ(rtf.find(" \\\\n}") != std::string::npos, c.NewWindow) << rtf;
+    TRtfWriterDoc again;
+    again.EditorModes();
+    ASSERT_EQ(again.Read(rtf), 0);
+    ASSERT_EQ(again.ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(LinkHintTargetW(again.GetItem(0)->Hint)), c.Target);
+    // (A tooltip's backslash is written as "_".)
+    if (LinkHintShown(hint).find('\\') == AnsiString::npos)
+      EXPECT_EQ(LinkHintShown(again.GetItem(0)->Hint), LinkHintShown(hint));
+    EXPECT_EQ(LinkHintFacts(again.GetItem(0)->Hint).NewWindow, c.NewWindow);
+    EXPECT_EQ(LinkHintFacts(again.GetItem(0)->Hint).Folder, "");
+    EXPECT_EQ(again.Rtf(), rtf);
+  }
+}
+
+// The facts after a link hint's shown part: replaced whole, never part of the shown hint or the
+// target, and a hint that is no link hint takes none.
+TEST(RtfBuilder, LinkFactsStandBesideTheShownPart) {
+  TLinkFacts facts;
+  facts.NewWindow = true;
+  facts.Folder = "/srv/路径/";
+  for (const AnsiString& plain : {MakeLinkHint(u"a.pdf", u"tip"), MakeLinkHint(u"a.pdf", u"提示😀"),
+                                  MakeLinkHint(u"xHinUy", u"xHinUy")}) {
+    const AnsiString hint = WithLinkFacts(plain, facts);
+    EXPECT_EQ(LinkHintShown(hint), LinkHintShown(plain));
+    EXPECT_EQ(LinkHintTargetW(hint), LinkHintTargetW(plain));
+    EXPECT_EQ(LinkHintTitle(hint), LinkHintTitle(plain));
+    EXPECT_TRUE(LinkHintFacts(hint).NewWindow);
+    EXPECT_EQ(LinkHintFacts(hint).Folder, facts.Folder);
+    EXPECT_EQ(WithLinkFacts(hint, TLinkFacts()), plain);
+    EXPECT_EQ(WithLinkFacts(WithLinkFacts(hint, facts), facts), hint);
+  }
+  EXPECT_EQ(WithLinkFacts("a plain title", facts), "a plain title");
+  const struct {
+    const char16_t* Target;
+    bool Relative;
+  } targets[] = {{u"plan.pdf", true}, {u"../a/b.doc", true}, {u"docs\\a:b", true}, {u"/srv/a", false},
+                 {u"\\\\server\\a", false}, {u"C:\\a.doc", false}, {u"http://a/", false},
+                 {u"mailto:x@y", false}, {u"#place", false}, {u"", false}};
+  for (const auto& t : targets) EXPECT_EQ(IsRelativeLinkTarget(t.Target), t.Relative) << WideToUtf8(t.Target);
+}
+
 // Text before any "f" or "plain" is in the default font ("deff"), whose charset says how its
 // bytes read; a document that names no code page reads a high byte that pairs with none in the
 // program's code page in Windows' Western one, as other readers do.

@@ -57,6 +57,9 @@ const std::map<std::string, std::string> kKeptDifferences = {
     {"text-box-shape.rtf",
      "the text of a text box anchored in a paragraph comes in as paragraphs where the box stands, so the text "
      "after the box goes on in a paragraph of its own"},
+    {"text-box-first-in-cell.rtf",
+     "the text of a text box standing in a table cell comes in as paragraphs of that cell, where the box stands: "
+     "LibreOffice keeps the box apart"},
     {"typographic-spaces.rtf",
      "an en, em or quarter-em space (\\enspace, \\emspace, \\qmspace) is that space: LibreOffice drops it and "
      "joins the words"},

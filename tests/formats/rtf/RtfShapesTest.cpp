@@ -120,6 +120,16 @@ TEST(RtfShapes, ATextBoxInACellStaysInTheCell) {
   ASSERT_TRUE(t);
   EXPECT_EQ(Dump(*t->GetCell(0, 0)), "A\nBoxed\nin\nout");
   EXPECT_EQ(Dump(*t->GetCell(0, 1)), "B");
+  // A box that stands first in its cell, before any of the cell's text.
+  TShapeDoc first;
+  ASSERT_EQ(first.Read(kHead + "\\pard Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl{\\shp" + kShapeInst +
+                       "{\\shptxt\\pard\\itap0 Boxed\\par}}}A\\cell B\\cell\\row\\pard After\\par}"),
+            0);
+  EXPECT_EQ(Dump(first), "Before\n<table 1x2>\nAfter");
+  t = dynamic_cast<TInForm*>(first.GetItem(1));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Dump(*t->GetCell(0, 0)), "Boxed\nA");
+  EXPECT_EQ(Dump(*t->GetCell(0, 1)), "B");
 }
 
 // East Asian runs ("\dbch") take the size, bold and italic given for East Asian text ("\afs",
