@@ -289,7 +289,8 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
           target->Content->MoveItemsFrom(*content);
         }
       }
-      if (x.HMerge == 2) prevIndex = targetIndex;
+      // A cell merged across after one merged down belongs to the cell that one is merged into.
+      prevIndex = targetIndex;
     } else {
       TRtfPlacedCell placed;
       placed.Row = r;
