@@ -543,6 +543,14 @@ TEST_F(TripMends, EmptyLastParagraphsLineBreaksLineSpacingAndPlainBordersSettle)
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Native(), e->Native());
   EXPECT_EQ(Write("RTF", *back), first);
+
+  // The window's import makes the bordered paragraph plain, and keeps nothing of its border (the
+  // spacing under it): it is stored as the plain paragraph it exports reads back.
+  auto imported = Read("window RTF", Write("window RTF", *e));
+  ASSERT_TRUE(imported);
+  auto again = Read("window RTF", Write("window RTF", *imported));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Native(), imported->Native());
 }
 
 }  // namespace
