@@ -202,6 +202,11 @@ void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
     }
     item->ParaNo = map[size_t(old)];
   }
+  // The caret's paragraph style goes with its paragraph: the bordered style it named stays in use
+  // otherwise, and the import brings it along though no paragraph has it.
+  if (auto* value = dynamic_cast<TDocValue*>(&doc);
+      value && value->CurParaStyle >= 0 && value->CurParaStyle < Integer(map.size()) && map[size_t(value->CurParaStyle)] >= 0)
+    value->CurParaStyle = map[size_t(value->CurParaStyle)];
 }
 
 // Neighbouring texts of one look in one line become one item, as a reading of the same text

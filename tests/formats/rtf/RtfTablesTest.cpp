@@ -127,6 +127,23 @@ TEST(RtfTables, ACellMergedDownAndAcrossKeepsTheCellsBesideIt) {
   EXPECT_EQ(t->GetCell(1, 0)->ColSpan, 1);
   EXPECT_EQ(t->GetCell(1, 1), nullptr);
   EXPECT_EQ(t->GetCell(1, 2), nullptr);
+
+  // Below a cell merged down only, a part merged across cannot join it (the cell would take the
+  // places of the rows between): it is a cell of its own, and the cells beside keep theirs.
+  TRtfDoc down;
+  ASSERT_EQ(down.Read("{\\rtf1 " + Row("", {"\\clvmgf\\cellx1200", "\\cellx2550"}) + " a\\cell b\\cell\\row" +
+                      Row("", {"\\clvmrg\\cellx1200", "\\cellx2550"}) + " \\cell c\\cell\\row" +
+                      Row("", {"\\clvmrg\\cellx1200", "\\clmrg\\cellx2550"}) + " \\cell\\cell\\row\\pard}"),
+            0);
+  t = OnlyTable(down);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->RowCount(), 3);
+  ASSERT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(t->GetCell(0, 0)->RowSpan, 3);
+  EXPECT_EQ(t->GetCell(0, 0)->ColSpan, 1);
+  EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
+  EXPECT_EQ(Text(t->GetCell(1, 1)), "c");
+  EXPECT_NE(t->GetCell(2, 1), nullptr);
 }
 
 TEST(RtfTables, ARowThatOnlyCellsMergedDownCoverStays) {
