@@ -245,26 +245,36 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
         ownCells[size_t(r)] = true;
         heights[size_t(r)] = std::max(heights[size_t(r)], cell->InnerHeight);
       }
+  // The cells over the fewest rows first, as the layout gives them their heights: a row that a
+  // shorter cell gave its height keeps it, and a cell over more rows shares only what it needs
+  // beyond that (shared again, it would give such a row more at every trip).
   const Integer room = CellVSpacing + 2 * pad + 2 * CellBorderWidth;
+  std::vector<std::pair<Integer, Integer>> merged;  // (row, column)
   for (Integer r = firstRow; r < rows; ++r)
-    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
-      TInFormCell* cell = GetCell(r, c);
-      if (!cell || cell->RowSpan <= 1) continue;
-      const Integer last = std::min(rows, r + cell->RowSpan) - 1;
-      Int64 rest = cell->InnerHeight - Int64(last - r) * room;
-      Integer free = 0;
-      for (Integer k = r; k <= last; ++k)
-        if (ownCells[size_t(k)])
-          rest -= heights[size_t(k)];
-        else
-          ++free;
-      for (Integer k = r; k <= last && rest > 0; ++k) {
-        if (ownCells[size_t(k)]) continue;
-        const Int64 share = rest / free--;
-        heights[size_t(k)] = std::max(heights[size_t(k)], Integer(share));
-        rest -= share;
-      }
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c); cell && cell->RowSpan > 1) merged.emplace_back(r, c);
+  std::stable_sort(merged.begin(), merged.end(), [this](const auto& a, const auto& b) {
+    return GetCell(a.first, a.second)->RowSpan < GetCell(b.first, b.second)->RowSpan;
+  });
+  std::vector<bool> fixed = ownCells;
+  for (const auto& [r, c] : merged) {
+    TInFormCell* cell = GetCell(r, c);
+    const Integer last = std::min(rows, r + cell->RowSpan) - 1;
+    Int64 rest = cell->InnerHeight - Int64(last - r) * room;
+    Integer free = 0;
+    for (Integer k = r; k <= last; ++k)
+      if (fixed[size_t(k)])
+        rest -= heights[size_t(k)];
+      else
+        ++free;
+    for (Integer k = r; k <= last && rest > 0; ++k) {
+      if (fixed[size_t(k)]) continue;
+      const Int64 share = rest / free--;
+      heights[size_t(k)] = std::max(heights[size_t(k)], Integer(share));
+      rest -= share;
     }
+    for (Integer k = r; k <= last; ++k) fixed[size_t(k)] = fixed[size_t(k)] || heights[size_t(k)] > 0;
+  }
   for (Integer r = firstRow; r < rows; ++r) {
     TInFormRows* row = Rows->GetRow(r);
     AnsiString h = "\\trowd" + align + "\\trgaph" + tw(stride / 2.0) + "\\trleft" +

@@ -6,18 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "app/print/PageEngine.h"
 #include "app/print/PageSetupDialog.h"
 #include "app/print/PdfExport.h"
 #include "app/print/PreviewForm.h"
 #include "app/Startup.h"
+#include "app/XlsExchange.h"
 #include "document/model/DocItem.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
@@ -27,6 +30,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/exchange/Converter.h"
 #include "editor/exchange/DocString.h"
 #include "editor/value/DocValue.h"
 #include "platform/controls/ComCtrls.h"
@@ -46,6 +50,7 @@
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "support/Office.h"
 #include "support/TempDir.h"
 #include "tables/InForm.h"
 
@@ -60,6 +65,19 @@ std::pair<int, std::string> RunCommand(const std::string& cmd) {
   while (p && fgets(buf, sizeof buf, p)) out += buf;
   const int rc = p ? pclose(p) : -1;
   return std::make_pair(rc, out);
+}
+
+// The texts a canvas was given to draw (text-out calls of every kind), each with how often.
+std::map<std::string, Integer> DrawnTexts(const std::vector<TRecordedCall>& calls) {
+  std::map<std::string, Integer> texts;
+  for (const TRecordedCall& c : calls) {
+    if (c.Name() != "TextOut" && c.Name() != "ExtTextOut" && c.Name() != "TextRect") continue;
+    const size_t open = c.Text.find(",\""), close = c.Text.rfind("\")");
+    if (open == std::string::npos || close == std::string::npos || close < open + 2) continue;
+    const std::string text = c.Text.substr(open + 2, close - open - 2);
+    if (text.find_first_not_of(' ') != std::string::npos) ++texts[text];
+  }
+  return texts;
 }
 
 class PrintTest : public ::testing::Test {
@@ -176,6 +194,46 @@ class PrintTest : public ::testing::Test {
     return t;
   }
   // Lays the document out as printing does and paginates it.
+  // The screen: the editor laid out on its page. Every row of every table stands there as high
+  // as its text needs, a number row 12 pixels; what it shows is every text of the document and
+  // of the cells of its tables at any depth, the number rows' digits aside. The document on one
+  // page, printed and in the PDF's look, paints exactly those texts; they are given back.
+  std::map<std::string, Integer> ExpectPrintedAsShown() {
+    editor->UpdatePageGeometry(true);
+    editor->Reformat();
+    std::map<std::string, Integer> shown;
+    std::function<void(TkxCustomValue&)> walk = [&](TkxCustomValue& v) {
+      for (Integer i = 0; i < v.ItemCount(); ++i) {
+        if (v.IsTextItem(i) && !v.GetItemText(i).empty()) ++shown[WideToUtf8(v.GetItemTextW(i))];
+        auto* t = dynamic_cast<TInForm*>(v.GetItem(i));
+        if (!t) continue;
+        ASSERT_TRUE(t->LayoutState);
+        for (Integer r = 0; r < t->RowCount(); ++r) {
+          const Integer h = t->LayoutState->RowHeights[size_t(r)];
+          if (r == 0 && t->HasNumberRow()) {
+            EXPECT_EQ(h, 12);
+            continue;
+          }
+          EXPECT_GT(h, 12) << v.GetItemText(i) << " row " << r;
+          for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+            if (TInFormCell* cell = t->GetCell(r, c)) walk(*cell);
+        }
+      }
+    };
+    walk(*Doc());
+    auto e = Paginate();
+    EXPECT_EQ(e->PageCount, 1);
+    for (bool pdfLook : {false, true}) {
+      SCOPED_TRACE(pdfLook ? "pdf" : "print");
+      e->PdfLook = pdfLook;
+      TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
+      e->Target = &page;
+      e->PaintPage(0, true);
+      EXPECT_EQ(DrawnTexts(page.Calls), shown);
+      e->Target = nullptr;
+    }
+    return shown;
+  }
   std::unique_ptr<TPageEngine> Paginate() {
     editor->UpdatePageGeometry(true);
     editor->SetPrintingFlag(true);
@@ -1908,19 +1966,6 @@ TEST_F(PrintTest, TablesInTableCellsPrintAtEveryDepth) {
   }
 }
 
-// The texts a canvas was given to draw (text-out calls of every kind), each with how often.
-std::map<std::string, Integer> DrawnTexts(const std::vector<TRecordedCall>& calls) {
-  std::map<std::string, Integer> texts;
-  for (const TRecordedCall& c : calls) {
-    if (c.Name() != "TextOut" && c.Name() != "ExtTextOut" && c.Name() != "TextRect") continue;
-    const size_t open = c.Text.find(",\""), close = c.Text.rfind("\")");
-    if (open == std::string::npos || close == std::string::npos || close < open + 2) continue;
-    const std::string text = c.Text.substr(open + 2, close - open - 2);
-    if (text.find_first_not_of(' ') != std::string::npos) ++texts[text];
-  }
-  return texts;
-}
-
 // Every kind of table prints the rows the screen shows, but for a number row: one the program
 // made (its column numbers), a table without one (as docconv reads a table from RTF), a table
 // inside a cell without one, a one-row table inside a cell, and the tables of an RTF with a table
@@ -1966,47 +2011,49 @@ TEST_F(PrintTest, EveryKindOfTablePrintsTheRowsTheScreenShows) {
     fill(inner, prefix, false);
   }
   AddText(Doc(), "end");
-  // The screen: the editor laid out on its page. Every row of every table stands there as high
-  // as its text needs, a number row 12 pixels; what it shows is every text of the document and
-  // of the cells of its tables at any depth, the number rows' digits aside.
-  editor->UpdatePageGeometry(true);
-  editor->Reformat();
-  std::map<std::string, Integer> shown;
-  std::function<void(TkxCustomValue&)> walk = [&](TkxCustomValue& v) {
-    for (Integer i = 0; i < v.ItemCount(); ++i) {
-      if (v.IsTextItem(i) && !v.GetItemText(i).empty()) ++shown[WideToUtf8(v.GetItemTextW(i))];
-      auto* t = dynamic_cast<TInForm*>(v.GetItem(i));
-      if (!t) continue;
-      ASSERT_TRUE(t->LayoutState);
-      for (Integer r = 0; r < t->RowCount(); ++r) {
-        const Integer h = t->LayoutState->RowHeights[size_t(r)];
-        if (r == 0 && t->HasNumberRow()) {
-          EXPECT_EQ(h, 12);
-          continue;
-        }
-        EXPECT_GT(h, 12) << v.GetItemText(i) << " row " << r;
-        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
-          if (TInFormCell* cell = t->GetCell(r, c)) walk(*cell);
-      }
-    }
-  };
-  walk(*Doc());
+  const std::map<std::string, Integer> shown = ExpectPrintedAsShown();
   for (const char* t : {"P00", "P01", "I00", "I01", "I10", "J00", "J01", "deepA", "deepB", "midB", "midC", "outerA", "M10"})
     EXPECT_EQ(shown.count(t), 1u) << t << " on the screen";
   EXPECT_EQ(shown.count("M00"), 0u);
-  auto e = Paginate();
-  ASSERT_EQ(e->PageCount, 1);
   EXPECT_GT(plain->LayoutState->RowHeights[0], 0);
   EXPECT_EQ(holder->LayoutState->RowHeights[0], 0);
-  for (bool pdfLook : {false, true}) {
-    SCOPED_TRACE(pdfLook ? "pdf" : "print");
-    e->PdfLook = pdfLook;
-    TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
-    e->Target = &page;
-    e->PaintPage(0, true);
-    EXPECT_EQ(DrawnTexts(page.Calls), shown);
-    e->Target = nullptr;
+}
+
+// Tables that come in from a web page (through LibreOffice) and from a workbook print every row
+// the screen shows, their first rows of text too.
+TEST_F(PrintTest, TablesReadFromPagesAndWorkbooksPrintTheRowsTheScreenShows) {
+  PageHeaderText().clear();
+  InstallXlsHooks();
+  test::TempDir dir;
+  // A workbook of the program's own: a table of two rows written as a sheet.
+  TInForm* sheet = AddTable(3, 2, "sheet");
+  for (Integer r = 1; r < 3; ++r)
+    for (Integer c = 0; c < 2; ++c) {
+      sheet->GetCell(r, c)->Clear();
+      AddText(sheet->GetCell(r, c), "S" + std::to_string(r) + std::to_string(c));
+    }
+  editor->Reformat();
+  ASSERT_TRUE(editor->ExportToXls(dir / "book.xls")) << editor->LastFileError;
+  Doc()->Clear();
+  AddText(Doc(), "first");
+  editor->Reformat();
+  editor->SetSelectionBounds(0, 0, 0, 0);
+  ASSERT_TRUE(editor->ImportXls(dir / "book.xls", true)) << editor->LastFileError;
+  std::vector<std::string> expected = {"S10", "S11", "S20", "S21"};
+  if (test::SofficeAvailable()) {
+    SetOfficeConverterProgram("/usr/bin/soffice");
+    test::WriteAll(dir / "page.html",
+             "<html><head><meta charset=\"utf-8\"></head><body><p>page</p><table border=\"1\">"
+             "<tr><td>H00</td><td>H01</td></tr><tr><td>H10</td><td>H11</td></tr></table><p>after</p></body></html>");
+    editor->SetSelectionBounds(0, 0, 0, 0);
+    ASSERT_TRUE(editor->ImportForeignFile(dir / "page.html", true)) << editor->LastFileError;
+    for (const char* t : {"H00", "H01", "H10", "H11"}) expected.push_back(t);
   }
+  Integer tables = 0;
+  for (Integer i = 0; i < Doc()->ItemCount(); ++i) tables += dynamic_cast<TInForm*>(Doc()->GetItem(i)) != nullptr;
+  EXPECT_EQ(tables, test::SofficeAvailable() ? 2 : 1);
+  const std::map<std::string, Integer> shown = ExpectPrintedAsShown();
+  for (const std::string& t : expected) EXPECT_EQ(shown.count(t), 1u) << t << " on the screen";
 }
 
 // An index box's text prints within its box: centred when it fits, from the box's left edge when

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -80,13 +81,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "order of the file, those of the second in the order the plain document uses them"},
       {"nested table in a merged cell", "window RTF", "first trip", "as for a nested table"},
       {"aligned tables", "window RTF", "first trip", "as for a nested table (a table of its own alignment in a cell)"},
-      {"tables three deep", "window RTF", "first trip", "as for a nested table"},
-      {"line spacing of 1.08 lines and borders without a colour", "window RTF", "first trip",
-       "found by this shape, open: the window's import of a bordered paragraph (whose border's sides it "
-       "turns off) stores a smaller document at the second import than at the first"},
-      {"links after runs in other character sets", "clipboard RTF", "first trip",
-       "found by this shape, open: the paste of a paragraph that holds only a link gives a text style the "
-       "link's mark (\"Jump\") at the second trip"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
@@ -608,6 +602,19 @@ inline bool GiveSitePlans(const TTripDocument& d, TTripEditor& e) {
   return k > 0;
 }
 
+// The folder the trips' files go to: one in memory where the system has one. The writers sync
+// every file they commit to the disk, which is most of a trip's time on a busy disk; the files
+// and their bytes are the same.
+inline const std::string& TripFilesBase() {
+  static const std::string base = [] {
+    std::error_code ec;
+    const std::string memory = "/dev/shm";
+    if (std::filesystem::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) return memory;
+    return std::filesystem::temp_directory_path().string();
+  }();
+  return base;
+}
+
 // The pairs of writer and reader, and the check of a document through each of them.
 class TTripCheck {
  public:
@@ -909,7 +916,7 @@ class TTripCheck {
     if ((name == "XLS" && givenFacts.TopTables == 0) || (name == "text" && givenFacts.Letters.empty()) ||
         ((name == "window RTF" || name == "clipboard RTF") && nothing))
       return;
-    TempDir dir;
+    TempDir dir(TripFilesBase());
     TTripEditor* start = &given;
     TTripFacts before = givenFacts;
     std::string native0 = givenNative;
@@ -1099,7 +1106,7 @@ class TTripCheck {
     auto fault = [&](const char* property, const std::string& message) {
       faults.push_back({"chained", property, message});
     };
-    TempDir dir;
+    TempDir dir(TripFilesBase());
     TTripEditor* from = &given;
     std::unique_ptr<TTripEditor> held[2];
     std::vector<std::string> rtfs, sheets;

@@ -543,6 +543,19 @@ TEST_F(TripMends, EmptyLastParagraphsLineBreaksLineSpacingAndPlainBordersSettle)
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Native(), e->Native());
   EXPECT_EQ(Write("RTF", *back), first);
+
+  // The window's import makes the bordered paragraph plain, and keeps nothing of its border (the
+  // spacing under it), nor its style where the caret stands in it (a document of that paragraph
+  // alone): it is stored as the plain paragraph it exports reads back.
+  auto alone = Read("RTF", Rtf("\\pard\\qc\\brdrb\\brdrs\\brdrw10\\brsp20 bordered\\par\n"));
+  ASSERT_TRUE(alone);
+  for (TTripEditor* doc : {e.get(), alone.get()}) {
+    auto imported = Read("window RTF", Write("window RTF", *doc));
+    ASSERT_TRUE(imported);
+    auto again = Read("window RTF", Write("window RTF", *imported));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Native(), imported->Native());
+  }
 }
 
 }  // namespace

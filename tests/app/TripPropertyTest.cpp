@@ -12,12 +12,16 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../support/FuzzMutate.h"
 #include "TripCheck.h"
 
 namespace kx::test {
 namespace {
+
+// Seeds past the fixed range that found a fault, run with it in the ordinary run.
+const int kPinnedTripSeeds[] = {73, 81, 125, 167, 1438, 100887, 101866, 107704, 202847, 3301056};
 
 // The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
 // KX_TRIP_LIST set every document's faults are listed, known ones too, and where each stored
@@ -43,8 +47,17 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
   int failing = 0, whole = 0, knownOnly = 0;  // documents without a fault, with known ones only
   std::map<std::string, int> settled;  // pair -> the documents that settle at its first trip
   std::map<std::string, std::set<int>> found;  // "[pair] property" -> the documents that broke it
-  for (int n = only.empty() ? firstSeed : 0; n < firstSeed + count || (!only.empty() && n <= *only.rbegin()); ++n) {
-    if (!only.empty() && !only.count(n)) continue;
+  // The ordinary run (no range or seeds given) takes the pinned seeds after its range.
+  std::vector<int> seeds;
+  if (!only.empty()) {
+    seeds.assign(only.begin(), only.end());
+  } else {
+    for (int n = firstSeed; n < firstSeed + count; ++n) seeds.push_back(n);
+    if (!env && !firstEnv)
+      for (int n : kPinnedTripSeeds)
+        if (n >= firstSeed + count) seeds.push_back(n);
+  }
+  for (const int n : seeds) {
     const TTripDocument d = MakeTripDocument(uint64_t(n));
     const std::vector<TTripFault> faults = check.Check(d);
     bool fails = false;
@@ -68,9 +81,10 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
     }
     if (fails && ++failing <= 3) ADD_FAILURE() << d.Describe() << TripReport(check, d, faults);
   }
-  std::printf("%d of %d documents keep every property, %d more break only known ones\n", whole, count, knownOnly);
+  const int total = int(seeds.size());
+  std::printf("%d of %d documents keep every property, %d more break only known ones\n", whole, total, knownOnly);
   for (const auto& [pair, n] : settled)
-    std::printf("%d of %d documents settle at the first %s trip\n", n, count, pair.c_str());
+    std::printf("%d of %d documents settle at the first %s trip\n", n, total, pair.c_str());
   for (const auto& [what, documents] : found) std::printf("%s: %zu documents\n", what.c_str(), documents.size());
   EXPECT_EQ(failing, 0);
 }

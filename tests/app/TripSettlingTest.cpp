@@ -157,20 +157,29 @@ TEST_F(TripSettling, AListThatCountsOnHoldsNoStartOfItsOwn) {
 }
 
 // The number row a paste gives a table is plain wherever the caret stood: the numbers do not take
-// the bold, underline or background of the text the caret was in, and a pasted table settles.
+// the bold, underline or background of the text the caret was in, nor the link of a link the
+// pasted text ends with, and a pasted table settles.
 TEST_F(TripSettling, ANumberRowIsPlainWhereverTheCaretStood) {
-  auto e = ReadThrough("RTF", SettlingRtf("\\trowd\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\cell\\row\n"
-                                          "\\pard {\\b\\ul\\cf1 bold red}\\par\n"));
-  ASSERT_TRUE(e);
-  EXPECT_EQ(AfterTrip("clipboard RTF", *e), Stored(*e));
-  TInForm* table = nullptr;
-  for (Integer i = 0; i < e->V().ItemCount() && !table; ++i) table = dynamic_cast<TInForm*>(e->V().GetItem(i));
-  ASSERT_TRUE(table && table->HasNumberRow());
-  TInFormCell* number = table->GetCell(0, 0);
-  ASSERT_TRUE(number && number->ItemCount() > 0);
-  const TFontEx* look = e->E().GetStyle()->kxTextFormats.GetItem(number->GetItemStyle(0));
-  EXPECT_EQ(look->DocuFormat, TFontStyles(0));
-  EXPECT_EQ(look->BackColor, clNone);
+  for (const std::string& after : {std::string("\\pard {\\b\\ul\\cf1 bold red}\\par\n"),
+                                   std::string("\\pard {\\field{\\*\\fldinst HYPERLINK \"http://a.b/\"}{\\fldrslt link}}\n")}) {
+    SCOPED_TRACE(after);
+    auto e = ReadThrough("RTF", SettlingRtf("\\trowd\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\cell\\row\n" + after));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(AfterTrip("clipboard RTF", *e), Stored(*e));
+    auto pasted = ReadThrough("clipboard RTF", check.PairNamed("clipboard RTF").Write(*e, dir));
+    ASSERT_TRUE(pasted);
+    for (TTripEditor* x : {e.get(), pasted.get()}) {
+      TInForm* table = nullptr;
+      for (Integer i = 0; i < x->V().ItemCount() && !table; ++i) table = dynamic_cast<TInForm*>(x->V().GetItem(i));
+      ASSERT_TRUE(table && table->HasNumberRow());
+      TInFormCell* number = table->GetCell(0, 0);
+      ASSERT_TRUE(number && number->ItemCount() > 0);
+      const TFontEx* look = x->E().GetStyle()->kxTextFormats.GetItem(number->GetItemStyle(0));
+      EXPECT_EQ(look->DocuFormat, TFontStyles(0));
+      EXPECT_EQ(look->BackColor, clNone);
+      EXPECT_FALSE(look->Jump);
+    }
+  }
 }
 
 // A table that starts what a paste brings keeps its own paragraph style, the indent its rows
@@ -322,6 +331,30 @@ TEST_F(TripSettling, TheWindowsImportSettles) {
     EXPECT_FALSE(e->V().CanJoinItems(i - 1, e->V().GetItem(i - 1), false, e->V().GetItem(i)))
         << "items " << i - 1 << " and " << i << " of one look in one line";
   EXPECT_EQ(AfterTrip("window RTF", *e), Stored(*e));
+}
+
+// Rows that only cells merged down cover keep the heights the file gave them: a cell over two
+// rows fixes the height of the one it alone covers, and a cell over three rows that needs no more
+// than those rows give adds nothing to it (it shared its height out again over all three rows, and
+// the row grew a pixel at every trip).
+TEST_F(TripSettling, RowsThatOnlyMergedCellsCoverKeepTheirHeights) {
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  auto row = [&](const std::string& height, const std::string& first, const std::string& second, const std::string& text) {
+    return "\\trowd\\trgaph15\\trrh" + height + first + box + "\\cellx1050" + second + box + "\\cellx2550\\pard\\intbl " +
+           text + "\\row\n";
+  };
+  const std::string rtf = SettlingRtf(row("195", "", "\\clvmgf", "a\\cell\\cell") +
+                                      row("195", "\\clvmgf", "\\clvmrg", "\\cell\\cell") +
+                                      row("225", "\\clvmrg", "\\clvmgf", "\\cell d\\cell") +
+                                      row("240", "\\clvmrg", "\\clvmrg", "\\cell\\cell") + "\\pard\\par\n");
+  auto e = ReadThrough("RTF", rtf);
+  ASSERT_TRUE(e);
+  const std::string written = check.PairNamed("RTF").Write(*e, dir);
+  std::string heights;
+  for (size_t at = written.find("\\trrh"); at != std::string::npos; at = written.find("\\trrh", at + 1))
+    heights += written.substr(at + 5, 3) + " ";
+  EXPECT_EQ(heights, "195 195 225 240 ");
+  EXPECT_EQ(AfterTrip("RTF", *e), Stored(*e));
 }
 
 }  // namespace

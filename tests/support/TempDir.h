@@ -13,10 +13,11 @@ namespace kx::test {
 
 class TempDir {
  public:
-  TempDir() {
+  TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+  // Under the folder Base.
+  explicit TempDir(const std::string& base) {
     static std::atomic<int> counter{0};
-    path_ = (std::filesystem::temp_directory_path() /
-             ("kx-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+    path_ = (std::filesystem::path(base) / ("kx-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
                 .string();
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

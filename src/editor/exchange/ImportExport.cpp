@@ -191,15 +191,22 @@ void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
       } else {
         TParagra copy(nullptr);
         copy.Assign(style);
+        // A border of no side is none, with nothing left of the border that was (its spacing, its
+        // widths, its colour): the paragraph reads back so from any file it is written to.
+        const TBorder none;
+        copy.GetBorder()->Assign(&none);
         TBoderVisible* s = copy.GetBorder()->VisibleBorders();
         s->Top = s->Left = s->Right = s->Bottom = false;
-        // A border of no side is none: the paragraph reads back so from any file it is written to.
-        copy.GetBorder()->DocuFormat = tbZero;
         map[size_t(old)] = sheet.kxSegFormats.FindOrAdd(old, copy);
       }
     }
     item->ParaNo = map[size_t(old)];
   }
+  // The caret's paragraph style goes with its paragraph: the bordered style it named stays in use
+  // otherwise, and the import brings it along though no paragraph has it.
+  if (auto* value = dynamic_cast<TDocValue*>(&doc);
+      value && value->CurParaStyle >= 0 && value->CurParaStyle < Integer(map.size()) && map[size_t(value->CurParaStyle)] >= 0)
+    value->CurParaStyle = map[size_t(value->CurParaStyle)];
 }
 
 // Neighbouring texts of one look in one line become one item, as a reading of the same text
@@ -397,7 +404,11 @@ bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& tables) {
   number.Size = 11;
   number.Color = clBlack;
   // The numbers look the same wherever the caret stood: plain, without the caret text's
-  // emphasis, background, shift or spacing.
+  // emphasis, background, shift or spacing, and no link (a paste ends with the caret after its
+  // last text, which may be a link).
+  number.Jump = false;
+  number.JumpCursor = crKxJump;
+  number.HoverColor = number.HoverBackColor = clNone;
   number.DocuFormat = 0;
   number.BackColor = clNone;
   number.VShift = 0;

@@ -260,13 +260,18 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
   }
   Integer left = SnapBoundary(t, row.Left);
   Integer prevIndex = -1;
+  // A cell merged across joins the cell before it. Where that is a cell merged down from above, it
+  // joins that cell if the cell reaches over it (a cell merged down and across), and is a cell of
+  // its own otherwise: it cannot join the cell above without taking places of the rows between.
+  bool prevDown = false;
   for (size_t i = 0; i < cells.size(); ++i) {
     const TWordCellC& x = cells[i];
     Integer e = SnapBoundary(t, std::max(x.Right, SaturatingAdd(left, 2)));
     TInFormCell* content = Integer(i) < scratchRow->Count() ? scratchRow->GetCell(Integer(i)) : nullptr;
     TRtfPlacedCell* target = nullptr;
     Integer targetIndex = -1;
-    if (x.HMerge == 2 && prevIndex >= 0) {
+    bool down = false;  // the target is a cell merged down from above
+    if (x.HMerge == 2 && prevIndex >= 0 && (!prevDown || t.Cells[size_t(prevIndex)].RightX >= e)) {
       targetIndex = prevIndex;
       target = &t.Cells[size_t(prevIndex)];
       target->RightX = std::max(target->RightX, e);
@@ -278,6 +283,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
       if (targetIndex >= 0) {
         target = &t.Cells[size_t(targetIndex)];
         ++target->RowSpan;
+        down = true;
       }
     }
     if (target) {
@@ -289,7 +295,8 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
           target->Content->MoveItemsFrom(*content);
         }
       }
-      if (x.HMerge == 2) prevIndex = targetIndex;
+      prevDown = prevDown || down;
+      prevIndex = targetIndex;
     } else {
       TRtfPlacedCell placed;
       placed.Row = r;
@@ -300,6 +307,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
       SetCellFormat(t, x, row, left, e, placed.Format);
       t.Cells.push_back(placed);
       prevIndex = Integer(t.Cells.size()) - 1;
+      prevDown = false;
     }
     left = e;
   }

@@ -35,15 +35,50 @@ bool PathExists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// A stream over an open file descriptor, for the atomic writer.
+// A stream over an open file descriptor, for the atomic writer. The writers write a file in many
+// small pieces (an RTF run, a sheet's record): they are gathered and handed to the system in
+// blocks, the last one before any seek, size or commit; an error of a block is the stream's error.
 class TDescriptorStream : public TStream {
  public:
   explicit TDescriptorStream(int fd) : fd_(fd) {}
   Integer Read(void*, Integer) override { return 0; }
   Integer Write(const void* buffer, Integer count) override {
+    if (count <= 0 || error_ != 0) return 0;
+    if (pending_.size() + size_t(count) > kBlock && !WritePending()) return 0;
+    if (size_t(count) >= kBlock) return WriteThrough(static_cast<const char*>(buffer), count);
+    pending_.append(static_cast<const char*>(buffer), size_t(count));
+    return count;
+  }
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override {
+    WritePending();
+    int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd_, off_t(offset), whence);
+    return r < 0 ? -1 : Int64(r);
+  }
+  void SetSize(Int64 newSize) override {
+    WritePending();
+    if (::ftruncate(fd_, off_t(newSize)) != 0) throw EWriteError("Stream write error");
+  }
+  // The first error of writing, every piece written so far handed over first.
+  int Error() {
+    WritePending();
+    return error_;
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t(64) << 10;
+
+  bool WritePending() {
+    if (pending_.empty()) return error_ == 0;
+    const Integer n = Integer(pending_.size());
+    const bool whole = WriteThrough(pending_.data(), n) == n;
+    pending_.clear();
+    return whole;
+  }
+  Integer WriteThrough(const char* bytes, Integer count) {
     Integer total = 0;
     while (total < count) {
-      ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + total, size_t(count - total));
+      ssize_t n = ::write(fd_, bytes + total, size_t(count - total));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n == 0) errno = ENOSPC;
@@ -55,17 +90,6 @@ class TDescriptorStream : public TStream {
     StartWriteBack(size_t(total));
     return total;
   }
-  Int64 Seek(Int64 offset, TSeekOrigin origin) override {
-    int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    off_t r = ::lseek(fd_, off_t(offset), whence);
-    return r < 0 ? -1 : Int64(r);
-  }
-  void SetSize(Int64 newSize) override {
-    if (::ftruncate(fd_, off_t(newSize)) != 0) throw EWriteError("Stream write error");
-  }
-  int Error() const { return error_; }
-
- private:
   // A large file is handed to the disk while it is being written, every few megabytes, without
   // waiting: the sync of the commit then has little left to wait for.
   void StartWriteBack(size_t written) {
@@ -83,6 +107,7 @@ class TDescriptorStream : public TStream {
   int fd_;
   int error_ = 0;
   size_t unsynced_ = 0;  // bytes written since the last hand-over to the disk
+  std::string pending_;  // written and not yet handed to the system
 };
 
 // Follows symbolic links so that the atomic writer replaces the target, not the link.

@@ -108,6 +108,44 @@ TEST(RtfTables, MergedCells) {
   EXPECT_EQ(t->GetCell(1, 0)->InnerWidth, 96 - stride);
 }
 
+// A cell merged down and across: below it, the part merged across ("\clmrg") follows the part
+// merged down ("\clvmrg") and belongs to the same cell, not to the cell before them in the row.
+TEST(RtfTables, ACellMergedDownAndAcrossKeepsTheCellsBesideIt) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\clvmgf\\cellx1250", "\\clvmgf\\cellx2250", "\\clmrg\\cellx4000"}) +
+                     " a\\cell big\\cell\\cell\\row" + Row("", {"\\cellx1250", "\\clvmrg\\cellx2250", "\\clmrg\\cellx4000"}) +
+                     " c\\cell\\cell\\cell\\row\\pard}"),
+            0);
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->RowCount(), 2);
+  ASSERT_EQ(t->ColCount(), 3);
+  EXPECT_EQ(Text(t->GetCell(0, 1)), "big");
+  EXPECT_EQ(t->GetCell(0, 1)->ColSpan, 2);
+  EXPECT_EQ(t->GetCell(0, 1)->RowSpan, 2);
+  EXPECT_EQ(Text(t->GetCell(1, 0)), "c");
+  EXPECT_EQ(t->GetCell(1, 0)->ColSpan, 1);
+  EXPECT_EQ(t->GetCell(1, 1), nullptr);
+  EXPECT_EQ(t->GetCell(1, 2), nullptr);
+
+  // Below a cell merged down only, a part merged across cannot join it (the cell would take the
+  // places of the rows between): it is a cell of its own, and the cells beside keep theirs.
+  TRtfDoc down;
+  ASSERT_EQ(down.Read("{\\rtf1 " + Row("", {"\\clvmgf\\cellx1200", "\\cellx2550"}) + " a\\cell b\\cell\\row" +
+                      Row("", {"\\clvmrg\\cellx1200", "\\cellx2550"}) + " \\cell c\\cell\\row" +
+                      Row("", {"\\clvmrg\\cellx1200", "\\clmrg\\cellx2550"}) + " \\cell\\cell\\row\\pard}"),
+            0);
+  t = OnlyTable(down);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->RowCount(), 3);
+  ASSERT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(t->GetCell(0, 0)->RowSpan, 3);
+  EXPECT_EQ(t->GetCell(0, 0)->ColSpan, 1);
+  EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
+  EXPECT_EQ(Text(t->GetCell(1, 1)), "c");
+  EXPECT_NE(t->GetCell(2, 1), nullptr);
+}
+
 TEST(RtfTables, ARowThatOnlyCellsMergedDownCoverStays) {
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\clvmgf\\cellx1440", "\\clvmgf\\cellx2880"}) + " a\\cell b\\cell\\row" +

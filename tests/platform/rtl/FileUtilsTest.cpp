@@ -196,6 +196,22 @@ TEST(FileUtils, AtomicWriteReplacesOrLeavesTheOldFile) {
                           std::filesystem::directory_iterator()),
             1);
 
+  // Pieces, seeks and pieces larger than the stream gathers, mixed (a writer that goes back to fill
+  // in a size): each lands where it was written.
+  {
+    const std::string large(100000, 'L');
+    TAtomicFile patched(file);
+    patched.Stream().WriteBuffer("aaaa", 4);
+    patched.Stream().Seek(1, soBeginning);
+    patched.Stream().WriteBuffer("b", 1);
+    EXPECT_EQ(patched.Stream().Seek(0, soEnd), 4);
+    patched.Stream().WriteBuffer(large.data(), Integer(large.size()));
+    patched.Stream().WriteBuffer("c", 1);
+    EXPECT_EQ(patched.Stream().GetSize(), Int64(5 + large.size()));
+    patched.Commit();
+    EXPECT_EQ(ReadAll(file), "abaa" + large + "c");
+  }
+
   // Through a symbolic link the target is replaced and the link kept.
   std::filesystem::create_symlink(file, dir / "link");
   WriteFileAtomic(dir / "link", std::string("via link"));
