@@ -124,11 +124,14 @@ bool TDocValue::IsCaretAtParaEnd() {
 void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
   firstLine = lastLine = -1;
   if (Lines.Count() == 0) return;
+  // The caret's line and the selection's lines: a selection left empty by Shift at a line end
+  // keeps its lines after the caret moved on without Shift, and the edit is at the caret.
   Integer a = std::clamp(CurLine, 0, Lines.Count() - 1), b = a;
   if (SelStartLine >= 0 && SelEndLine >= 0) {
-    a = std::min(SelStartLine, SelEndLine);
-    b = std::max(SelStartLine, SelEndLine);
+    a = std::min({a, SelStartLine, SelEndLine});
+    b = std::max({b, SelStartLine, SelEndLine});
   }
+  b = std::min(b, Lines.Count() - 1);
   Integer f = a, l = b, x = 0;
   GetWrappedLineRange(a, f, x);
   GetWrappedLineRange(b, x, l);

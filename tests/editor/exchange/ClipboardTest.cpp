@@ -133,6 +133,30 @@ TEST_F(ClipboardTest, ASelectionBesideATableCopiesNoTable) {
   }
 }
 
+// A selection from right after a table to after a list marker holds the marker alone: its copy
+// pasted where no marker may stand brings nothing, never the marker's number as letters from
+// the text beside it on the clipboard.
+TEST_F(ClipboardTest, AMarkerCopiedWithoutItsTextPastesNoNumberAsLetters) {
+  auto letters = [this] {
+    std::string s;
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (V()->IsTextItem(i)) s += WideToUtf8(V()->GetItemTextW(i));
+    return s;
+  };
+  for (const char* doc : {"ab/[L0.0]|cd", "ab/[L1.0]|cd"}) {
+    SCOPED_TRACE(doc);
+    Build(doc);
+    InsertTableItem(1);
+    Select(1, 1, 2, 1);
+    editor->CopyDef();
+    editor->Paste();
+    EXPECT_EQ(letters(), "abcd") << Doc();
+    Caret(3, 2);
+    editor->Paste();
+    EXPECT_EQ(letters(), "abcd") << Doc();
+  }
+}
+
 // A block that starts with a list paragraph, pasted inside a paragraph (native block or RTF):
 // the first marker may not stand there and is left out (the reader keeps no hold on it), the
 // text comes in whole and no marker's text ("1." or a bullet) becomes letters.
