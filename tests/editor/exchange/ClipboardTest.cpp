@@ -143,7 +143,8 @@ TEST_F(ClipboardTest, AMarkerCopiedWithoutItsTextPastesNoNumberAsLetters) {
       if (V()->IsTextItem(i)) s += WideToUtf8(V()->GetItemTextW(i));
     return s;
   };
-  for (const char* doc : {"ab/[L0.0]|cd", "ab/[L1.0]|cd"}) {
+  // Where the marker went the paragraph starts with its text, or with a tab or picture.
+  for (const char* doc : {"ab/[L0.0]|cd", "ab/[L0.0]|[tab]|cd", "ab/[L1.0]|[pic]|cd"}) {
     SCOPED_TRACE(doc);
     Build(doc);
     InsertTableItem(1);
@@ -151,7 +152,7 @@ TEST_F(ClipboardTest, AMarkerCopiedWithoutItsTextPastesNoNumberAsLetters) {
     editor->CopyDef();
     editor->Paste();
     EXPECT_EQ(letters(), "abcd") << Doc();
-    Caret(3, 2);
+    Caret(V()->ItemCount() - 1, 2);
     editor->Paste();
     EXPECT_EQ(letters(), "abcd") << Doc();
   }
