@@ -1101,6 +1101,9 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       {255544, {{kpShiftHome, 72}, {kpDown, 34}, {kpEnd, 16}, {kpDelete, 11}, {kpDelete, 192}}},
       // seed 1398938: the same, then an undo of typing threw (a run before the item's text)
       {1398938, {{kpUndo, 46}, {kpTypeGbk, 4}, {kpTypeOther, 27}, {kpEnter, 157}, {kpShiftRight, 100}, {kpShiftHome, 106}, {kpDown, 241}, {kpCtrlRight, 3}, {kpTypeGbk, 251}, {kpEnter, 109}, {kpShiftDown, 94}, {kpUndo, 4}, {kpUndo, 86}, {kpEnter, 60}, {kpCtrlDelete, 126}, {kpPlace, 250}, {kpShiftHome, 137}, {kpCopy, 221}, {kpShiftUp, 53}, {kpDelete, 239}, {kpBackspace, 103}, {kpReplace, 61}, {kpLeft, 15}, {kpShiftRight, 240}, {kpUp, 226}, {kpBackspace, 103}, {kpRight, 147}, {kpDrag, 111}, {kpWord, 142}, {kpCtrlBackspace, 248}, {kpTypeGbk, 213}}},
+      // seed 370023: Delete at the end of a line whose last item is an empty text item after a
+      // tab (a pasted tab alone comes in so) took the empty item and joined nothing
+      {370023, {{kpWord, 141}, {kpCopy, 231}, {kpEnd, 130}, {kpUp, 53}, {kpPaste, 146}, {kpDelete, 242}}},
       // seed 39159: a cell editor closing after an undo left the caret nowhere
       {39159, {{kpShiftEnd, 246}, {kpCtrlRight, 166}, {kpUp, 106}, {kpReplace, 96}, {kpReplace, 93}, {kpDown, 97}, {kpEnter, 140}, {kpRedo, 26}, {kpDown, 136}, {kpSelect, 180}, {kpShiftDown, 201}, {kpShiftDown, 252}, {kpBackspace, 116}, {kpUndo, 190}, {kpUndo, 122}, {kpLeft, 84}, {kpRight, 42}, {kpCell, 49}, {kpHome, 210}, {kpCell, 103}, {kpShiftDown, 165}, {kpDelete, 23}, {kpCtrlDelete, 124}, {kpShiftEnd, 201}, {kpCtrlBackspace, 209}, {kpShiftRight, 189}, {kpUndo, 227}, {kpShiftRight, 42}, {kpLeft, 42}, {kpShiftLeft, 187}, {kpBackspace, 49}, {kpCell, 155}, {kpTypeOther, 166}, {kpLeft, 57}, {kpCtrlRight, 64}, {kpShiftHome, 57}, {kpEnter, 153}, {kpCtrlBackspace, 29}, {kpSelect, 63}, {kpTypeOther, 73}}},
   };

@@ -732,9 +732,12 @@ void TDocValue::DeleteForward(bool ctrl) {
   TkxIntList lists;  // the lists whose markers went: their numbers after the caret change
   bool joined = false;  // paragraphs were joined: the caret's paragraph gets one style
   BeginUndoStep(kxukDelete, true);
-  if (IsTextItem(item) && GetItemTextLength(item) == 0) {
+  const bool afterMarker = item > 0 && GetItemStyle(item - 1) == kxsListMarker;
+  // An empty caret item that is its paragraph (alone, or on a list marker's line); one that
+  // continues a line (after a tab or picture) is joined as any line end is.
+  if (IsTextItem(item) && GetItemTextLength(item) == 0 &&
+      (!GetItem(item)->GetContinuesPrev() || afterMarker)) {
     // The empty caret item goes, and with it the list marker whose line it is.
-    const bool afterMarker = item > 0 && GetItemStyle(item - 1) == kxsListMarker;
     if (IsItemProtected(item, doKillDelete) || ParaHasKeepCheckpoint(item) ||
         (afterMarker && IsItemProtected(item - 1, doKillDelete)))
       return RefuseEdit();
