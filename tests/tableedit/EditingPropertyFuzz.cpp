@@ -363,6 +363,8 @@ class TEditingProperty : public EditingTest {
     // The keys reach text that takes typing: not a locked cell (the column numbers) nor a
     // read-only editor.
     bool Editable = false;
+    // The document the keys reach has items but the caret stands on none of them.
+    bool Nowhere = false;
   };
 
   // The posted messages of a step, and those they post (a cell's undo runs so, after the editor
@@ -398,6 +400,7 @@ class TEditingProperty : public EditingTest {
     o.Editable = !Inner()->GetReadOnly() &&
                  !(cellEditor && (cellEditor->Row == 0 || (cellEditor->Cell && cellEditor->Cell->GetReadOnly())));
     o.Caret = FlatPlace(o.Flat, v->GetCurItemNo(), v->GetCurItemOffset());
+    o.Nowhere = v->ItemCount() > 0 && v->GetCurItemNo() < 0;
     if (v->SelectionExists(false, false)) {
       Integer si = 0, so = 0, ei = 0, eo = 0;
       v->GetSelectionBounds(si, so, ei, eo, true);
@@ -832,12 +835,24 @@ class TEditingProperty : public EditingTest {
       Pump();
       TObserved after = Observe();
       if (trace_)
-        std::fprintf(stderr, "%zu %s(%d): \"%s\" caret %ld sel %ld-%ld\n", k,
+        std::fprintf(stderr, "%zu %s(%d): \"%s\" caret %ld (item %d offset %d) sel %ld-%ld\n", k,
                      kPropStepNames[steps[k].Kind], int(steps[k].Arg),
-                     PropUtf8(after.Flat.Text).c_str(), after.Caret, after.SelStart, after.SelEnd);
+                     PropUtf8(after.Flat.Text).c_str(), after.Caret, int(InnerValue()->GetCurItemNo()),
+                     int(InnerValue()->GetCurItemOffset()), after.SelStart, after.SelEnd);
+      if (trace_) {  // the caret line, its stop and the lines (item:offset+length)
+        TDocValue* dv = InnerValue();
+        std::fprintf(stderr, "   curline %d lineitem %d curstop %d stops %zu stopline %d lines:", int(dv->CurLine),
+                     dv->CurLine >= 0 && dv->CurLine < dv->Lines.Count() ? int(dv->Lines[dv->CurLine]->ItemNo) : -9,
+                     int(dv->CurStop), dv->CaretStops.size(),
+                     dv->CurStop >= 0 && size_t(dv->CurStop) < dv->CaretStops.size() ? int(dv->CaretStops[size_t(dv->CurStop)].LineNo) : -9);
+        for (Integer l = 0; l < dv->Lines.Count(); ++l)
+          std::fprintf(stderr, " [%d:%d+%d]", int(dv->Lines[l]->ItemNo), int(dv->Lines[l]->Offset), int(dv->Lines[l]->Length));
+        std::fprintf(stderr, "\n");
+      }
       std::string fault;
       if (!after.Flat.Broken.empty()) fault = after.Flat.Broken;
       else if (after.Caret == -2) fault = "the caret stands inside a character";
+      else if (after.Nowhere) fault = "the caret stands on no item";
       else if (after.SelStart == -2 || after.SelEnd == -2) fault = "the selection ends inside a character";
       else fault = CheckStep(steps[k], before, after, beeps->size() != beepsBefore);
       if (!fault.empty())
@@ -851,6 +866,7 @@ class TEditingProperty : public EditingTest {
     for (Integer guard = 0; editor->UndoEnabled() && guard < 10000; ++guard) {
       editor->Undo();
       Pump();
+      if (Observe().Nowhere) return "an undo back to the start left the caret on no item";
     }
     editor->FreeInplaceEditor();
     Pump();
@@ -951,6 +967,20 @@ std::vector<TPropStep> PropStepsOfInput(std::string_view bytes) {
   return steps;
 }
 
+// The steps of a pinned sequence as printed: "{kpUp, 166}, {kpDelete, 3}".
+std::vector<TPropStep> PropStepsOfText(const std::string& text) {
+  std::vector<TPropStep> steps;
+  for (size_t at = text.find("kp"); at != std::string::npos; at = text.find("kp", at + 2)) {
+    const size_t end = text.find(',', at);
+    if (end == std::string::npos) break;
+    const std::string code = text.substr(at, end - at);
+    for (Byte k = 0; k < kpKindCount; ++k)
+      if (code == kPropStepCodes[k])
+        steps.push_back({k, Byte(std::strtoul(text.c_str() + end + 1, nullptr, 10))});
+  }
+  return steps;
+}
+
 uint64_t PropDocSeedOfInput(std::string_view bytes) {
   uint64_t seed = 0;
   for (size_t i = 0; i < 4 && i < bytes.size(); ++i) seed = seed << 8 | Byte(bytes[i]);
@@ -1003,8 +1033,12 @@ TEST(EditingProperty, RandomEditsKeepEveryCharacterWhole) {
   if (only || from) seeds.clear();
   for (uint64_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
   size_t failures = 0;
+  // With it, KX_EDITING_STEPS="{kpUp, 166}, {kpDelete, 3}" runs those steps instead of the
+  // seed's own (a pinned sequence as printed).
+  const char* given = only ? std::getenv("KX_EDITING_STEPS") : nullptr;
   for (const uint64_t seed : seeds) {
-    const std::vector<TPropStep> steps = TEditingProperty::RandomSteps(seed, kSteps);
+    const std::vector<TPropStep> steps =
+        given ? PropStepsOfText(given) : TEditingProperty::RandomSteps(seed, kSteps);
     // KX_EDITING_TRACE with a seed also prints its steps as a pinned sequence is written.
     if (only && std::getenv("KX_EDITING_TRACE"))
       std::fprintf(stderr, "%s\n", TEditingProperty::Describe(seed, steps).c_str());
@@ -1054,10 +1088,29 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       {24306, {{kpShiftUp, 115}, {kpPaste, 9}, {kpShiftEnter, 158}, {kpCtrlDelete, 174}, {kpHome, 125}, {kpDown, 52}, {kpDrag, 93}, {kpCtrlRight, 125}, {kpDown, 33}, {kpWord, 1}, {kpPlace, 200}, {kpRight, 184}, {kpEnter, 80}, {kpPaste, 28}, {kpShiftHome, 124}, {kpRight, 155}, {kpCtrlLeft, 16}, {kpEnd, 120}, {kpDown, 32}, {kpShiftEnter, 250}, {kpShiftEnter, 177}, {kpRight, 167}, {kpShiftEnter, 201}, {kpReplace, 186}, {kpUndo, 82}, {kpTypeOther, 81}, {kpPlace, 121}, {kpPaste, 64}, {kpCut, 87}, {kpCtrlDelete, 78}, {kpPaste, 235}, {kpCtrlLeft, 175}, {kpReplace, 173}, {kpDelete, 217}, {kpShiftDown, 238}, {kpDrag, 233}, {kpBackspace, 229}, {kpShiftEnd, 88}, {kpCtrlBackspace, 66}, {kpPlace, 214}}},
       // seed 24307
       {24307, {{kpPlace, 52}, {kpLeft, 12}, {kpBackspace, 186}, {kpCtrlLeft, 136}, {kpShiftRight, 50}, {kpUp, 103}, {kpShiftLeft, 34}, {kpCell, 60}, {kpUp, 77}, {kpCtrlRight, 27}, {kpTypeOther, 47}, {kpShiftEnd, 17}, {kpCtrlBackspace, 98}, {kpCtrlDelete, 201}, {kpDelete, 78}, {kpPaste, 80}, {kpDrag, 89}, {kpShiftRight, 169}, {kpDown, 190}, {kpCopy, 59}, {kpTypeGbk, 223}, {kpRight, 218}, {kpShiftEnter, 238}, {kpPaste, 245}, {kpLeft, 209}, {kpShiftEnd, 200}, {kpWord, 28}, {kpShiftDown, 183}, {kpTypeOther, 196}, {kpTypeGbk, 129}, {kpHome, 196}, {kpShiftHome, 99}, {kpShiftDown, 194}, {kpCtrlRight, 149}, {kpDelete, 85}, {kpCtrlDelete, 120}, {kpCtrlLeft, 6}, {kpCtrlBackspace, 183}, {kpShiftEnter, 177}, {kpShiftRight, 62}}},
+      // seed 1356181: a copy that starts right after a table and holds a list marker
+      {1356181, {{kpDown, 45}, {kpShiftLeft, 7}, {kpCopy, 203}, {kpPaste, 54}}},
+      // seed 1440226: Delete at a paragraph end after Shift+End at a line end and a move on
+      // (the edit reformatted the lines of the old empty selection, not the caret's)
+      {1440226, {{kpShiftDown, 145}, {kpEnd, 189}, {kpShiftEnd, 188}, {kpDown, 11}, {kpDelete, 106}}},
+      // seed 223475: a line wrapped between a letter and its combining mark; End went there
+      {223475, {{kpTypeGbk, 148}, {kpTypeGbk, 78}, {kpBackspace, 145}, {kpEnd, 8}, {kpShiftUp, 20}, {kpCut, 128}, {kpUndo, 92}, {kpWord, 228}, {kpPaste, 88}, {kpPaste, 167}, {kpTypeGbk, 205}, {kpEnd, 159}}},
+      // seeds 24755, 255544: Ctrl+Delete and Delete after a move on from an empty Shift
+      // selection took another character than the one after the caret
+      {24755, {{kpShiftHome, 205}, {kpDown, 216}, {kpEnd, 104}, {kpDown, 15}, {kpCtrlDelete, 72}, {kpCtrlDelete, 135}}},
+      {255544, {{kpShiftHome, 72}, {kpDown, 34}, {kpEnd, 16}, {kpDelete, 11}, {kpDelete, 192}}},
+      // seed 1398938: the same, then an undo of typing threw (a run before the item's text)
+      {1398938, {{kpUndo, 46}, {kpTypeGbk, 4}, {kpTypeOther, 27}, {kpEnter, 157}, {kpShiftRight, 100}, {kpShiftHome, 106}, {kpDown, 241}, {kpCtrlRight, 3}, {kpTypeGbk, 251}, {kpEnter, 109}, {kpShiftDown, 94}, {kpUndo, 4}, {kpUndo, 86}, {kpEnter, 60}, {kpCtrlDelete, 126}, {kpPlace, 250}, {kpShiftHome, 137}, {kpCopy, 221}, {kpShiftUp, 53}, {kpDelete, 239}, {kpBackspace, 103}, {kpReplace, 61}, {kpLeft, 15}, {kpShiftRight, 240}, {kpUp, 226}, {kpBackspace, 103}, {kpRight, 147}, {kpDrag, 111}, {kpWord, 142}, {kpCtrlBackspace, 248}, {kpTypeGbk, 213}}},
+      // seed 370023: Delete at the end of a line whose last item is an empty text item after a
+      // tab (a pasted tab alone comes in so) took the empty item and joined nothing
+      {370023, {{kpWord, 141}, {kpCopy, 231}, {kpEnd, 130}, {kpUp, 53}, {kpPaste, 146}, {kpDelete, 242}}},
       // seed 39159: a cell editor closing after an undo left the caret nowhere
       {39159, {{kpShiftEnd, 246}, {kpCtrlRight, 166}, {kpUp, 106}, {kpReplace, 96}, {kpReplace, 93}, {kpDown, 97}, {kpEnter, 140}, {kpRedo, 26}, {kpDown, 136}, {kpSelect, 180}, {kpShiftDown, 201}, {kpShiftDown, 252}, {kpBackspace, 116}, {kpUndo, 190}, {kpUndo, 122}, {kpLeft, 84}, {kpRight, 42}, {kpCell, 49}, {kpHome, 210}, {kpCell, 103}, {kpShiftDown, 165}, {kpDelete, 23}, {kpCtrlDelete, 124}, {kpShiftEnd, 201}, {kpCtrlBackspace, 209}, {kpShiftRight, 189}, {kpUndo, 227}, {kpShiftRight, 42}, {kpLeft, 42}, {kpShiftLeft, 187}, {kpBackspace, 49}, {kpCell, 155}, {kpTypeOther, 166}, {kpLeft, 57}, {kpCtrlRight, 64}, {kpShiftHome, 57}, {kpEnter, 153}, {kpCtrlBackspace, 29}, {kpSelect, 63}, {kpTypeOther, 73}}},
   };
+  // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
+  const char* pin = std::getenv("KX_EDITING_PIN");
   for (const auto& p : pinned) {
+    if (pin && p.Seed != std::strtoull(pin, nullptr, 10)) continue;
     const std::string fault = RunSequence(p.Seed, p.Steps);
     EXPECT_EQ(fault, "") << TEditingProperty::Describe(p.Seed, p.Steps);
   }

@@ -350,7 +350,8 @@ Integer TkxCusRichValue::MeasurePiece(Integer itemNo, Integer from, Integer coun
 }
 
 // How many characters from From fit into Available: an interpolation search between 0 characters
-// and all of them. A cut never falls inside a double-byte ANSI character or a surrogate pair.
+// and all of them. A cut never falls inside a double-byte ANSI character, a surrogate pair or
+// a letter with its combining marks.
 Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, Integer available,
                                   TFormatState& st, TCanvas& canvas) {
   Integer n = count;
@@ -396,8 +397,8 @@ Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, I
       std::string_view rest = std::string_view(raw).substr(size_t(from));
       fit = Integer(AnsiSafeCut(rest, size_t(fit)));
     } else {
-      Cardinal c = CharAt(raw, true, from + fit);
-      if (c >= 0xDC00 && c < 0xE000) --fit;  // the trail of a surrogate pair stays with its lead
+      // The trail of a surrogate pair and a letter's combining marks stay with it.
+      while (fit > 0 && UnitContinuesChar(WideChar(CharAt(raw, true, from + fit)))) --fit;
     }
   }
   st.FitChars = fit;
@@ -487,10 +488,7 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
       // At least one character: a whole double-byte character or surrogate pair.
       run = 1;
       if (!unicode && n > 1 && !IsAnsiCharStart(raw, size_t(p + 1))) run = 2;
-      if (unicode && n > 1) {
-        Cardinal c = CharAt(raw, true, p + 1);
-        if (c >= 0xDC00 && c < 0xE000) run = 2;
-      }
+      while (unicode && run < n && UnitContinuesChar(WideChar(CharAt(raw, true, p + run)))) ++run;
     } else if (fit < n) {
       Integer k = FindBreak(itemNo, p, n, fit, wrapSpaces, nextContinues);
       if (k >= 0 && wrapSpaces) {

@@ -260,6 +260,8 @@ WideChar UnitAt(const AnsiString& raw, Integer i) {  // 1-based
 bool IsLowSurrogate(WideChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
+bool TkxCustomValue::UnitContinuesChar(WideChar c) { return IsLowSurrogate(c) || IsCombiningMark(c); }
+
 Integer TkxCustomValue::PrevCharOffset(Integer index, Integer offset) const {
   const TCusDocElement* item = GetItem(index);
   if (item->StyleNo < 0) return offset - 1;
@@ -273,8 +275,7 @@ Integer TkxCustomValue::PrevCharOffset(Integer index, Integer offset) const {
   Integer len = Integer(raw.size() / 2);
   Integer p = offset - 1;
   // Step over the marks and low surrogates that belong to the character before.
-  while (p > 1 && p <= len && (IsLowSurrogate(UnitAt(raw, p)) || IsCombiningMark(UnitAt(raw, p))))
-    --p;
+  while (p > 1 && p <= len && UnitContinuesChar(UnitAt(raw, p))) --p;
   return p;
 }
 
@@ -288,8 +289,7 @@ Integer TkxCustomValue::NextCharOffset(Integer index, Integer offset) const {
   }
   Integer len = Integer(raw.size() / 2);
   Integer p = offset + 1;
-  while (p >= 1 && p <= len && (IsLowSurrogate(UnitAt(raw, p)) || IsCombiningMark(UnitAt(raw, p))))
-    ++p;
+  while (p >= 1 && p <= len && UnitContinuesChar(UnitAt(raw, p))) ++p;
   return p;
 }
 

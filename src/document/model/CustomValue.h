@@ -388,6 +388,9 @@ class TkxCustomValue {
   Integer GetItemEndOffset(Integer index) const { return GetItemTextLength(index) + 1; }
   Integer PrevCharOffset(Integer index, Integer offset) const;
   Integer NextCharOffset(Integer index, Integer offset) const;
+  // Whether a UTF-16 unit belongs to the character before it (a low surrogate, a combining
+  // mark): no step, cut or line break falls right before it.
+  static bool UnitContinuesChar(WideChar c);
   // Whether the character at the 1-based Position of a raw text is a word delimiter: one of the
   // document's delimiter characters (GetDelimiters). UTF-16 characters above 255 never are, nor
   // is the second byte of a double-byte ANSI character.

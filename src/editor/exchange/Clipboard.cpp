@@ -199,9 +199,20 @@ bool TCusPageWeaver::PasteRaf() {
   std::string stream;
   if (!NativeStreamOfBlock(Clipboard().GetAsHandle(CF_RAF), stream)) return false;
   TMemoryStream data(stream);
-  GetInnermostEditor()->GetDocValue()->StreamInserted = 0;
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  v->StreamInserted = 0;
+  v->StreamReadWhole = false;
   if (InsertStream(data)) return true;
-  return SomethingInserted(this);
+  if (SomethingInserted(this)) return true;
+  // A block read whole of which nothing may stand at the caret (a list marker alone, copied
+  // without its text) is the paste: the text beside it on the clipboard is the same copy, in
+  // which the marker's number would come in as letters. Tables refused are said by the caller.
+  v = GetInnermostEditor()->GetDocValue();
+  if (v->StreamReadWhole && !ClipboardHoldsTables(this)) {
+    v->Beep();
+    return true;
+  }
+  return false;
 }
 
 bool TCusPageWeaver::PasteRtf() {

@@ -398,8 +398,9 @@ void TkxUndoText::Apply(TDocValue& value) {
   const Integer pos = Offset + Count - 1;  // 1-based character position
   AnsiString removed;
   if (Wide) {
-    const size_t at = size_t(2 * (Offset + Count) - 4);
-    if (at + 2 > text.size()) return;
+    // A record of no unit inside the text (before its start included) puts nothing back.
+    if (pos < 1 || size_t(2 * pos) > text.size()) return;
+    const size_t at = size_t(2 * (pos - 1));
     removed = text.substr(at, 2);
     text.erase(at, 2);
   } else {

@@ -60,6 +60,9 @@ class TDocValue : public TRichEditValue {
   bool HasPendingTag = false;
   TControl* ResizingControl = nullptr;
   Byte StreamInserted = 0;
+  // The last native stream inserted at the caret was read to its end without damage (also when
+  // nothing of it could stand at the caret, as a lone list marker inside a paragraph).
+  bool StreamReadWhole = false;
   Integer CaretHeight = 0;
   TCharXYs CaretStops;
   std::unique_ptr<TKxDDropMousePos> DropCaret;

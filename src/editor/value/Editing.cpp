@@ -124,11 +124,14 @@ bool TDocValue::IsCaretAtParaEnd() {
 void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
   firstLine = lastLine = -1;
   if (Lines.Count() == 0) return;
+  // The caret's line and the selection's lines: a selection left empty by Shift at a line end
+  // keeps its lines after the caret moved on without Shift, and the edit is at the caret.
   Integer a = std::clamp(CurLine, 0, Lines.Count() - 1), b = a;
   if (SelStartLine >= 0 && SelEndLine >= 0) {
-    a = std::min(SelStartLine, SelEndLine);
-    b = std::max(SelStartLine, SelEndLine);
+    a = std::min({a, SelStartLine, SelEndLine});
+    b = std::max({b, SelStartLine, SelEndLine});
   }
+  b = std::min(b, Lines.Count() - 1);
   Integer f = a, l = b, x = 0;
   GetWrappedLineRange(a, f, x);
   GetWrappedLineRange(b, x, l);
@@ -729,9 +732,12 @@ void TDocValue::DeleteForward(bool ctrl) {
   TkxIntList lists;  // the lists whose markers went: their numbers after the caret change
   bool joined = false;  // paragraphs were joined: the caret's paragraph gets one style
   BeginUndoStep(kxukDelete, true);
-  if (IsTextItem(item) && GetItemTextLength(item) == 0) {
+  const bool afterMarker = item > 0 && GetItemStyle(item - 1) == kxsListMarker;
+  // An empty caret item that is its paragraph (alone, or on a list marker's line); one that
+  // continues a line (after a tab or picture) is joined as any line end is.
+  if (IsTextItem(item) && GetItemTextLength(item) == 0 &&
+      (!GetItem(item)->GetContinuesPrev() || afterMarker)) {
     // The empty caret item goes, and with it the list marker whose line it is.
-    const bool afterMarker = item > 0 && GetItemStyle(item - 1) == kxsListMarker;
     if (IsItemProtected(item, doKillDelete) || ParaHasKeepCheckpoint(item) ||
         (afterMarker && IsItemProtected(item - 1, doKillDelete)))
       return RefuseEdit();

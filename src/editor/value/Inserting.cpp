@@ -753,6 +753,7 @@ TDocValue::TStreamStart TDocValue::BeginStreamInsert() {
   GetCaretParaLines(start.FirstLine, start.LastLine);
   start.Before = ItemCount();
   StreamInserted = 0;
+  StreamReadWhole = false;
   return start;
 }
 
@@ -772,6 +773,7 @@ bool TDocValue::InsertNativeStream(TStream& stream) {
     ok = false;
   }
   streamAtCaret_ = false;
+  StreamReadWhole = ok && !params.Incomplete;
   if (ok && StreamInserted && editor) editor->SetColor(color);
   return FinishStreamInsert(ok, params.Incomplete, start);
 }

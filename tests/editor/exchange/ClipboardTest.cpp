@@ -133,6 +133,31 @@ TEST_F(ClipboardTest, ASelectionBesideATableCopiesNoTable) {
   }
 }
 
+// A selection from right after a table to after a list marker holds the marker alone: its copy
+// pasted where no marker may stand brings nothing, never the marker's number as letters from
+// the text beside it on the clipboard.
+TEST_F(ClipboardTest, AMarkerCopiedWithoutItsTextPastesNoNumberAsLetters) {
+  auto letters = [this] {
+    std::string s;
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (V()->IsTextItem(i)) s += WideToUtf8(V()->GetItemTextW(i));
+    return s;
+  };
+  // Where the marker went the paragraph starts with its text, or with a tab or picture.
+  for (const char* doc : {"ab/[L0.0]|cd", "ab/[L0.0]|[tab]|cd", "ab/[L1.0]|[pic]|cd"}) {
+    SCOPED_TRACE(doc);
+    Build(doc);
+    InsertTableItem(1);
+    Select(1, 1, 2, 1);
+    editor->CopyDef();
+    editor->Paste();
+    EXPECT_EQ(letters(), "abcd") << Doc();
+    Caret(V()->ItemCount() - 1, 2);
+    editor->Paste();
+    EXPECT_EQ(letters(), "abcd") << Doc();
+  }
+}
+
 // A block that starts with a list paragraph, pasted inside a paragraph (native block or RTF):
 // the first marker may not stand there and is left out (the reader keeps no hold on it), the
 // text comes in whole and no marker's text ("1." or a bullet) becomes letters.

@@ -19,6 +19,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/stream/NativeStream.h"
 #include "document/styles/StyleSheet.h"
+#include "editor/undo/UndoStack.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/controls/Forms.h"
@@ -366,6 +367,28 @@ TEST_F(UndoTest, TypedCharactersMergeAndUndoOneAtATime) {
   // A character typed elsewhere opens a new step.
   v.UndoList->AddTypedChar(0, 1, false);
   EXPECT_EQ(v.UndoList->Count(), 2);
+}
+
+// A typing record of units: the last unit of its run goes back out; a record whose run lies
+// before the item's text (left by an edit that lost its place) takes nothing and throws nothing.
+TEST_F(UndoTest, ATypingRecordOfUnitsTakesOnlyUnitsOfTheText) {
+  Build();
+  TDocValue& v = *V();
+  const struct {
+    Integer Offset, Count;
+    const char* Left;
+  } cases[] = {{1, 1, "d"}, {0, 1, "end"}, {-1, 1, "end"}, {2, 1, "end"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Offset));
+    v.SetItemText(6, "end");
+    TkxUndoText rec;
+    rec.ItemNo = 6;
+    rec.Offset = c.Offset;
+    rec.Count = c.Count;
+    rec.Wide = true;
+    EXPECT_NO_THROW(rec.Apply(v));
+    EXPECT_EQ(v.GetItemText(6), c.Left);
+  }
 }
 
 TEST_F(UndoTest, ACellEditorLimitOfZeroRecordsNoTableChange) {
