@@ -124,10 +124,13 @@ bool TDocValue::IsCaretAtParaEnd() {
 void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
   firstLine = lastLine = -1;
   if (Lines.Count() == 0) return;
+  // The caret's line always counts: a selection's lines can be stale (a double-click on a
+  // picture leaves them behind when the selection collapses), and the paragraph edited is the
+  // caret's.
   Integer a = std::clamp(CurLine, 0, Lines.Count() - 1), b = a;
   if (SelStartLine >= 0 && SelEndLine >= 0) {
-    a = std::min(SelStartLine, SelEndLine);
-    b = std::max(SelStartLine, SelEndLine);
+    a = std::min({a, SelStartLine, SelEndLine});
+    b = std::max({b, SelStartLine, SelEndLine});
   }
   Integer f = a, l = b, x = 0;
   GetWrappedLineRange(a, f, x);
