@@ -389,17 +389,19 @@ class TEditingProperty : public EditingTest {
     TObserved o;
     TDocValue* v = InnerValue();
     o.CellsSelected = editor->SelectedCellCount() > 0;
-    // An active table without a block of cells leaves the keys to the caret in the text.
+    // An active table without a block of cells, the caret alone in the text (no selection),
+    // leaves the keys to the caret.
     auto* active = dynamic_cast<TInForm*>(V()->ActiveItem);
-    o.CellsToo = Inner() == editor && (o.CellsSelected || (active && active->HasInnerSelection()) ||
-                                       (V()->ActiveItem && !active));
+    const bool caretAlone = active && !active->HasInnerSelection() && !V()->SelectionExists(false, false);
+    o.CellsToo = Inner() == editor && (o.CellsSelected || (V()->ActiveItem && !caretAlone));
     PropFlatten(*V(), o.Flat, v, "");
     for (Integer i = 0; Inner() == editor && i < V()->ItemCount(); ++i)
       if (V()->ActiveItem && V()->GetItem(i) == V()->ActiveItem)
         o.ActiveTable = long(o.Flat.ItemStart[size_t(i)]);
     auto* cellEditor = dynamic_cast<TFormEditor*>(Inner());
     o.Editable = !Inner()->GetReadOnly() &&
-                 !(cellEditor && (cellEditor->Row == 0 || (cellEditor->Cell && cellEditor->Cell->GetReadOnly())));
+                 !(cellEditor && ((cellEditor->Table && cellEditor->Table->IsNumberRow(cellEditor->Row)) ||
+                                  (cellEditor->Cell && cellEditor->Cell->GetReadOnly())));
     o.Caret = FlatPlace(o.Flat, v->GetCurItemNo(), v->GetCurItemOffset());
     if (v->SelectionExists(false, false)) {
       Integer si = 0, so = 0, ei = 0, eo = 0;
