@@ -101,6 +101,12 @@ void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned 
       break;
     }
   out << "beeps " << BeepCount() << '\n';
+  // The message box showing now, on one line.
+  if (std::string message = ShownMessage(); !message.empty()) {
+    for (char& c : message)
+      if (c == '\n' || c == '\r') c = ' ';
+    out << "message " << message << '\n';
+  }
   out << "tick " << tick << '\n';
 }
 

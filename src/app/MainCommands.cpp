@@ -407,8 +407,9 @@ void TFHTMB::mTable1Click(TObject*) {
 bool TFHTMB::CaretCellReadOnly() {
   auto* link = dynamic_cast<TCellEditorLink*>(Rich->GetInnermostEditor());
   TInFormCell* cell = link ? link->GetCell() : nullptr;
-  // Row 0 holds the column numbers: read-only as the button shows it.
-  return cell && (link->GetRow() == 0 || cell->GetReadOnly());
+  // A number row holds the column numbers: read-only as the button shows it.
+  TInForm* table = cell ? cell->GetTable() : nullptr;
+  return cell && ((table && table->IsNumberRow(link->GetRow())) || cell->GetReadOnly());
 }
 
 void TFHTMB::PopupRichPopup(TObject*) {
@@ -744,6 +745,8 @@ void TFHTMB::AppendColClick(TObject*) {
     TCompoundStep step(*Rich);
     Rich->SelectTableCell(table, TColNo(c), TRowNo(r));
     Rich->InsertCols(1, false);
+    // A table without a number row keeps its new column's first cell empty.
+    if (TInForm* t = Rich->GetCurrentTable(); !t || !t->HasNumberRow()) return;
     Rich->SelectTableCell(table, TColNo(c + 1), TRowNo(0));
     Rich->SetCellVAlign(table, TColNo(c + 1), TRowNo(0), vaCenter);
     // The editor numbers row 0 itself after a column change; the number is typed only where it

@@ -290,10 +290,11 @@ TFormEditor::~TFormEditor() {
   }
 }
 
-// Row 0 holds the column numbers: the screen's, no text of the contract, so nothing changes it
-// (the keys are locked there; Replace All and the other commands that reach its editor ask here).
+// A table's number row holds the column numbers: the screen's, no text of the contract, so
+// nothing changes it (the keys are locked there; Replace All and the other commands that reach
+// its editor ask here).
 bool TFormEditor::CanChange(bool) {
-  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly()) || TInForm::IsNumberRowIndex(Row) ||
+  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly()) || (Table && Table->IsNumberRow(Row)) ||
       TCusPageWeaver::GetReadOnly()) {
     GetDocValue()->Beep();
     return false;
@@ -637,7 +638,7 @@ void TFormEditor::CellAction(Integer kind) {
   }
   // Above (before) row 1 lie the column numbers, where no caret goes: the caret leaves the table.
   const bool found = t->FindNeighbourCell(row, col, false, col2, row2, direction);
-  const bool intoNumbers = found && t->HasNumberRow() && TInForm::IsNumberRowIndex(row2);
+  const bool intoNumbers = found && t->IsNumberRow(row2);
   if (found && !intoNumbers) {
     const bool atEnd = kind == 0 || kind == 1 || kind == 7;
     t->ActivateCellEditor(-1, row2, col2, (atEnd ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
@@ -889,7 +890,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   t->InPlaceEditor = e;
   e->GetValue()->MoveItemsFrom(*cell);
   if (e->GetValue()->ItemCount() == 0) e->GetDocValue()->EnsureFirstItem();
-  if (row == 0) e->Options &= ~Integer(0x40);
+  if (t->IsNumberRow(row)) e->Options &= ~Integer(0x40);
   // The table's place in the host's client area, then the editor over the cell.
   cell->PositionChanged();
   e->PlaceOverCell();
@@ -928,7 +929,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
     throw;
   }
   if (top) top->State &= ~Cardinal(kxdsFocusToCell);
-  CellEditorLocked() = cell->GetReadOnly() || TInForm::IsNumberRowIndex(row) || cell->CellType == ctCheckBox;
+  CellEditorLocked() = cell->GetReadOnly() || t->IsNumberRow(row) || cell->CellType == ctCheckBox;
   return true;
 }
 

@@ -628,7 +628,7 @@ bool TInForm::FindNeighbourCell(Integer row, Integer col, bool silent, Integer& 
 }
 
 bool TInForm::CellTakesTyping(Integer row, Integer col) const {
-  const TInFormCell* cell = !IsNumberRowIndex(row) ? GetCell(row, col) : nullptr;
+  const TInFormCell* cell = !IsNumberRow(row) ? GetCell(row, col) : nullptr;
   return cell && !cell->GetReadOnly();
 }
 

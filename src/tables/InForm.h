@@ -664,11 +664,13 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool HasEditorDocument() const;
   bool FindNeighbourCell(Integer row, Integer col, bool silent, Integer& col2, Integer& row2,
                          Integer direction);
-  // Row 0 holds the column numbers, the screen's and no text of the contract: no caret goes
-  // there and nothing changes it. The one rule every command that reaches a cell asks.
-  static bool IsNumberRowIndex(Integer row) { return row == 0; }
-  // The cell at (Row, Col) takes typing: it exists, is not read-only and lies below the number
-  // row (row 0).
+  // Row is this table's number row: row 0 of a table that has one (HasNumberRow). It holds the
+  // column numbers, the screen's and no text of the contract: no caret goes there, nothing
+  // changes it, no search finds it, printing and the writers leave it out. A table without a
+  // number row (a nested table read from a file) keeps its row 0 as text like every other row.
+  // The one rule every reader, writer, painter and editor path asks.
+  bool IsNumberRow(Integer row) const { return row == 0 && HasNumberRow(); }
+  // The cell at (Row, Col) takes typing: it exists, is not read-only and is no number row.
   bool CellTakesTyping(Integer row, Integer col) const;
   bool RowEndsCleanly(Integer r) const;
   Integer NextCleanRowEnd(Integer r) const;
@@ -903,7 +905,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool ChildIsShownOnly(const TkxCustomValue* child) const override {
     Integer row = -1, col = -1;
     FindCellPosition(child, row, col);
-    return row >= 0 && HasNumberRow() && IsNumberRowIndex(row);
+    return row >= 0 && IsNumberRow(row);
   }
   void ResetChildState() override;
   // Every cell's live document, row by row.

@@ -64,7 +64,7 @@ Integer TInForm::CellMinWidth(Integer row, Integer col, TInFormCell* cell, const
                               TCanvas& canvas) {
   // The number row's digits ask no width: the columns are the table's own rows', and a column
   // narrower than its number keeps its width (the digit, shown on the screen only, overflows it).
-  if (row == 0 && HasNumberRow()) return 0;
+  if (IsNumberRow(row)) return 0;
   TMinWidths* m = minWidths_;
   if (!m || m->Scale != scale || col >= m->Cols || size_t(row) * size_t(m->Cols) + size_t(col) >= m->Widths.size())
     return cell->GetContentMinWidth(scale, canvas);
@@ -575,7 +575,7 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
       }
       if (h == 0) h = 10;
     }
-    if (r == 0 && HasNumberRow()) h = PrintInProgress() ? 0 : 12;
+    if (IsNumberRow(r)) h = PrintInProgress() ? 0 : 12;
     st.RowHeights.push_back(h);
     st.TableHeight += h;
   }

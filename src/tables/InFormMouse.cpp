@@ -214,9 +214,9 @@ bool TInForm::MoveFocus(Integer direction, Integer x) {
   if (!Rows->GetCoveringCell(row, col, cc, cr)) return false;
   // Row 0's column numbers are the screen's, no text to put the caret in: coming in from above
   // or before, the caret goes to the row below them; a table of that row alone it passes.
-  if (HasNumberRow() && IsNumberRowIndex(cr)) {
+  if (IsNumberRow(cr)) {
     if (direction == 1 || direction == 3 || lastRow < 1 ||
-        !Rows->GetCoveringCell(1, direction == 0 ? 0 : col, cc, cr) || IsNumberRowIndex(cr))
+        !Rows->GetCoveringCell(1, direction == 0 ? 0 : col, cc, cr) || IsNumberRow(cr))
       return false;
   }
   ActivateCell(cr, cc, false, options | ceoShowCaret);

@@ -193,7 +193,7 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   const bool selected = color != clNone;
   if (color == clNone) color = printing ? PrintedCellColor(*cell) : cell->Color;
   // On screen the current column's number is highlighted in the button face colour.
-  if (!selected && !printing && row == 0 && col == MarkedColumn && HasNumberRow()) color = clBtnFace;
+  if (!selected && !printing && IsNumberRow(row) && col == MarkedColumn) color = clBtnFace;
   // On screen, a cell whose editor shows only part of its content is hatched, so that the cut
   // shows below the editor.
   const bool cut = !printing && InPlaceEditor && InPlaceEditor->GetCell() == cell &&
@@ -235,7 +235,7 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   }
   // A number row has no height in the print layout: its text and its borders are not printed, as
   // the page painter leaves them out.
-  if (printing && row == 0 && HasNumberRow()) {
+  if (printing && IsNumberRow(row)) {
     if (markSet) cell->State &= ~Cardinal(kxcsSelected);
     return;
   }
@@ -463,7 +463,7 @@ void TInForm::PaintUnderCellEditor(TCanvas& canvas, const TRect& client) {
   canvas.Pen()->SetStyle(psSolid);
   canvas.Pen()->SetColor(clBlack);
   // The number row: a strip closing the cell at its top.
-  if (InPlaceEditor->GetRow() == 0 && HasNumberRow()) {
+  if (IsNumberRow(InPlaceEditor->GetRow())) {
     canvas.FillRect(TRect{x0, y0, x1, y0 + 2});
     Line(canvas, x0, y0 + 1, x1, y0 + 1);
   }

@@ -843,9 +843,9 @@ bool SelectedRangeOrBeep(TInForm& t, Integer& top, Integer& rowCount, Integer& c
   return false;
 }
 
-// Row 0 (the ruler row) taken out of a selected range from Top: false when no row is left.
-bool WithoutRulerRow(Integer& top, Integer& rowCount) {
-  if (top == 0) {
+// The table's number row taken out of a selected range from Top: false when no row is left.
+bool WithoutNumberRow(const TInForm& t, Integer& top, Integer& rowCount) {
+  if (t.IsNumberRow(top)) {
     top = 1;
     --rowCount;
   }
@@ -873,7 +873,7 @@ bool TInForm::MergeCellRange(Integer row, Integer col, Integer rowCount, Integer
 bool TInForm::MergeSelection(bool wholeLineTestOff) {
   if (!(Flags & ifCellSelection)) return false;
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(false, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return false;
+  if (!GetSelectedRange(false, top, rowCount, colCount, left) || !WithoutNumberRow(*this, top, rowCount)) return false;
   return MergeCellRange(top, left, rowCount, colCount, wholeLineTestOff);
 }
 
@@ -883,7 +883,7 @@ Integer TInForm::SplitCellIntoCols(Integer row, Integer col, Integer count) {
 
 void TInForm::SplitSelectionIntoCols(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return;
+  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutNumberRow(*this, top, rowCount)) return;
   const Integer added = InUndoGroup(
       *this, [&] { return Rows->SplitRangeCols(top, left, count, rowCount, colCount); });
   SelectCells(top, left, colCount + added - 1, rowCount - 1);
@@ -891,7 +891,7 @@ void TInForm::SplitSelectionIntoCols(Integer count) {
 
 void TInForm::SplitSelectionIntoRows(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return;
+  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutNumberRow(*this, top, rowCount)) return;
   const Integer added = InUndoGroup(
       *this, [&] { return Rows->SplitRangeRows(top, left, count, rowCount, colCount); });
   SelectCells(top, left, colCount - 1, rowCount + added - 1);
@@ -966,7 +966,7 @@ void TInForm::DeleteColsAt(Integer index, Integer count, bool resizeSpanning) {
 void TInForm::DeleteRowsOfSelection() {
   Integer top, rowCount, colCount, left;
   if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
-  if (WithoutRulerRow(top, rowCount)) DeleteRowsAt(top, rowCount, true);
+  if (WithoutNumberRow(*this, top, rowCount)) DeleteRowsAt(top, rowCount, true);
 }
 
 void TInForm::DeleteColsOfSelection() {

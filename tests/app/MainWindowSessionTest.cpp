@@ -1314,5 +1314,48 @@ TEST_F(MainWindowSession, TabTypesATabAndTheKeyboardStaysInTheContract) {
   for (const std::string& name : after.FontNames) EXPECT_TRUE(Contains(before.FontNames, name)) << name;
 }
 
+// RTF on the clipboard that cannot be read (a picture's binary count past its end), with nothing else
+// beside it: Ctrl+V in the contract says why in the program's words and pastes nothing: the
+// stored contract holds the items it held.
+TEST_F(MainWindowSession, PastedRtfThatCannotBeReadIsSaidAndPastesNothing) {
+  const TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  ClickUnderTheFirstTable({"Home"});
+  ASSERT_TRUE(WaitForMap("\nfocus Rich\n")) << ReadAll(dir / "map.txt");
+  SetClipboardAs("{\\rtf1{\\pict\\pngblip\\bin99999 x}}", "text/rtf");
+  Keys({"ctrl+v"});
+  ASSERT_TRUE(WaitForMap("\nmessage 粘贴的内容无法读出（")) << ReadAll(dir / "map.txt");
+  EXPECT_TRUE(WaitForMap("），没有粘贴任何内容。\n")) << ReadAll(dir / "map.txt");
+  Shot("unreadable-paste-said");
+  ASSERT_TRUE(FocusWindow("信息"));
+  Keys({"Return"});
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return ReadAll(dir / "map.txt").find("\nmessage ") == std::string::npos; }));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  EXPECT_EQ(after.Texts, before.Texts);
+  EXPECT_EQ(after.Cells, before.Cells);
+}
+
+// "导出文件" over a read-only file: the error says so in the program's words and the file keeps
+// what it held.
+TEST_F(MainWindowSession, AnExportOverAReadOnlyFileIsSaidAndKeepsTheFile) {
+  const std::string target = dir / "kept.rtf";
+  test::WriteAll(target, "kept");
+  ::chmod(target.c_str(), 0444);
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  ChooseMenu("mFile", 2);  // "导出文件"
+  ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导出文件", target, 1));
+  // The file dialog asks whether to replace the file there: yes.
+  Keys({"alt+y"});
+  ASSERT_TRUE(WaitForMap("\nmessage 文件“")) << ReadAll(dir / "map.txt");
+  EXPECT_TRUE(WaitForMap("”无法写入：它是只读文件。")) << ReadAll(dir / "map.txt");
+  Shot("read-only-export-said");
+  EXPECT_EQ(ReadAll(dir / "map.txt").find("Cannot create"), std::string::npos);
+  Keys({"Return"});
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return ReadAll(dir / "map.txt").find("\nmessage ") == std::string::npos; }));
+  EXPECT_EQ(ReadAll(target), "kept");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
 }  // namespace
 }  // namespace kx

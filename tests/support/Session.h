@@ -491,6 +491,19 @@ class TProgramSession : public ::testing::Test {
     })) << "the clipboard does not hold the text";
   }
 
+  // The clipboard holds Bytes as the one type Type ("text/rtf"), as another program puts them.
+  void SetClipboardAs(const std::string& bytes, const std::string& type) {
+    WriteAll(dir / "clip.bin", bytes);
+    clipboard.reset();
+    clipboard = std::make_unique<TChild>(
+        std::vector<std::string>{FindProgram("xclip"), "-quiet", "-selection", "clipboard", "-t", type,
+                                 "-i", dir / "clip.bin"},
+        Env({}), dir / "xclip.log");
+    EXPECT_TRUE(WaitFor(StepLimit, [&] {
+      return Run({"xclip", "-o", "-selection", "clipboard", "-t", type}) == bytes;
+    })) << "the clipboard does not hold the " << type;
+  }
+
   // In the replace dialog once its texts are filled in: "全部替换" (past "全字匹配", "区分大小写",
   // "查找下一个" and "替换"), the count's message confirmed (it may come late on a loaded machine:
   // the key waits for it; its screenshot is the step Shot) and the dialog closed.

@@ -398,6 +398,56 @@ TEST_F(CellEditorTest, ArrowsIntoATablePassItsNumberRow) {
   EXPECT_EQ(at(), "none");
 }
 
+// Row 0 is the number row only in a table that has one (a contract's); in one without (as a
+// nested table read from a file comes) it is text like every other row: the caret goes there and
+// types, the arrows reach it, a new column leaves its text, and a block of rows from it goes
+// whole. Each path asks the table.
+TEST_F(CellEditorTest, RowZeroIsTextInATableWithoutANumberRow) {
+  for (const bool numbers : {true, false}) {
+    SCOPED_TRACE(numbers ? "with a number row" : "without a number row");
+    editor->FreeInplaceEditor();
+    editor->ClearDocument();
+    Build();
+    table->NumberRow = numbers;
+    if (!numbers)
+      for (Integer c = 0; c < 3; ++c) {
+        TInFormCell* cell = table->GetCell(0, c);
+        cell->Clear();
+        AddText(cell, std::string("h") + char('0' + c));
+      }
+    V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+    const std::string row0 = numbers ? "0,1,2" : "h0,h1,h2";
+    EXPECT_EQ(table->CellTakesTyping(0, 1), !numbers);
+
+    Click(CellCentre(0, 1));
+    ASSERT_NE(Cell(), nullptr);
+    EXPECT_EQ(CellEditorLocked(), numbers);
+    Key(VK_END);
+    Type("x");
+    EXPECT_EQ(Cells(), (numbers ? row0 : "h0,h1x,h2") + "|a,b,c|d,e,f");
+
+    editor->FreeInplaceEditor();
+    V()->SetCaretAtItem(0, V()->GetItemEndOffset(0), true);
+    Key(VK_RIGHT);
+    ASSERT_NE(Cell(), nullptr);
+    EXPECT_EQ(Cell()->Row, numbers ? 1 : 0);
+
+    // A column added after column 2: the number row numbers it, a text row 0 keeps its cells.
+    Click(CellCentre(1, 2));
+    editor->InsertCols(1, false);
+    Pump();
+    ASSERT_EQ(table->ColCount(), 4);
+    EXPECT_EQ(Cells().substr(0, Cells().find('|')), numbers ? "0,1,2,3" : "h0,h1x,h2,");
+
+    // Rows 0 and 1 chosen: a number row stays, a text row 0 goes with row 1.
+    editor->FreeInplaceEditor();
+    table->SelectCells(0, 0, 0, 1);
+    editor->DeleteSelectedRows();
+    Pump();
+    EXPECT_EQ(table->RowCount(), numbers ? 2 : 1);
+  }
+}
+
 // A cell that takes no typing refuses what would change it with a beep each (one for a key and
 // its character), and says nothing for a key that changes nothing; Tab and Shift+Tab leave it.
 TEST_F(CellEditorTest, ACellThatTakesNoTypingRefusesKeysAudibly) {

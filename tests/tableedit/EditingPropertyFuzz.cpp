@@ -391,14 +391,19 @@ class TEditingProperty : public EditingTest {
     TObserved o;
     TDocValue* v = InnerValue();
     o.CellsSelected = editor->SelectedCellCount() > 0;
-    o.CellsToo = Inner() == editor && (o.CellsSelected || V()->ActiveItem);
+    // An active table without a block of cells, the caret alone in the text (no selection),
+    // leaves the keys to the caret.
+    auto* active = dynamic_cast<TInForm*>(V()->ActiveItem);
+    const bool caretAlone = active && !active->HasInnerSelection() && !V()->SelectionExists(false, false);
+    o.CellsToo = Inner() == editor && (o.CellsSelected || (V()->ActiveItem && !caretAlone));
     PropFlatten(*V(), o.Flat, v, "");
     for (Integer i = 0; Inner() == editor && i < V()->ItemCount(); ++i)
       if (V()->ActiveItem && V()->GetItem(i) == V()->ActiveItem)
         o.ActiveTable = long(o.Flat.ItemStart[size_t(i)]);
     auto* cellEditor = dynamic_cast<TFormEditor*>(Inner());
     o.Editable = !Inner()->GetReadOnly() &&
-                 !(cellEditor && (cellEditor->Row == 0 || (cellEditor->Cell && cellEditor->Cell->GetReadOnly())));
+                 !(cellEditor && ((cellEditor->Table && cellEditor->Table->IsNumberRow(cellEditor->Row)) ||
+                                  (cellEditor->Cell && cellEditor->Cell->GetReadOnly())));
     o.Caret = FlatPlace(o.Flat, v->GetCurItemNo(), v->GetCurItemOffset());
     o.Nowhere = v->ItemCount() > 0 && v->GetCurItemNo() < 0;
     if (v->SelectionExists(false, false)) {
@@ -1074,8 +1079,12 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       {4293, {{kpTypeOther, 244}, {kpCut, 137}, {kpCell, 7}, {kpWord, 210}, {kpWord, 148}, {kpCtrlBackspace, 57}, {kpCtrlBackspace, 127}, {kpSelect, 30}, {kpDown, 142}, {kpDown, 126}, {kpEnter, 50}, {kpUp, 174}, {kpDown, 40}, {kpLeft, 60}, {kpSelect, 176}, {kpCtrlRight, 99}, {kpCopy, 43}, {kpBackspace, 233}, {kpSelect, 100}, {kpShiftUp, 172}, {kpShiftHome, 43}, {kpCtrlBackspace, 72}, {kpCell, 127}, {kpShiftEnd, 11}, {kpShiftDown, 158}, {kpTypeOther, 47}, {kpLeft, 159}, {kpCtrlLeft, 32}, {kpTypeGbk, 77}, {kpCtrlBackspace, 230}, {kpWord, 196}, {kpSelect, 88}, {kpCtrlRight, 174}, {kpSelect, 214}, {kpUndo, 135}, {kpCopy, 196}, {kpRight, 167}, {kpCtrlDelete, 38}, {kpCtrlBackspace, 98}, {kpPlace, 211}}},
       // seed 5352: a copy that starts right after a table
       {5352, {{kpShiftUp, 198}, {kpCtrlBackspace, 171}, {kpUp, 128}, {kpShiftRight, 188}, {kpCtrlRight, 75}, {kpShiftLeft, 183}, {kpCut, 164}, {kpReplace, 32}, {kpReplace, 72}, {kpPaste, 67}, {kpRight, 7}, {kpEnter, 89}, {kpPaste, 239}, {kpRedo, 136}, {kpWord, 138}, {kpRight, 24}, {kpCtrlDelete, 116}, {kpTypeGbk, 213}, {kpCtrlLeft, 223}, {kpCut, 21}, {kpEnter, 232}, {kpCopy, 33}, {kpShiftEnd, 27}, {kpTypeGbk, 63}, {kpCtrlLeft, 227}, {kpCtrlBackspace, 25}, {kpTypeGbk, 41}, {kpShiftHome, 132}, {kpPaste, 250}, {kpTypeOther, 52}, {kpTypeGbk, 218}, {kpDelete, 44}, {kpShiftLeft, 103}, {kpDelete, 98}, {kpShiftHome, 231}, {kpRight, 118}, {kpTypeGbk, 57}, {kpCtrlDelete, 62}, {kpCtrlRight, 139}, {kpSelect, 140}}},
+      // seed 8779: Enter after a picture chosen with a double click (stale selection lines)
+      {8779, {{kpPaste, 56}, {kpRedo, 216}, {kpShiftUp, 219}, {kpDown, 176}, {kpWord, 163}, {kpEnter, 170}, {kpShiftEnter, 95}}},
       // seed 9079: Delete after a list marker that begins a soft line
       {9079, {{kpTypeGbk, 156}, {kpShiftLeft, 31}, {kpEnter, 157}, {kpTypeOther, 251}, {kpTypeGbk, 119}, {kpUp, 61}, {kpCopy, 128}, {kpLeft, 148}, {kpShiftEnter, 32}, {kpRight, 103}, {kpCtrlBackspace, 87}, {kpBackspace, 63}, {kpCell, 200}, {kpEnd, 239}, {kpCell, 120}, {kpShiftUp, 192}, {kpShiftRight, 90}, {kpRedo, 42}, {kpCut, 54}, {kpHome, 199}, {kpShiftUp, 85}, {kpCtrlRight, 56}, {kpPlace, 130}, {kpCtrlBackspace, 33}, {kpPlace, 249}, {kpEnter, 6}, {kpCtrlLeft, 154}, {kpTypeGbk, 170}, {kpEnter, 225}, {kpDelete, 254}, {kpPlace, 29}, {kpDelete, 146}, {kpPaste, 228}, {kpHome, 79}, {kpLeft, 250}, {kpShiftLeft, 36}, {kpDrag, 225}, {kpWord, 86}, {kpCtrlRight, 151}, {kpUndo, 244}}},
+      // seed 11049: Delete after a table that stays active without a block of cells
+      {11049, {{kpEnd, 160}, {kpPlace, 56}, {kpCut, 39}, {kpShiftDown, 178}, {kpPlace, 139}, {kpHome, 142}, {kpCtrlBackspace, 226}, {kpPlace, 120}, {kpCell, 208}, {kpCtrlBackspace, 255}, {kpCtrlLeft, 233}, {kpRedo, 28}, {kpEnter, 92}, {kpLeft, 83}, {kpEnter, 44}, {kpCell, 50}, {kpEnd, 197}, {kpPaste, 118}, {kpCtrlDelete, 57}, {kpCut, 30}, {kpShiftRight, 184}, {kpTypeOther, 248}, {kpShiftHome, 239}, {kpShiftEnd, 150}, {kpCtrlDelete, 167}, {kpCut, 118}, {kpEnd, 179}, {kpCell, 30}, {kpUndo, 109}, {kpWord, 190}, {kpDrag, 10}, {kpDelete, 104}}},
       // seed 11541: a drag move that lands after its source
       {11541, {{kpRedo, 240}, {kpShiftDown, 160}, {kpShiftHome, 33}, {kpSelect, 254}, {kpRight, 250}, {kpEnd, 181}, {kpWord, 90}, {kpCopy, 116}, {kpShiftUp, 152}, {kpCtrlLeft, 199}, {kpShiftRight, 84}, {kpBackspace, 59}, {kpPaste, 53}, {kpSelect, 9}, {kpShiftEnter, 140}, {kpCell, 130}, {kpLeft, 106}, {kpWord, 248}, {kpCtrlBackspace, 202}, {kpTypeGbk, 20}, {kpEnd, 148}, {kpRight, 81}, {kpPlace, 142}, {kpShiftDown, 237}, {kpCopy, 36}, {kpShiftRight, 202}, {kpCut, 160}, {kpCut, 223}, {kpCopy, 129}, {kpUp, 29}, {kpShiftUp, 208}, {kpCell, 101}, {kpUp, 242}, {kpCell, 14}, {kpTypeOther, 48}, {kpShiftEnd, 47}, {kpDrag, 117}}},
       // seed 11542: the undo of the same editor after that drag
@@ -1084,6 +1093,8 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       {14951, {{kpReplace, 67}, {kpReplace, 201}, {kpBackspace, 60}, {kpUndo, 129}, {kpReplace, 52}, {kpTypeOther, 196}, {kpRedo, 147}}},
       // seed 18780: Delete after a list marker that begins a soft line
       {18780, {{kpShiftEnd, 35}, {kpCell, 151}, {kpRight, 114}, {kpCut, 11}, {kpRedo, 185}, {kpUndo, 51}, {kpEnter, 57}, {kpCtrlDelete, 95}, {kpEnd, 91}, {kpRedo, 30}, {kpCell, 97}, {kpDrag, 192}, {kpBackspace, 57}, {kpShiftLeft, 249}, {kpDelete, 169}, {kpCell, 51}, {kpCtrlBackspace, 94}, {kpRight, 81}, {kpShiftDown, 226}, {kpCopy, 68}, {kpEnter, 214}, {kpDown, 240}, {kpUp, 28}, {kpRight, 70}, {kpCtrlDelete, 31}, {kpLeft, 180}, {kpShiftEnd, 117}, {kpReplace, 251}, {kpShiftRight, 133}, {kpCtrlLeft, 242}, {kpReplace, 169}, {kpRedo, 176}, {kpShiftEnter, 23}, {kpShiftRight, 90}, {kpRight, 55}, {kpPaste, 47}, {kpBackspace, 6}, {kpCtrlLeft, 203}, {kpShiftHome, 123}, {kpShiftHome, 10}}},
+      // seed 19206: Shift+Enter after a caret move that left the selection's lines behind
+      {19206, {{kpDelete, 147}, {kpShiftEnd, 157}, {kpRight, 110}, {kpEnd, 202}, {kpDown, 195}, {kpShiftEnter, 79}, {kpShiftEnter, 255}}},
       // seed 24306
       {24306, {{kpShiftUp, 115}, {kpPaste, 9}, {kpShiftEnter, 158}, {kpCtrlDelete, 174}, {kpHome, 125}, {kpDown, 52}, {kpDrag, 93}, {kpCtrlRight, 125}, {kpDown, 33}, {kpWord, 1}, {kpPlace, 200}, {kpRight, 184}, {kpEnter, 80}, {kpPaste, 28}, {kpShiftHome, 124}, {kpRight, 155}, {kpCtrlLeft, 16}, {kpEnd, 120}, {kpDown, 32}, {kpShiftEnter, 250}, {kpShiftEnter, 177}, {kpRight, 167}, {kpShiftEnter, 201}, {kpReplace, 186}, {kpUndo, 82}, {kpTypeOther, 81}, {kpPlace, 121}, {kpPaste, 64}, {kpCut, 87}, {kpCtrlDelete, 78}, {kpPaste, 235}, {kpCtrlLeft, 175}, {kpReplace, 173}, {kpDelete, 217}, {kpShiftDown, 238}, {kpDrag, 233}, {kpBackspace, 229}, {kpShiftEnd, 88}, {kpCtrlBackspace, 66}, {kpPlace, 214}}},
       // seed 24307

@@ -105,9 +105,10 @@ Integer NumberStyle(TCusPageWeaver& e) {
   return sheet->kxTextFormats.FindOrAdd(base, f);
 }
 
-// Row 0 holds the column numbers from column From on, centred.
+// The number row holds the column numbers from column From on, centred; a table without one
+// keeps its row 0 as it is.
 void NumberRowZero(TCusPageWeaver& e, TTableStep& step, TInForm& t, Integer from) {
-  if (t.RowCount() == 0) return;
+  if (!t.HasNumberRow()) return;
   const Integer style = NumberStyle(e);
   for (Integer c = std::max(from, 0); c < t.ColCount(); ++c) {
     TInFormCell* cell = t.GetCell(0, c);
@@ -145,6 +146,10 @@ class TRowColSizeAdapter : public TRowColSizeEditor {
   Integer GetCurTableNo() override { return e_.GetCurTableNo(); }
   Integer GetCurTableColCount() override { return e_.GetCurTableColCount(); }
   Integer GetCurTableRowCount() override { return e_.GetCurTableRowCount(); }
+  bool CurTableHasNumberRow() override {
+    const TInForm* t = e_.GetCurrentTable();
+    return t && t->HasNumberRow();
+  }
   Integer GetSelTopRow() override { return e_.GetSelTopRow(); }
   Integer GetSelBottomRow() override { return e_.GetSelBottomRow(); }
   Integer GetSelLeftCol() override { return e_.GetSelLeftCol(); }
@@ -709,8 +714,8 @@ void TCusPageWeaver::SplitSelectedCells(Integer rows, Integer cols) {
   TTableStep step(*this, *table);
   table->SplitSelectionIntoCols(cols);
   table->SplitSelectionIntoRows(rows);
-  // Row 0 keeps one cell per column: a heading cell that now spans columns is split.
-  for (Integer c = 0; c < table->ColCount(); ++c)
+  // The number row keeps one cell per column: a heading cell that now spans columns is split.
+  for (Integer c = 0; table->HasNumberRow() && c < table->ColCount(); ++c)
     if (TInFormCell* cell = table->GetCell(0, c); cell && cell->ColSpan > 1)
       table->SplitCellIntoCols(0, c, cell->ColSpan);
   NumberRowZero(*this, step, *table, 0);
@@ -880,6 +885,7 @@ void ClearColumnHighlights(TkxCustomValue& doc) {
       for (Integer c = 0; c < t->ColCount(); ++c) {
         TInFormCell* cell = t->GetCell(r, c);
         if (!cell) continue;
+        // Row 0 of every table, nested ones too: where those builds put the highlight.
         if (r == 0 && cell->Color == clBtnFace && !cell->GetReadOnly()) cell->Color = clWhite;
         ClearColumnHighlights(*cell);
       }

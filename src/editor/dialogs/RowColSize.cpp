@@ -74,7 +74,8 @@ void TFRowColSize::UpdateLabelAndButtons() {
   Label2->SetCaption(current + block);
   if (IsRow) {
     BtnNext->SetEnabled(LastRow < RowCount - 1);
-    BtnPrior->SetEnabled(FirstRow > 1);  // row 0 holds the column numbers
+    // A number row is sized with the table, not from here.
+    BtnPrior->SetEnabled(FirstRow > (Editor->CurTableHasNumberRow() ? 1 : 0));
   } else {
     BtnNext->SetEnabled(LastCol < ColCount - 1);
     BtnPrior->SetEnabled(FirstCol > 0);

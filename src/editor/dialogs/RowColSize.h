@@ -15,6 +15,8 @@ class TRowColSizeEditor {
   virtual Integer GetCurTableNo() = 0;
   virtual Integer GetCurTableColCount() = 0;
   virtual Integer GetCurTableRowCount() = 0;
+  // The table's row 0 is its number row (TInForm::IsNumberRow): the dialog steps to no size there.
+  virtual bool CurTableHasNumberRow() = 0;
   virtual Integer GetSelTopRow() = 0;
   virtual Integer GetSelBottomRow() = 0;
   virtual Integer GetSelLeftCol() = 0;

@@ -124,8 +124,10 @@ bool TDocValue::IsCaretAtParaEnd() {
 void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
   firstLine = lastLine = -1;
   if (Lines.Count() == 0) return;
-  // The caret's line and the selection's lines: a selection left empty by Shift at a line end
-  // keeps its lines after the caret moved on without Shift, and the edit is at the caret.
+  // The caret's line always counts, and the selection's lines only widen the range: they can be
+  // stale (Shift at a line end leaves an empty selection whose lines stay after the caret moved on
+  // without Shift; a double click on a picture leaves them when the selection collapses), and the
+  // edit is at the caret.
   Integer a = std::clamp(CurLine, 0, Lines.Count() - 1), b = a;
   if (SelStartLine >= 0 && SelEndLine >= 0) {
     a = std::min({a, SelStartLine, SelEndLine});

@@ -125,6 +125,16 @@ bool MessageBeep(Cardinal type) {
 
 unsigned long BeepCount() { return beeps; }
 
+namespace {
+std::string& ShownMessageText() {
+  static std::string text;
+  return text;
+}
+}  // namespace
+
+void SetShownMessage(const std::string& text) { ShownMessageText() = text; }
+const std::string& ShownMessage() { return ShownMessageText(); }
+
 // ---------------------------------------------------------------------------------------------
 // Clipboard
 

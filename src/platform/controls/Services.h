@@ -90,6 +90,10 @@ class TRecordingBeepService : public TBeepService {
 bool MessageBeep(Cardinal type);
 // The number of beeps the program gave since it started (scripts that drive it count them).
 unsigned long BeepCount();
+// The text of the message box the program shows now, empty while none shows (scripts that drive
+// it read it: the box itself is the window system's). The box's service sets it.
+void SetShownMessage(const std::string& text);
+const std::string& ShownMessage();
 
 // ---------------------------------------------------------------------------------------------
 // Clipboard. Formats are numbers: the standard CF_ values and registered names from 0xC000 on.

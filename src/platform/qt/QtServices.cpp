@@ -496,6 +496,12 @@ Integer RunMessageBox(const std::string& text, const std::string& caption, QMess
   for (auto& b : buttons) box.addButton(b.Button);
   if (defaultIndex >= 0 && size_t(defaultIndex) < buttons.size())
     box.setDefaultButton(buttons[size_t(defaultIndex)].Button);
+  // The text stays readable while the box shows, and goes with it on every path.
+  struct TShown {
+    std::string before = ShownMessage();
+    explicit TShown(const std::string& t) { SetShownMessage(t); }
+    ~TShown() { SetShownMessage(before); }
+  } shown(text);
   box.exec();
   auto clicked = box.standardButton(box.clickedButton());
   for (auto& b : buttons)

@@ -25,11 +25,13 @@ class TableStandIn : public TRowColSizeEditor {
   std::vector<Integer> heights, widths;
   Integer top = 1, bottom = 1, left = 0, right = 0;
   Integer marked = -1;
+  bool numberRow = true;
   std::vector<std::string> calls;
 
   Integer GetCurTableNo() override { return 2; }
   Integer GetCurTableColCount() override { return Integer(widths.size()); }
   Integer GetCurTableRowCount() override { return Integer(heights.size()); }
+  bool CurTableHasNumberRow() override { return numberRow; }
   Integer GetSelTopRow() override { return top; }
   Integer GetSelBottomRow() override { return bottom; }
   Integer GetSelLeftCol() override { return left; }
@@ -128,12 +130,16 @@ TEST_F(RowColSizeTest, ButtonStatesAtTheEdges) {
     bool isRow;
     Integer first, last, count;
     bool prior, next;
+    bool numberRow = true;
   } cases[] = {
       {false, 3, 3, 4, true, false}, {false, 0, 0, 4, false, true}, {true, 1, 1, 5, false, true},
       {true, 2, 4, 5, true, false},  {true, 2, 2, 5, true, true},
+      // A table without a number row (read from a file) sizes its row 0 like the others.
+      {true, 1, 1, 5, true, true, false}, {true, 0, 0, 5, false, true, false},
   };
   for (const Case& c : cases) {
     TableStandIn table(c.isRow ? c.count : 3, c.isRow ? 3 : c.count);
+    table.numberRow = c.numberRow;
     (c.isRow ? table.top : table.left) = c.first;
     (c.isRow ? table.bottom : table.right) = c.last;
     auto d = Open(table, c.isRow);
