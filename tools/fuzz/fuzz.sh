@@ -16,7 +16,8 @@
 # that crashes, trips a sanitizer, leaks or hangs is written to build/fuzz/findings/NAME/ and the
 # run of that program stops; copy it to tests/data/fuzz/NAME once the fault is mended. The log of
 # each run is build/fuzz/logs/NAME.log; the last lines printed are the figures of each program:
-# executions, executions per second, coverage (edges) and features, corpus size, findings.
+# executions, executions per second, coverage (edges) and features, corpus size, the longest input
+# in the corpus (bytes: whether inputs grow to -max_len), findings.
 # The exit status is non-zero when anything was found.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -138,7 +139,8 @@ options_of() {
     # (run_one).
     # With libFuzzer's length control the inputs of trips and editing never grew past their
     # longest seed (84 and 180 bytes over runs of minutes): documents stayed small and sequences
-    # short. Without it an input takes any length up to -max_len from the start.
+    # short. Without it an input takes any length up to -max_len from the start (in 10 minutes
+    # each, the corpora's longest inputs reached 1005 and 404 bytes).
     trips) echo -max_len=1024 -len_control=0 -entropic_feature_frequency_threshold=4 -detect_leaks=0 ;;
     # The editing sequences: four bytes choose the document, each further pair one step; the
     # entry point takes at most 200 steps (404 bytes).
@@ -204,7 +206,7 @@ run_one() {
       ${options//-detect_leaks=0/-detect_leaks=1} -artifact_prefix="$findings/" >"$leaks" 2>&1 || true
   fi
   rm -rf "$tmp"
-  local execs rate cov ft units found
+  local execs rate cov ft units longest found
   execs=$(grep -aoE 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
   rate=$(grep -aoE 'stat::average_exec_per_sec: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
   # Without final figures (a run that stopped at a finding), the last status line's.
@@ -212,9 +214,10 @@ run_one() {
   cov=$(grep -ao 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   ft=$(grep -ao 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   units=$(ls "$corpus" | wc -l)
+  longest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -1)
   found=$(cat "$log" "$leaks" 2>/dev/null | grep -ac 'Test unit written to' || true)
-  printf '%-18s %10s execs %7s/s  cov %6s  ft %7s  corpus %6s  findings %s\n' \
-    "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$units" "$found"
+  printf '%-18s %10s execs %7s/s  cov %6s  ft %7s  corpus %6s  longest %6s  findings %s\n' \
+    "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$units" "${longest:-0}" "$found"
   [ "$found" = 0 ]
 }
 
