@@ -1115,6 +1115,10 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       // seed 370023: Delete at the end of a line whose last item is an empty text item after a
       // tab (a pasted tab alone comes in so) took the empty item and joined nothing
       {370023, {{kpWord, 141}, {kpCopy, 231}, {kpEnd, 130}, {kpUp, 53}, {kpPaste, 146}, {kpDelete, 242}}},
+      // seeds 971433, 586409: Enter and Shift+Enter at the start of the paragraph after a pasted
+      // list marker alone on its line only put an empty item on the marker's line
+      {971433, {{kpShiftDown, 104}, {kpCut, 160}, {kpShiftRight, 247}, {kpPaste, 226}, {kpEnter, 116}}},
+      {586409, {{kpShiftDown, 23}, {kpCtrlBackspace, 136}, {kpEnd, 118}, {kpShiftRight, 43}, {kpCut, 174}, {kpEnd, 249}, {kpCtrlLeft, 5}, {kpShiftRight, 20}, {kpTypeGbk, 29}, {kpShiftUp, 216}, {kpTypeGbk, 182}, {kpCtrlLeft, 245}, {kpDelete, 179}, {kpPaste, 54}, {kpShiftEnter, 74}}},
       // seed 39159: a cell editor closing after an undo left the caret nowhere
       {39159, {{kpShiftEnd, 246}, {kpCtrlRight, 166}, {kpUp, 106}, {kpReplace, 96}, {kpReplace, 93}, {kpDown, 97}, {kpEnter, 140}, {kpRedo, 26}, {kpDown, 136}, {kpSelect, 180}, {kpShiftDown, 201}, {kpShiftDown, 252}, {kpBackspace, 116}, {kpUndo, 190}, {kpUndo, 122}, {kpLeft, 84}, {kpRight, 42}, {kpCell, 49}, {kpHome, 210}, {kpCell, 103}, {kpShiftDown, 165}, {kpDelete, 23}, {kpCtrlDelete, 124}, {kpShiftEnd, 201}, {kpCtrlBackspace, 209}, {kpShiftRight, 189}, {kpUndo, 227}, {kpShiftRight, 42}, {kpLeft, 42}, {kpShiftLeft, 187}, {kpBackspace, 49}, {kpCell, 155}, {kpTypeOther, 166}, {kpLeft, 57}, {kpCtrlRight, 64}, {kpShiftHome, 57}, {kpEnter, 153}, {kpCtrlBackspace, 29}, {kpSelect, 63}, {kpTypeOther, 73}}},
   };

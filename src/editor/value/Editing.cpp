@@ -891,8 +891,10 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       }
       InsertItem(caretItem + 1, none, nf, false, n);
       ++caretItem;
-    } else if (item > 0 && GetItemStyle(item - 1) == kxsListMarker) {
-      // At the start of a list paragraph the new empty item takes the marker's line: with a line
+    } else if (item > 0 && GetItemStyle(item - 1) == kxsListMarker && !ItemStartsLine(item)) {
+      // At the start of a list paragraph (the caret on its marker's line: a marker alone on its
+      // line is a paragraph of its own, and the caret's paragraph begins after it, as below)
+      // the new empty item takes the marker's line: with a line
       // break the paragraph's text goes on on the next line, otherwise it goes on in a new list
       // paragraph behind a copy of the marker.
       n->ItemOptions = Byte(n->ItemOptions & kxioUnicode);

@@ -413,6 +413,38 @@ TEST_F(DeletingTest, EnterAndDeleteAfterAMarkerThatBeginsASoftLine) {
   EXPECT_EQ(Doc(), "ab\\[L1.0]|d");
 }
 
+// A marker alone on its line (a paste can leave one so) holds no text: the caret in the paragraph
+// after it stands at that paragraph's start, and Enter or Shift+Enter there begins a new
+// paragraph or line before it, as at any paragraph's start, never an item on the marker's line.
+TEST_F(DeletingTest, EnterAfterAMarkerAloneOnItsLineBreaksTheNextParagraph) {
+  const struct {
+    const char* Doc;
+    bool Shift;
+    const char* After;
+  } cases[] = {
+      {"ab\\[L1.0]/cd", false, "ab\\[L1.0]//cd"},
+      {"ab\\[L1.0]/cd", true, "ab\\[L1.0]/\\cd"},
+      {"ab/[L1.0]/cd", false, "ab/[L1.0]//cd"},
+      {"ab/[L1.0]/cd", true, "ab/[L1.0]/\\cd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Doc) + (c.Shift ? " Shift+Enter" : " Enter"));
+    Build(c.Doc);
+    // The document is built with an empty text item on the marker's line: a paste leaves none.
+    ASSERT_EQ(V()->GetItemTextLength(2), 0);
+    V()->DeleteItems(2, 1);
+    V()->FormatAll(nullptr);
+    ASSERT_EQ(Doc(), c.Doc);
+    Caret(2, 1);
+    Key(VK_RETURN, c.Shift ? TShiftState(ssShift) : TShiftState(0));
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(Caret(), "3,1");
+    ExpectLayoutCurrent();
+    editor->Undo();
+    EXPECT_EQ(Doc(), c.Doc);
+  }
+}
+
 
 }  // namespace
 }  // namespace kx::test
