@@ -292,6 +292,13 @@ TEST_F(TripSettling, CellsMergedDownSettleThroughTheSheet) {
           "{\\fs48 a}\\par{\\fs16 b c}\\cell x\\cell {\\fs40 y}\\cell\\row\n" +
           row + "\\clvmrg\\cellx1500\\clvmrg\\cellx3000\\clvmgf\\cellx4500\\pard\\intbl \\cell \\cell d\\par e\\par f\\cell\\row\n" +
           row + "\\clvmrg\\cellx1500\\cellx3000\\clvmrg\\cellx4500\\pard\\intbl \\cell {\\fs48 g}\\par h\\cell \\cell\\row\n",
+      // A row that only merged cells cover (the third), the first row of a cell of two lines
+      // merged down over a row of its own: the two lines' height goes to that row, not to the
+      // last row, which grew by the third's height at every reading of the sheet.
+      row + "\\cellx1500\\clvmgf\\cellx3000\\pard\\intbl a\\cell b\\cell\\row\n" +
+          row + "\\cellx1500\\clvmrg\\cellx3000\\pard\\intbl c\\cell \\cell\\row\n" +
+          row + "\\clvmgf\\cellx1500\\clvmrg\\cellx3000\\pard\\intbl d\\par e\\cell \\cell\\row\n" +
+          row + "\\clvmrg\\cellx1500\\cellx3000\\pard\\intbl \\cell f\\cell\\row\n",
   };
   for (const std::string& table : tables) {
     SCOPED_TRACE(table);
