@@ -182,7 +182,9 @@ AnsiString TableNameOfSheet(TExcelRW& rw, Integer sheet) {
 
 // The columns and rows of a sheet's table: those its cells use (their text, fill or borders),
 // and further those of the sheet's print area where the file holds cells. A table's sheet prints
-// the whole table: rows and columns at its end whose cells show nothing are its too.
+// the whole table: rows and columns at its end whose cells show nothing are its too. (The reader
+// takes a print area only from a book of this program's own; other books' tables are their used
+// cells.)
 std::pair<Integer, Integer> SheetTableSize(TExcelRW& rw, Integer sheet) {
   Integer cols = rw.GetColCount(sheet), rows = rw.GetRowCount(sheet);
   if (const TKxBook* page = rw.Book().GetPage(sheet); page && page->PrintArea.Left >= 0) {

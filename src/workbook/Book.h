@@ -299,9 +299,10 @@ class TKxBook {
   bool ShowGrid = true;
   bool ShowHeaders = true;
   bool ShowFormulas = false;
-  // The cells the sheet prints, as a file names them (its print area), inclusive; Left below 0
-  // for none. A sheet written from a table prints the whole table, its empty rows and columns
-  // too, which no cell's content or look marks.
+  // The cells the sheet prints (its print area), inclusive; Left below 0 for none. A sheet written
+  // from a table prints the whole table, its empty rows and columns too, which no cell's content
+  // or look marks. Read only from a book this program's writer wrote: another program's print
+  // area is its own choice and may reach over formatted empty cells beyond the data.
   TRect PrintArea{-1, -1, -1, -1};
 
  private:

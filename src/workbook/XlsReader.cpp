@@ -201,6 +201,14 @@ void TKxExcelFileReader::ReadSupBook(TRecord& r) {
   supBooks_.push_back(std::move(b));
 }
 
+bool TKxExcelFileReader::IsOwnWriteAccess(const TRecord& r) {
+  // The user name: 16-bit length, flags (bit 0: 16-bit characters), the characters; a damaged
+  // record is no mark.
+  const size_t length = sizeof XlsOwnWriterName - 1;
+  if (r.Size < 3 || r.U16(0) != length || (r.U8(2) & 1)) return false;
+  return r.Size >= 3 + length && std::memcmp(r.Data + 3, XlsOwnWriterName, length) == 0;
+}
+
 UTF8String TKxExcelFileReader::NameAt(Integer index) {
   return index >= 0 && index < Integer(names_.size()) ? names_[size_t(index)] : UTF8String();
 }
@@ -277,6 +285,9 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
       open = false;
       const bool sheetEnded = currentPage_ >= 0;
       currentPage_ = -1;
+      if (!sheetEnded && ownWriter_)
+        for (const auto& [page, area] : printAreas_)
+          if (TKxBook* sheet = book_.GetPage(page)) sheet->PrintArea = area;
       // The walk ends with the last loaded sheet: programs leave bytes of no record (an older
       // save's) in the stream after it.
       if (sheetEnded && ++sheetsRead >= std::count_if(sheets_.begin(), sheets_.end(),
@@ -333,6 +344,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
       return;
     }
     case 0x1AE: ReadSupBook(r); return;
+    case 0x5C: ownWriter_ = IsOwnWriteAccess(r); return;
     case 0x18: ReadName(r); return;
     case 0x31: ReadFont(r); return;
     case 0x85: ReadBoundSheet(r); return;
@@ -553,7 +565,8 @@ void TKxExcelFileReader::ReadName(TRecord& r) {
   const UTF8String name = WideToUtf8(wname);
   names_.push_back(name);
   (void)flags;
-  // The built-in name 6 of a sheet, its print area: one area of that sheet.
+  // The built-in name 6 of a sheet, its print area: one area of that sheet, kept for the end of
+  // the globals.
   if ((options & 0x0020) && wname.size() == 1 && wname[0] == 0x06 && formulaLength == 11 &&
       r.Size >= pos + 11 && r.U8(pos) == 0x3B) {
     const Integer itab = r.U16(8);
@@ -561,7 +574,7 @@ void TKxExcelFileReader::ReadName(TRecord& r) {
     const Integer top = r.U16(pos + 3), bottom = r.U16(pos + 5);
     const Integer left = r.U16(pos + 7) & 0x3FFF, right = r.U16(pos + 9) & 0x3FFF;
     if (page >= 0 && ExternSheetToSheet(r.U16(pos + 1)) == page && top <= bottom && left <= right)
-      if (TKxBook* sheet = book_.GetPage(page)) sheet->PrintArea = {left, top, std::min<Integer>(right, kMaxCol), bottom};
+      printAreas_.emplace_back(page, TRect{left, top, std::min<Integer>(right, kMaxCol), bottom});
     return;
   }
   if (formulaLength == 0 || options != 0) return;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -107,6 +108,13 @@ class TKxExcelFileReader : public IFormulaFileSource {
   void ReadSupBook(TRecord& r);
   const TExternSheet* ExternSheet(Integer externIndex) const;
   bool date1904_ = false;
+  // The book's WRITEACCESS names this program's writer (XlsOwnWriterName): only then are the
+  // sheets' print areas (PrintAreas, read from the globals' NAME records) the tables the sheets
+  // were written from, and taken when the globals end. Another program's print area may reach
+  // over formatted empty cells beyond the data; it is not read.
+  bool ownWriter_ = false;
+  std::vector<std::pair<Integer, TRect>> printAreas_;
+  static bool IsOwnWriteAccess(const TRecord& r);
   // A BIFF5 workbook (a version 0x500 BOF): its strings are bytes in the code page of its
   // CODEPAGE record, without flags; its formulas are read as their cached results.
   bool biff5_ = false;

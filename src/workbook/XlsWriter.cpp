@@ -545,6 +545,16 @@ TByteRuns TKxExcelFileWriter::StreamRuns() {
   // Globals.
   emit(0x809, std::vector<Byte>(kBofGlobals, kBofGlobals + 16));
   {
+    // WRITEACCESS: the writer's name, 8-bit characters, padded with blanks to 112 bytes.
+    const size_t length = sizeof XlsOwnWriterName - 1;
+    std::vector<Byte> d;
+    Put16(d, Word(length));
+    Put8(d, 0);
+    d.insert(d.end(), XlsOwnWriterName, XlsOwnWriterName + length);
+    d.resize(112, 0x20);
+    emit(0x5C, d);
+  }
+  {
     std::vector<Byte> tabid;
     for (Integer i = 0; i < n; ++i) Put16(tabid, Word(i + 1));
     emit(0x13D, tabid);

@@ -30,6 +30,10 @@ constexpr size_t XlsMaxLabelChars = 250;
 // The most characters (UTF-16 units) a cell text of the format holds; a longer text is cut.
 constexpr size_t XlsMaxCellChars = 32767;
 constexpr Word XlsDefaultCellXF = 15;
+// The user name of the WRITEACCESS record in every book this writer writes: the mark by which the
+// reader knows a book of this program's own. Another program that saves the book writes its
+// user's name there.
+constexpr char XlsOwnWriterName[] = "PageWeaver";
 
 // BIFF8 pattern number of each fill style 0..17 (the reader maps them back).
 extern const Byte XlsFillPatterns[18];

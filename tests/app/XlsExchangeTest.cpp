@@ -36,6 +36,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
+#include "workbook/XlsWriter.h"
 
 namespace kx {
 namespace {
@@ -174,6 +175,21 @@ class XlsExchangeTest : public ::testing::Test {
       for (Integer c = 0; c < t->ColCount(); ++c) rows.back().push_back(CellText(t->GetCell(r, c)));
     }
     return rows;
+  }
+  // A table of Rows x Cols whose rows and columns from Empty on show nothing: no text, no borders.
+  void AddTableWithEmptyEnd(Integer rows, Integer cols, Integer empty) {
+    TInForm* t = AddTable(rows, cols, "空行");
+    for (Integer r = 0; r < rows; ++r)
+      for (Integer c = 0; c < cols; ++c)
+        if (r >= empty || c >= empty) {
+          TInFormCell* cell = t->GetCell(r, c);
+          cell->Clear();
+          cell->AddEmptyItem();
+          for (bool* edge : {&cell->VisibleBorders()->Left, &cell->VisibleBorders()->Top,
+                             &cell->VisibleBorders()->Right, &cell->VisibleBorders()->Bottom})
+            *edge = false;
+        }
+    editor->Reformat();
   }
   // The document exported to File, and the text of one cell of its first sheet read back.
   std::string ExportedText(const std::string& file, Integer col, Integer row) {
@@ -517,17 +533,7 @@ TEST_F(XlsExchangeTest, TheNumberRowStaysOutOfTheSheetAndATripAddsNoRow) {
 // and columns it gives where the file holds cells. LibreOffice prints them. A print area beyond
 // the cells a file holds (whole columns) adds nothing.
 TEST_F(XlsExchangeTest, EmptyRowsAndColumnsWithoutBordersAtATablesEndKeepThroughItsSheet) {
-  TInForm* t = AddTable(3, 3, "空行");
-  for (Integer r = 0; r < 3; ++r)
-    for (Integer c = 0; c < 3; ++c)
-      if (r == 2 || c == 2) {
-        t->GetCell(r, c)->Clear();
-        t->GetCell(r, c)->AddEmptyItem();
-        for (bool* edge : {&t->GetCell(r, c)->VisibleBorders()->Left, &t->GetCell(r, c)->VisibleBorders()->Top,
-                           &t->GetCell(r, c)->VisibleBorders()->Right, &t->GetCell(r, c)->VisibleBorders()->Bottom})
-          *edge = false;
-      }
-  editor->Reformat();
+  AddTableWithEmptyEnd(3, 3, 2);
   const test::TCsv given = TableTexts();
   ASSERT_EQ(given.size(), 3u);
   TempDir dir;
@@ -558,6 +564,47 @@ TEST_F(XlsExchangeTest, EmptyRowsAndColumnsWithoutBordersAtATablesEndKeepThrough
   ASSERT_EQ(Tables().size(), 1u);
   EXPECT_EQ(Tables()[0]->RowCount(), 3);  // the number row and two
   EXPECT_EQ(Tables()[0]->ColCount(), 2);
+}
+
+// Another program's print area may reach over formatted empty cells beyond its data (formatted
+// rows below a list, a book of formatted empty cells only): a book that our writer did not mark
+// as its own comes in at the cells that show something, and one without such a cell is refused
+// as holding no data. The same files with our writer's mark keep the whole table. The foreign
+// book is our export with another user's name in its WRITEACCESS.
+TEST_F(XlsExchangeTest, AnotherProgramsPrintAreaAddsNoEmptyRowsOrColumns) {
+  const struct {
+    Integer Size, Empty;   // a Size x Size table, empty from row and column Empty on
+    Integer ForeignSize;   // its size read as another program's book; 0: refused
+  } cases[] = {{3, 2, 2}, {4, 1, 1}, {2, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("size " + std::to_string(c.Size) + ", empty from " + std::to_string(c.Empty));
+    Doc()->Clear();
+    AddTableWithEmptyEnd(c.Size, c.Size, c.Empty);
+    TempDir dir;
+    ASSERT_TRUE(editor->ExportToXls(dir / "own.xls")) << editor->LastFileError;
+    std::string bytes = ReadAll(dir / "own.xls");
+    const std::string own = XlsOwnWriterName;
+    std::string user = "Jane Smith";
+    user.resize(own.size(), ' ');
+    const size_t at = bytes.find(own);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(own, at + 1), std::string::npos);
+    WriteAll(dir / "foreign.xls", bytes.replace(at, own.size(), user));
+
+    ASSERT_TRUE(editor->ImportXls(dir / "own.xls", false)) << editor->LastFileError;
+    ASSERT_EQ(Tables().size(), 1u);
+    EXPECT_EQ(Tables()[0]->RowCount(), c.Size + 1);  // with the number row
+    EXPECT_EQ(Tables()[0]->ColCount(), c.Size);
+    if (c.ForeignSize == 0) {
+      EXPECT_FALSE(editor->ImportXls(dir / "foreign.xls", false));
+      EXPECT_NE(editor->LastFileError.find("没有数据"), std::string::npos) << editor->LastFileError;
+      continue;
+    }
+    ASSERT_TRUE(editor->ImportXls(dir / "foreign.xls", false)) << editor->LastFileError;
+    ASSERT_EQ(Tables().size(), 1u);
+    EXPECT_EQ(Tables()[0]->RowCount(), c.ForeignSize + 1);
+    EXPECT_EQ(Tables()[0]->ColCount(), c.ForeignSize);
+  }
 }
 
 // A table taken in from its own sheet has the columns and rows it had, trip after trip: the

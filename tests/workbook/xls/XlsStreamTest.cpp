@@ -730,6 +730,58 @@ TEST(XlsReader, SharedStringTableShorterThanItsCountKeepsItsStrings) {
   EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "bc");
 }
 
+// A sheet's print area (the built-in name 6) is taken only from a book whose WRITEACCESS names
+// our writer, as every book it writes does, before or after the name: another program's print
+// area may reach over formatted empty cells beyond its data. Another user's name, a longer name
+// that begins with ours, no WRITEACCESS or a damaged one leave the sheet without a print area,
+// and the book is read.
+TEST(XlsReader, APrintAreaIsTakenOnlyFromABookOfOurWriter) {
+  const std::string own = XlsOwnWriterName;
+  auto access = [](const std::string& user, size_t claimed) {
+    std::vector<Byte> d;
+    Biff::P16(d, Word(claimed));
+    d.push_back(0);
+    d.insert(d.end(), user.begin(), user.end());
+    d.resize(112, 0x20);
+    return d;
+  };
+  const struct {
+    const char* What;
+    std::vector<Byte> Access;
+    bool AfterTheName, Taken;
+  } cases[] = {
+      {"ours", access(own, own.size()), false, true},
+      {"ours after the name", access(own, own.size()), true, true},
+      {"another user's", access("Jane Smith", 10), false, false},
+      {"longer, beginning with ours", access(own + "s", own.size() + 1), false, false},
+      {"none", {}, false, false},
+      {"a name beyond its record", access(own, 200), false, false},
+      {"too short", {Byte(own.size())}, false, false},
+  };
+  for (const auto& c : cases) {
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0);
+    if (!c.Access.empty() && !c.AfterTheName) b.Add(0x5C, c.Access);
+    b.Add(0x1AE, {1, 0, 1, 4}).Add(0x17, {1, 0, 0, 0, 0, 0, 0, 0});
+    // Print_Area of sheet 1: rows 0..4, columns 0..2 through extern sheet 0.
+    b.Add(0x18, {0x20, 0, 0, 1, 11, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x06, 0x3B, 0, 0, 0, 0, 4, 0, 0, 0, 2, 0});
+    if (!c.Access.empty() && c.AfterTheName) b.Add(0x5C, c.Access);
+    b.Eof().Bof(0x10, 0).Label8(0, 0, "a").Eof();
+    auto book = NewBook();
+    ASSERT_NO_THROW(Load(*book, b.Bytes())) << c.What;
+    ASSERT_EQ(book->PageCount(), 1) << c.What;
+    EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "a") << c.What;
+    EXPECT_EQ(book->GetPage(0)->PrintArea, (c.Taken ? TRect{0, 0, 2, 4} : TRect{-1, -1, -1, -1})) << c.What;
+  }
+  // What our writer writes comes back.
+  auto book = NewBook();
+  book->GetPage(0)->GetCell(0, 0)->SetText("a");
+  book->GetPage(0)->PrintArea = TRect{0, 0, 3, 6};
+  auto again = NewBook();
+  Load(*again, BuildWorkbookStream(*book));
+  EXPECT_EQ(again->GetPage(0)->PrintArea, (TRect{0, 0, 3, 6}));
+}
+
 TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
   auto good = [] {
     Biff b;
