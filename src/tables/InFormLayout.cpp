@@ -579,16 +579,22 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
     st.RowHeights.push_back(h);
     st.TableHeight += h;
   }
-  // Cells merged down take their height from their rows, the ones over the fewest rows first: a
-  // row that only merged cells cover gets what the shortest of them needs beyond its other rows,
-  // and a cell over more rows then counts it, instead of spreading its own need over rows whose
-  // cells of their own fix them (which a later, shorter cell would then pay again).
+  // Cells merged down take their height from their rows, top to bottom by the row they end in
+  // and, of those ending in one row, the ones over the fewest rows first: a row that only merged
+  // cells cover gets what the first of them needs beyond its other rows, and a later cell counts
+  // it, instead of spreading its own need over rows whose cells of their own fix them (which a
+  // later, shorter cell would then pay again). With each cell's extra going to one row (below),
+  // this order makes the layout a fixed point of the heights it stores: a table whose cells hold
+  // their laid-out heights (a merged cell the sum of its rows, as a sheet gives them back) lays
+  // out to the same rows.
   std::vector<std::pair<Integer, Integer>> merged;  // (row, column)
   for (Integer r = 0; r < R; ++r)
     for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TInFormCell* cell = GetCell(r, c); cell && cell->RowSpan > 1) merged.emplace_back(r, c);
   std::stable_sort(merged.begin(), merged.end(), [this](const auto& a, const auto& b) {
-    return GetCell(a.first, a.second)->RowSpan < GetCell(b.first, b.second)->RowSpan;
+    const Integer spanA = GetCell(a.first, a.second)->RowSpan, spanB = GetCell(b.first, b.second)->RowSpan;
+    const Integer endA = a.first + spanA, endB = b.first + spanB;
+    return endA != endB ? endA < endB : spanA < spanB;
   });
   for (const auto& [r, c] : merged) {
     TInFormCell* cell = GetCell(r, c);
@@ -617,12 +623,16 @@ void TInForm::SpreadSpanHeight(TInFormFormatDoing& st, TInFormCell* cell, Intege
   if (have >= need) return;
   Integer extra = need - have;
   st.TableHeight += extra;
-  // Free rows: every cell of their own but the ones merged over these same rows (the spanning
-  // cell and any beside it) reaches below it. (Counting those made their first row never free:
-  // a row that only merged cells cover shared the extra with the rows below it that have cells
-  // of their own, and one of those grew at every reading of a sheet.)
+  // The extra goes to the last free row: one where every cell of its own but the ones merged
+  // over these same rows (the spanning cell and any beside it) reaches below the cell. (Counting
+  // those made their first row never free: a row that only merged cells cover shared the extra
+  // with the rows below it that have cells of their own, and one of those grew at every reading
+  // of a sheet.) One row, not every free row in proportion: a free row that a cell ending lower
+  // raises later would have taken a share here, and the next layout of the stored heights,
+  // where this cell asks for the rows it got, gave its other free rows more at every round.
+  // Without a free row the rows share it in proportion to their heights.
   std::vector<Integer> targets;
-  for (Integer r = row; r <= last; ++r)
+  for (Integer r = last; r >= row && targets.empty(); --r)
     if (!Rows->GetRow(r)->HasCellEndingWithin(r, row, last - row + 1, true)) targets.push_back(r);
   if (targets.empty())
     for (Integer r = row; r <= last; ++r) targets.push_back(r);

@@ -83,7 +83,11 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"aligned tables", "window RTF", "first trip", "as for a nested table (a table of its own alignment in a cell)"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
-       "sizes or holding a table comes back at the height its text needs in that font (higher or lower)"},
+       "sizes or holding a table comes back at the height its text needs in that font (higher or lower); "
+       "the check names this property only where every row that changed rests on such a cell"},
+      {"*", "XLS", "wrapped row heights",
+       "the sheet holds a cell's edges to within a pixel: text that fills a cell to the pixel wraps into more "
+       "lines where its column comes back a pixel narrower, and its row grows"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
        "colour it showed"},
@@ -155,6 +159,10 @@ struct TTripTableFacts {
   std::vector<std::string> Sides;         // each printed cell's bordered sides ("LTRB") and shading
   std::string Borders;                    // the table's border and cell border width and style
   std::vector<int> RowHeights;            // each printed row's height as laid out (px)
+  std::vector<std::vector<int>> CellWidths;  // each printed row: its cells' laid-out widths (px)
+  std::vector<bool> LooseHeights;         // each printed row: whether its height rests on a cell of
+                                          // runs of several sizes or holding a table, which a sheet
+                                          // holds in one font (a cell merged down over it passes it on)
   std::string Align;                      // "left", "centre" or "right"
 };
 
@@ -300,8 +308,14 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
       // every row spans is none).
       std::set<Integer> edges;
       std::vector<TkxCustomValue*> cells;
+      f.Tables[at].LooseHeights.assign(size_t(tf.Rows), false);
+      auto loose = [&](Integer r0, Integer span) {
+        for (Integer k = std::max(r0, first); k < r0 + span && k < t->RowCount(); ++k)
+          f.Tables[at].LooseHeights[size_t(k - first)] = true;
+      };
       for (Integer r = first; r < t->RowCount(); ++r) {
         std::string shape;
+        f.Tables[at].CellWidths.emplace_back();
         for (Integer c = 0; c < t->ColCount(); ++c) {
           Integer c0 = -1, r0 = -1;
           TInFormCell* x = t->Rows->GetCoveringCell(r, c, c0, r0);
@@ -311,6 +325,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
                                     ? st.ColLefts[size_t(last)] + st.ColWidths[size_t(last)]
                                     : -1;
           shape += (r0 < r ? "^" : "") + std::to_string(right) + " ";
+          f.Tables[at].CellWidths.back().push_back(int(x->Width));
           edges.insert(right);
           if (r0 == r) {
             // The cell's own letters; those of a table in it are that table's.
@@ -321,6 +336,14 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
             f.Tables[at].DeepTexts.push_back(Utf8(DeepLetters(*x)));
             f.Tables[at].Sides.push_back(CellSides(*x));
             cells.push_back(x);
+            std::set<Integer> sizes;
+            bool table = false;
+            for (Integer k = 0; k < x->ItemCount(); ++k)
+              if (x->GetItem(k)->StyleNo >= 0)
+                sizes.insert(sheet->kxTextFormats.GetItem(x->GetItemStyle(k))->Size);
+              else
+                table = table || dynamic_cast<TInForm*>(x->GetItem(k)) != nullptr;
+            if (table || sizes.size() > 1) loose(r, x->RowSpan);
           }
         }
         f.Tables[at].RowShapes.push_back(shape);
@@ -330,6 +353,22 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
                              std::to_string(t->CellBorderWidth) + " style " + std::to_string(int(t->CellBorderStyle)) +
                              (t->BorderColor == clNone ? "" : " colour " + ColourName(t->BorderColor));
       f.Tables[at].Cols = Integer(edges.size());
+      // A cell merged down shares its rows' heights: one of them loose makes them all so.
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (Integer r = first; r < t->RowCount(); ++r)
+          for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c) {
+            TInFormCell* x = t->GetCell(r, c);
+            if (!x || x->RowSpan <= 1) continue;
+            const Integer end = std::min(r + x->RowSpan, t->RowCount());
+            bool any = false, all = true;
+            for (Integer k = r; k < end; ++k) {
+              any = any || f.Tables[at].LooseHeights[size_t(k - first)];
+              all = all && f.Tables[at].LooseHeights[size_t(k - first)];
+            }
+            if (any && !all) loose(r, x->RowSpan), grew = true;
+          }
+      }
       // The cells' own content, in order, nested tables after their table.
       TTripFacts inner;
       for (TkxCustomValue* cell : cells) Collect(*cell, level + 1, inner);
@@ -950,8 +989,8 @@ class TTripCheck {
           // The first reading holds the tables' column widths and row heights, as the later ones do.
           CompareTables(givenFacts, before, false, fault, true);
           CompareSheetGeometry(givenFacts, before, [&](const char* property, const std::string& m) {
-            fault(std::string(property) == "row heights" ? "first row heights" : property, m);
-          });
+            fault(property, "first reading, " + m);
+          }, true);
         }
       } else if (!IsSubsequence(givenFacts.BodyLetters, before.Letters)) {
         fault("letters", "\"" + Utf8(givenFacts.BodyLetters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
@@ -1151,7 +1190,8 @@ class TTripCheck {
   }
 
   template <class F>
-  static void CompareSheetGeometry(const TTripFacts& before, const TTripFacts& after, F fault) {
+  static void CompareSheetGeometry(const TTripFacts& before, const TTripFacts& after, F fault,
+                                   bool looseApart = false) {
     auto edges = [](const std::string& shape) {
       std::vector<std::pair<bool, int>> out;  // (goes on from the row above, right edge)
       size_t at = 0;
@@ -1183,13 +1223,44 @@ class TTripCheck {
       if (!same)
         fault("column widths", which + ": rows [" + trip_check::Join(x.RowShapes) + "] came back as [" +
                                    trip_check::Join(y.RowShapes) + "]");
-      same = x.RowHeights.size() == y.RowHeights.size();
-      for (size_t r = 0; same && r < x.RowHeights.size(); ++r) same = near(x.RowHeights[r], y.RowHeights[r]);
-      if (!same) {
+      // With LooseApart, a row whose height rests on a cell the sheet holds in one font (LooseHeights)
+      // is a fault of its own kind ("first row heights").
+      // Apart too: a higher row of a cell that came back narrower (the sheet holds its edges to
+      // within a pixel), whose text, filling its width to the pixel, wraps anew ("wrapped row
+      // heights").
+      auto narrower = [&](size_t r) {
+        if (r >= x.CellWidths.size() || r >= y.CellWidths.size()) return false;
+        const auto &a = x.CellWidths[r], &b = y.CellWidths[r];
+        for (size_t c = 0; c < a.size() && c < b.size(); ++c)
+          if (b[c] < a[c]) return true;
+        return false;
+      };
+      bool firm = x.RowHeights.size() == y.RowHeights.size(), loose = true, wrapped = true;
+      for (size_t r = 0; firm && r < x.RowHeights.size(); ++r)
+        if (!near(x.RowHeights[r], y.RowHeights[r])) {
+          if (looseApart && r < x.LooseHeights.size() && x.LooseHeights[r])
+            loose = false;
+          else if (looseApart && y.RowHeights[r] > x.RowHeights[r] && narrower(r))
+            wrapped = false;
+          else
+            firm = false;
+        }
+      if (firm && !wrapped) {
         std::vector<std::string> a, b;
-        for (int h : x.RowHeights) a.push_back(std::to_string(h));
+        for (size_t r = 0; r < x.RowHeights.size(); ++r) a.push_back(std::to_string(x.RowHeights[r]));
         for (int h : y.RowHeights) b.push_back(std::to_string(h));
-        fault("row heights", which + ": [" + trip_check::Join(a) + "] px came back as [" + trip_check::Join(b) + "]");
+        fault("wrapped row heights", which + ": [" + trip_check::Join(a) + "] px came back as [" +
+                                         trip_check::Join(b) + "] in a narrower cell");
+      }
+      if (!firm || !loose) {
+        std::vector<std::string> a, b;
+        for (size_t r = 0; r < x.RowHeights.size(); ++r)
+          a.push_back(std::to_string(x.RowHeights[r]) +
+                      (looseApart && r < x.LooseHeights.size() && x.LooseHeights[r] ? "~" : ""));
+        for (int h : y.RowHeights) b.push_back(std::to_string(h));
+        fault(firm ? "first row heights" : "row heights",
+              which + ": [" + trip_check::Join(a) + "] px came back as [" + trip_check::Join(b) + "]" +
+                  (looseApart ? " (~ a row of a cell of runs of several sizes or holding a table)" : ""));
       }
     }
   }

@@ -341,6 +341,21 @@ TEST_F(TripMends, AGridColumnOfAFewPixelsComesBackAsNarrowFromTheSheet) {
   }
 }
 
+// The rows whose height the first sheet reading may change: those of a cell of runs of several
+// sizes or holding a table, and through cells merged down every row they share; a row of one
+// size's cells elsewhere in the table is not among them.
+TEST_F(TripMends, TheSheetsOneFontExcusesOnlyTheRowsOfCellsOfSeveralSizesOrTables) {
+  const std::string row = "\\trowd\\trgaph45";
+  auto e = Read("RTF", Rtf(row + "\\clvmgf\\cellx1500\\cellx3000\\pard\\intbl {\\fs40 a}{\\fs16 b}\\cell c\\cell\\row\n" +
+                           row + "\\clvmrg\\cellx1500\\clvmgf\\cellx3000\\pard\\intbl \\cell d\\cell\\row\n" +
+                           row + "\\cellx1500\\clvmrg\\cellx3000\\pard\\intbl e\\cell \\cell\\row\n" +
+                           row + "\\cellx1500\\cellx3000\\pard\\intbl {\\fs40 f}\\cell g\\cell\\row\n\\pard end\\par\n"));
+  ASSERT_TRUE(e);
+  const TTripFacts facts = trip_check::Facts(*e);
+  ASSERT_FALSE(facts.Tables.empty());
+  EXPECT_EQ(facts.Tables[0].LooseHeights, (std::vector<bool>{true, true, true, false}));
+}
+
 // A document of one empty paragraph is written with its paragraph end, and reads back as it was.
 TEST_F(TripMends, ADocumentOfOneEmptyParagraphSettles) {
   auto e = Read("RTF", Rtf("\\pard\\qc\\par"));

@@ -306,6 +306,13 @@ TEST_F(TripSettling, CellsMergedDownSettleThroughTheSheet) {
           row + "\\clvmrg\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl \\cell d\\cell e\\cell\\row\n" +
           row + "\\clvmrg\\cellx1500\\clvmgf\\cellx3000\\clvmgf\\cellx4500\\pard\\intbl \\cell f\\par g\\cell h\\cell\\row\n" +
           row + "\\cellx1500\\clvmrg\\cellx3000\\clvmrg\\cellx4500\\pard\\intbl i\\cell \\cell \\cell\\row\n",
+      // A staircase of cells merged down over two rows each, of several lines: the middle rows
+      // only merged cells cover, and each is free for two of them. The middle cell shared its
+      // extra out over both, the upper of them grew at every reading of the sheet.
+      row + "\\cellx1500\\clvmgf\\cellx3000\\pard\\intbl a\\cell b\\par c\\par d\\cell\\row\n" +
+          row + "\\clvmgf\\cellx1500\\clvmrg\\cellx3000\\pard\\intbl e\\par f\\par g\\par h\\cell \\cell\\row\n" +
+          row + "\\clvmrg\\cellx1500\\clvmgf\\cellx3000\\pard\\intbl \\cell i\\par j\\cell\\row\n" +
+          row + "\\cellx1500\\clvmrg\\cellx3000\\pard\\intbl {\\fs48 k}\\par l\\par m\\cell \\cell\\row\n",
   };
   for (const std::string& table : tables) {
     SCOPED_TRACE(table);
