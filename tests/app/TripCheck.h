@@ -37,6 +37,7 @@
 #include "core/TextRoutines.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
+#include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
@@ -59,7 +60,15 @@ namespace kx::test {
 struct TTripFault {
   std::string Pair, Property, Message;
   bool Known = false;  // on the list of known-open faults
+  bool Beyond = false;  // left after the changes the known faults name were made: never known
 };
+
+class TTripEditor;
+// The change a known fault's reason names, made to copies of the stored document before a trip
+// (Was) and after it (Is): where nothing else changed, the two then store the same. True where
+// Was is then to be compared as the pair reads it back (the change took out a thing whose place
+// gave the reading its order of styles).
+using TTripChange = bool (*)(TTripEditor& was, TTripEditor& is);
 
 // Faults known to be open, each (shape, pair, property) with its reason, reported and not
 // failed; a pair or property of "*" stands for every one.
@@ -68,14 +77,22 @@ struct TKnownOpenFault {
   const char* Pair;
   const char* Property;
   const char* Reason;
+  TTripChange Change = nullptr;  // none: every change of that pair and property is excused
 };
+namespace trip_change {
+bool NumberRows(TTripEditor& was, TTripEditor& is);
+bool ReadOnlyCells(TTripEditor& was, TTripEditor& is);
+bool CellControls(TTripEditor& was, TTripEditor& is);
+bool SitePlans(TTripEditor& was, TTripEditor& is);
+}  // namespace trip_change
 // The documents that do not settle at the first trip of a pair are named here too, by the shape
 // they hold, with the reason ("first trip").
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
   static const std::vector<TKnownOpenFault> known = {
       {"table without a number row", "*", "first trip",
        "every reading gives a table in the body its number row, as each way into the editor does: the "
-       "document held without it is not the one read back"},
+       "document held without it is not the one read back",
+       trip_change::NumberRows},
       {"nested table", "window RTF", "first trip",
        "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
        "order of the file, those of the second in the order the plain document uses them"},
@@ -90,21 +107,31 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "lines where its column comes back a pixel narrower, and its row grows"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
-       "colour it showed"},
+       "colour it showed",
+       trip_change::ReadOnlyCells},
       {"cell controls", "*", "first trip",
-       "RTF carries no cell control: a control's cell comes back a text cell showing its value"},
+       "RTF carries no cell control: a control's cell comes back a text cell showing its value",
+       trip_change::CellControls},
       {"site plan", "*", "first trip",
-       "RTF carries a site plan as the picture it shows (a PNG): the document read back holds that picture"},
+       "RTF carries a site plan as the picture it shows (a PNG): the document read back holds that picture",
+       trip_change::SitePlans},
       {"site plan", "*", "no growth",
-       "the picture the first trip gives in place of a site plan may take more bytes than its figures did"},
+       "the picture the first trip gives in place of a site plan may take more bytes than its figures did",
+       trip_change::SitePlans},
   };
   return known;
 }
 
 // Whether D holds what a known fault names: one of its shapes, or one of these kinds of block:
-// "metafile" a metafile picture; "*" every document.
+// "metafile" a metafile picture; "*" every document; "read-only cells" and "cell controls" also
+// a cell of that kind that another shape made.
 inline bool TripDocumentHas(const TTripDocument& d, const std::string& what) {
   if (what == "*" || d.Has(what)) return true;
+  if (what == "read-only cells" || what == "cell controls")
+    for (const TTripBlock& b : d.Blocks)
+      for (const TTripRow& row : b.Rows)
+        for (const TTripCell& c : row.Cells)
+          if (what == "read-only cells" ? c.ReadOnly : c.Control != 0) return true;
   if (what == "metafile")
     for (const TTripBlock& b : d.Blocks)
       if (b.Kind == TTripBlock::bkPicture && b.Picture.Kind == tpWmf) return true;
@@ -641,6 +668,66 @@ inline bool GiveSitePlans(const TTripDocument& d, TTripEditor& e) {
   return k > 0;
 }
 
+namespace trip_change {
+
+// Each cell of every table of V, those in cells included.
+inline void EachCell(TkxCustomValue& v, const std::function<void(TInFormCell&)>& f) {
+  for (Integer i = 0; i < v.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i)))
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) {
+            f(*cell);
+            EachCell(*cell, f);
+          }
+}
+
+// The reading gives each table in the body its number row.
+inline bool NumberRows(TTripEditor& was, TTripEditor&) {
+  was.E().AddTableNumberRows();
+  return false;
+}
+
+// A read-only cell becomes a plain one shaded with the face colour.
+inline bool ReadOnlyCells(TTripEditor& was, TTripEditor&) {
+  EachCell(was.V(), [](TInFormCell& cell) {
+    if (!cell.GetReadOnly()) return;
+    cell.SetReadOnly(false);
+    cell.Color = TColor(ColorToRGB(clBtnFace));
+  });
+  return false;
+}
+
+// A control's cell becomes a text cell, its text as it was.
+inline bool CellControls(TTripEditor& was, TTripEditor&) {
+  EachCell(was.V(), [](TInFormCell& cell) {
+    cell.CellType = ctText;
+    cell.Param.clear();
+  });
+  return false;
+}
+
+// A site plan becomes a picture: each goes, and the picture in its place. The reading numbers
+// the text styles in the order the text first uses them, and a plan's paragraph may have been the
+// first to use one: the document without its plans is compared as the pair reads it back, which
+// the document with them must then equal but for the pictures.
+inline bool SitePlans(TTripEditor& was, TTripEditor& is) {
+  for (Integer i = was.V().ItemCount() - 1; i >= 0; --i) {
+    auto* plan = dynamic_cast<TKxVisiObjectElement*>(was.V().GetItem(i));
+    if (!plan || !dynamic_cast<TkxCAD*>(plan->GetControl())) continue;
+    was.V().DeleteItems(i, 1);
+    if (i < is.V().ItemCount() && dynamic_cast<TKxPictureEle*>(is.V().GetItem(i))) is.V().DeleteItems(i, 1);
+  }
+  // The styles only a plan used go with it.
+  TStyleUsageLists usage;
+  usage.ConvertTextStyles = usage.ConvertParaStyles = usage.ConvertListStyles = true;
+  was.E().GetDocValue()->RemoveUnusedStyles(usage);
+  is.E().GetDocValue()->RemoveUnusedStyles(usage);
+  return true;
+}
+
+}  // namespace trip_change
+
 // The folder the trips' files go to: one in memory where the system has one. The writers sync
 // every file they commit to the disk, which is most of a trip's time on a busy disk; the files
 // and their bytes are the same.
@@ -903,7 +990,7 @@ class TTripCheck {
     if ((only.empty() || only == "chained") && !Skipped.count("chained")) CheckChain(d, model, before, faults);
     for (TTripFault& f : faults)
       for (const TKnownOpenFault& k : KnownOpenTripFaults())
-        if (TripDocumentHas(d, k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
+        if (!f.Beyond && TripDocumentHas(d, k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
             (std::string(k.Property) == "*" || f.Property == k.Property))
           f.Known = true;
     return faults;
@@ -938,6 +1025,44 @@ class TTripCheck {
     r.RightMargin = d.Page.Right;
     r.BottomMargin = d.Page.Bottom;
     r.Orientation = d.Page.Landscape ? 2 : 1;
+  }
+
+  // Where every known fault of D for that pair and property names its change (Change), that
+  // change made to copies of the document before the trip (Model) and after it (Back): Was and
+  // Is become their stored streams (list identifiers and, for a paste, table names set aside).
+  // False, and Was and Is untouched, where no known fault applies or one names no change.
+  bool KnownChanges(const TTripDocument& d, const TPair& pair, const char* property, TTripEditor& model,
+                    TTripEditor& back, std::string& was, std::string& is) {
+    std::vector<TTripChange> changes;
+    for (const TKnownOpenFault& k : KnownOpenTripFaults())
+      if (TripDocumentHas(d, k.Shape) && (std::string(k.Pair) == "*" || pair.Name == std::string(k.Pair)) &&
+          (std::string(k.Property) == "*" || std::string(k.Property) == property)) {
+        if (!k.Change) return false;
+        changes.push_back(k.Change);
+      }
+    if (changes.empty() || pair.Normalises || !pair.Rtf) return false;
+    TTripEditor before, after;
+    before.E().LoadFromString(model.E().SaveToString());
+    after.E().LoadFromString(back.E().SaveToString());
+    bool readBack = false;
+    for (TTripChange change : changes) readBack = change(before, after) || readBack;
+    TTripEditor reading;
+    if (readBack) {
+      before.E().GetDocValue()->EnsureFirstItem();
+      before.E().Reformat();
+      TempDir dir(TripFilesBase());
+      PageFor(d);
+      const std::string written = pair.Write(before, dir);
+      InitPageSetupDefaults();
+      if (written.empty() || !pair.Read(reading, written, dir)) return false;
+    }
+    was = trip_check::WithoutListIds((readBack ? reading : before).Native());
+    is = trip_check::WithoutListIds(after.Native());
+    if (std::string(pair.Name) == "clipboard RTF") {
+      was = trip_check::WithoutTableNames(was);
+      is = trip_check::WithoutTableNames(is);
+    }
+    return true;
   }
 
   void CheckPair(const TTripDocument& d, const TPair& pair, TTripEditor& given, const TTripFacts& givenFacts,
@@ -1029,9 +1154,18 @@ class TTripCheck {
         was = WithoutTableNames(was);
         is = WithoutTableNames(is);
       }
-      if (was != is) {
+      if (was != is && KnownChanges(d, pair, "first trip", model, back, was, is)) {
+        if (was == is)
+          fault("first trip", "the stored stream changed as the known faults of its shapes say");
+        else
+          faults.push_back({pair.Name, "first trip",
+                            "beyond what its known faults change, the stored stream changed " + FirstDifference(was, is),
+                            false, true});
+      } else if (was != is) {
         fault("first trip", "the stored stream changed " + FirstDifference(was, is));
-        // For a run by hand: KX_TRIP_DUMP names a folder that takes both streams and the document.
+      }
+      // For a run by hand: KX_TRIP_DUMP names a folder that takes both streams and the document.
+      if (was != is) {
         if (const char* folder = std::getenv("KX_TRIP_DUMP")) {
           const std::string base = std::string(folder) + "/" + std::to_string(d.Seed) + "-" + name;
           WriteAll(base + "-first", was);
@@ -1114,8 +1248,14 @@ class TTripCheck {
       grew("list", before.ListStyles, after.ListStyles);
     }
     if (name == "RTF" && numbered) {
-      const std::string native1 = back.Native();
-      if (native1.size() > native0.size())
+      std::string was = native0, native1 = back.Native();
+      if (native1.size() > native0.size() && KnownChanges(d, pair, "no growth", model, back, was, native1)) {
+        if (native1.size() > was.size())
+          faults.push_back({pair.Name, "no growth",
+                            "beyond what its known faults change, the stored document grew from " +
+                                std::to_string(was.size()) + " to " + std::to_string(native1.size()) + " bytes",
+                            false, true});
+      } else if (native1.size() > native0.size())
         fault("no growth", "the stored document grew from " + std::to_string(native0.size()) + " to " +
                                std::to_string(native1.size()) + " bytes");
     }

@@ -575,3 +575,34 @@ TEST_F(TripMends, EmptyLastParagraphsLineBreaksLineSpacingAndPlainBordersSettle)
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// A document holding a shape whose first trip is known to change it is excused only for that
+// change: a cell's note, which RTF does not carry, lost beside it fails the trip. Each seed makes a
+// table and one such shape (read-only cells, cell controls, a table without a number row). A site
+// plan's document is compared with its own trip without the plans, which loses such a note too.
+TEST_F(TripMends, AKnownChangeExcusesNothingBesideIt) {
+  for (const int seed : {700004, 700013, 700042}) {
+    SCOPED_TRACE(seed);
+    const TTripDocument d = MakeTripDocument(uint64_t(seed));
+    std::unique_ptr<TTripEditor> model = check.Model(d);
+    ASSERT_TRUE(model);
+    auto firstTrip = [&](bool known) {
+      int n = 0;
+      for (const TTripFault& f : check.CheckModel(d, *model, "RTF"))
+        n += f.Property == "first trip" && f.Known == known;
+      return n;
+    };
+    EXPECT_EQ(firstTrip(false), 0);
+    EXPECT_EQ(firstTrip(true), 1);
+    TInForm* t = FirstTable(*model);
+    ASSERT_TRUE(t);
+    t->GetCell(t->FirstWrittenRow(), 0)->Hint = "note";
+    EXPECT_EQ(firstTrip(false), 1);
+  }
+}
+
+}  // namespace
+}  // namespace kx::test
