@@ -761,7 +761,10 @@ bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumbe
 }
 
 bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number) {
-  if (HasTextSection(formatId) || !TextAsNumber(text, rs, number)) return false;
+  // A code of a text section alone ('@" 先生"') takes what is typed as a text; one with number
+  // sections too ('#,##0;-#,##0;0;"x"@') takes a number as a number. The text format (49),
+  // which every text given through the facade gets, takes it as a number.
+  if ((formatId != fmtText && IsTextFormat(formatId)) || !TextAsNumber(text, rs, number)) return false;
   return formatId == fmtGeneral || formatId == fmtText || !number.TrailingZero;
 }
 
