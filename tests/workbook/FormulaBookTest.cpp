@@ -220,6 +220,7 @@ TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
   const Word grouped = FormatIdOfFileFormat("#,##0.00_ ", 170);
   const Word bracketed = FormatIdOfFileFormat("#,##0.00;-#,##0.00;0.00;\"[\"@\"]\"", 170);
   const Word textOnly = FormatIdOfFileFormat("@\" 先生\"", 170);
+  const Word oneDecimal = FormatIdOfFileFormat("0.0", 170);
   const struct {
     const char* Text;
     Word Format;
@@ -247,12 +248,17 @@ TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
       {"042", fmtShortDate, "042", false},
       {"0.50", fmtPercent, "0.50", false},
       {"0.5", fmtPercent, "50%", true},
+      // Decimals ending in 0: a number where the format shows them.
+      {"12.50", grouped, "12.50 ", true},
+      {"1,234.50", grouped, "1,234.50 ", true},
+      {"12.50", bracketed, "12.50", true},
+      {"12.50", oneDecimal, "12.50", false},
   };
   f.Book.BeginUpdate();
   for (size_t r = 0; r < std::size(cases); ++r) {
     auto cell = f.Sheet1->GetCellObject(0, Integer(r));
     const Word format = cases[r].Format;
-    cell->Style().SetFormat(format < fmtCustomFirst ? format : format - 15);  // a file's format
+    cell->Style().SetFormat(format <= 22 ? format : format - 15);  // a file's format
     cell->SetText(cases[r].Text);
     f.Sheet1->Storage().SetCellTextParsed(1, Integer(r), "=ISNUMBER(A" + std::to_string(r + 1) + ")");
   }
