@@ -38,6 +38,11 @@ class IFormulaEngine {
   // What a shown cell displays: the formula's value (formatted under the cell's format), or
   // its text when formulas are shown.
   virtual std::string DisplayText(TFormulaRec* rec, bool /*formatted*/) { return FormulaText(rec); }
+  // Whether what DisplayText gives is a number, which the sheet aligns as one: a number result,
+  // whatever its format makes of it ("1,234.00", "50%"), and not a text result that reads as a
+  // number. TextReadsAsNumber (whether the shown text reads as a number) decides where the
+  // engine does not know.
+  virtual bool ShowsNumber(TFormulaRec* /*rec*/, bool textReadsAsNumber) { return textReadsAsNumber; }
   // A copy of a formula record for a cell of another storage (sheet assignment).
   virtual TFormulaRec* CopyFormula(TFormulaRec* rec, TDataSave& target, Integer col,
                                    Integer row) = 0;

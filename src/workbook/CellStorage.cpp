@@ -699,8 +699,14 @@ std::string TDataSave::CellText(const TCellRec& rec) const {
   if (rec.Kind == ckString || rec.Kind == ckError) return rec.Text;
   const TRegionalSettings& rs = Book()->Settings();
   const Word id = rec.Style ? rec.Style->FormatId : 0;
+  // A number, or a typed text that is one (TypedCellNumber, as the sheet shows it): a typed
+  // "042" under a date format is edited as the text it shows.
   double v = 0;
-  if (IsDateTimeFormat(id) && TextToNumber(rec.Text, v, rs)) {
+  TTextNumber typed;
+  const bool isNumber = rec.Kind == ckNumber ? TextToNumber(rec.Text, v, rs)
+                        : rec.Kind == ckText && TypedCellNumber(rec.Text, id, rs, typed);
+  if (rec.Kind == ckText) v = typed.Value;
+  if (IsDateTimeFormat(id) && isNumber) {
     Integer color = -1;
     // A time-only format shows the time alone, not the day zero before it; a date-only format
     // shows the date alone, not a midnight time after it.
@@ -715,8 +721,7 @@ std::string TDataSave::CellText(const TCellRec& rec) const {
     if (f && engine) return "=" + engine->FormulaText(f);
     return rec.Text;
   }
-  if ((id == fmtPercent || id == fmtPercent2) && TextToNumber(rec.Text, v, rs))
-    return DecimalText(v * 100, rs) + "%";
+  if ((id == fmtPercent || id == fmtPercent2) && isNumber) return DecimalText(v * 100, rs) + "%";
   return rec.Text;
 }
 
@@ -731,6 +736,7 @@ std::string TDataSave::ShownText(const TCellRec& rec, Integer& colorIndex, bool&
     TFormulaRec* f = rec.Value.AsFormula();
     std::string text = f && engine ? engine->DisplayText(f, true) : rec.Text;
     number = IsNumberText(text, rs);
+    if (f && engine) number = engine->ShowsNumber(f, number);
     return text;
   }
   if (rec.Kind == ckNumber) {

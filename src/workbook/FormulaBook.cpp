@@ -150,6 +150,19 @@ UTF8String TBookFormulas::FormatNumber(Integer sheet, Integer col, Integer row, 
                            book_.Settings());
 }
 
+bool TBookFormulas::ShowsNumber(TFormulaRec* rec, bool textReadsAsNumber) {
+  // A formula that does not compute shows its cell's text; shown formulas are texts.
+  if (!engine_.HasRecord(rec) || rec->Failed || !rec->HasResult) return textReadsAsNumber;
+  return !ShowFormulas() && rec->Result.Kind == TFormulaValue::fvNumber;
+}
+
+UTF8String TBookFormulas::FormatText(Integer sheet, Integer col, Integer row, const UTF8String& text) {
+  TDataSave* s = StorageOf(sheet);
+  if (!s) return text;
+  const TCellRec& rec = s->CellAt(col, row);
+  return rec.Style ? TextUnderFormat(rec.Style->FormatId, text) : text;
+}
+
 void TBookFormulas::ShowMessage(const std::string& text) {
   if (book_.Events.OnRefusal) book_.Events.OnRefusal(text);
 }

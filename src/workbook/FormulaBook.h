@@ -24,6 +24,7 @@ class TBookFormulas : public IFormulaEngine, public IFormulaHost {
   std::string DisplayText(TFormulaRec* rec, bool formatted) override {
     return engine_.GetDisplayText(rec, formatted);
   }
+  bool ShowsNumber(TFormulaRec* rec, bool textReadsAsNumber) override;
   TFormulaRec* CopyFormula(TFormulaRec* rec, TDataSave& target, Integer col, Integer row) override;
   void Suspend() override { engine_.Suspend(true); }
   void Resume() override { engine_.Suspend(false); }
@@ -45,6 +46,7 @@ class TBookFormulas : public IFormulaEngine, public IFormulaHost {
   bool ShowFormulas() override { return book_.ShowFormulasDefault(); }
   const TRegionalSettings& Settings() override { return book_.Settings(); }
   UTF8String FormatNumber(Integer sheet, Integer col, Integer row, double value) override;
+  UTF8String FormatText(Integer sheet, Integer col, Integer row, const UTF8String& text) override;
   void ShowMessage(const std::string& text) override;
 
  private:

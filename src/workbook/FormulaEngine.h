@@ -117,6 +117,11 @@ class IFormulaHost {
   virtual const TRegionalSettings& Settings() { return DefaultRegionalSettings(); }
   // The number in the cell's number format (formatted display text).
   virtual UTF8String FormatNumber(Integer sheet, Integer col, Integer row, double value);
+  // A text or truth-value result as the cell's number format shows a text (its text section).
+  virtual UTF8String FormatText(Integer sheet, Integer col, Integer row, const UTF8String& text) {
+    (void)sheet, (void)col, (void)row;
+    return text;
+  }
   virtual void ShowMessage(const std::string& text) { (void)text; }
 };
 

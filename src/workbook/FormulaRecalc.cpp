@@ -467,8 +467,13 @@ UTF8String TForSta::GetDisplayText(TFormulaRec* rec, bool formatted) {
   const TFormulaValue& v = rec->Result;
   switch (v.Kind) {
     case TFormulaValue::fvError: return FormulaErrorText(v.Error);
-    case TFormulaValue::fvString: return v.Text;
-    case TFormulaValue::fvBool: return v.Bool ? "TRUE" : "FALSE";
+    // A text or a truth value goes through the code's text section as a stored one does.
+    case TFormulaValue::fvString:
+      return formatted && FHost ? FHost->FormatText(rec->Sheet, rec->Col, rec->Row, v.Text) : v.Text;
+    case TFormulaValue::fvBool: {
+      const UTF8String text = v.Bool ? "TRUE" : "FALSE";
+      return formatted && FHost ? FHost->FormatText(rec->Sheet, rec->Col, rec->Row, text) : text;
+    }
     case TFormulaValue::fvEmpty: return "0";
     case TFormulaValue::fvNumber:
       if (formatted && FHost) return FHost->FormatNumber(rec->Sheet, rec->Col, rec->Row, v.Number);

@@ -761,8 +761,22 @@ bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumbe
 }
 
 bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number) {
-  if (HasTextSection(formatId) || !TextAsNumber(text, rs, number)) return false;
-  return formatId == fmtGeneral || formatId == fmtText || !number.TrailingZero;
+  // A code of a text section alone ('@" 先生"') takes what is typed as a text; one with number
+  // sections too ('#,##0;-#,##0;0;"x"@') takes a number as a number. The text format (49),
+  // which every text given through the facade gets, takes it as a number.
+  if ((formatId != fmtText && IsTextFormat(formatId)) || !TextAsNumber(text, rs, number)) return false;
+  if (formatId == fmtGeneral || formatId == fmtText || !number.TrailingZero) return true;
+  // Decimals ending in a zero: a number when the format shows those digits ("12.50" under
+  // #,##0.00 shows "12.50"), leaving out what it adds around them (grouping, symbols, padding);
+  // a text when the format would drop the zero ("12.50" under 0.0).
+  auto digits = [&rs](std::string_view shown) {
+    std::string out;
+    for (char c : shown)
+      if ((c >= '0' && c <= '9') || c == rs.DecimalSeparator || c == '-') out += c;
+    return out;
+  };
+  Integer color = -1;
+  return digits(TYYs::FormatValue(formatId, 0, color, number.Value, rs)) == digits(text);
 }
 
 void DecodeDateSerial(double serial, Word& year, Word& month, Word& day) {

@@ -129,8 +129,9 @@ bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumbe
 // Whether a typed text cell under the format FormatId is a number: the one rule for the record
 // the file gets (a number, with a format that shows it as typed when its own is General or Text)
 // and for what the formulas read in it. It is one when its text reads as a number shown exactly
-// as typed (TextAsNumber) and its format has no text section; under another number format, not
-// when its decimals end in a zero that the format would drop. Any other typed text is a text to
+// as typed (TextAsNumber) and its format is not a code of a text section alone ('@" 先生"'; a
+// code with number sections and a text section takes it as a number); under another format, not
+// when its decimals end in a zero that the format does not show. Any other typed text is a text to
 // the file and to the formulas: a code with a leading zero, an exponent, a long digit string.
 bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number);
 // Day serials of the 1900 date system, which counts a 29 February 1900: serial 1 is 1900-01-01,

@@ -177,10 +177,50 @@ TEST(FormulaBook, AChainOfTimesKeepsEveryDigitOfItsSums) {
 // formulas (and to the file): the view shows it in the cell's format and ISNUMBER says TRUE.
 // "042", "1e5", a digit code and digits after a blank are texts to both and show as typed. A
 // truth value goes through a code's text section as a text does.
+TEST(FormulaBook, AFormulasValueShowsAsAStoredOneDoes) {
+  TBookFixture f;
+  const Word bracketed = FormatIdOfFileFormat("#,##0.00;-#,##0.00;0.00;\"[\"@\"]\"", 170);
+  const Word hidden = FormatIdOfFileFormat(";;;", 170);
+  // Shown text, and whether the sheet aligns it as a number.
+  const struct {
+    const char* Text;
+    Word Format;
+    const char* Shown;
+    bool Number;
+  } cases[] = {
+      {"TRUE", bracketed, "[TRUE]", false},  // stored
+      {"=1=1", bracketed, "[TRUE]", false},
+      {"=A1", bracketed, "[TRUE]", false},
+      {"=\"ab\"&\"c\"", bracketed, "[abc]", false},
+      {"=1+1", bracketed, "2.00", true},
+      {"=-1234.5", bracketed, "-1,234.50", true},
+      {"=1=2", hidden, "", false},
+      {"=\"x\"", hidden, "", false},
+      {"=1=2", fmtGeneral, "FALSE", false},
+      {"=\"12\"", fmtGeneral, "12", false},
+      {"=6*2", fmtGeneral, "12", true},
+  };
+  f.Book.BeginUpdate();
+  for (size_t r = 0; r < std::size(cases); ++r) {
+    auto cell = f.Sheet1->GetCellObject(0, Integer(r));
+    cell->Style().SetFormat(cases[r].Format == fmtGeneral ? 0 : cases[r].Format - 15);  // a file's format
+    cell->SetText(cases[r].Text);
+  }
+  f.Book.EndUpdate();
+  for (size_t r = 0; r < std::size(cases); ++r) {
+    Integer color = -1;
+    bool number = !cases[r].Number;
+    EXPECT_EQ(f.Sheet1->ShownText(0, Integer(r), color, number), cases[r].Shown) << cases[r].Text;
+    EXPECT_EQ(number, cases[r].Number) << cases[r].Text;
+  }
+}
+
 TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
   TBookFixture f;
   const Word grouped = FormatIdOfFileFormat("#,##0.00_ ", 170);
   const Word bracketed = FormatIdOfFileFormat("#,##0.00;-#,##0.00;0.00;\"[\"@\"]\"", 170);
+  const Word textOnly = FormatIdOfFileFormat("@\" 先生\"", 170);
+  const Word oneDecimal = FormatIdOfFileFormat("0.0", 170);
   const struct {
     const char* Text;
     Word Format;
@@ -198,11 +238,27 @@ TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
       {"1e5", grouped, "1e5", false},
       {"abc", bracketed, "[abc]", false},
       {"TRUE", bracketed, "[TRUE]", false},
+      // A code with number sections takes a typed number as a number, whatever its text
+      // section; a code of a text section alone takes it as a text.
+      {"12", bracketed, "12.00", true},
+      {"-1234.5", bracketed, "-1,234.50", true},
+      {"042", bracketed, "[042]", false},
+      {"12", textOnly, "12 先生", false},
+      // Under a date or a percent format too, and the editor takes such a text as typed.
+      {"042", fmtShortDate, "042", false},
+      {"0.50", fmtPercent, "0.50", false},
+      {"0.5", fmtPercent, "50%", true},
+      // Decimals ending in 0: a number where the format shows them.
+      {"12.50", grouped, "12.50 ", true},
+      {"1,234.50", grouped, "1,234.50 ", true},
+      {"12.50", bracketed, "12.50", true},
+      {"12.50", oneDecimal, "12.50", false},
   };
   f.Book.BeginUpdate();
   for (size_t r = 0; r < std::size(cases); ++r) {
     auto cell = f.Sheet1->GetCellObject(0, Integer(r));
-    cell->Style().SetFormat(cases[r].Format == fmtGeneral ? 0 : cases[r].Format - 15);  // a file's format
+    const Word format = cases[r].Format;
+    cell->Style().SetFormat(format <= 22 ? format : format - 15);  // a file's format
     cell->SetText(cases[r].Text);
     f.Sheet1->Storage().SetCellTextParsed(1, Integer(r), "=ISNUMBER(A" + std::to_string(r + 1) + ")");
   }
@@ -213,5 +269,6 @@ TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
     EXPECT_EQ(f.Sheet1->ShownText(0, Integer(r), color, number), cases[r].Shown) << cases[r].Text;
     EXPECT_EQ(number, cases[r].Number) << cases[r].Text;
     EXPECT_EQ(f.Shown(f.Sheet1, 1, Integer(r)), cases[r].Number ? "TRUE" : "FALSE") << cases[r].Text;
+    if (!cases[r].Number) EXPECT_EQ(f.Sheet1->Storage().GetCellText(0, Integer(r)), cases[r].Text);
   }
 }
