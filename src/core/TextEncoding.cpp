@@ -1420,13 +1420,23 @@ bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const 
   return false;
 }
 
-// Whether a short text read otherwise is well-formed UTF-8 of characters beyond ASCII whose reading
-// costs at most kShortUtf8DoubtMargin more (the prior of another language's code page): UTF-8
-// sequences in a few bytes are seldom chance ("渡辺" in UTF-8 is three GBK characters).
+// Whether a short text read otherwise is well-formed UTF-8 whose characters beyond ASCII are all of
+// three bytes or more (Chinese, Japanese, Korean) and whose reading costs at most
+// kShortUtf8DoubtMargin more (the prior of another language's code page): such sequences in a few
+// bytes are seldom chance ("渡辺" in UTF-8 is three GBK characters). Two-byte sequences are
+// often Chinese by chance ("鲁味" is "³ζ").
 constexpr Int64 kShortUtf8DoubtMargin = 12;
 
 bool ShortTextReadsAsUtf8(std::string_view bytes, Int64 best, const THanTiers& han) {
   if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || !HasHighByte(bytes)) return false;
+  for (size_t i = 0; i < bytes.size();) {
+    if (Byte(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    bool broken = false;
+    if (DecodeUtf8Char(bytes, i, &broken) < 0x800 || broken) return false;
+  }
   Int64 utf8 = 0;
   size_t malformed = 0;
   return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && utf8 + kUtf8Prior < best + kShortUtf8DoubtMargin;
