@@ -1560,11 +1560,14 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
       if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text)});
     }
   // A reading of another code page that gives the text the best reading gives is that reading
-  // (GBK's kana are EUC-JP's).
+  // (GBK's kana are EUC-JP's), and what it costs weighed in its language is what the best reading
+  // costs ("성명" in UTF-16 is Korean, not a Chinese reading dearer than Windows-874's "1ม…บ").
   if (!rivals.empty()) {
     const WideString chinese = result == kxteUtf16 || result == kxteUtf16BE ? Utf16Text(sampleUnits, result == kxteUtf16BE)
                                : result == kxteUtf8                         ? Utf8ToWide(sample)
                                : AnsiToWide(sample, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
+    for (const TRival& r : rivals)
+      if (r.Text == chinese) sampleBest = std::min(sampleBest, r.Cost);
     rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
                  rivals.end());
   }

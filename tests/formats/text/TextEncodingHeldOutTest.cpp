@@ -147,8 +147,7 @@ TEST(TextEncodingHeldOut, ShortTextsOfEveryLanguageAreReadOrSaid) {
   // plainly more plausible ("주택" in EUC-KR is "林琶", "渡辺" in EUC-JP "畔收"), and UTF-16 without a
   // mark of two characters whose bytes read better otherwise.
   EXPECT_EQ(SilentlyMisread("fourth.list", &doubted),
-            (std::set<std::string>{"CP949 주택", "EUC-JP 渡辺", "EUC-JP 連絡先", "UTF-16BE 주택", "UTF-16LE 敷金",
-                                   "UTF-16LE 성명"}));
+            (std::set<std::string>{"CP949 주택", "EUC-JP 渡辺", "EUC-JP 連絡先", "UTF-16BE 주택", "UTF-16LE 敷金"}));
   // Two characters in UTF-16 without a mark read about as well as 8-bit text.
   EXPECT_EQ(doubted, (std::set<std::string>{"UTF-16BE 梁爽", "UTF-16BE 楊佩珊", "UTF-16BE 郭敏", "UTF-16LE 吳俊傑",
                                             "UTF-16LE 梁爽", "UTF-16LE 郭敏"}));
