@@ -326,7 +326,7 @@ TEST(ShortTexts, TextsThatReadPlausiblyBothWaysAreInDoubt) {
       {"\xBA\xCE\xBB\xEA \xB5\xBF\xB7\xA1\xB1\xB8", kxteOddSize, true},  // 부산 동래구
       {"\xE6\xB8\xA1\xE8\xBE\xBA", kxteAnsi, true},         // 渡辺 in UTF-8
       // Korean in UTF-16 without a mark weighs as Korean, not as a Chinese reading dearer than a
-      // Thai or Western one ("1มฤผ", "1Á©¬").
+      // Thai one (Windows-874's "1มฤผ", "1มฉฌ").
       {"\x31\xC1\xC4\xBC", kxteUtf16, false},                // 성별
       {"\x31\xC1\xA9\xAC", kxteUtf16, false},                // 성격
       // Chinese words whose bytes make no likely text of another language: a katakana alone, a
