@@ -1394,25 +1394,52 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
   return false;
 }
 
-// Whether two characters read as Chinese 8-bit text, no known word, read plainly better as
-// Japanese or Korean, though the prior for the program's own code pages keeps the Chinese reading
-// ("田中" in EUC-JP is "拍面" in GBK, "이름" "捞抚"): two characters hold too little evidence to
-// overrule the prior, and too much to pass over in silence. Chinese words whose bytes are as
-// plausible Japanese or Korean are common; ones whose bytes read plainly better so are few.
-constexpr size_t kTwoCharacterBytes = 4;
-constexpr Int64 kPlainlyBetter = 5;
+// Whether a short text read as Chinese 8-bit text (costing Best), no known word, reads about as well
+// or better as Japanese or Korean, though the prior for the program's own code pages keeps the
+// Chinese reading ("田中" in EUC-JP is "拍面" in GBK, "이름" "捞抚", "관리비" "淫軒搾" in EUC-JP):
+// a few words hold too little evidence to overrule the prior, and a second plausible reading is
+// said, not passed over. Japanese must read plainly better (kJapanesePlainlyBetter): two common
+// Chinese characters are two common kanji in many cases. A Korean reading counts once it is
+// about as cheap (kKoreanAboutAsCheap): two Korean syllables are two plausible Chinese
+// characters far less often than kanji are, and a Korean word read as Chinese is garbage.
+constexpr size_t kShortJapaneseKoreanBytes = 12;
+constexpr Int64 kJapanesePlainlyBetter = 5, kKoreanAboutAsCheap = 1;
 
-bool TwoCharactersReadBetterInJapaneseOrKorean(std::string_view bytes, Int64 best, const std::u16string& chinese,
-                                               const THanTiers& han) {
-  if (WithoutLineEnd(bytes).size() > kTwoCharacterBytes || ChineseTextIsShaped(chinese, han, false)) return false;
+bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const std::u16string& chinese,
+                                      const THanTiers& han) {
+  if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || ChineseTextIsShaped(chinese, han, false))
+    return false;
   for (const TForeignPage& page : kForeignPages) {
     if (page.Language != laJapanese && page.Language != laKorean) continue;
     size_t unconvertible = 0;
     const WideString text = ForeignText(bytes, page, unconvertible);
     if (unconvertible || text == chinese) continue;
-    if (ForeignTextCost(text, 0, page.Language, han, best + 1) + kPlainlyBetter <= best) return true;
+    const Int64 margin = page.Language == laKorean ? kKoreanAboutAsCheap : kJapanesePlainlyBetter;
+    if (ForeignTextCost(text, 0, page.Language, han, best + 1) + margin <= best) return true;
   }
   return false;
+}
+
+// Whether a short text read otherwise is well-formed UTF-8 whose characters beyond ASCII are all of
+// three bytes or more (Chinese, Japanese, Korean) and whose reading costs at most
+// kShortUtf8DoubtMargin more (the prior of another language's code page): such sequences in a few
+// bytes are seldom chance ("渡辺" in UTF-8 is three GBK characters). Two-byte sequences are
+// often Chinese by chance ("鲁味" is "³ζ").
+constexpr Int64 kShortUtf8DoubtMargin = 12;
+
+bool ShortTextReadsAsUtf8(std::string_view bytes, Int64 best, const THanTiers& han) {
+  if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || !HasHighByte(bytes)) return false;
+  for (size_t i = 0; i < bytes.size();) {
+    if (Byte(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    bool broken = false;
+    if (DecodeUtf8Char(bytes, i, &broken) < 0x800 || broken) return false;
+  }
+  Int64 utf8 = 0;
+  size_t malformed = 0;
+  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && utf8 + kUtf8Prior < best + kShortUtf8DoubtMargin;
 }
 
 }  // namespace
@@ -1533,11 +1560,14 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
       if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text)});
     }
   // A reading of another code page that gives the text the best reading gives is that reading
-  // (GBK's kana are EUC-JP's).
+  // (GBK's kana are EUC-JP's), and what it costs weighed in its language is what the best reading
+  // costs ("성명" in UTF-16 is Korean, not a Chinese reading dearer than Windows-874's "1ม…บ").
   if (!rivals.empty()) {
     const WideString chinese = result == kxteUtf16 || result == kxteUtf16BE ? Utf16Text(sampleUnits, result == kxteUtf16BE)
                                : result == kxteUtf8                         ? Utf8ToWide(sample)
                                : AnsiToWide(sample, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
+    for (const TRival& r : rivals)
+      if (r.Text == chinese) sampleBest = std::min(sampleBest, r.Cost);
     rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
                  rivals.end());
   }
@@ -1548,11 +1578,11 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   // about as well in the other width, two characters that are two common Korean syllables, or a
   // few bytes that are as common letters of an alphabet leave the reading in doubt.
   if (result != kxteUtf8 && bytes.size() == sample.size()) {
-    guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han);
-    if (result != kxteUtf16 && result != kxteUtf16BE && WithoutLineEnd(bytes).size() <= kShortForeignBytes) {
+    guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han) || ShortTextReadsAsUtf8(bytes, best, han);
+    if (result != kxteUtf16 && result != kxteUtf16BE && WithoutLineEnd(bytes).size() <= kShortJapaneseKoreanBytes) {
       const std::u16string chinese = AnsiToWide(bytes, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
       guess.Doubtful = guess.Doubtful || TwoCharactersAreKoreanSyllables(bytes, chinese, han) ||
-                       TwoCharactersReadBetterInJapaneseOrKorean(bytes, best, chinese, han) ||
+                       ShortTextReadsAsJapaneseOrKorean(bytes, best, chinese, han) ||
                        ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
     }
   }

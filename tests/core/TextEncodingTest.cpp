@@ -319,6 +319,16 @@ TEST(ShortTexts, TextsThatReadPlausiblyBothWaysAreInDoubt) {
       {"\xBD\xC3\xB0\xA3", kxteAnsi, true},                 // 시간 in EUC-KR
       {"\xE3\xC5\xCE\xC1", kxteAnsi, true},                 // Цена in KOI8-R
       {"\xC7\xE1\xD3\xE1\xC7\xE3", kxteAnsi, true},         // السلام in Windows-1256
+      // A few Korean words about as plausible as their Chinese reading, and UTF-8 read as GBK.
+      {"\xBB\xE7\xB6\xF7", kxteAnsi, true},                 // 사람 in EUC-KR
+      {"\xB0\xA1\xB0\xDD\r\n", kxteAnsi, true},             // 가격
+      {"\xC0\xD3\xB4\xEB\xB7\xE1", kxteAnsi, true},         // 임대료
+      {"\xBA\xCE\xBB\xEA \xB5\xBF\xB7\xA1\xB1\xB8", kxteOddSize, true},  // 부산 동래구
+      {"\xE6\xB8\xA1\xE8\xBE\xBA", kxteAnsi, true},         // 渡辺 in UTF-8
+      // Korean in UTF-16 without a mark weighs as Korean, not as a Chinese reading dearer than a
+      // Thai one (Windows-874's "1มฤผ", "1มฉฌ").
+      {"\x31\xC1\xC4\xBC", kxteUtf16, false},                // 성별
+      {"\x31\xC1\xA9\xAC", kxteUtf16, false},                // 성격
       // Chinese words whose bytes make no likely text of another language: a katakana alone, a
       // table's line or a rare Cyrillic letter among letters, a character of written Cantonese.
       {"\xB1\xBE\xA5\xA2", kxteBig5, false},                // 掛失, EUC-JP's 云ア

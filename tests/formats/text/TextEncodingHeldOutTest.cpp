@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@ namespace {
 struct THeldOutText {
   std::string CodePage;  // as iconv names it
   std::string Text;      // UTF-8
+  std::string Group;     // the first code page of its line: the language's own
 };
 
 std::vector<THeldOutText> HeldOutTexts(const std::string& list) {
@@ -31,7 +33,13 @@ std::vector<THeldOutText> HeldOutTexts(const std::string& list) {
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
     if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-    texts.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    // One code page, or several separated by commas: the text in each.
+    const std::string group = line.substr(0, std::min(line.find(','), tab));
+    for (size_t from = 0; from < tab;) {
+      const size_t comma = std::min(line.find(',', from), tab);
+      texts.push_back({line.substr(from, comma - from), line.substr(tab + 1), group});
+      from = comma + 1;
+    }
   }
   return texts;
 }
@@ -68,29 +76,35 @@ struct TOutcome {
 };
 
 // The texts of a list, each written as other programs write it, read by the text import: how
-// each code page's texts came in (printed), and those read wrong without a word.
-std::set<std::string> SilentlyMisread(const std::string& list) {
+// each code page's texts came in (printed, by the language's own code page where a text is written
+// in several), and those read wrong without a word. ChineseDoubted gets the Chinese texts read
+// right with a notice all the same.
+bool IsChineseCodePage(const std::string& codePage) {
+  return codePage == "GBK" || codePage == "GB18030" || codePage.rfind("BIG5", 0) == 0;
+}
+
+std::set<std::string> SilentlyMisread(const std::string& list, std::set<std::string>* chineseDoubted = nullptr) {
   const std::vector<THeldOutText> texts = HeldOutTexts(list);
   EXPECT_GE(texts.size(), 60u);
   // Each text alone, with CR LF and with LF after it; UTF-16 also with its byte-order mark; and
   // each code page's texts together, twelve lines and some 100 KB.
-  std::vector<std::pair<std::string, std::string>> written;  // code page, UTF-8
-  std::map<std::string, std::vector<std::string>> byCodePage;
+  std::vector<THeldOutText> written;
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> byCodePage;  // group, code page
   for (const THeldOutText& t : texts) {
-    for (const char* end : {"", "\r\n", "\n"}) written.push_back({t.CodePage, t.Text + end});
-    byCodePage[t.CodePage].push_back(t.Text);
+    for (const char* end : {"", "\r\n", "\n"}) written.push_back({t.CodePage, t.Text + end, t.Group});
+    byCodePage[{t.Group, t.CodePage}].push_back(t.Text);
   }
-  for (const auto& [codePage, lines] : byCodePage) {
+  for (const auto& [key, lines] : byCodePage) {
     std::string all;
     for (size_t k = 0; k < 12; ++k) all += lines[k % lines.size()] + "\r\n";
-    written.push_back({codePage, all});
+    written.push_back({key.second, all, key.first});
     // A long file, beyond what the guess weighs in other languages.
     while (all.size() < 100000) all += all;
-    written.push_back({codePage, all});
+    written.push_back({key.second, all, key.first});
   }
   std::map<std::string, TOutcome> outcomes;
   std::set<std::string> silent;
-  for (const auto& [codePage, utf8] : written) {
+  for (const auto& [codePage, utf8, group] : written) {
     std::vector<std::string> forms{Encoded(utf8, codePage)};
     if (codePage.rfind("UTF-16", 0) == 0) forms.push_back(Encoded("\xEF\xBB\xBF" + utf8, codePage));
     for (const std::string& bytes : forms) {
@@ -99,14 +113,17 @@ std::set<std::string> SilentlyMisread(const std::string& list) {
       while (!expected.empty() && (expected.back() == u'\n' || expected.back() == u'\r')) expected.pop_back();
       const std::u16string got = ImportedText(bytes);
       const std::string notice = TextReadingNotice(TextBytesReading(bytes));
-      TOutcome& o = outcomes[codePage];
+      const std::string label = group == codePage ? codePage : group + " as " + codePage;
+      TOutcome& o = outcomes[label];
       if (got == expected) ++(notice.empty() ? o.Read : o.ReadInDoubt);
       else ++(notice.empty() ? o.Silent : o.Said);
-      if (got != expected && notice.empty()) silent.insert(codePage + " " + utf8.substr(0, utf8.find_first_of("\r\n")));
+      const std::string name = codePage + " " + utf8.substr(0, utf8.find_first_of("\r\n"));
+      if (got != expected && notice.empty()) silent.insert(name);
+      if (got == expected && !notice.empty() && chineseDoubted && IsChineseCodePage(group)) chineseDoubted->insert(name);
     }
   }
   for (const auto& [codePage, o] : outcomes)
-    std::printf("%s %-10s read %2d  read, said in doubt %2d  misread, said %2d  garbled silently %2d\n", list.c_str(),
+    std::printf("%s %-20s read %2d  read, said in doubt %2d  misread, said %2d  garbled silently %2d\n", list.c_str(),
                 codePage.c_str(), o.Read, o.ReadInDoubt, o.Said, o.Silent);
   return silent;
 }
@@ -119,6 +136,21 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
   // reads wrong without a word: a Korean word whose EUC-KR bytes are a Chinese place's name, a
   // character and the suffix of a building ("朝楼").
   EXPECT_EQ(SilentlyMisread("third.list"), (std::set<std::string>{"EUC-KR 날짜"}));
+}
+
+// Short texts of one to four words, each in every encoding the converter holds for its language,
+// besides as many short Chinese texts: a short text that reads plausibly both ways is said, and a
+// Chinese text is read without a notice.
+TEST(TextEncodingHeldOut, ShortTextsOfEveryLanguageAreReadOrSaid) {
+  std::set<std::string> doubted;
+  // What it reads wrong without a word: Korean and Japanese words whose bytes are Chinese characters
+  // plainly more plausible ("주택" in EUC-KR is "林琶", "渡辺" in EUC-JP "畔收"), and UTF-16 without a
+  // mark of two characters whose bytes read better otherwise.
+  EXPECT_EQ(SilentlyMisread("fourth.list", &doubted),
+            (std::set<std::string>{"CP949 주택", "EUC-JP 渡辺", "EUC-JP 連絡先", "UTF-16BE 주택", "UTF-16LE 敷金"}));
+  // Two characters in UTF-16 without a mark read about as well as 8-bit text.
+  EXPECT_EQ(doubted, (std::set<std::string>{"UTF-16BE 梁爽", "UTF-16BE 楊佩珊", "UTF-16BE 郭敏", "UTF-16LE 吳俊傑",
+                                            "UTF-16LE 梁爽", "UTF-16LE 郭敏"}));
 }
 
 }  // namespace
