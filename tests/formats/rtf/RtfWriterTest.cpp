@@ -631,5 +631,43 @@ TEST_F(RtfWriterTest, ALevelWithoutANumberIsWrittenWithoutOne) {
   }
 }
 
+// The text and HTML exports follow the same rule: a level whose sign is empty writes nothing
+// before the paragraph's text (no blank in text, no reader's own bullet in HTML); a level with a
+// sign writes it and one blank.
+TEST_F(RtfWriterTest, ALevelWithoutASignWritesNoneInTextOrHtml) {
+  InstallDocumentWriterHooks();
+  const struct {
+    std::string Level;
+    const char* Text;  // the text export, UTF-8
+    bool NoSign;       // the HTML list says so
+  } cases[] = {
+      {"\\levelnfc255{\\leveltext\\'00;}{\\levelnumbers;}", "EULA\r\nend", true},
+      {"\\levelnfc23{\\leveltext\\'00;}{\\levelnumbers;}", "EULA\r\nend", true},
+      {"\\levelnfc255{\\leveltext\\'02\\u8212 ?.;}{\\levelnumbers;}", "\xE2\x80\x94. EULA\r\nend", false},
+      {"\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}", "1. EULA\r\nend", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Level);
+    test::TRtfWriterDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}{\\*\\listtable{\\list\\listid1"
+                       "{\\listlevel" + c.Level + "\\fi0\\li0}}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                       "\\listoverridecount0\\ls1}}\\f0\\pard\\ls1\\ilvl0 EULA\\par\\pard end\\par}"),
+              0);
+    for (bool unicode : {true, false}) {
+      TMemoryStream text;
+      ASSERT_TRUE(doc.SaveTextToStream("", text, 80, false, false, unicode, false));
+      EXPECT_EQ(unicode ? WideToUtf8(RawToWideString(text.Bytes())) : AnsiToUtf8(text.Bytes(), 936), c.Text);
+    }
+    TMemoryStream plain, css;
+    Integer counter = 0, current = 0;
+    ASSERT_TRUE(doc.SaveHTMLToStream(plain, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
+    ASSERT_TRUE(doc.SaveHTMLCssToStream(css, "", "t", "", "", "", "cp", kxhoUtf8, clNone, current, counter, 0, 0,
+                                        0, 0, nullptr, nullptr));
+    for (const std::string& html : {plain.Bytes(), css.Bytes()})
+      EXPECT_EQ(html.find("list-style-type: none;") != std::string::npos, c.NoSign) << html;
+  }
+}
+
 }  // namespace
 }  // namespace kx
