@@ -669,5 +669,36 @@ TEST_F(RtfWriterTest, ALevelWithoutASignWritesNoneInTextOrHtml) {
   }
 }
 
+// A text that holds controls or non-characters (put there by other means than reading RTF) is
+// written so that every reader of ours takes the output: the RTF reads back without them (counted
+// as malformed pieces), the text reads back whole, the HTML holds no character HTML may not hold.
+TEST_F(RtfWriterTest, ControlsAndNonCharactersInTheTextLeaveEveryOutputReadable) {
+  InstallDocumentWriterHooks();
+  test::TRtfWriterDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1 x\\par}"), 0);
+  ASSERT_TRUE(doc.GetItem(0)->IsUnicode());
+  doc.SetItemText(0, WideToRawString(u"a\x01" u"b\xFFFF" u"c\xFDD0" u"d\x1F" u"e"));
+  test::TRtfWriterDoc back;
+  back.EditorModes();
+  ASSERT_EQ(back.Read(doc.Rtf()), 0);
+  EXPECT_EQ(test::Dump(back), "abcde");
+  EXPECT_EQ(back.Options.MalformedPieces, 4);
+
+  TMemoryStream text;
+  ASSERT_TRUE(doc.SaveTextToStream("", text, 80, false, false, true, true));
+  text.SetPosition(0);
+  test::TRtfWriterDoc fromText;
+  ASSERT_TRUE(fromText.LoadTextWFromStream(text, 0, 0, false));
+  EXPECT_NE(fromText.ItemCount(), 0);
+
+  TMemoryStream html;
+  Integer counter = 0;
+  ASSERT_TRUE(doc.SaveHTMLToStream(html, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
+  const std::string page = html.Bytes();
+  EXPECT_NE(page.find("a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e"), std::string::npos) << page;
+  for (char c : page) EXPECT_TRUE(Byte(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n') << int(c);
+}
+
 }  // namespace
 }  // namespace kx
