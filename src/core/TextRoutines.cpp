@@ -253,6 +253,12 @@ bool IsHtmlTextChar(Cardinal code) {
   return (code & 0xFFFE) != 0xFFFE && code <= 0x10FFFF;
 }
 
+bool IsDocumentTextChar(Cardinal code) {
+  if (code < 0x20) return code >= '\t' && code <= '\r';
+  if (code >= 0xFDD0 && code <= 0xFDEF) return false;
+  return (code & 0xFFFE) != 0xFFFE;
+}
+
 void HtmlEscapeAnsiChar(char ch, bool& prevSpace, bool noEscape, AnsiString& out, bool isLast) {
   if (noEscape) {
     out += ch;

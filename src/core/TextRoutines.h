@@ -134,6 +134,11 @@ Cardinal LanguageToLcid(Integer language);
 // non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every plane). What may not is written as
 // U+FFFD instead.
 bool IsHtmlTextChar(Cardinal code);
+
+// Whether a code point is a letter a document's text holds: no C0 control but tab and the line
+// ends (LF, VT, FF, CR), and no non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
+// plane). Readers drop what is not one, so that no writer meets it.
+bool IsDocumentTextChar(Cardinal code);
 inline constexpr const char* kHtmlReplacementChar = "&#65533;";
 
 // HTML text: "&", "<", ">" and the double quote become entities, so the output is safe both as

@@ -798,6 +798,8 @@ void TFlager::SaveText(AnsiString& text, Integer, TkxCustomValue* document, cons
   TPSiguFont* font = level->GetFont();
   const TSymbolFont symbolFont = SymbolFontOf(font->GetName(), font->GetCharset());
   const WideString shown = MarkerCharsShown(UnicodeMarkerText(*level), symbolFont, MarkerText);
+  // A marker that shows nothing writes nothing: no blank before the paragraph's text.
+  if (shown.empty() || level->ShowsNoSign()) return;
   if (unicode) {
     text = WideToRawString(shown + u" ");
     return;

@@ -244,6 +244,11 @@ AnsiString NarrowLevelText(const WideString& text) {
 
 }  // namespace
 
+bool TNodeLevel::ShowsNoSign() const {
+  if (ListType == rtA7) return FormatStringW.empty();
+  return ListType == rtTwo && FormatString.empty();
+}
+
 const WideString* TNodeLevel::UnicodeText() const {
   if (ListType == rtA7) return &FormatStringW;
   if ((ListType != rtTwo && !IsNumberText()) || FormatStringW.empty() ||

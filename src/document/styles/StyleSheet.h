@@ -581,6 +581,9 @@ class TNodeLevel : public TCollectionItem {
   const TCusDataLists* ListCollection() const;
   bool HasPicture() const { return ListType == rtA0; }
   bool IsTextMarker() const;
+  // A bullet level of an empty text: its marker shows nothing, and every writer writes nothing
+  // for it (no blank before the paragraph's text, no reader's own bullet).
+  bool ShowsNoSign() const;
   // The level's text in UTF-16 where it has one: the Unicode bullet's (rtA7); and for a bullet
   // text or a number format (rtTwo, rtOne to rtA5) whose letters the ANSI code page lacks, the
   // FormatStringW kept beside its narrowed FormatString ("#" for each such letter, the form that

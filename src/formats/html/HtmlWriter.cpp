@@ -182,6 +182,10 @@ void WriteListOpenTag(TStream& s, TNodeLevel* level, TNodeLevel* previousLevel, 
               I(level->LeftIndent - p) + "px; list-style-position: inside;";
     attr = " style=\"" + style + "\"";
   }
+  // A level that shows no sign gets none from the reader either.
+  if (level->ShowsNoSign())
+    attr = attr.empty() ? AnsiString(" style=\"list-style-type: none;\"")
+                        : attr.substr(0, attr.size() - 1) + " list-style-type: none;\"";
   if (level->ListType >= rtOne && level->ListType <= rtA6) {
     AnsiString type;
     switch (level->ListType) {

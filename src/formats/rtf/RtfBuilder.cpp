@@ -201,7 +201,7 @@ std::string RtfReadNotice(const TWordSOpener& read) {
   std::string notice;
   auto add = [&notice](const std::string& line) { notice += (notice.empty() ? "" : "; ") + line; };
   if (read.MalformedPieces > 0)
-    add(std::to_string(read.MalformedPieces) + " 处有错误的数据 (无效的字符转义、不能读的代码页或图片数据中的无效字符) 没有读入");
+    add(std::to_string(read.MalformedPieces) + " 处有错误的数据 (无效的字符转义、不能读的代码页、图片数据中的无效字符、控制字符或非字符) 没有读入");
   if (read.DeepGroups > 0)
     add(std::to_string(read.DeepGroups) + " 个组嵌套超过 " + std::to_string(kMaxRtfGroupDepth) +
         " 层, 按第 " + std::to_string(kMaxRtfGroupDepth) + " 层的格式读入");

@@ -63,7 +63,8 @@ class TWordSOpener {
   // The table rows of more cells than a table holds: each row's last cell took the text of the
   // cells beyond.
   Integer RowsOfTooManyCells = 0;
-  // Malformed pieces dropped (a broken "\'" escape, a code page no converter reads), groups
+  // Malformed pieces dropped (a broken "\'" escape, a code page no converter reads, a control
+  // or non-character in the text), groups
   // nested past kMaxRtfGroupDepth (read in the state of the group at that depth), and table rows
   // past what a table holds, left out. RtfReadNotice words them.
   Integer MalformedPieces = 0;

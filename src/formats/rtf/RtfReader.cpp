@@ -1172,6 +1172,12 @@ void TWordOpener::ParseUnicode(Integer param) {
   Word code = Word(param & 0xFFFF);
   switch (state_.Destination) {
     case rdsText:
+      // A control or a non-character is no letter of the text: dropped with its stand-in.
+      if (!IsDocumentTextChar(code)) {
+        ++malformedPieces_;
+        skipCount_ = state_.UcValue;
+        return;
+      }
       if (DoNewWChar) {
         skipCount_ = state_.UcValue;
         AppendWide(code);
@@ -1284,6 +1290,12 @@ void TWordOpener::AppendText(Byte c) {
     FireRefresh();
     return;
   }
+  // A control byte is the same control in every code page (no trail byte is one): but for the
+  // tab and the line ends it is no letter of the text, and is dropped.
+  if (!IsDocumentTextChar(c)) {
+    ++malformedPieces_;
+    return;
+  }
   if (c == 9 && TabAsItem) {
     Deliver(0);
     pending8_.assign(1, '\t');
@@ -1295,13 +1307,13 @@ void TWordOpener::AppendText(Byte c) {
 }
 
 // The plain characters that follow a character of text in the buffer, up to the next control
-// word, group, line end or tab, go into the run together: for each of them AppendText would only
+// word, group or control byte (a line end, a tab), go into the run together: for each of them AppendText would only
 // add it, as the tables are in step and no wide run is pending after the first.
 void TWordOpener::AppendPlainText() {
   size_t end = bufPos_;
   while (end < bufLen_) {
     const Byte b = buffer_[end];
-    if (b == '\\' || b == '{' || b == '}' || b == '\n' || b == '\r' || b == '\t') break;
+    if (b == '\\' || b == '{' || b == '}' || b < 0x20) break;
     ++end;
   }
   pending8_.append(reinterpret_cast<const char*>(buffer_.data()) + bufPos_, end - bufPos_);

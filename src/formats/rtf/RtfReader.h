@@ -494,7 +494,7 @@ class TWordOpener {
   Int64 StopOffset() const { return stopOffset_; }
   // The malformed pieces dropped (a broken hex escape, a code page no converter reads, a
   // character in picture data that is no hex digit, a picture inside a picture, a "u" beyond 16
-  // bits).
+  // bits, a control or non-character in the text: IsDocumentTextChar).
   Integer MalformedPieces() const { return malformedPieces_; }
   // The groups nested past kMaxRtfGroupDepth, read in the state of the group at that depth.
   Integer DeepGroups() const { return deepGroups_; }

@@ -212,7 +212,12 @@ TEST(RtfReader, MalformedPiecesAreDroppedAndCounted) {
       {"{\\rtf1\\ansicpg-5{\\fonttbl{\\f0\\cpg77777 A;}}\\f0 ok}", "[ok]", 2},
       {"{\\rtf1 a{\\pict\\pngblip 0g1 x,89}b{\\pict\\wmetafile8 zz}c}", "[a][b][c]", 2},  // once a picture
       {"{\\rtf1 a{\\pict\\pngblip 00{\\pict\\pngblip 11}22}b}", "[a][b]", 1},
-      {"{\\rtf1 a\\u99999999999?b\\u-32769?c\\u65535?d}", "[abc][\xEF\xBF\xBF][d]", 2},
+      {"{\\rtf1 a\\u99999999999?b\\u-32769?c\\u65535?d}", "[abcd]", 3},
+      // Controls but the tab and the line ends, and non-characters, are no letters of the text:
+      // dropped raw, escaped or as a "u" (with its stand-in), in 8-bit and wide runs alike.
+      {"{\\rtf1 a\x01" "b\\'02c\\'1f\x1f" "d\\'00e\\u1?f\\u-2?g\\u64976?h\\u65007?i\\u127?j}", "[abcdefghi][\x7F][j]", 9},
+      {"{\\rtf1\\ansi\\ansicpg936 \\'b0\\'a1\x02\\'b0\\'a1\\u8364?\\'1b\\u8364?}", "[\xE5\x95\x8A\xE5\x95\x8A][\xE2\x82\xAC\xE2\x82\xAC]", 2},
+      {"{\\rtf1 a\tb\\'09c\\u9?d\\u11?e\\u12?f\\'0cg}", "[a\tb\tc][\t][d][\x0B][e][\x0C][f\x0Cg]", 0},
   };
   for (const auto& c : cases) {
     TRecorder r(true);

@@ -382,7 +382,7 @@ TEST(RtfTables, RowsPastWhatATableHoldsAreLeftOutAndNamed) {
   EXPECT_EQ(doc.Options.RowsLeftOut, 2);
   EXPECT_EQ(doc.Options.MalformedPieces, 1);
   EXPECT_EQ(RtfReadNotice(doc.Options),
-            "1 处有错误的数据 (无效的字符转义、不能读的代码页或图片数据中的无效字符) 没有读入; 1 个组嵌套超过 1000 层, 按第 1000 层的格式读入; "
+            "1 处有错误的数据 (无效的字符转义、不能读的代码页、图片数据中的无效字符、控制字符或非字符) 没有读入; 1 个组嵌套超过 1000 层, 按第 1000 层的格式读入; "
             "2 个表格行超过表格能容纳的行数, 没有导入");
   TRtfDoc fine;
   ASSERT_EQ(fine.Read("{\\rtf1 x\\par}"), 0);

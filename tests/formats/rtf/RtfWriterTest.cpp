@@ -631,5 +631,74 @@ TEST_F(RtfWriterTest, ALevelWithoutANumberIsWrittenWithoutOne) {
   }
 }
 
+// The text and HTML exports follow the same rule: a level whose sign is empty writes nothing
+// before the paragraph's text (no blank in text, no reader's own bullet in HTML); a level with a
+// sign writes it and one blank.
+TEST_F(RtfWriterTest, ALevelWithoutASignWritesNoneInTextOrHtml) {
+  InstallDocumentWriterHooks();
+  const struct {
+    std::string Level;
+    const char* Text;  // the text export, UTF-8
+    bool NoSign;       // the HTML list says so
+  } cases[] = {
+      {"\\levelnfc255{\\leveltext\\'00;}{\\levelnumbers;}", "EULA\r\nend", true},
+      {"\\levelnfc23{\\leveltext\\'00;}{\\levelnumbers;}", "EULA\r\nend", true},
+      {"\\levelnfc255{\\leveltext\\'02\\u8212 ?.;}{\\levelnumbers;}", "\xE2\x80\x94. EULA\r\nend", false},
+      {"\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}", "1. EULA\r\nend", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Level);
+    test::TRtfWriterDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}{\\*\\listtable{\\list\\listid1"
+                       "{\\listlevel" + c.Level + "\\fi0\\li0}}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                       "\\listoverridecount0\\ls1}}\\f0\\pard\\ls1\\ilvl0 EULA\\par\\pard end\\par}"),
+              0);
+    for (bool unicode : {true, false}) {
+      TMemoryStream text;
+      ASSERT_TRUE(doc.SaveTextToStream("", text, 80, false, false, unicode, false));
+      EXPECT_EQ(unicode ? WideToUtf8(RawToWideString(text.Bytes())) : AnsiToUtf8(text.Bytes(), 936), c.Text);
+    }
+    TMemoryStream plain, css;
+    Integer counter = 0, current = 0;
+    ASSERT_TRUE(doc.SaveHTMLToStream(plain, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
+    ASSERT_TRUE(doc.SaveHTMLCssToStream(css, "", "t", "", "", "", "cp", kxhoUtf8, clNone, current, counter, 0, 0,
+                                        0, 0, nullptr, nullptr));
+    for (const std::string& html : {plain.Bytes(), css.Bytes()})
+      EXPECT_EQ(html.find("list-style-type: none;") != std::string::npos, c.NoSign) << html;
+  }
+}
+
+// A text that holds controls or non-characters (put there by other means than reading RTF) is
+// written so that every reader of ours takes the output: the RTF reads back without them (counted
+// as malformed pieces), the text reads back whole, the HTML holds no character HTML may not hold.
+TEST_F(RtfWriterTest, ControlsAndNonCharactersInTheTextLeaveEveryOutputReadable) {
+  InstallDocumentWriterHooks();
+  test::TRtfWriterDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1 x\\par}"), 0);
+  ASSERT_TRUE(doc.GetItem(0)->IsUnicode());
+  doc.SetItemText(0, WideToRawString(u"a\x01" u"b\xFFFF" u"c\xFDD0" u"d\x1F" u"e"));
+  test::TRtfWriterDoc back;
+  back.EditorModes();
+  ASSERT_EQ(back.Read(doc.Rtf()), 0);
+  EXPECT_EQ(test::Dump(back), "abcde");
+  EXPECT_EQ(back.Options.MalformedPieces, 4);
+
+  TMemoryStream text;
+  ASSERT_TRUE(doc.SaveTextToStream("", text, 80, false, false, true, true));
+  text.SetPosition(0);
+  test::TRtfWriterDoc fromText;
+  ASSERT_TRUE(fromText.LoadTextWFromStream(text, 0, 0, false));
+  EXPECT_NE(fromText.ItemCount(), 0);
+
+  TMemoryStream html;
+  Integer counter = 0;
+  ASSERT_TRUE(doc.SaveHTMLToStream(html, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
+  const std::string page = html.Bytes();
+  EXPECT_NE(page.find("a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e"), std::string::npos) << page;
+  for (char c : page) EXPECT_TRUE(Byte(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n') << int(c);
+}
+
 }  // namespace
 }  // namespace kx
