@@ -236,8 +236,9 @@ run_one() {
 # A working corpus minimised: the inputs that reach every coverage edge the corpus reaches, the
 # smallest first (libFuzzer -merge=1 into a fresh folder, which then replaces it; the old one is
 # kept as CORPUS.old until the next minimising). Edges alone, not their hit counts: a corpus grown
-# from a large seed (xls's 147 KB workbook) otherwise keeps hundreds of copies of it that differ in
-# a count only, and every run spends its time reading them. The seeds are not touched.
+# from a large seed (xls's formula grid, before it was split) otherwise keeps hundreds of copies of
+# it that differ in a count only, and every run spends its time reading them. The seeds are not
+# touched.
 minimise_one() {
   local name=$1 corpus=$build/corpus/$1 program
   program=$(tree_of "$name")/fuzz/fuzz_$name

@@ -16,6 +16,7 @@ import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # leaves no cache folder in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "tests", "data", "corpus", "xlshabits"))
 from make import cfb, rec  # noqa: E402  (the compound file writer of the XLS habit corpus)
