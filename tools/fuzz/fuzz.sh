@@ -13,10 +13,11 @@
 #
 # Each program starts from its seed corpus tests/data/fuzz/NAME (kept small: seeds and the inputs
 # of earlier findings, which the ordinary test run feeds to the same entry point; rtf_native
-# shares rtf's) and grows a working corpus in build/fuzz/corpus/NAME, kept between runs. An input
-# that crashes, trips a sanitizer, leaks or hangs is written to build/fuzz/findings/NAME/ and the
-# run of that program stops; copy it to tests/data/fuzz/NAME once the fault is mended. The log of
-# each run is build/fuzz/logs/NAME.log; the last lines printed are the figures of each program:
+# shares rtf's, xls_import takes xls's too) and grows a working corpus in build/fuzz/corpus/NAME,
+# kept between runs. An input that crashes, trips a sanitizer, leaks or hangs is written to
+# build/fuzz/findings/NAME/ and the run of that program stops; copy it to tests/data/fuzz/NAME
+# once the fault is mended. The log of each run is build/fuzz/logs/NAME.log; the last lines
+# printed are the figures of each program:
 # executions, executions per second, coverage (edges) and features, corpus size, the longest input
 # in the corpus (bytes: whether inputs grow to -max_len), findings.
 # The exit status is non-zero when anything was found.
@@ -102,6 +103,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 seeds_of() {
   case $1 in
     rtf_native) echo tests/data/fuzz/rtf ;;
+    # The sheet import also starts from the reader's workbooks (the formula grid's pieces).
+    xls_import) echo tests/data/fuzz/xls_import tests/data/fuzz/xls ;;
     *) echo "tests/data/fuzz/$1" ;;
   esac
 }
@@ -148,6 +151,12 @@ options_of() {
     # The editing sequences: four bytes choose the document, each further pair one step; the
     # entry point takes at most 200 steps (404 bytes).
     editing) echo -max_len=404 -len_control=0 ;;
+    # The workbooks: an input costs about its cells (a formula's above all), and a mutation of a
+    # large workbook stays large; 10 KB holds the largest seed whole. The formula grid (3,329
+    # formulas, 147 KB, a second a run in this build) is split into pieces of about 110 formulas
+    # that read on their own (tools/fuzz/xls-pieces.py, 7-9 KB each). Their grown corpora were
+    # merged under the limit (fuzz.sh -m).
+    xls|xls_import) echo -max_len=10240 ;;
   esac
 }
 
@@ -177,9 +186,9 @@ run_one() {
   program=$(tree_of "$name")/fuzz/fuzz_$name
   [ -x "$program" ] || { echo "$name: no such fuzz program" >&2; return 2; }
   mkdir -p "$corpus" "$findings" "$build/logs"
-  local seeds
+  local seeds dir
   seeds=$(seeds_of "$name")
-  [ -d "$seeds" ] || { echo "$name: no seed corpus $seeds" >&2; return 2; }
+  for dir in $seeds; do [ -d "$dir" ] || { echo "$name: no seed corpus $dir" >&2; return 2; }; done
   # -close_fd_mask=1: what the readers print on standard output is not kept in the log.
   # -reload=0: a program's corpus folder is filled by that one process only, so it is not listed
   # and read again every second (with thousands of inputs, a tenth of the run or more).
@@ -192,7 +201,7 @@ run_one() {
   options=$(options_of "$name")
   # shellcheck disable=SC2046,SC2086
   TMPDIR=$tmp ASAN_OPTIONS="$ASAN_OPTIONS$(asan_options_of "$name")$(asan_run_options_of "$name")" \
-    "$program" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
+    "$program" "$corpus" $seeds -max_total_time="$seconds" -timeout=30 \
     -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 -reload=0 $options \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
   # A program that runs without looking for leaks at each input (-detect_leaks=0) has the inputs
@@ -227,8 +236,9 @@ run_one() {
 # A working corpus minimised: the inputs that reach every coverage edge the corpus reaches, the
 # smallest first (libFuzzer -merge=1 into a fresh folder, which then replaces it; the old one is
 # kept as CORPUS.old until the next minimising). Edges alone, not their hit counts: a corpus grown
-# from a large seed (xls's 147 KB workbook) otherwise keeps hundreds of copies of it that differ in
-# a count only, and every run spends its time reading them. The seeds are not touched.
+# from a large seed (xls's formula grid, before it was split) otherwise keeps hundreds of copies of
+# it that differ in a count only, and every run spends its time reading them. The seeds are not
+# touched.
 minimise_one() {
   local name=$1 corpus=$build/corpus/$1 program
   program=$(tree_of "$name")/fuzz/fuzz_$name
