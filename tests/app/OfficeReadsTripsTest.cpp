@@ -11,7 +11,7 @@
 // A difference either has a reason on the short list below (a thing LibreOffice shows otherwise
 // by design) or fails. A few documents run when soffice is installed; by hand,
 // KX_LO_TRIPS_FIRST / KX_LO_TRIPS_DOCUMENTS choose the seeds, KX_LO_TRIPS_LIST prints every
-// difference with its document and KX_LO_TRIPS_KEEP names a folder that keeps the files.
+// difference with its document, KX_LO_TRIPS_SEEDS="3,17" runs those seeds alone, and KX_LO_TRIPS_KEEP names a folder that keeps the files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +50,7 @@ struct TLine {
 
 struct TTable {
   int Depth = 0, Rows = 0, Cells = 0;
+  int RowsWithoutCells = 0;  // rows whose every cell goes on from a cell above or before
   bool operator==(const TTable& o) const { return Depth == o.Depth && Rows == o.Rows && Cells == o.Cells; }
 };
 
@@ -132,13 +133,16 @@ void Walk(TkxCustomValue& v, int depth, std::vector<TLine>& lines, TShape& shape
       shape.Tables.push_back({depth + 1, 0, 0});
       for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
         ++shape.Tables[at].Rows;
+        bool own = false;
         for (Integer c = 0; c < t->ColCount(); ++c) {
           Integer c0 = -1, r0 = -1;
           TInFormCell* x = t->Rows->GetCoveringCell(r, c, c0, r0);
           if (!x || c0 != c || r0 != r) continue;
           ++shape.Tables[at].Cells;
+          own = true;
           Walk(*x, depth + 1, lines, shape);
         }
+        shape.Tables[at].RowsWithoutCells += !own;
       }
       open = false;
     }
@@ -219,7 +223,10 @@ const std::vector<TKnown>& KnownDifferences() {
       {"blanks in HTML",
        "HTML folds blanks: our page writes a run's first and last blank and every second one of a run of blanks "
        "as a no-break space, and a tab as blanks"},
-      {"relative address", "LibreOffice writes a relative link address relative to the folder of the file it makes"},
+      {"relative address",
+       "LibreOffice keeps a link to a file (a relative or absolute path) relative to the folder of the file it makes"},
+      {"link to a host beyond ASCII in HTML",
+       "LibreOffice's HTML import drops a link whose host is not ASCII (its RTF import keeps it; browsers read it)"},
       {"no page breaks in HTML",
        "the HTML export (font elements, no style sheet) writes no page break: the printed pages and the PDF hold them"},
       {"check box", "a check box's box is a picture font's character, which LibreOffice shows as that font's byte"},
@@ -229,7 +236,12 @@ const std::vector<TKnown>& KnownDifferences() {
        "LibreOffice reads the last paragraph of an RTF document at the first level of its list"},
       {"level counted after a deeper one",
        "a level shown after a deeper one of its list: readers count it on differently (the file says nothing)"},
-      {"table in a merged cell", "LibreOffice's HTML writes a table nested in a merged cell one table fewer"},
+      {"table in a merged cell",
+       "known open (RTF): LibreOffice reads a table nested in a merged cell with the merge undone in its row and "
+       "a cell fewer in the nested table; its letters are all read"},
+      {"row without a cell of its own",
+       "a row whose every cell goes on from a cell above or before it holds nothing of its own: LibreOffice "
+       "folds it into the row above"},
   };
   return known;
 }
@@ -374,12 +386,32 @@ void CompareLines(const std::vector<TLine>& all, const std::vector<std::string>&
 
 // LibreOffice writes a relative address relative to the folder of the file it makes, and its
 // HTML import reads a letter beyond the BMP of an address as "?", as it does in text.
-bool LinksReadAlike(const std::vector<std::string>& ours, const std::vector<std::string>& theirs, bool html,
+bool LinksReadAlike(const std::vector<std::string>& all, const std::vector<std::string>& theirs, bool html,
                     std::map<std::string, int>& knownSeen, const std::string& format) {
-  if (ours.size() != theirs.size()) return false;
   std::set<std::string> how;
+  // LibreOffice's HTML import takes no link whose host is not ASCII (its RTF import does).
+  auto foreignHost = [](const std::string& address) {
+    const size_t scheme = address.find("://");
+    if (scheme == std::string::npos) return false;
+    const std::string host = address.substr(scheme + 3, address.find('/', scheme + 3) - scheme - 3);
+    return std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  };
+  std::vector<std::string> ours;
+  for (const std::string& a : all)
+    if (!(html && foreignHost(a)))
+      ours.push_back(a);
+    else
+      how.insert("link to a host beyond ASCII in HTML");
+  if (ours.size() != theirs.size()) return false;
   for (size_t k = 0; k < ours.size(); ++k) {
     if (ours[k] == theirs[k]) continue;
+    // An absolute path written relative to the file LibreOffice makes: "../../srv/x" for "/srv/x".
+    if (!ours[k].empty() && ours[k][0] == '/' && theirs[k].size() > ours[k].size() &&
+        theirs[k].compare(theirs[k].size() - ours[k].size(), ours[k].size(), ours[k]) == 0 &&
+        theirs[k].compare(0, 3, "../") == 0) {
+      how.insert("relative address");
+      continue;
+    }
     const std::string relative = "/in/" + ours[k];
     if (theirs[k].size() > relative.size() &&
         theirs[k].compare(theirs[k].size() - relative.size(), relative.size(), relative) == 0) {
@@ -416,6 +448,17 @@ void CompareShape(const TShape& ours, const TShape& theirs, const std::string& f
     else
       for (size_t k = 0; k < ours.Tables.size(); ++k)
         if (!(ours.Tables[k] == theirs.Tables[k])) {
+          const TTable& o = ours.Tables[k];
+          const TTable& t = theirs.Tables[k];
+          if (o.Depth == t.Depth && o.Cells == t.Cells && o.RowsWithoutCells > 0 &&
+              t.Rows == o.Rows - o.RowsWithoutCells) {
+            ++knownSeen[format + ": row without a cell of its own"];
+            continue;
+          }
+          if (tableInMergedCell && o.Depth == t.Depth && o.Rows == t.Rows) {
+            ++knownSeen[format + ": table in a merged cell"];
+            continue;
+          }
           const char* what = ours.Tables[k].Depth != theirs.Tables[k].Depth ? "table depth"
                              : ours.Tables[k].Rows != theirs.Tables[k].Rows ? "table rows"
                                                                             : "table cells";
@@ -590,7 +633,14 @@ TEST(OfficeReadsTrips, LibreOfficeReadsOurRtfHtmlAndSheetsAsTheDocument) {
   const bool listAll = std::getenv("KX_LO_TRIPS_LIST") != nullptr;
   std::vector<int> seeds;
   for (int n = first; n < first + count; ++n) seeds.push_back(n);
-  if (!std::getenv("KX_LO_TRIPS_FIRST") && !std::getenv("KX_LO_TRIPS_DOCUMENTS"))
+  // KX_LO_TRIPS_SEEDS="3,17" runs those seeds alone.
+  if (const char* only = std::getenv("KX_LO_TRIPS_SEEDS")) {
+    seeds.clear();
+    for (const char* p = only; *p; ++p)
+      if (std::isdigit(static_cast<unsigned char>(*p)) && (p == only || !std::isdigit(static_cast<unsigned char>(p[-1]))))
+        seeds.push_back(std::atoi(p));
+  }
+  if (!std::getenv("KX_LO_TRIPS_FIRST") && !std::getenv("KX_LO_TRIPS_DOCUMENTS") && !std::getenv("KX_LO_TRIPS_SEEDS"))
     for (int n : kPinnedSeeds)
       if (n >= first + count) seeds.push_back(n);
   TTripCheck& check = TripChecker();
