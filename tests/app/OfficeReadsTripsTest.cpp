@@ -37,7 +37,9 @@ namespace lo_trips {
 namespace fs = std::filesystem;
 
 // Seeds whose files LibreOffice once read otherwise than the document, run with the first ones.
-const int kPinnedSeeds[] = {0};
+// 55: a table that begins a cell; 460: a row without a cell of its own; 534: a table in a merged
+// cell; 1609: a list level shown before a higher one; 1648: a level without a sign in HTML.
+const int kPinnedSeeds[] = {55, 460, 534, 1609, 1648};
 
 // --- Our side
 
@@ -229,6 +231,9 @@ const std::vector<TKnown>& KnownDifferences() {
        "LibreOffice's HTML import drops a link whose host is not ASCII (its RTF import keeps it; browsers read it)"},
       {"no page breaks in HTML",
        "the HTML export (font elements, no style sheet) writes no page break: the printed pages and the PDF hold them"},
+      {"level without a sign in HTML",
+       "LibreOffice's HTML import shows its own bullet for every item of a list, whatever the list's style says: "
+       "a list level that shows no sign (read from a level without a number) gets one"},
       {"check box", "a check box's box is a picture font's character, which LibreOffice shows as that font's byte"},
       {"beyond the BMP in HTML",
        "LibreOffice's HTML import reads a reference to a letter beyond the BMP as \"?\" (browsers read it)"},
@@ -290,9 +295,11 @@ const char* LineReading(const TLine& o, const std::u32string& t, bool html, bool
   }
   if (levelSkipped && o.Numbered) {
     const std::u32string a = NoBlanks(o.Marker + o.Text), b = NoBlanks(t), text = NoBlanks(o.Text);
-    if (a.size() == b.size() && a[0] == b[0] && b.compare(b.size() - text.size(), text.size(), text) == 0)
+    if (b.size() > text.size() && a[0] == b[0] && b.compare(b.size() - text.size(), text.size(), text) == 0)
       return "level counted after a deeper one";
   }
+  if (html && o.Marker.empty() && !t.empty() && IsLevelBullet(t[0]) && NoBlanks(t.substr(1)) == NoBlanks(o.Text))
+    return "level without a sign in HTML";
   if (o.BoxFont && NoBlanks(WithoutBoxChars(t)) == NoBlanks(WithoutBoxChars(o.Marker + o.Text))) return "check box";
   if (html && NoBlanks(t).size() == NoBlanks(o.Marker + o.Text).size()) {
     // Every difference a letter beyond the BMP read as "?".
