@@ -487,26 +487,6 @@ void CompareShape(const TShape& ours, const TShape& theirs, const std::string& f
                                               std::to_string(theirs.Pictures)});
 }
 
-// Whether a table of the blocks holds a table in a merged cell (a merge's first cell, or a cell
-// of a row with fewer cells than another, which is written as a merge over the table's columns).
-bool HoldsTableInMergedCell(const std::vector<TTripBlock>& blocks) {
-  for (const TTripBlock& b : blocks) {
-    if (b.Kind != TTripBlock::bkTable) continue;
-    size_t most = 0;
-    for (const TTripRow& row : b.Rows) most = std::max(most, row.Cells.size());
-    for (const TTripRow& row : b.Rows)
-      for (size_t c = 0; c < row.Cells.size(); ++c) {
-        const TTripCell& cell = row.Cells[c];
-        bool nested = false;
-        for (const TTripBlock& inner : cell.Blocks) nested = nested || inner.Kind == TTripBlock::bkTable;
-        const bool merged = cell.MergeDownFirst || row.Cells.size() < most ||
-                            (c + 1 < row.Cells.size() && row.Cells[c + 1].MergeAcross);
-        if (nested && merged) return true;
-        if (HoldsTableInMergedCell(cell.Blocks)) return true;
-      }
-  }
-  return false;
-}
 
 // A list level of the body shown before a higher level of its list.
 bool LevelSkipped(const TTripDocument& d) {
@@ -668,7 +648,7 @@ TEST(OfficeReadsTrips, LibreOfficeReadsOurRtfHtmlAndSheetsAsTheDocument) {
       TDocument doc;
       doc.Seed = n;
       doc.Describe = d.Describe();
-      doc.TableInMergedCell = HoldsTableInMergedCell(d.Blocks);
+      doc.TableInMergedCell = trip_check::HoldsTableInMergedCell(d.Blocks);
       doc.LevelSkipped = LevelSkipped(d);
       Walk(e->V(), 0, doc.Lines, doc.Shape);
       const std::string s = std::to_string(n);
