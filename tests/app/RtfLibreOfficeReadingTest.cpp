@@ -295,28 +295,6 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
   return faults;
 }
 
-// Whether a table of the blocks, at any depth, holds a nested table in a merged cell (the first
-// cell of a horizontal or vertical merge, or a cell of a row with fewer cells than another row,
-// which the writer gives as a merge over the table's columns): LibreOffice's HTML holds such a
-// table one fewer.
-bool HoldsTableInMergedCell(const std::vector<TTripBlock>& blocks) {
-  for (const TTripBlock& b : blocks) {
-    if (b.Kind != TTripBlock::bkTable) continue;
-    size_t most = 0;
-    for (const TTripRow& row : b.Rows) most = std::max(most, row.Cells.size());
-    for (const TTripRow& row : b.Rows)
-      for (size_t c = 0; c < row.Cells.size(); ++c) {
-        const TTripCell& cell = row.Cells[c];
-        bool nested = false;
-        for (const TTripBlock& inner : cell.Blocks) nested = nested || inner.Kind == TTripBlock::bkTable;
-        const bool merged = cell.MergeDownFirst || row.Cells.size() < most ||
-                            (c + 1 < row.Cells.size() && row.Cells[c + 1].MergeAcross);
-        if (nested && merged) return true;
-        if (HoldsTableInMergedCell(cell.Blocks)) return true;
-      }
-  }
-  return false;
-}
 
 // KX_RTF_READING_DOCUMENTS sets how many generated documents (40 in the ordinary run, each
 // written twice: as read, and with other run looks); with
@@ -407,7 +385,7 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     } else if (const TDocumentShape theirs = HtmlShape(html->second); !(theirs == shapes.at(p))) {
       const TDocumentShape& ours = shapes.at(p);
       const bool onlyTables = ours.Links == theirs.Links && ours.PageBreaks == theirs.PageBreaks;
-      if (onlyTables && HoldsTableInMergedCell(documents.at(p).Blocks) && theirs.Tables == ours.Tables - 1) {
+      if (onlyTables && trip_check::HoldsTableInMergedCell(documents.at(p).Blocks) && theirs.Tables == ours.Tables - 1) {
         leeway["table in a merged cell"].push_back("ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text());
       } else {
       const char* what = ours.Links != theirs.Links           ? "link addresses"
