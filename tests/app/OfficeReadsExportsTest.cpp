@@ -217,29 +217,11 @@ TEST(OfficeReadsExports, HtmlPagesAndSheetsOfGeneratedDocuments) {
   }
   // One run of LibreOffice for the pages, one for the books (every sheet a csv of its own). A run
   // that stops early (it has, after a few hundred pages) leaves the rest to another run.
-  auto convert = [&dir](const std::string& args, const std::vector<std::string>& files, const char* out,
-                        const char* extension) {
-    std::vector<std::string> left = files;
-    for (int round = 0; round < 3 && !left.empty(); ++round) {
-      std::string line = args + " --outdir " + out;
-      for (const std::string& p : left) line += " '" + p + "'";
-      Soffice(dir, line);
-      std::vector<std::string> still;
-      for (const std::string& p : left) {
-        const std::string stem = fs::path(p).stem().string();
-        bool made = false;
-        for (const auto& entry : fs::directory_iterator(dir / out))
-          made = made || entry.path().filename().string().rfind(stem + extension, 0) == 0;
-        if (!made) still.push_back(p);
-      }
-      if (still.size() == left.size()) break;
-      left = still;
-    }
-  };
+
   fs::create_directories(dir / "html");
   fs::create_directories(dir / "csv");
-  convert("--infilter='HTML (StarWriter)' --convert-to 'txt:Text (encoded):UTF8'", htmls, "html", ".txt");
-  convert("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", xlss, "csv",
+  ConvertInRounds(dir, "--infilter='HTML (StarWriter)' --convert-to 'txt:Text (encoded):UTF8'", htmls, "html", ".txt");
+  ConvertInRounds(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", xlss, "csv",
           "-");
   const bool list = std::getenv("KX_OFFICE_LIST") != nullptr;
   std::map<std::string, std::vector<int>> classes;  // "HTML: reason" -> documents

@@ -86,25 +86,6 @@ std::u32string ItemText(TkxCustomValue& v, Integer i) {
   return CodePoints(WideToUtf8(v.GetItemTextW(i)));
 }
 
-// An address with its %XX bytes and "&amp;" as the characters they stand for: a reader may write
-// an address escaped or not, and both are the same address.
-std::string Unescaped(const std::string& raw) {
-  std::string target;
-  for (size_t k = 0; k < raw.size(); ++k) {
-    if (raw[k] == '%' && k + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[k + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(raw[k + 2]))) {
-      target += char(std::stoi(raw.substr(k + 1, 2), nullptr, 16));
-      k += 2;
-    } else if (raw.compare(k, 5, "&amp;") == 0) {
-      target += '&';
-      k += 4;
-    } else {
-      target += raw[k];
-    }
-  }
-  return target;
-}
-
 void Walk(TkxCustomValue& v, int depth, std::vector<TLine>& lines, TShape& shape) {
   bool open = false;
   for (Integer i = 0; i < v.ItemCount(); ++i) {
@@ -121,7 +102,7 @@ void Walk(TkxCustomValue& v, int depth, std::vector<TLine>& lines, TShape& shape
       const TFontEx* f = v.GetStyle()->kxTextFormats.GetItem(v.GetItemStyle(i));
       if (f && IsPictureFont(f->FontName)) lines.back().BoxFont = true;
       if (item->QueryFlagEx(1, v.GetStyle())) {
-        const std::string target = Unescaped(WideToUtf8(ItemLinkTarget(*item)));
+        const std::string target = UnescapedAddress(WideToUtf8(ItemLinkTarget(*item)));
         if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
       }
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
@@ -203,7 +184,7 @@ TShape OdtShape(const std::string& xml) {
     } else if (tag("draw:frame")) {
       ++shape.Pictures;
     } else if (tag("text:a")) {
-      const std::string target = Unescaped(attribute(at, "xlink:href"));
+      const std::string target = UnescapedAddress(attribute(at, "xlink:href"));
       if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
     }
   }
@@ -519,28 +500,6 @@ struct TDocument {
   std::string Rtf, Html, Xls;  // the files written
 };
 
-// Converts the files in batches LibreOffice takes in one run each, and again those it left.
-void Convert(const TempDir& dir, const std::string& args, const std::vector<std::string>& files, const std::string& out,
-             const std::string& madeSuffix) {
-  fs::create_directories(dir / out);
-  std::vector<std::string> left = files;
-  for (int round = 0; round < 3 && !left.empty(); ++round) {
-    std::string line = args + " --outdir " + out;
-    for (const std::string& p : left) line += " '" + p + "'";
-    Soffice(dir, line);
-    std::set<std::string> made;
-    for (const auto& entry : fs::directory_iterator(dir / out)) made.insert(entry.path().filename().string());
-    std::vector<std::string> still;
-    for (const std::string& p : left) {
-      const std::string stem = fs::path(p).stem().string();
-      auto it = made.lower_bound(stem + madeSuffix);
-      if (it == made.end() || it->rfind(stem + madeSuffix, 0) != 0) still.push_back(p);
-    }
-    if (still.size() == left.size()) break;
-    left = still;
-  }
-}
-
 // What a shell command writes to its standard output.
 std::string Captured(const std::string& command) {
   std::string out;
@@ -692,11 +651,11 @@ TEST(OfficeReadsTrips, LibreOfficeReadsOurRtfHtmlAndSheetsAsTheDocument) {
     }
     const std::string text = "--convert-to 'txt:Text (encoded):UTF8'";
     const std::string fromHtml = "--infilter='HTML (StarWriter)' ";
-    Convert(dir, text, rtfs, "RTF-txt", ".txt");
-    Convert(dir, "--convert-to odt", rtfs, "RTF-odt", ".odt");
-    Convert(dir, fromHtml + text, htmls, "HTML-txt", ".txt");
-    Convert(dir, fromHtml + "--convert-to 'odt:writer8'", htmls, "HTML-odt", ".odt");
-    Convert(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", xlss,
+    ConvertInRounds(dir, text, rtfs, "RTF-txt", ".txt");
+    ConvertInRounds(dir, "--convert-to odt", rtfs, "RTF-odt", ".odt");
+    ConvertInRounds(dir, fromHtml + text, htmls, "HTML-txt", ".txt");
+    ConvertInRounds(dir, fromHtml + "--convert-to 'odt:writer8'", htmls, "HTML-odt", ".odt");
+    ConvertInRounds(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", xlss,
             "XLS-csv", "-");
     if (const char* keep = std::getenv("KX_LO_TRIPS_KEEP"))
       fs::copy(dir.Path(), keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -211,19 +211,7 @@ TDocumentShape HtmlShape(const std::string& html) {
       if (href == std::string::npos || href > end) continue;
       const size_t close = html.find('"', href + 6);
       const std::string raw = html.substr(href + 6, close - href - 6);
-      std::string target;
-      for (size_t k = 0; k < raw.size(); ++k) {
-        if (raw[k] == '%' && k + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[k + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(raw[k + 2]))) {
-          target += char(std::stoi(raw.substr(k + 1, 2), nullptr, 16));
-          k += 2;
-        } else if (raw.compare(k, 5, "&amp;") == 0) {
-          target += '&';
-          k += 4;
-        } else {
-          target += raw[k];
-        }
-      }
+      const std::string target = UnescapedAddress(raw);
       if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
     }
   }

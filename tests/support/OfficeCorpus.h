@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,51 @@ inline std::map<std::string, std::vector<std::string>> LibreOfficeReadings(const
   for (auto& [path, text] : LibreOfficeConversions(dir, paths, "txt:Text (encoded):UTF8", "txt"))
     readings[path] = TextLines(text);
   return readings;
+}
+
+// The files converted with ARGS into folder OUT of DIR, in batches LibreOffice takes in one run
+// each, and again those it left (a run that stops early, as it has after a few hundred files,
+// leaves the rest to the next). A file counts as converted when OUT holds a name that begins with
+// its stem and MADE_SUFFIX.
+inline void ConvertInRounds(const TempDir& dir, const std::string& args, const std::vector<std::string>& files,
+                            const std::string& out, const std::string& madeSuffix) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / out);
+  std::vector<std::string> left = files;
+  for (int round = 0; round < 3 && !left.empty(); ++round) {
+    std::string line = args + " --outdir " + out;
+    for (const std::string& p : left) line += " '" + p + "'";
+    Soffice(dir, line);
+    std::set<std::string> made;
+    for (const auto& entry : fs::directory_iterator(dir / out)) made.insert(entry.path().filename().string());
+    std::vector<std::string> still;
+    for (const std::string& p : left) {
+      const std::string stem = fs::path(p).stem().string();
+      auto it = made.lower_bound(stem + madeSuffix);
+      if (it == made.end() || it->rfind(stem + madeSuffix, 0) != 0) still.push_back(p);
+    }
+    if (still.size() == left.size()) break;
+    left = still;
+  }
+}
+
+// An address with its %XX bytes and "&amp;" as the characters they stand for: a reader may write
+// an address escaped or not, and both are the same address.
+inline std::string UnescapedAddress(const std::string& raw) {
+  std::string target;
+  for (size_t k = 0; k < raw.size(); ++k) {
+    if (raw[k] == '%' && k + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[k + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(raw[k + 2]))) {
+      target += char(std::stoi(raw.substr(k + 1, 2), nullptr, 16));
+      k += 2;
+    } else if (raw.compare(k, 5, "&amp;") == 0) {
+      target += '&';
+      k += 4;
+    } else {
+      target += raw[k];
+    }
+  }
+  return target;
 }
 
 // A paragraph of ours for the comparison with a line of LibreOffice's text export.
