@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "core/ExportRoutines.h"
@@ -459,11 +460,24 @@ Integer ImportedColPitch(Integer size, bool own) {
   return (size > 0 ? size + kFacadeColExtra - kImportColMargin : own ? kOwnCellMinWidth : 0) + 2 * kImportCellBorder;
 }
 
+// How much narrower than Content a laid-out cell's lines may become and keep their breaks: what
+// the line reaching furthest right leaves (none where a line fills it or runs over).
+Integer LineSlack(const TInFormCell& cell, Integer content) {
+  Integer right = 0;
+  for (Integer k = 0; k < cell.Lines.Count(); ++k)
+    if (const TCanvasLine* line = cell.Lines.GetLine(k)) right = std::max(right, line->Left + line->Width);
+  return std::max<Integer>(content - right, 0);
+}
+
 // A grid column of a table, as the sheet's column widths are fitted to it.
 struct TSheetCol {
   Integer Pitch = 0;   // the distance between its grid lines
   Integer Offset = 0;  // how far the import's cells would end from the table's, at its grid line
   bool Own = false;    // whether it has a cell of its own
+  Integer Content = 0;  // the width of its own cells' content
+  // How many pixels narrower the content of its own cells may come back and keep its lines: the
+  // room its widest line leaves (none where a text fills its cell to the pixel).
+  Integer Slack = std::numeric_limits<Integer>::max();
 };
 
 // The sheet's column widths for a table's grid columns. A column of 5 px and more is written as
@@ -473,34 +487,40 @@ struct TSheetCol {
 // table's cell ends (what a narrow column gains or loses is given back by its neighbours), and
 // of those, with the grid lines the nearest to the table's: a table that the sheet holds as it
 // is is written so (a grid column 1 px wide came back 4 px, and every boundary after it moved
-// 3 px).
+// 3 px). Before the nearest grid lines comes the content: a column whose own cells' text would
+// wrap anew in the import's narrower content (the import's cells keep two borders between their
+// contents, a table of shared borders one) gets the pixel its text needs where the grid lines
+// allow it, so that its rows keep their lines.
 std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
   // By column, for each drift of the import's grid line from the table's (-kDrift .. kDrift):
-  // the least cost of the columns so far, as (pixels beyond the one a cell may end off, drift),
-  // the drift before the column and its width.
+  // the least cost of the columns so far, as (pixels beyond the one a cell may end off, pixels
+  // of content taken beyond a column's slack, drift), the drift before the column and its width.
   constexpr Integer kDrift = 8;
   constexpr size_t kStates = 2 * kDrift + 1;
   struct TStep {
-    std::pair<Integer, Integer> Cost{std::numeric_limits<Integer>::max(), 0};
+    std::tuple<Integer, Integer, Integer> Cost{std::numeric_limits<Integer>::max(), 0, 0};
     Integer From = 0, Width = 0;
   };
   std::vector<std::array<TStep, kStates>> steps(grid.size());
   std::array<TStep, kStates> start;
-  start[kDrift].Cost = {0, 0};
+  start[kDrift].Cost = {0, 0, 0};
   for (size_t c = 0; c < grid.size(); ++c) {
     const std::array<TStep, kStates>& before = c == 0 ? start : steps[c - 1];
     for (Integer from = -kDrift; from <= kDrift; ++from) {
       const TStep& was = before[size_t(from + kDrift)];
-      if (was.Cost.first == std::numeric_limits<Integer>::max()) continue;
+      if (std::get<0>(was.Cost) == std::numeric_limits<Integer>::max()) continue;
       // The width that keeps the grid line, those about it, and the two narrowest.
       const Integer exact = grid[c].Pitch - from - ImportedColPitch(1, grid[c].Own) + 1;
       for (Integer width : {exact, exact - 2, exact - 1, exact + 1, exact + 2, Integer(0), Integer(1)}) {
         if (width < 0) continue;
         const Integer drift = from + ImportedColPitch(width, grid[c].Own) - grid[c].Pitch;
         if (drift < -kDrift || drift > kDrift) continue;
-        const std::pair<Integer, Integer> cost{
-            was.Cost.first + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
-            was.Cost.second + std::abs(drift)};
+        // The import's content is its grid column less its two cell borders.
+        const Integer taken = grid[c].Content - (ImportedColPitch(width, grid[c].Own) - 2 * kImportCellBorder);
+        const std::tuple<Integer, Integer, Integer> cost{
+            std::get<0>(was.Cost) + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
+            std::get<1>(was.Cost) + (grid[c].Own ? std::max<Integer>(taken - grid[c].Slack, 0) : 0),
+            std::get<2>(was.Cost) + std::abs(drift)};
         TStep& to = steps[c][size_t(drift + kDrift)];
         if (cost < to.Cost) to = {cost, from, width};
       }
@@ -511,7 +531,7 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
   // Columns of no width side by side beyond what the drifts reach (a table of negative spacing
   // between cells of no width): each column is written for itself.
   if (std::all_of(steps.back().begin(), steps.back().end(),
-                  [](const TStep& s) { return s.Cost.first == std::numeric_limits<Integer>::max(); })) {
+                  [](const TStep& s) { return std::get<0>(s.Cost) == std::numeric_limits<Integer>::max(); })) {
     for (size_t c = 0; c < grid.size(); ++c)
       widths[c] = std::max<Integer>(grid[c].Pitch - ImportedColPitch(1, grid[c].Own) + 1, 0);
     return widths;
@@ -552,9 +572,15 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
                                         t.ScaleX(2 * t.GetCellPadding())
                                   : line - kImportCellBorder;
     col.Offset = line - kImportCellBorder - right;
-    for (Integer r = t.FirstWrittenRow(); r < t.RowCount() && !col.Own; ++r)
+    // The content of a cell of the column: its grid column less the room the table gives
+    // beside it and its padding.
+    col.Content = col.Pitch - room - t.ScaleX(2 * t.GetCellPadding());
+    for (Integer r = t.FirstWrittenRow(); r < t.RowCount(); ++r)
       if (c < t.Rows->GetRow(r)->Count())
-        if (TInFormCell* cell = t.GetCell(r, c)) col.Own = cell->ColSpan == 1;
+        if (TInFormCell* cell = t.GetCell(r, c); cell && cell->ColSpan == 1) {
+          col.Own = true;
+          if (laidOut) col.Slack = std::min(col.Slack, LineSlack(*cell, col.Content));
+        }
   }
   // The sheet prints the whole table: its last rows and columns too when their cells show
   // nothing, which the import then still takes for the table's.

@@ -103,8 +103,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower); "
        "the check names this property only where every row that changed rests on such a cell"},
       {"*", "XLS", "wrapped row heights",
-       "the sheet holds a cell's edges to within a pixel: text that fills a cell to the pixel wraps into more "
-       "lines where its column comes back a pixel narrower, and its row grows"},
+       "the sheet's cells keep two borders between their contents: where a table's cells share a border or have "
+       "none, several side by side whose text fills them to the pixel cannot all keep their content and their "
+       "edges within the pixel; a text that comes back narrower wraps into more lines, and its row grows"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
        "colour it showed",

@@ -2,12 +2,14 @@
 // document it wrote. Each case is a small document whose stored stream changed at the first trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TripCheck.h"
 #include "document/model/PictureItems.h"
+#include "tables/InForm.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace kx::test {
@@ -435,6 +437,48 @@ TEST_F(TripSettling, ColumnsOnlyMergedCellsCoverKeepTheirShareBesideACellItsCont
       EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
     }
   }
+}
+
+// A cell whose text fills its width to the pixel keeps its lines through the sheet: the sheet's
+// cells keep two borders between their contents where a table of shared borders keeps one, and
+// the column whose text needs the pixel gets it (it came back a pixel narrower, its text took
+// another line and its row grew).
+TEST_F(TripSettling, ATextThatFillsItsCellKeepsItsLinesThroughTheSheet) {
+  auto firstTable = [](TTripEditor& e) -> TInForm* {
+    for (Integer i = 0; i < e.V().ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
+    return nullptr;
+  };
+  auto fillRight = [](const TInFormCell& cell) {
+    Integer right = 0;
+    for (Integer k = 0; k < cell.Lines.Count(); ++k)
+      right = std::max(right, cell.Lines.GetLine(k)->Left + cell.Lines.GetLine(k)->Width);
+    return right;
+  };
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  int found = 0;
+  // Cells of a few widths about the text's: those where it fills the cell exactly are the case.
+  for (int x = 1600; x < 4000 && found < 2; x += 5) {
+    const std::string rtf = SettlingRtf("\\trowd\\trgaph0" + box + "\\cellx1500" + box + "\\cellx" + std::to_string(x) + box +
+                                        "\\cellx5000\\pard\\intbl a\\cell {\\fs24 ab cd ef gh}\\cell e\\cell\\row\n\\pard end\\par\n");
+    auto e = ReadThrough("RTF", rtf);
+    ASSERT_TRUE(e);
+    TInForm* t = firstTable(*e);
+    ASSERT_TRUE(t);
+    TInFormCell* cell = t->GetCell(t->FirstWrittenRow(), 1);
+    ASSERT_TRUE(cell);
+    if (cell->Lines.Count() != 1 || fillRight(*cell) != cell->Width - t->ScaleX(2 * t->GetCellPadding())) continue;
+    ++found;
+    SCOPED_TRACE(x);
+    const Integer height = cell->DocHeight;
+    auto sheet = ReadThrough("XLS", check.PairNamed("XLS").Write(*e, dir));
+    ASSERT_TRUE(sheet);
+    TInForm* back = firstTable(*sheet);
+    ASSERT_TRUE(back && back->GetCell(back->FirstWrittenRow(), 1));
+    EXPECT_EQ(back->GetCell(back->FirstWrittenRow(), 1)->DocHeight, height);
+    EXPECT_EQ(AfterTrip("XLS", *sheet), Stored(*sheet));
+  }
+  EXPECT_GT(found, 0) << "no cell width where the text fills its cell";
 }
 
 }  // namespace
