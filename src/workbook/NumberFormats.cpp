@@ -768,11 +768,12 @@ bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSet
   if (formatId == fmtGeneral || formatId == fmtText || !number.TrailingZero) return true;
   // Decimals ending in a zero: a number when the format shows those digits ("12.50" under
   // #,##0.00 shows "12.50"), leaving out what it adds around them (grouping, symbols, padding);
-  // a text when the format would drop the zero ("12.50" under 0.0).
+  // a text when the format would drop the zero ("12.50" under 0.0). The sign is left out too: a
+  // format may show a negative number in brackets ("-12.50" under #,##0.00;(#,##0.00)).
   auto digits = [&rs](std::string_view shown) {
     std::string out;
     for (char c : shown)
-      if ((c >= '0' && c <= '9') || c == rs.DecimalSeparator || c == '-') out += c;
+      if ((c >= '0' && c <= '9') || c == rs.DecimalSeparator) out += c;
     return out;
   };
   Integer color = -1;

@@ -221,6 +221,7 @@ TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
   const Word bracketed = FormatIdOfFileFormat("#,##0.00;-#,##0.00;0.00;\"[\"@\"]\"", 170);
   const Word textOnly = FormatIdOfFileFormat("@\" 先生\"", 170);
   const Word oneDecimal = FormatIdOfFileFormat("0.0", 170);
+  const Word inBrackets = FormatIdOfFileFormat("#,##0.00;(#,##0.00)", 170);
   const struct {
     const char* Text;
     Word Format;
@@ -253,6 +254,8 @@ TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
       {"1,234.50", grouped, "1,234.50 ", true},
       {"12.50", bracketed, "12.50", true},
       {"12.50", oneDecimal, "12.50", false},
+      {"-12.50", inBrackets, "(12.50)", true},
+      {"-12.50", oneDecimal, "-12.50", false},
   };
   f.Book.BeginUpdate();
   for (size_t r = 0; r < std::size(cases); ++r) {
