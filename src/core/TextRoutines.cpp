@@ -244,19 +244,19 @@ Cardinal LanguageToLcid(Integer language) {
   return Cardinal((1 << 10) | (language & 0x3FF));
 }
 
-bool IsHtmlTextChar(Cardinal code) {
-  if (code < 0x20) return code == '\t' || code == '\n' || code == '\f' || code == '\r';
-  if (code >= 0x7F && code <= 0x9F) return false;
-  if (code >= 0xD800 && code <= 0xDFFF) return false;
-  // Non-characters: U+FDD0 to U+FDEF and the last two code points of every plane.
-  if (code >= 0xFDD0 && code <= 0xFDEF) return false;
-  return (code & 0xFFFE) != 0xFFFE && code <= 0x10FFFF;
-}
-
 bool IsDocumentTextChar(Cardinal code) {
   if (code < 0x20) return code >= '\t' && code <= '\r';
+  // Non-characters: U+FDD0 to U+FDEF and the last two code points of every plane.
   if (code >= 0xFDD0 && code <= 0xFDEF) return false;
   return (code & 0xFFFE) != 0xFFFE;
+}
+
+bool IsHtmlTextChar(Cardinal code) {
+  // A document's letter that HTML also allows: no VT, C1 control, surrogate or code point
+  // beyond Unicode.
+  if (code == '\v' || (code >= 0x7F && code <= 0x9F) || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+    return false;
+  return IsDocumentTextChar(code);
 }
 
 void HtmlEscapeAnsiChar(char ch, bool& prevSpace, bool noEscape, AnsiString& out, bool isLast) {
