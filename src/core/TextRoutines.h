@@ -137,7 +137,7 @@ bool IsHtmlTextChar(Cardinal code);
 
 // Whether a code point is a letter a document's text holds: no C0 control but tab and the line
 // ends (LF, VT, FF, CR), and no non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
-// plane). Readers drop what is not one, so that no writer meets it.
+// plane). The RTF reader drops what is not one.
 bool IsDocumentTextChar(Cardinal code);
 inline constexpr const char* kHtmlReplacementChar = "&#65533;";
 
