@@ -345,7 +345,9 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target, TFormulaCh
       // The merged range that starts here, clipped to the imported columns and rows.
       const Integer lastCol = std::min(sc.GetMergeLastCol(), cols - 1);
       const Integer lastRow = std::min(sc.GetMergeLastRow(), rows - 1);
-      const UTF8String text = formulas.Text(rw, sheet, c, r, look.Text);
+      // A cell's text as a document holds it: no control but tab and the line ends.
+      UTF8String text = formulas.Text(rw, sheet, c, r, look.Text);
+      DropNonDocumentUtf8(text);
       if (lastCol > c || lastRow > r) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
         // The same down the rows: a cell merged over several rows is as high as its rows and

@@ -251,6 +251,56 @@ bool IsDocumentTextChar(Cardinal code) {
   return (code & 0xFFFE) != 0xFFFE;
 }
 
+size_t DropNonDocumentChars(WideString& text) {
+  size_t dropped = 0, out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    Cardinal code = text[i];
+    size_t units = 1;
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    }
+    if (code == 0) {
+      text[out++] = u'#';
+    } else if (!IsDocumentTextChar(code)) {
+      ++dropped;
+    } else {
+      for (size_t k = 0; k < units; ++k) text[out++] = text[i + k];
+    }
+    i += units - 1;
+  }
+  text.resize(out);
+  return dropped;
+}
+
+size_t DropNonDocumentBytes(AnsiString& text) {
+  size_t dropped = 0, out = 0;
+  for (char c : text) {
+    if (c == '\0')
+      text[out++] = '#';
+    else if (!IsDocumentTextChar(Byte(c)))
+      ++dropped;
+    else
+      text[out++] = c;
+  }
+  text.resize(out);
+  return dropped;
+}
+
+size_t DropNonDocumentUtf8(UTF8String& text) {
+  // Most texts hold neither a control nor a three- or four-byte sequence that could be a
+  // non-character: they are left as they are.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        return IsDocumentTextChar(Byte(c)) && Byte(c) != 0xEF && Byte(c) < 0xF0;
+      }))
+    return 0;
+  WideString wide = Utf8ToWide(text);
+  const size_t dropped = DropNonDocumentChars(wide);
+  if (dropped > 0 || text.find('\0') != UTF8String::npos) text = WideToUtf8(wide);
+  return dropped;
+}
+
 bool IsHtmlTextChar(Cardinal code) {
   // A document's letter that HTML also allows: no VT, C1 control, surrogate or code point
   // beyond Unicode.

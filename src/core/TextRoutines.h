@@ -137,8 +137,16 @@ bool IsHtmlTextChar(Cardinal code);
 
 // Whether a code point is a letter a document's text holds: no C0 control but tab and the line
 // ends (LF, VT, FF, CR), and no non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
-// plane). The RTF reader drops what is not one.
+// plane). Every reader of outside text drops what is not one (below; the RTF reader as it reads).
 bool IsDocumentTextChar(Cardinal code);
+// Text from outside (a text file, the clipboard, a drop, typing, a sheet's cell) made text a
+// document holds: a NUL becomes "#" (it marks where a byte was no text), and every other letter
+// that IsDocumentTextChar refuses is dropped. Returns how many were dropped. The 8-bit form takes
+// text of any code page a document keeps: only its C0 controls can be such letters, and no trail
+// byte of a double-byte code page is one.
+size_t DropNonDocumentChars(WideString& text);
+size_t DropNonDocumentBytes(AnsiString& text);
+size_t DropNonDocumentUtf8(UTF8String& text);
 inline constexpr const char* kHtmlReplacementChar = "&#65533;";
 
 // HTML text: "&", "<", ">" and the double quote become entities, so the output is safe both as

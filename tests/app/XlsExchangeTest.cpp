@@ -853,6 +853,43 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   EXPECT_EQ(ExportedText(dir / "back.xls", 1, 0), "第一行\r\n第二行\r\n第三行");
 }
 
+// A control or a non-character is no letter of a document: a sheet cell's come in dropped, tab
+// and line ends kept, so that the document's text is what its sheet holds again and a trip
+// through the sheet keeps it.
+TEST_F(XlsExchangeTest, ControlsAndNonCharactersOfACellAreDroppedAndATripKeepsTheText) {
+  const struct {
+    std::string Cell, Text;
+  } cases[] = {
+      {"违约金\x01 100元\x07", "违约金 100元"},
+      {"a\x1F" "b\x1B" "c\x7F", "abc\x7F"},  // DEL is no C0 control
+      {WideToUtf8(u"甲方\uFFFF乙方\uFDD0"), "甲方乙方"},
+      {WideToUtf8(u"Straße\U0001FFFE\uFFFE"), "Straße"},
+      {"\x02", ""},
+  };
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Controls");
+    for (size_t i = 0; i < std::size(cases); ++i) rw.GetCell(0, Integer(i)).SetText(cases[i].Cell);
+    rw.SaveToFile(dir / "controls.xls");
+    TExcelRW back;
+    back.OpenFile(dir / "controls.xls");
+    back.SetActiveSheet(0);
+    for (size_t i = 0; i < std::size(cases); ++i)
+      ASSERT_EQ(back.GetCell(0, Integer(i)).GetText(), cases[i].Cell) << "the sheet holds them";
+  }
+  // Code page text items, as a contract of the library has them, and Unicode ones.
+  sheet->kxTextFormats.GetItem(0)->Unicode = false;
+  test::TCsv want;
+  for (const auto& c : cases) want.push_back({c.Text});
+  ASSERT_TRUE(editor->ImportXls(dir / "controls.xls", false)) << editor->LastFileError;
+  EXPECT_EQ(TableTexts(), want);
+  SheetTrip(dir / "trip.xls");
+  EXPECT_EQ(TableTexts(), want);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(ExportedText(dir / "again.xls", 0, Integer(i)), cases[i].Text);
+}
+
 // The number row of an imported workbook is in "宋体" named in code page 936, as the styles name
 // their faces: the RTF export's font table names that face, and a second import finds the
 // number style again instead of adding one.

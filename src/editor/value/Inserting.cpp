@@ -636,7 +636,10 @@ bool TDocValue::InsertTextPieces(std::vector<TPastePiece> pieces, bool wide, boo
   return true;
 }
 
-bool TDocValue::InsertPlainText(const AnsiString& text, bool inheritTag, bool caretAtStart) {
+bool TDocValue::InsertPlainText(const AnsiString& source, bool inheritTag, bool caretAtStart) {
+  // Pasted, dropped or typed text as a document holds it (no control but tab and the line ends).
+  AnsiString text = source;
+  DropNonDocumentBytes(text);
   if (text.empty()) return true;
   TFormat* sheet = GetStyle();
   if (!sheet) return false;
@@ -656,6 +659,7 @@ bool TDocValue::InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool c
     SkipByteOrderMark(buffer, count);
     w = WideString(buffer, size_t(count));
   }
+  DropNonDocumentChars(w);
   if (w.empty()) return true;
   return InsertTextPieces(
       CutPastedText(w, true, sheet->SpacesInTab < 1, AllowsTables(), sheet->SpacesInTab), true,
@@ -669,7 +673,6 @@ bool TDocValue::InsertTextStream(TStream& stream, bool oemText, bool inheritTag)
     if (left > Int64(INT_MAX)) return false;
     AnsiString text(size_t(left), '\0');
     stream.ReadBuffer(text.data(), Integer(left));
-    ReplaceNulChars(text);
     if (oemText) text = OemToAnsi(text);
     InsertPlainText(text, inheritTag, false);
     return true;

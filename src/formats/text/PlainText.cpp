@@ -13,11 +13,6 @@
 
 namespace kx {
 
-void ReplaceNulChars(AnsiString& text) {
-  for (char& c : text)
-    if (c == '\0') c = '#';
-}
-
 namespace {
 
 // Saves the paragraph mode and puts it back, whatever happens.
@@ -53,10 +48,12 @@ struct TTextLinesState {
   bool pageBreakPending = false;
 };
 
-void TkxCustomValue::AddTextLines(const AnsiString& text, Integer style, Integer firstPara,
+void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integer firstPara,
                                   Integer nextPara, bool asOneParagraph, bool ansi,
                                   const TkxTag& tag) {
   TParagraphModeGuard guard(ParagraphMode);
+  AnsiString text = source;
+  DropNonDocumentBytes(text);
   TFormat* sheet = GetStyle();
   const bool tabsAsItems = sheet && sheet->SpacesInTab < 1;
   const bool copyTags = StringTags();
@@ -139,8 +136,9 @@ void TkxCustomValue::AddTextLinesW(const AnsiString& rawText, Integer style, Int
     w.erase(0, 1);
     for (WideChar& ch : w) ch = WideChar((ch >> 8) | (ch << 8));
   }
-  // As in ANSI text, a NUL character becomes "#": the native stream cannot carry it in a line.
-  std::replace(w.begin(), w.end(), WideChar(0), WideChar('#'));
+  // As in ANSI text, a NUL character becomes "#" (the native stream cannot carry it in a line)
+  // and a control or non-character is dropped.
+  DropNonDocumentChars(w);
   if (w.empty()) {
     if (firstPara != -1) AddTextFromRawW(AnsiString(), style, TkxTag(), firstPara);
     return;
@@ -222,9 +220,7 @@ void TkxCustomValue::AddTextBlock(const AnsiString& text, Integer style, Integer
 bool TkxCustomValue::LoadTextFromStream(TStream& stream, Integer style, Integer para,
                                         bool asOneParagraph) {
   try {
-    AnsiString s = ReadRest(stream);
-    ReplaceNulChars(s);
-    AddTextLines(s, style, para, para, asOneParagraph, true, TkxTag());
+    AddTextLines(ReadRest(stream), style, para, para, asOneParagraph, true, TkxTag());
     return true;
   } catch (const std::exception&) {
     return false;
@@ -300,7 +296,27 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
   }
 }
 
-TTextReading TextBytesReading(std::string_view bytes) { return TextReadingOfGuess(bytes, GuessTextEncoding(bytes)); }
+namespace {
+
+// How many controls and non-characters the text import drops from a text file's bytes.
+size_t NonDocumentCharsOf(std::string_view bytes) {
+  AnsiString raw;
+  if (!TextBytesAsRawUnicode(bytes, raw)) {
+    AnsiString ansi(bytes);
+    return DropNonDocumentBytes(ansi);
+  }
+  WideString text = RawToWideString(raw);
+  if (!text.empty() && text.front() == 0xFFFE) SwapBytes(text.data(), Integer(text.size()));
+  return DropNonDocumentChars(text);
+}
+
+}  // namespace
+
+TTextReading TextBytesReading(std::string_view bytes) {
+  TTextReading reading = TextReadingOfGuess(bytes, GuessTextEncoding(bytes));
+  reading.Dropped = NonDocumentCharsOf(bytes);
+  return reading;
+}
 
 TTextReading TextReadingOfGuess(std::string_view bytes, const TTextEncodingGuess& guess) {
   TTextReading reading;
@@ -350,11 +366,14 @@ TTextReading TextReadingOfGuess(std::string_view bytes, const TTextEncodingGuess
 }
 
 std::string TextReadingNotice(const TTextReading& reading) {
-  if (reading.Unconvertible == 0 && !reading.Doubtful) return std::string();
+  if (reading.Unconvertible == 0 && reading.Dropped == 0 && !reading.Doubtful) return std::string();
   std::string notice = "文件按 " + reading.CodePage + " 编码读入";
   if (reading.Unconvertible > 0)
     notice += ", 其中 " + std::to_string(reading.Unconvertible) + " 个字符不能识别, 显示为 \"" +
               (reading.CodePage == "UTF-8" ? "\xEF\xBF\xBD" : "#") + "\"";
+  if (reading.Dropped > 0)
+    notice += (reading.Unconvertible > 0 ? ", " : ", 其中 ") + std::to_string(reading.Dropped) +
+              " 个控制字符或非字符没有读入";
   if (reading.Doubtful) notice += ", 文件可能是另一种编码, 内容可能有误";
   return notice;
 }
@@ -384,11 +403,14 @@ Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
   if (resolved < 0 || resolved >= sheet->kxTextFormats.Count()) return style;
   TFontEx* font = sheet->kxTextFormats.GetItem(resolved);
   if (font->Unicode) return style;
-  // A byte-order mark is no letter: the readers skip it.
+  // A byte-order mark is no letter: the readers skip it; nor are the controls and
+  // non-characters they drop.
   if (!text.empty() && text.front() == 0xFEFF) text.remove_prefix(1);
+  WideString letters(text);
+  DropNonDocumentChars(letters);
   const Integer codePage = StyleCodePage(value, resolved), docPage = DocumentCodePage(value);
-  if (CodePageHoldsText(codePage, text)) return style;
-  if (codePage != docPage && CodePageHoldsText(docPage, text)) {
+  if (CodePageHoldsText(codePage, letters)) return style;
+  if (codePage != docPage && CodePageHoldsText(docPage, letters)) {
     TFontCharset charset = GB2312_CHARSET;
     for (Integer c = 0; c < 256; ++c)
       if (c != DEFAULT_CHARSET && CharsetToCodePage(c) == docPage) {

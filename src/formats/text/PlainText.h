@@ -11,9 +11,6 @@
 
 namespace kx {
 
-// Every NUL byte of ANSI text becomes "#".
-void ReplaceNulChars(AnsiString& text);
-
 // The text of a text file's bytes as raw UTF-16 (two bytes a character) when their encoding
 // class (DetectTextEncoding) is UTF-16 (the bytes as they are, byte-order mark included, an odd
 // last byte left out; big-endian text without a mark byte-swapped), UTF-8 (decoded without its
@@ -33,18 +30,21 @@ Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
 // What a text file's bytes read as: the code page the text import reads them in, said as a person
 // knows it ("GBK", "GB18030", "Big5", "UTF-8", "UTF-16", "Shift-JIS", "Windows-1252"), how many
 // of their characters are no character of it (read as "#", in UTF-8 as U+FFFD), and whether
-// another encoding would read them about as well (the text may be in it).
+// another encoding would read them about as well (the text may be in it); TextBytesReading also
+// how many controls and non-characters the import drops (DropNonDocumentChars).
 struct TTextReading {
   std::string CodePage;
   size_t Unconvertible = 0;
   bool Doubtful = false;
+  size_t Dropped = 0;
 };
 TTextReading TextBytesReading(std::string_view bytes);
 // The same of a guess already made of the bytes (an undeclared HTML page's).
 TTextReading TextReadingOfGuess(std::string_view bytes, const TTextEncodingGuess& guess);
-// What the text import tells the person of that reading: nothing when every character converted
-// and no other encoding reads the bytes about as well, else which code page it took, how many
-// characters it could not read, and that the text may be in another encoding.
+// What the text import tells the person of that reading: nothing when every character converted,
+// none was dropped and no other encoding reads the bytes about as well, else which code page it
+// took, how many characters it could not read, how many controls and non-characters it dropped,
+// and that the text may be in another encoding.
 std::string TextReadingNotice(const TTextReading& reading);
 
 // The text of a text file's bytes as raw UTF-16 for Style: TextBytesAsRawUnicode, and 8-bit text

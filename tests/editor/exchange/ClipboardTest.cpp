@@ -1008,6 +1008,71 @@ TEST_F(DropTest, TextFromOutsideKeepsEveryLetter) {
   EXPECT_EQ(sheet->kxTextFormats.Count(), 8);
 }
 
+// A control or a non-character is no letter of a document: text from outside comes in without
+// them on each path it comes by, as the same text without them does (tab and FF keep their
+// meaning): pasted as UTF-16 and its ANSI form or as ANSI alone, dropped, committed by the input
+// method, or inserted from a text file, whose import says how many it dropped.
+TEST_F(DropTest, TextFromOutsideComesInWithoutControlsOrNonCharacters) {
+  const std::u16string clean = u"违约金 100元\t甲方乙方\x0C第二页";
+  const std::u16string dirty = u"违约金\x01 100元\x07\t甲方\uFFFF乙方\uFDD0\x0C第二页\x1F\U0001FFFE";
+  // What an 8-bit form can hold: the C0 controls.
+  const std::u16string dirtyAnsi = u"违约金\x01 100元\x07\t甲方乙方\x1B\x0C第二页\x1F";
+  test::TempDir dir;
+  const struct {
+    const char* Name;
+    bool Ansi;
+    std::function<void(const std::u16string&)> Insert;
+  } paths[] = {
+      {"paste", false, [&](const std::u16string& text) {
+         Clip() = {{CF_UNICODETEXT, UnicodeBytes(text)}, {CF_TEXT, WideToAnsi(text) + '\0'}};
+         editor->Paste();
+       }},
+      {"ANSI paste", true, [&](const std::u16string& text) {
+         Clip() = {{CF_TEXT, WideToAnsi(text) + '\0'}};
+         editor->Paste();
+       }},
+      {"drop", false, [&](const std::u16string& text) {
+         TDataObject data;
+         data.Data = {{CF_UNICODETEXT, UnicodeBytes(text)}, {CF_TEXT, WideToAnsi(text) + '\0'}};
+         Drop(data, PointOf(0, 2));
+       }},
+      {"ANSI drop", true, [&](const std::u16string& text) {
+         TDataObject data;
+         data.Data = {{CF_TEXT, WideToAnsi(text) + '\0'}};
+         Drop(data, PointOf(0, 2));
+       }},
+      {"input method", false, [&](const std::u16string& text) {
+         editor->ImeStartComposition();
+         editor->ImeComposition(WideString(), text);
+         editor->ImeEndComposition();
+       }},
+      {"UTF-8 file", false, [&](const std::u16string& text) {
+         WriteFileAtomic(dir / "in.txt", WideToUtf8(text));
+         EXPECT_TRUE(editor->InsertTextFile(dir / "in.txt"));
+       }},
+      {"GBK file", true, [&](const std::u16string& text) {
+         WriteFileAtomic(dir / "in.txt", WideToAnsi(text, 936));
+         EXPECT_TRUE(editor->InsertTextFile(dir / "in.txt"));
+       }},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.Name);
+    Build("xy");
+    Caret(0, 2);
+    path.Insert(clean);
+    const std::string want = Doc();
+    EXPECT_NE(want.find("乙方"), std::string::npos) << want;
+    EXPECT_EQ(editor->LastImportNotice, "");
+    Build("xy");
+    Caret(0, 2);
+    path.Insert(path.Ansi ? dirtyAnsi : dirty);
+    EXPECT_EQ(Doc(), want);
+    if (std::string(path.Name).find("file") != std::string::npos)
+      EXPECT_EQ(editor->LastImportNotice, path.Ansi ? "文件按 GBK 编码读入, 其中 4 个控制字符或非字符没有读入"
+                                                    : "文件按 UTF-8 编码读入, 其中 6 个控制字符或非字符没有读入");
+  }
+}
+
 // A picture file dropped from the desktop that is wider than the page's text comes in shown as
 // wide as the text, its proportions and its pixels kept, as the insert command brings it.
 TEST_F(DropTest, ADroppedPictureFileWiderThanThePageComesInScaledToIt) {

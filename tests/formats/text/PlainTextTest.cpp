@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../WriterTestSupport.h"
+#include "../rtf/RtfTestSupport.h"
 #include "core/TextRoutines.h"
 #include "document/LayoutHost.h"
 #include "document/model/ControlItems.h"
@@ -20,6 +21,8 @@ namespace {
 using test::TWriterValue;
 using test::Utf16;
 using test::Gbk;
+using test::Dump;
+using test::TRtfWriterDoc;
 
 // One token per item: "P" paragraph start, "L" line break, "+" continues the line, "!" page
 // break, then "tab" for a tab item or the text (ANSI form) in brackets.
@@ -582,6 +585,71 @@ TEST_F(PlainTextTest, LinesGoThroughTheNativeStreamAtAFewHeapBlocksALine) {
 
 namespace kx::test {
 namespace {
+
+// A control or a non-character is no letter of a document. A text file's (UTF-8, UTF-16 of
+// either order, GBK) are dropped as the file comes in, while tab, VT and FF keep their meaning
+// and a NUL its "#"; the import says how many it dropped, and the document goes through RTF and
+// a text file and comes back as it is (RTF's reader finds nothing to drop).
+TEST(TextImportTest, ControlsAndNonCharactersAreDroppedSaidAndTheTextTripsWhole) {
+  const std::u16string clean = u"违约金 100元\t甲方\x0B乙方\x0C第二页#";
+  const std::u16string dirty = u"违约金\x01 100元\x07\t甲方\uFFFF\x0B乙方\uFDD0\x0C第二页\x1F\U0001FFFE#";
+  const std::u16string dirtyGbk = u"违约金\x01 100元\x07\t甲方\x0B乙方\x1B\x0C第二页\x1F\x7F";
+  const std::u16string cleanGbk = u"违约金 100元\t甲方\x0B乙方\x0C第二页\x7F";  // DEL is no C0 control
+  const auto bigEndian = [](const std::string& le) {
+    std::string be;
+    for (size_t i = 0; i + 1 < le.size(); i += 2) be += std::string{le[i + 1], le[i]};
+    return be;
+  };
+  const struct {
+    const char* Name;
+    std::string Dirty, Clean;
+    size_t Dropped;
+    const char* CodePage;
+  } cases[] = {
+      {"UTF-8", WideToUtf8(dirty), WideToUtf8(clean), 6, "UTF-8"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + WideToUtf8(dirty), "\xEF\xBB\xBF" + WideToUtf8(clean), 6, "UTF-8"},
+      {"UTF-16", Utf16(u"\uFEFF" + dirty), Utf16(u"\uFEFF" + clean), 6, "UTF-16"},
+      {"UTF-16 big-endian", bigEndian(Utf16(u"\uFEFF" + dirty)), bigEndian(Utf16(u"\uFEFF" + clean)), 6, "UTF-16"},
+      {"NUL in UTF-16", Utf16(u"\uFEFF" + dirty + std::u16string(1, u'\0')), Utf16(u"\uFEFF" + clean + u"#"), 6, "UTF-16"},
+      {"GBK", Gbk(WideToUtf8(dirtyGbk)), Gbk(WideToUtf8(cleanGbk)), 4, "GBK"},
+      {"NUL in GBK", Gbk(WideToUtf8(dirtyGbk)) + std::string(1, '\0'), Gbk(WideToUtf8(cleanGbk)) + "#", 4, "GBK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfWriterDoc got, want;
+    ASSERT_TRUE(LoadTextBytes(got, c.Dirty, 0, 0, false));
+    ASSERT_TRUE(LoadTextBytes(want, c.Clean, 0, 0, false));
+    const std::string text = Dump(got);
+    EXPECT_EQ(text, Dump(want));
+    EXPECT_NE(text.find("第二页"), std::string::npos) << text;
+
+    const TTextReading reading = TextBytesReading(c.Dirty);
+    EXPECT_EQ(reading.CodePage, c.CodePage);
+    EXPECT_EQ(reading.Dropped, c.Dropped);
+    EXPECT_EQ(TextReadingNotice(reading), "文件按 " + std::string(c.CodePage) + " 编码读入, 其中 " +
+                                              std::to_string(c.Dropped) + " 个控制字符或非字符没有读入");
+    EXPECT_EQ(TextReadingNotice(TextBytesReading(c.Clean)), "");
+
+    TRtfWriterDoc fromRtf;
+    ASSERT_EQ(fromRtf.Read(got.Rtf()), 0);
+    EXPECT_EQ(Dump(fromRtf), text);
+    EXPECT_EQ(fromRtf.Options.MalformedPieces, 0);
+    // A text file holds no line break or page break apart from a paragraph's end: what comes
+    // back writes the same file.
+    for (const bool unicode : {true, false}) {
+      TMemoryStream file, again;
+      ASSERT_TRUE(got.SaveTextToStream("", file, 80, false, false, unicode, unicode));
+      TRtfWriterDoc fromText;
+      ASSERT_TRUE(LoadTextBytes(fromText, file.Bytes(), 0, 0, false));
+      ASSERT_TRUE(fromText.SaveTextToStream("", again, 80, false, false, unicode, unicode));
+      EXPECT_EQ(again.Bytes(), file.Bytes()) << (unicode ? "UTF-16" : "8-bit");
+      EXPECT_NE(Dump(fromText).find("第二页"), std::string::npos);
+    }
+  }
+  // Both counts are said where both are.
+  EXPECT_EQ(TextReadingNotice({"GBK", 1, false, 2}),
+            "文件按 GBK 编码读入, 其中 1 个字符不能识别, 显示为 \"#\", 2 个控制字符或非字符没有读入");
+}
 
 TEST(SelectedTextTest, TheSelectionAsAnsiOrUtf16) {
   InstallDocumentWriterHooks();
