@@ -27,6 +27,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/CodePage.h"
+#include "support/DocumentLetters.h"
 #include "support/FuzzMutate.h"
 #include "tables/InForm.h"
 
@@ -110,12 +111,15 @@ extern "C" int ClipboardTextFuzzOneInput(const uint8_t* data, size_t size) {
   clipboard.OfferedWithoutCharset = true;
   f->Editor->Paste();
   CheckLayout(*f->Editor->GetDocValue());
+  // No control but tab and the line ends, and no non-character, comes in.
+  if (test::ForeignLetterIn(*f->Editor->GetDocValue()) >= 0) throw std::logic_error("a pasted control came in");
   // The same bytes as UTF-16 text offered with a charset, and its ANSI form.
   clipboard.OfferedWithoutCharset = false;
   const WideString wide = RawToWideString(std::string_view(bytes).substr(0, size & ~size_t(1)));
   clipboard.SetContent({{CF_UNICODETEXT, utf16(wide)}, {CF_TEXT, WideToAnsi(wide) + '\0'}});
   f->Editor->Paste();
   CheckLayout(*f->Editor->GetDocValue());
+  if (test::ForeignLetterIn(*f->Editor->GetDocValue()) >= 0) throw std::logic_error("a pasted control came in");
   f->Editor->Undo();
   f->Editor->Undo();
   return 0;

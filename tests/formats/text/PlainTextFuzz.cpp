@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "../../support/DocumentLetters.h"
 #include "../../support/FuzzMutate.h"
 #include "../../tables/TableHost.h"
 #include "../WriterTestSupport.h"
@@ -67,6 +68,11 @@ extern "C" int PlainTextFuzzOneInput(const uint8_t* data, size_t size) {
         : wide    ? doc.LoadTextWFromStream(in, 0, 0, oneParagraph)
                   : doc.LoadTextFromStream(in, 1, 0, oneParagraph);
     if (!read) continue;
+    // No control but tab and the line ends, and no non-character, comes in.
+    if (const int64_t letter = test::ForeignLetterIn(doc); letter >= 0) {
+      std::fprintf(stderr, "Text read from a file holds U+%04X (mode %d)\n", unsigned(letter), mode);
+      std::abort();
+    }
     // Whatever was read writes as text again, both encodings.
     for (bool unicode : {false, true}) {
       out.Clear();
