@@ -23,6 +23,7 @@
 // as common Korean syllables or letters of an alphabet), or two characters that read plainly
 // better as Japanese or Korean than as Chinese, is in doubt too.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -1080,6 +1081,13 @@ class TWordShape {
         cost += letters_ >= 2 && vowels_ == 0 ? 8 : 0;
         letters_ = vowels_ = 0;
       }
+    } else if (language_ == laVietnamese && (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323)) {
+      // A tone mark stands on a vowel: after a consonant or at a word's start it is what the
+      // accented letters of other Latin code pages are in Windows-1258 ("così" is "coś").
+      static constexpr std::u16string_view kConsonants = u"bcdfghjklmnpqrstvwxzđBCDFGHJKLMNPQRSTVWXZĐ";
+      const bool letter = previous_ < 0x80 ? std::isalpha(int(previous_)) != 0 : previous_ >= 0xC0;
+      if (!letter || (previous_ < 0x10000 && kConsonants.find(char16_t(previous_)) != std::u16string_view::npos))
+        cost += 16;
     } else if (language_ == laHebrew && c >= 0x5D0 && c <= 0x5EA) {
       static constexpr std::u16string_view kFinal = u"ךםןףץ", kHasFinal = u"כמנפצ";
       const bool wordEnd = !(next >= 0x5D0 && next <= 0x5EA);
@@ -1442,11 +1450,64 @@ bool ShortTextReadsAsUtf8(std::string_view bytes, Int64 best, const THanTiers& h
   return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && utf8 + kUtf8Prior < best + kShortUtf8DoubtMargin;
 }
 
+// Whether a reading in an alphabet's code page has words that no text of its language holds: a
+// small letter before a capital inside a word ("руЮАьО", Russian of ISO-8859-5 read as KOI8-R;
+// Greek read as Cyrillic), or a sign of the code page between two letters ("wie¿a", Polish of
+// Windows-1250 read as Windows-1252) in more than a few of its words beyond
+// ASCII. Such a reading is the nearest the code pages read come to a text of another one, not its
+// text. Apostrophes, accents typed as apostrophes, the middle dot and the soft hyphen stand inside
+// words.
+constexpr size_t kBrokenWordsFew = 2, kBrokenWordsShare = 12;
+
+bool ReadingHasBrokenWords(std::u16string_view text, const THanTiers& han) {
+  const auto letter = [&](char16_t c) { return ScriptOf(CharOfCode(c, han).Class) != scNone; };
+  const auto signInWord = [&](char16_t c) {
+    static constexpr std::u16string_view kInWords = u"\u2019\u2018\u00B4\u00B7\u02BC\u00AD";
+    return c >= 0x80 && !letter(c) && !(c >= 0x300 && c < 0x370) && kInWords.find(c) == std::u16string_view::npos;
+  };
+  size_t words = 0, broken = 0;
+  bool beyondAscii = false, bad = false;
+  char16_t before = 0, previous = 0;
+  for (size_t k = 0; k <= text.size(); ++k) {
+    const char16_t c = k < text.size() ? text[k] : u' ';
+    if (c <= ' ' || c == 0xA0 || (c < 0x80 && !std::isalnum(int(c)) && c != '\'' && c != '-')) {
+      words += beyondAscii ? 1 : 0;
+      broken += beyondAscii && bad ? 1 : 0;
+      beyondAscii = bad = false;
+      before = previous = 0;
+      continue;
+    }
+    beyondAscii = beyondAscii || c >= 0x80;
+    if (previous && CaseOf(previous) == kLowerCase && CaseOf(c) == kUpperCase) bad = true;
+    if (before && letter(before) && letter(c) && signInWord(previous)) bad = true;
+    before = previous;
+    previous = c;
+  }
+  return broken >= kBrokenWordsFew && broken * kBrokenWordsShare >= words;
+}
+
+TTextEncodingGuess GuessOfBytes(std::string_view bytes);
+
 }  // namespace
 
 Integer DetectTextEncoding(std::string_view bytes) { return GuessTextEncoding(bytes).Class; }
 
+// Bytes of the 7-bit encodings of Japanese and Korean (ISO-2022), whose escapes switch to a set
+// of two bytes a character, and UTF-32 (every other UTF-16 character a zero) read as the code
+// page or UTF-16 with the escapes or zeros among the letters: the guess reads neither, and the
+// reading is said.
 TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
+  TTextEncodingGuess guess = GuessOfBytes(bytes);
+  bool zeroUnit = false;
+  if (guess.Class == kxteUtf16 || guess.Class == kxteUtf16BE)
+    for (size_t i = 0; i + 1 < bytes.size() && !zeroUnit; i += 2) zeroUnit = bytes[i] == 0 && bytes[i + 1] == 0;
+  guess.Doubtful = guess.Doubtful || zeroUnit || bytes.find("\x1B$") != std::string_view::npos;
+  return guess;
+}
+
+namespace {
+
+TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   TTextEncodingGuess guess;
   if (bytes.empty()) return guess;
   guess.Class = kxteUtf8;
@@ -1593,7 +1654,11 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   if (foreign.Class == result && result != kxteCodePage) return guess;
   if (foreignBest + kWinMargin <= sampleBest) {
     // Not far cheaper, or another reading of another text about as cheap: in doubt.
+    const TForeignPage* page = std::find_if(std::begin(kForeignPages), std::end(kForeignPages),
+                                            [&](const TForeignPage& p) { return p.CodePage == foreign.CodePage; });
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
+                       (foreign.Class == kxteCodePage && page != std::end(kForeignPages) && !page->DoubleByte &&
+                        page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });
@@ -1602,5 +1667,7 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   guess.Doubtful = guess.Doubtful || foreignBest < sampleBest + kDoubtMargin;
   return guess;
 }
+
+}  // namespace
 
 }  // namespace kx

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <map>
@@ -355,6 +356,66 @@ TEST(ShortTexts, ReadingsOfOtherCodePagesWeighTheirOwnLetters) {
   guess = GuessTextEncoding("\xE4\xCF\xCD");  // Дом in KOI8-R, ندح in Windows-1256
   EXPECT_EQ(guess.Class, kxteCodePage);
   EXPECT_TRUE(guess.CodePage == 20866 || guess.Doubtful) << guess.CodePage;
+}
+
+// The bytes of a text in the encoding iconv names, as another program writes them.
+std::string WrittenIn(const std::string& utf8, const char* encoding) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
+  if (cd == iconv_t(-1)) return std::string();
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* o = out.data();
+  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  if (r != size_t(-1)) iconv(cd, nullptr, nullptr, &o, &outLeft);  // an escape back to ASCII
+  iconv_close(cd);
+  if (r == size_t(-1) || inLeft) return std::string();
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// Texts of code pages the guess does not read come in as the nearest code page it reads, which
+// is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
+// signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
+// with "³" and "¿" inside words, UTF-32 is UTF-16 with a zero between letters, and ISO-2022's
+// escapes stand among ASCII. Texts of the code pages read keep their reading without a word, and
+// Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così").
+TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
+  const std::string russian = "Договор аренды квартиры заключён сроком на один год. Арендатор вносит "
+                              "плату ежемесячно до пятого числа, без напоминания.";
+  const std::string greek = "Η σύμβαση μίσθωσης υπογράφεται από τους δύο συμβαλλόμενους και ισχύει "
+                            "για ένα έτος από την ημέρα της υπογραφής.";
+  const std::string polish = "Umowa najmu lokalu mieszkalnego zawarta w Łodzi. Najemca płaci czynsz do "
+                             "piątego dnia każdego miesiąca, a kaucja wynosi dwa czynsze.";
+  const std::string italian = "Il contratto è così com'è: lì si firma, poi si paga la caparra e si "
+                              "riceve la chiave. Però la cauzione si restituisce più tardi.";
+  const std::string french = "Le locataire paiera le loyer à l'échéance, charges comprises, et rendra "
+                             "les clés à la fin du bail après l'état des lieux.";
+  struct TCase {
+    std::string Text;
+    const char* Encoding;
+    bool Said;
+  };
+  for (const TCase& c : std::vector<TCase>{{russian, "ISO-8859-5", true},
+                                           {russian, "IBM866", true},
+                                           {greek, "ISO-8859-7", true},
+                                           {polish, "CP1250", true},
+                                           {"Contrat de bail, 合同 2024", "UTF-32", true},
+                                           {"Contrat de bail, 合同 2024", "UTF-32BE", true},
+                                           {"賃貸借契約書を送ります。", "ISO-2022-JP", true},
+                                           {"계약서를 보냅니다.", "ISO-2022-KR", true},
+                                           {russian, "CP1251", false},
+                                           {russian, "KOI8-R", false},
+                                           {french, "CP1252", false},
+                                           {italian, "ISO-8859-1", false}}) {
+    const std::string bytes = WrittenIn(c.Text, c.Encoding);
+    SCOPED_TRACE(std::string(c.Encoding) + " " + c.Text);
+    ASSERT_FALSE(bytes.empty());
+    const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+    EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
+    if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
+    if (!c.Said) EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866 : c.Text == russian ? 1251 : 1252);
+  }
 }
 
 // A long text is first weighed in other languages on its first lines: lines of ASCII at its top
