@@ -1257,11 +1257,14 @@ constexpr size_t kForeignSample = 64 * 1024;
 
 // The first bytes of a sample on which the readings in other languages are weighed first: to the
 // blank or line end after kFirstLookHighBytes bytes beyond ASCII (of UTF-16, to a character's
-// end), or all of it. A reading dearer there by kFirstLookMargin than the best reading of those bytes is far
-// from every reading of the sample: a text is in one code page throughout, and those bytes hold
-// evidence enough (a few ASCII lines at the top of a file do not count).
+// end), or all of it. A reading dearer there by kFirstLookMargin and a share of what the best
+// reading of those bytes costs (1 / kFirstLookShare) is far from every reading of the sample: a
+// text is in one code page throughout, and those bytes hold evidence enough (a few ASCII lines at
+// the top of a file do not count). The share keeps a reading where those bytes are mostly markup
+// and the few words among it a name that reads as well in Chinese (a Korean page's font, "돋움",
+// in every cell of a table at its top).
 constexpr size_t kFirstLookHighBytes = 1024;
-constexpr Int64 kFirstLookMargin = 64;
+constexpr Int64 kFirstLookMargin = 64, kFirstLookShare = 16;
 
 std::string_view FirstLook(std::string_view sample, bool wide) {
   size_t high = 0, i = 0;
@@ -1586,7 +1589,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   const bool wide = result == kxteUtf16 || result == kxteUtf16BE;
   const std::string_view look = FirstLook(sample, wide);
   const bool staged = look.size() < sample.size();
-  const Int64 lookReach = staged ? ReadingCost(look, result, han) + kDoubtMargin + kFirstLookMargin : 0;
+  const Int64 lookBest = staged ? ReadingCost(look, result, han) : 0;
+  const Int64 lookReach = lookBest + kDoubtMargin + kFirstLookMargin + lookBest / kFirstLookShare;
   const std::string_view lookUnits = look.substr(0, look.size() & ~size_t(1));
   const Int64 partPrior = sampleUnits.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
   if (utf16)

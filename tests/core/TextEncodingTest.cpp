@@ -437,6 +437,29 @@ TEST(LongTexts, TheCodePageOfTheLinesAfterAnAsciiTopDecides) {
   }
 }
 
+// A Korean page whose first lines beyond ASCII are the cells of a table, each in the font "돋움"
+// (Big5's "絡遺") beside a month, is read as Korean by what follows: its top is no evidence that
+// drops the Korean reading before the rest is weighed.
+TEST(LongTexts, AKoreanPageWhoseTopIsATableOfOneFontsCellsIsKorean) {
+  std::string page = "<html><body><table>\r\n";
+  for (int row = 0; row < 16; ++row) {
+    page += "<tr>";
+    for (int month = 1; month <= 12; ++month)
+      page += "<td style=\"FONT-SIZE: 11px; FONT-FAMILY: 돋움; TEXT-ALIGN: center\">" + std::to_string(month) +
+              "월</td>";
+    page += "</tr>\r\n";
+  }
+  page += "</table>\r\n";
+  for (int k = 0; k < 12; ++k)
+    page += "<p>올해에도 블로그를 찾아 주신 여러분께 진심으로 감사드립니다. 새해에는 더 좋은 글로 "
+            "찾아뵙겠습니다. 임대차 계약서를 쓸 때는 보증금과 월세, 계약 기간을 꼭 확인하세요.</p>\r\n";
+  page += "</body></html>\r\n";
+  const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(page, "CP949"));
+  EXPECT_EQ(guess.Class, kxteCodePage);
+  EXPECT_EQ(guess.CodePage, 949);
+  EXPECT_FALSE(guess.Doubtful);
+}
+
 // The list of common words is read two characters and a blank at a time: a word of another length
 // or a doubled blank would shift every word after it into nonsense pairs.
 TEST(HanCommonWords, EachIsTwoChineseCharactersGbkHoldsThenABlank) {
