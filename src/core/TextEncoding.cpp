@@ -928,6 +928,7 @@ struct TForeignPage {
 };
 constexpr TForeignPage kForeignPages[] = {
     {1252, "Windows-1252", "windows-1252", laWestern, false},
+    {1254, "Windows-1254", "windows-1254", laWestern, false},
     {1251, "Windows-1251", "windows-1251", laCyrillic, false},
     {20866, "KOI8-R", "koi8-r", laCyrillic, false},
     {1258, "Windows-1258", "windows-1258", laVietnamese, false},
@@ -990,6 +991,11 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
     // Daggers, the bullet, per mille, single guillemets and the lone accents of Windows-1252's
     // row 80: seldom typed, while they are lead bytes of Chinese text in its bytes.
     ch.Cost = 12;
+  } else if (language == laWestern &&
+             (c == 0xD0 || c == 0xDD || c == 0xDE || c == 0xF0 || c == 0xFD || c == 0xFE)) {
+    // Icelandic's eth and thorn and the y with acute: as rare in Western text as the letters
+    // Windows-1254 has in their bytes are in Turkish (ğ, İ, ş, ı).
+    ch.Cost = 8;
   } else if (c >= 0xAC00 && c < 0xD7A4 && language == laKorean) {
     // A syllable beyond KS X 1001's is hardly ever written.
     ch.Cost = std::array<uint8_t, 3>{18, 12, 8}[HangulTiers().Tier[c - 0xAC00]];
@@ -1392,7 +1398,8 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
                                     const THanTiers& han) {
   if (WithoutLineEnd(bytes).size() > kShortForeignBytes || ChineseTextIsShaped(chinese, han, true)) return false;
   for (const TForeignPage& page : kForeignPages) {
-    if (page.DoubleByte || page.Language == laThai) continue;
+    // Windows-1254 reads as Windows-1252 but for six letters: a second chance for the same letters.
+    if (page.DoubleByte || page.Language == laThai || page.CodePage == 1254) continue;
     size_t unconvertible = 0;
     const WideString text = ForeignText(bytes, page, unconvertible);
     if (unconvertible || text == chinese) continue;
