@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <map>
@@ -10,6 +9,7 @@
 #include "core/HanWords.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
+#include "support/IconvBytes.h"
 
 namespace kx {
 namespace {
@@ -360,18 +360,7 @@ TEST(ShortTexts, ReadingsOfOtherCodePagesWeighTheirOwnLetters) {
 
 // The bytes of a text in the encoding iconv names, as another program writes them.
 std::string WrittenIn(const std::string& utf8, const char* encoding) {
-  iconv_t cd = iconv_open(encoding, "UTF-8");
-  if (cd == iconv_t(-1)) return std::string();
-  std::string out(utf8.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  if (r != size_t(-1)) iconv(cd, nullptr, nullptr, &o, &outLeft);  // an escape back to ASCII
-  iconv_close(cd);
-  if (r == size_t(-1) || inLeft) return std::string();
-  out.resize(out.size() - outLeft);
-  return out;
+  return test::IconvConverted(utf8, encoding, "UTF-8");
 }
 
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which

@@ -4,7 +4,6 @@
 // imported and counted by label: read right, read right but said in doubt, misread and said,
 // misread in silence. Without the list the test is skipped: it measures, it does not decide.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,22 +16,15 @@
 #include "core/TextRoutines.h"
 #include "formats/text/PlainText.h"
 #include "platform/rtl/CodePage.h"
+#include "support/IconvBytes.h"
 
 namespace kx {
 namespace {
 
-// The bytes decoded in the code page iconv names, empty when they are not wholly of it.
+// The bytes decoded in the code page iconv names; False when they are not wholly of it.
 bool ListedFileDecoded(const std::string& bytes, const std::string& codePage, std::u16string& text) {
-  iconv_t cd = iconv_open("UTF-16LE", codePage.c_str());
-  if (cd == iconv_t(-1)) return false;
-  std::string out(bytes.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size(), outLeft = out.size();
-  char* o = out.data();
-  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (r == size_t(-1) || inLeft) return false;
-  out.resize(out.size() - outLeft);
+  const std::string out = test::IconvConverted(bytes, "UTF-16LE", codePage.c_str());
+  if (out.empty() && !bytes.empty()) return false;
   text.assign(out.size() / 2, u'\0');
   for (size_t k = 0; k < text.size(); ++k) text[k] = char16_t(Byte(out[2 * k]) | Byte(out[2 * k + 1]) << 8);
   return true;
