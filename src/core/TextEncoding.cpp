@@ -1496,6 +1496,17 @@ bool ReadingHasBrokenWords(std::u16string_view text, const THanTiers& han) {
   return broken >= kBrokenWordsFew && broken * kBrokenWordsShare >= words;
 }
 
+// Whether a reading in a Western code page holds both õ and û: no Western language writes both
+// (Portuguese and Estonian õ, French û), while they are Hungarian's ő and ű in the bytes of
+// Windows-1250 and ISO-8859-2 ("elsõ", "betû").
+bool ReadingHasHungarianLetters(std::u16string_view text) {
+  const auto holds = [&](std::u16string_view letters) {
+    return std::any_of(text.begin(), text.end(),
+                       [&](char16_t c) { return letters.find(c) != std::u16string_view::npos; });
+  };
+  return holds(u"\u00F5\u00D5") && holds(u"\u00FB\u00DB");
+}
+
 TTextEncodingGuess GuessOfBytes(std::string_view bytes);
 
 }  // namespace
@@ -1670,6 +1681,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
                        (foreign.Class == kxteCodePage && page != std::end(kForeignPages) && !page->DoubleByte &&
                         page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
+                       (page != std::end(kForeignPages) && page->Language == laWestern &&
+                        ReadingHasHungarianLetters(first->Text)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });

@@ -366,7 +366,7 @@ std::string WrittenIn(const std::string& utf8, const char* encoding) {
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
 // signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
-// with "³" and "¿" inside words, Turkish reads as Windows-1252 about as well ("yýl"), UTF-32 is UTF-16 with a zero between letters, and ISO-2022's
+// with "³" and "¿" inside words, Turkish reads as Windows-1252 about as well ("yýl"), Hungarian's ő and ű are Western õ and û, UTF-32 is UTF-16 with a zero between letters, and ISO-2022's
 // escapes stand among ASCII. Texts of the code pages read keep their reading without a word, and
 // Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così").
 TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
@@ -378,6 +378,8 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
                              "piątego dnia każdego miesiąca, a kaucja wynosi dwa czynsze.";
   const std::string turkish = "Kira sözleşmesi iki yıl için imzalandı. Kiracı kirayı her ayın beşinde "
                               "ödeyecek, depozito ise sözleşme bitince geri verilecektir.";
+  const std::string hungarian = "A bérleti szerződés egyszerű, két évre szól. A bérlő minden hónap ötödik napjáig fizeti "
+                                "a díjat, a kaució összege két havi bérleti díj, amelyet a szerződés végén visszakap.";
   const std::string italian = "Il contratto è così com'è: lì si firma, poi si paga la caparra e si "
                               "riceve la chiave. Però la cauzione si restituisce più tardi.";
   const std::string french = "Le locataire paiera le loyer à l'échéance, charges comprises, et rendra "
@@ -392,6 +394,7 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
                                            {greek, "ISO-8859-7", true},
                                            {polish, "CP1250", true},
                                            {turkish, "CP1254", true},
+                                           {hungarian, "ISO-8859-2", true},
                                            {"Contrat de bail, 合同 2024", "UTF-32", true},
                                            {"Contrat de bail, 合同 2024", "UTF-32BE", true},
                                            {"賃貸借契約書を送ります。", "ISO-2022-JP", true},
