@@ -23,6 +23,7 @@
 // as common Korean syllables or letters of an alphabet), or two characters that read plainly
 // better as Japanese or Korean than as Chinese, is in doubt too.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -927,6 +928,7 @@ struct TForeignPage {
 };
 constexpr TForeignPage kForeignPages[] = {
     {1252, "Windows-1252", "windows-1252", laWestern, false},
+    {1254, "Windows-1254", "windows-1254", laWestern, false},
     {1251, "Windows-1251", "windows-1251", laCyrillic, false},
     {20866, "KOI8-R", "koi8-r", laCyrillic, false},
     {1258, "Windows-1258", "windows-1258", laVietnamese, false},
@@ -989,6 +991,11 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
     // Daggers, the bullet, per mille, single guillemets and the lone accents of Windows-1252's
     // row 80: seldom typed, while they are lead bytes of Chinese text in its bytes.
     ch.Cost = 12;
+  } else if (language == laWestern &&
+             (c == 0xD0 || c == 0xDD || c == 0xDE || c == 0xF0 || c == 0xFD || c == 0xFE)) {
+    // Icelandic's eth and thorn and the y with acute: as rare in Western text as the letters
+    // Windows-1254 has in their bytes are in Turkish (ğ, İ, ş, ı).
+    ch.Cost = 8;
   } else if (c >= 0xAC00 && c < 0xD7A4 && language == laKorean) {
     // A syllable beyond KS X 1001's is hardly ever written.
     ch.Cost = std::array<uint8_t, 3>{18, 12, 8}[HangulTiers().Tier[c - 0xAC00]];
@@ -1080,6 +1087,13 @@ class TWordShape {
         cost += letters_ >= 2 && vowels_ == 0 ? 8 : 0;
         letters_ = vowels_ = 0;
       }
+    } else if (language_ == laVietnamese && (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323)) {
+      // A tone mark stands on a vowel: after a consonant or at a word's start it is what the
+      // accented letters of other Latin code pages are in Windows-1258 ("così" is "coś").
+      static constexpr std::u16string_view kConsonants = u"bcdfghjklmnpqrstvwxzđBCDFGHJKLMNPQRSTVWXZĐ";
+      const bool letter = previous_ < 0x80 ? std::isalpha(int(previous_)) != 0 : previous_ >= 0xC0;
+      if (!letter || (previous_ < 0x10000 && kConsonants.find(char16_t(previous_)) != std::u16string_view::npos))
+        cost += 16;
     } else if (language_ == laHebrew && c >= 0x5D0 && c <= 0x5EA) {
       static constexpr std::u16string_view kFinal = u"ךםןףץ", kHasFinal = u"כמנפצ";
       const bool wordEnd = !(next >= 0x5D0 && next <= 0x5EA);
@@ -1249,11 +1263,14 @@ constexpr size_t kForeignSample = 64 * 1024;
 
 // The first bytes of a sample on which the readings in other languages are weighed first: to the
 // blank or line end after kFirstLookHighBytes bytes beyond ASCII (of UTF-16, to a character's
-// end), or all of it. A reading dearer there by kFirstLookMargin than the best reading of those bytes is far
-// from every reading of the sample: a text is in one code page throughout, and those bytes hold
-// evidence enough (a few ASCII lines at the top of a file do not count).
+// end), or all of it. A reading dearer there by kFirstLookMargin and a share of what the best
+// reading of those bytes costs (1 / kFirstLookShare) is far from every reading of the sample: a
+// text is in one code page throughout, and those bytes hold evidence enough (a few ASCII lines at
+// the top of a file do not count). The share keeps a reading where those bytes are mostly markup
+// and the few words among it a name that reads as well in Chinese (a Korean page's font, "돋움",
+// in every cell of a table at its top).
 constexpr size_t kFirstLookHighBytes = 1024;
-constexpr Int64 kFirstLookMargin = 64;
+constexpr Int64 kFirstLookMargin = 64, kFirstLookShare = 16;
 
 std::string_view FirstLook(std::string_view sample, bool wide) {
   size_t high = 0, i = 0;
@@ -1381,7 +1398,8 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
                                     const THanTiers& han) {
   if (WithoutLineEnd(bytes).size() > kShortForeignBytes || ChineseTextIsShaped(chinese, han, true)) return false;
   for (const TForeignPage& page : kForeignPages) {
-    if (page.DoubleByte || page.Language == laThai) continue;
+    // Windows-1254 reads as Windows-1252 but for six letters: a second chance for the same letters.
+    if (page.DoubleByte || page.Language == laThai || page.CodePage == 1254) continue;
     size_t unconvertible = 0;
     const WideString text = ForeignText(bytes, page, unconvertible);
     if (unconvertible || text == chinese) continue;
@@ -1442,11 +1460,75 @@ bool ShortTextReadsAsUtf8(std::string_view bytes, Int64 best, const THanTiers& h
   return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && utf8 + kUtf8Prior < best + kShortUtf8DoubtMargin;
 }
 
+// Whether a reading in an alphabet's code page has words that no text of its language holds: a
+// small letter before a capital inside a word ("руЮАьО", Russian of ISO-8859-5 read as KOI8-R;
+// Greek read as Cyrillic), or a sign of the code page between two letters ("wie¿a", Polish of
+// Windows-1250 read as Windows-1252) in more than a few of its words beyond
+// ASCII. Such a reading is the nearest the code pages read come to a text of another one, not its
+// text. Apostrophes, accents typed as apostrophes, the middle dot and the soft hyphen stand inside
+// words.
+constexpr size_t kBrokenWordsFew = 2, kBrokenWordsShare = 12;
+
+bool ReadingHasBrokenWords(std::u16string_view text, const THanTiers& han) {
+  const auto letter = [&](char16_t c) { return ScriptOf(CharOfCode(c, han).Class) != scNone; };
+  const auto signInWord = [&](char16_t c) {
+    static constexpr std::u16string_view kInWords = u"\u2019\u2018\u00B4\u00B7\u02BC\u00AD";
+    return c >= 0x80 && !letter(c) && !(c >= 0x300 && c < 0x370) && kInWords.find(c) == std::u16string_view::npos;
+  };
+  size_t words = 0, broken = 0;
+  bool beyondAscii = false, bad = false;
+  char16_t before = 0, previous = 0;
+  for (size_t k = 0; k <= text.size(); ++k) {
+    const char16_t c = k < text.size() ? text[k] : u' ';
+    if (c <= ' ' || c == 0xA0 || (c < 0x80 && !std::isalnum(int(c)) && c != '\'' && c != '-')) {
+      words += beyondAscii ? 1 : 0;
+      broken += beyondAscii && bad ? 1 : 0;
+      beyondAscii = bad = false;
+      before = previous = 0;
+      continue;
+    }
+    beyondAscii = beyondAscii || c >= 0x80;
+    if (previous && CaseOf(previous) == kLowerCase && CaseOf(c) == kUpperCase) bad = true;
+    if (before && letter(before) && letter(c) && signInWord(previous)) bad = true;
+    before = previous;
+    previous = c;
+  }
+  return broken >= kBrokenWordsFew && broken * kBrokenWordsShare >= words;
+}
+
+// Whether a reading in a Western code page holds both õ and û: no Western language writes both
+// (Portuguese and Estonian õ, French û), while they are Hungarian's ő and ű in the bytes of
+// Windows-1250 and ISO-8859-2 ("elsõ", "betû").
+bool ReadingHasHungarianLetters(std::u16string_view text) {
+  const auto holds = [&](std::u16string_view letters) {
+    return std::any_of(text.begin(), text.end(),
+                       [&](char16_t c) { return letters.find(c) != std::u16string_view::npos; });
+  };
+  return holds(u"\u00F5\u00D5") && holds(u"\u00FB\u00DB");
+}
+
+TTextEncodingGuess GuessOfBytes(std::string_view bytes);
+
 }  // namespace
 
 Integer DetectTextEncoding(std::string_view bytes) { return GuessTextEncoding(bytes).Class; }
 
+// Bytes of the 7-bit encodings of Japanese and Korean (ISO-2022), whose escapes switch to a set
+// of two bytes a character, and UTF-32 (every other UTF-16 character a zero) read as the code
+// page or UTF-16 with the escapes or zeros among the letters: the guess reads neither, and the
+// reading is said.
 TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
+  TTextEncodingGuess guess = GuessOfBytes(bytes);
+  bool zeroUnit = false;
+  if (guess.Class == kxteUtf16 || guess.Class == kxteUtf16BE)
+    for (size_t i = 0; i + 1 < bytes.size() && !zeroUnit; i += 2) zeroUnit = bytes[i] == 0 && bytes[i + 1] == 0;
+  guess.Doubtful = guess.Doubtful || zeroUnit || bytes.find("\x1B$") != std::string_view::npos;
+  return guess;
+}
+
+namespace {
+
+TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   TTextEncodingGuess guess;
   if (bytes.empty()) return guess;
   guess.Class = kxteUtf8;
@@ -1525,7 +1607,8 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   const bool wide = result == kxteUtf16 || result == kxteUtf16BE;
   const std::string_view look = FirstLook(sample, wide);
   const bool staged = look.size() < sample.size();
-  const Int64 lookReach = staged ? ReadingCost(look, result, han) + kDoubtMargin + kFirstLookMargin : 0;
+  const Int64 lookBest = staged ? ReadingCost(look, result, han) : 0;
+  const Int64 lookReach = lookBest + kDoubtMargin + kFirstLookMargin + lookBest / kFirstLookShare;
   const std::string_view lookUnits = look.substr(0, look.size() & ~size_t(1));
   const Int64 partPrior = sampleUnits.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
   if (utf16)
@@ -1593,7 +1676,13 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   if (foreign.Class == result && result != kxteCodePage) return guess;
   if (foreignBest + kWinMargin <= sampleBest) {
     // Not far cheaper, or another reading of another text about as cheap: in doubt.
+    const TForeignPage* page = std::find_if(std::begin(kForeignPages), std::end(kForeignPages),
+                                            [&](const TForeignPage& p) { return p.CodePage == foreign.CodePage; });
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
+                       (foreign.Class == kxteCodePage && page != std::end(kForeignPages) && !page->DoubleByte &&
+                        page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
+                       (page != std::end(kForeignPages) && page->Language == laWestern &&
+                        ReadingHasHungarianLetters(first->Text)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });
@@ -1602,5 +1691,7 @@ TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   guess.Doubtful = guess.Doubtful || foreignBest < sampleBest + kDoubtMargin;
   return guess;
 }
+
+}  // namespace
 
 }  // namespace kx

@@ -106,11 +106,11 @@ bool IsUtf8Text(std::string_view bytes);
 // words ("0W@W" is "地址"); else it is ASCII.
 Integer DetectTextEncoding(std::string_view bytes);
 // The class with what else the bytes tell. Besides the Chinese readings, the bytes are read in the
-// code pages of other languages the platform's converter holds (Windows-1252, Windows-1251,
-// KOI8-R, Windows-1258, Windows-874, Windows-1256, Windows-1255, Shift-JIS, EUC-JP, EUC-KR) and
-// UTF-16 as Korean: such a reading plainly more plausible than every Chinese one gives its class
-// (kxteCodePage and the code page, or UTF-16); one about as plausible as the best leaves the
-// guess Doubtful: the bytes may be in another encoding than the one taken.
+// code pages of other languages the platform's converter holds (Windows-1252, Windows-1254,
+// Windows-1251, KOI8-R, Windows-1258, Windows-874, Windows-1256, Windows-1255, Shift-JIS, EUC-JP,
+// EUC-KR) and UTF-16 as Korean: such a reading plainly more plausible than every Chinese one gives
+// its class (kxteCodePage and the code page, or UTF-16); one about as plausible as the best leaves
+// the guess Doubtful: the bytes may be in another encoding than the one taken.
 struct TTextEncodingGuess {
   Integer Class = kxteEmpty;
   Integer CodePage = 0;  // of kxteCodePage

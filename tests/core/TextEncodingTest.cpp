@@ -9,6 +9,7 @@
 #include "core/HanWords.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
+#include "support/IconvBytes.h"
 
 namespace kx {
 namespace {
@@ -357,6 +358,61 @@ TEST(ShortTexts, ReadingsOfOtherCodePagesWeighTheirOwnLetters) {
   EXPECT_TRUE(guess.CodePage == 20866 || guess.Doubtful) << guess.CodePage;
 }
 
+// The bytes of a text in the encoding iconv names, as another program writes them.
+std::string WrittenIn(const std::string& utf8, const char* encoding) {
+  return test::IconvConverted(utf8, encoding, "UTF-8");
+}
+
+// Texts of code pages the guess does not read come in as the nearest code page it reads, which
+// is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
+// signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
+// with "³" and "¿" inside words, Turkish reads as Windows-1252 about as well ("yýl"), Hungarian's ő and ű are Western õ and û, UTF-32 is UTF-16 with a zero between letters, and ISO-2022's
+// escapes stand among ASCII. Texts of the code pages read keep their reading without a word, and
+// Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così").
+TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
+  const std::string russian = "Договор аренды квартиры заключён сроком на один год. Арендатор вносит "
+                              "плату ежемесячно до пятого числа, без напоминания.";
+  const std::string greek = "Η σύμβαση μίσθωσης υπογράφεται από τους δύο συμβαλλόμενους και ισχύει "
+                            "για ένα έτος από την ημέρα της υπογραφής.";
+  const std::string polish = "Umowa najmu lokalu mieszkalnego zawarta w Łodzi. Najemca płaci czynsz do "
+                             "piątego dnia każdego miesiąca, a kaucja wynosi dwa czynsze.";
+  const std::string turkish = "Kira sözleşmesi iki yıl için imzalandı. Kiracı kirayı her ayın beşinde "
+                              "ödeyecek, depozito ise sözleşme bitince geri verilecektir.";
+  const std::string hungarian = "A bérleti szerződés egyszerű, két évre szól. A bérlő minden hónap ötödik napjáig fizeti "
+                                "a díjat, a kaució összege két havi bérleti díj, amelyet a szerződés végén visszakap.";
+  const std::string italian = "Il contratto è così com'è: lì si firma, poi si paga la caparra e si "
+                              "riceve la chiave. Però la cauzione si restituisce più tardi.";
+  const std::string french = "Le locataire paiera le loyer à l'échéance, charges comprises, et rendra "
+                             "les clés à la fin du bail après l'état des lieux.";
+  struct TCase {
+    std::string Text;
+    const char* Encoding;
+    bool Said;
+  };
+  for (const TCase& c : std::vector<TCase>{{russian, "ISO-8859-5", true},
+                                           {russian, "IBM866", true},
+                                           {greek, "ISO-8859-7", true},
+                                           {polish, "CP1250", true},
+                                           {turkish, "CP1254", true},
+                                           {hungarian, "ISO-8859-2", true},
+                                           {"Contrat de bail, 合同 2024", "UTF-32", true},
+                                           {"Contrat de bail, 合同 2024", "UTF-32BE", true},
+                                           {"賃貸借契約書を送ります。", "ISO-2022-JP", true},
+                                           {"계약서를 보냅니다.", "ISO-2022-KR", true},
+                                           {russian, "CP1251", false},
+                                           {russian, "KOI8-R", false},
+                                           {french, "CP1252", false},
+                                           {italian, "ISO-8859-1", false}}) {
+    const std::string bytes = WrittenIn(c.Text, c.Encoding);
+    SCOPED_TRACE(std::string(c.Encoding) + " " + c.Text);
+    ASSERT_FALSE(bytes.empty());
+    const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+    EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
+    if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
+    if (!c.Said) EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866 : c.Text == russian ? 1251 : 1252);
+  }
+}
+
 // A long text is first weighed in other languages on its first lines: lines of ASCII at its top
 // hold no evidence and do not count, so the code page of what follows them still decides.
 TEST(LongTexts, TheCodePageOfTheLinesAfterAnAsciiTopDecides) {
@@ -374,6 +430,29 @@ TEST(LongTexts, TheCodePageOfTheLinesAfterAnAsciiTopDecides) {
     EXPECT_EQ(guess.CodePage, codePage);
     EXPECT_FALSE(guess.Doubtful);
   }
+}
+
+// A Korean page whose first lines beyond ASCII are the cells of a table, each in the font "돋움"
+// (Big5's "絡遺") beside a month, is read as Korean by what follows: its top is no evidence that
+// drops the Korean reading before the rest is weighed.
+TEST(LongTexts, AKoreanPageWhoseTopIsATableOfOneFontsCellsIsKorean) {
+  std::string page = "<html><body><table>\r\n";
+  for (int row = 0; row < 16; ++row) {
+    page += "<tr>";
+    for (int month = 1; month <= 12; ++month)
+      page += "<td style=\"FONT-SIZE: 11px; FONT-FAMILY: 돋움; TEXT-ALIGN: center\">" + std::to_string(month) +
+              "월</td>";
+    page += "</tr>\r\n";
+  }
+  page += "</table>\r\n";
+  for (int k = 0; k < 12; ++k)
+    page += "<p>올해에도 블로그를 찾아 주신 여러분께 진심으로 감사드립니다. 새해에는 더 좋은 글로 "
+            "찾아뵙겠습니다. 임대차 계약서를 쓸 때는 보증금과 월세, 계약 기간을 꼭 확인하세요.</p>\r\n";
+  page += "</body></html>\r\n";
+  const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(page, "CP949"));
+  EXPECT_EQ(guess.Class, kxteCodePage);
+  EXPECT_EQ(guess.CodePage, 949);
+  EXPECT_FALSE(guess.Doubtful);
 }
 
 // The list of common words is read two characters and a blank at a time: a word of another length

@@ -4,7 +4,6 @@
 // write them. The text import reads each as written or says that it may be in another encoding:
 // none is read garbled without a word.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "core/TextRoutines.h"
 #include "formats/text/PlainText.h"
 #include "platform/rtl/CodePage.h"
+#include "support/IconvBytes.h"
 
 namespace kx {
 namespace {
@@ -46,17 +46,7 @@ std::vector<THeldOutText> HeldOutTexts(const std::string& list) {
 
 // The text in the code page, as another program writes it (iconv by the code page's name).
 std::string Encoded(const std::string& utf8, const std::string& codePage) {
-  iconv_t cd = iconv_open(codePage.c_str(), "UTF-8");
-  if (cd == iconv_t(-1)) return std::string();
-  std::string out(utf8.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (r == size_t(-1) || inLeft) return std::string();
-  out.resize(out.size() - outLeft);
-  return out;
+  return test::IconvConverted(utf8, codePage.c_str(), "UTF-8");
 }
 
 // What the text import reads from a file's bytes: Unicode text by its encoding, else 8-bit text

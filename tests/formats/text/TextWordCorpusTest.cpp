@@ -33,7 +33,7 @@ std::u16string ComparedWord(std::u16string text) {
 
 // What the text import reads from a file's bytes: Unicode text by its encoding, else 8-bit text
 // of the code page (GBK), which a GBK style takes as it is.
-std::u16string ImportedText(const std::string& bytes) {
+std::u16string ImportedWordText(const std::string& bytes) {
   AnsiString raw;
   if (TextBytesAsRawUnicode(bytes, raw)) return RawToWideString(raw);
   return AnsiToWide(bytes, CP_GBK);
@@ -50,7 +50,7 @@ TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   for (const std::string& name : names) {
     const std::string bytes = test::ReadAll(kWords + "/" + name + ".txt");
     const std::u16string expected = ComparedWord(Utf8ToWide(test::ReadAll(kWords + "/" + name + ".libreoffice")));
-    const std::u16string got = ComparedWord(ImportedText(bytes));
+    const std::u16string got = ComparedWord(ImportedWordText(bytes));
     noticed += TextReadingNotice(TextBytesReading(bytes)).empty() ? 0 : 1;
     auto& [ok, all] = byEncoding[name.substr(name.rfind('.') + 1)];
     ++all;
