@@ -104,8 +104,10 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower); "
        "the check names this property only where every row that changed rests on such a cell"},
       {"*", "XLS", "wrapped row heights",
-       "the sheet's cells keep two borders between their contents: where a table's cells share a border or have "
-       "none, several side by side whose text fills them to the pixel cannot all keep their content and their "
+       "a sheet holds a column's width, nothing of the room its table gives beside a column's content: its "
+       "reading gives every column the plain look's two borders (2 px), where a table whose cells share a "
+       "border gives 1 px and one of borders without a width none less a pixel; several such columns side by "
+       "side whose text fills them to the pixel cannot all come back a pixel (or three) wider and keep their "
        "edges within the pixel; a text that comes back narrower wraps into more lines, and its row grows"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
