@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -103,8 +104,10 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower); "
        "the check names this property only where every row that changed rests on such a cell"},
       {"*", "XLS", "wrapped row heights",
-       "the sheet's cells keep two borders between their contents: where a table's cells share a border or have "
-       "none, several side by side whose text fills them to the pixel cannot all keep their content and their "
+       "a sheet holds a column's width, nothing of the room its table gives beside a column's content: its "
+       "reading gives every column the plain look's two borders (2 px), where a table whose cells share a "
+       "border gives 1 px and one of borders without a width none less a pixel; several such columns side by "
+       "side whose text fills them to the pixel cannot all come back a pixel (or three) wider and keep their "
        "edges within the pixel; a text that comes back narrower wraps into more lines, and its row grows"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
@@ -192,6 +195,15 @@ struct TTripTableFacts {
                                           // runs of several sizes or holding a table, which a sheet
                                           // holds in one font (a cell merged down over it passes it on)
   std::string Align;                      // "left", "centre" or "right"
+  // Every grid column, those every printed row spans too: where its content ends (px, as the
+  // right edges of RowShapes), whether a printed cell of its own lies in it, whether a printed
+  // cell ends at it (an edge RowShapes shows).
+  struct TGridCol {
+    int Edge = 0;
+    bool Own = false, Ends = false;
+  };
+  std::vector<TGridCol> Grid;
+  int Gap = 0;                            // what the layout gives a column beside its content (px)
 };
 
 struct TTripFacts {
@@ -341,6 +353,13 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
         for (Integer k = std::max(r0, first); k < r0 + span && k < t->RowCount(); ++k)
           f.Tables[at].LooseHeights[size_t(k - first)] = true;
       };
+      auto& grid = f.Tables[at].Grid;
+      for (Integer c = 0; c < t->ColCount(); ++c)
+        grid.push_back({c < Integer(st.ColLefts.size()) && c < Integer(st.ColWidths.size())
+                            ? int(st.ColLefts[size_t(c)] + st.ColWidths[size_t(c)])
+                            : -1});
+      f.Tables[at].Gap =
+          int(t->ScaleX(2 * (t->GetCellPadding() + t->CellBorderWidth) + t->CellHSpacing));
       for (Integer r = first; r < t->RowCount(); ++r) {
         std::string shape;
         f.Tables[at].CellWidths.emplace_back();
@@ -355,6 +374,8 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
           shape += (r0 < r ? "^" : "") + std::to_string(right) + " ";
           f.Tables[at].CellWidths.back().push_back(int(x->Width));
           edges.insert(right);
+          if (last < Integer(grid.size())) grid[size_t(last)].Ends = true;
+          if (x->ColSpan == 1) grid[size_t(c)].Own = true;
           if (r0 == r) {
             // The cell's own letters; those of a table in it are that table's.
             std::u32string own;
@@ -629,6 +650,28 @@ inline std::vector<std::string> ModelLinks(TTripEditor& e) {
 template <class F>
 void CompareLinks(const std::vector<std::string>& was, const std::vector<std::string>& is, F fault) {
   if (was != is) fault("links", "link targets [" + Join(was) + "] came back as [" + Join(is) + "]");
+}
+
+// The least drift a reading that gives every grid column at least Gap px beside its content (and
+// a pixel of content where a cell of its own lies) can keep the shown edges of Grid within: the
+// greatest distance of a shown edge from its place, at the best placement. Edges closer together
+// than such columns can be (grid columns of a pixel side by side, which only cells merged across
+// cover) cannot all stay within the pixel. The first grid line may lie anywhere.
+inline int LeastEdgeDrift(const std::vector<TTripTableFacts::TGridCol>& grid, int gap) {
+  for (int drift = 0;; ++drift) {
+    // Each grid line as far left as the columns before it and the drift allow: the placement
+    // that leaves the most room to the lines after it.
+    bool fits = true, placed = false;
+    long long line = 0;
+    for (size_t c = 0; c < grid.size() && fits; ++c) {
+      if (placed) line += gap + (grid[c].Own ? 1 : 0);
+      if (!grid[c].Ends) continue;
+      line = placed ? std::max<long long>(line, grid[c].Edge - drift) : grid[c].Edge - drift;
+      placed = true;
+      fits = line <= grid[c].Edge + drift;
+    }
+    if (fits) return drift;
+  }
 }
 
 }  // namespace trip_check
@@ -1370,6 +1413,7 @@ class TTripCheck {
       return out;
     };
     auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    auto within = [](int a, int b, int drift) { return std::abs(a - b) <= std::max(drift, 1); };
     std::vector<const TTripTableFacts*> was, is;
     for (const auto& t : before.Tables)
       if (t.Level == 1) was.push_back(&t);
@@ -1378,11 +1422,15 @@ class TTripCheck {
     for (size_t k = 0; k < was.size() && k < is.size(); ++k) {
       const TTripTableFacts &x = *was[k], &y = *is[k];
       const std::string which = "sheet " + std::to_string(k + 1);
+      // An edge is held to within the pixel, or to within what the reading's narrowest columns
+      // allow at best where edges lie closer together than those.
+      const int drift = trip_check::LeastEdgeDrift(x.Grid, y.Gap);
       bool same = x.RowShapes.size() == y.RowShapes.size();
       for (size_t r = 0; same && r < x.RowShapes.size(); ++r) {
         const auto a = edges(x.RowShapes[r]), b = edges(y.RowShapes[r]);
         same = a.size() == b.size();
-        for (size_t c = 0; same && c < a.size(); ++c) same = a[c].first == b[c].first && near(a[c].second, b[c].second);
+        for (size_t c = 0; same && c < a.size(); ++c)
+          same = a[c].first == b[c].first && within(a[c].second, b[c].second, drift);
       }
       if (!same)
         fault("column widths", which + ": rows [" + trip_check::Join(x.RowShapes) + "] came back as [" +

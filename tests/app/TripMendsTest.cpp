@@ -297,7 +297,10 @@ TEST_F(TripMends, ARowHigherThanTheSheetsIsKeptAsItIsLaidOut) {
 // merged across cover, and three rows two such columns side by side, in cells without and with
 // borders: the sheet holds them so that the first reading puts every boundary within the pixel
 // of where it was (a sheet column of no width came back a column 2 px wide between its two
-// borders, and boundaries moved 3 px), and the next trip stores what the first did.
+// borders, and boundaries moved 3 px), and the next trip stores what the first did. Four rows
+// make three such columns side by side, which the reading's columns, 2 px at the least, cannot
+// keep within the pixel: their boundaries come back within the 2 px that the best placement
+// reaches.
 TEST_F(TripMends, AGridColumnOfAFewPixelsComesBackAsNarrowFromTheSheet) {
   // The right edges (px) of every printed row of the first table, in order.
   auto edges = [](TTripEditor& e) {
@@ -315,7 +318,7 @@ TEST_F(TripMends, AGridColumnOfAFewPixelsComesBackAsNarrowFromTheSheet) {
   };
   // The first cell's boundary in each row, in twips: 1 to 5 px apart, and three rows 1 px apart.
   const std::vector<std::vector<int>> cases = {{1500, 1515}, {1500, 1530}, {1500, 1545}, {1500, 1560},
-                                               {1500, 1575}, {1500, 1515, 1530}};
+                                               {1500, 1575}, {1500, 1515, 1530}, {1500, 1515, 1530, 1545}};
   const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
   for (const std::string& look : {std::string(), box}) {
     for (const std::vector<int>& boundaries : cases) {
@@ -332,12 +335,49 @@ TEST_F(TripMends, AGridColumnOfAFewPixelsComesBackAsNarrowFromTheSheet) {
       ASSERT_TRUE(first);
       const std::vector<int> read = edges(*first);
       ASSERT_EQ(read.size(), given.size());
-      for (size_t k = 0; k < given.size(); ++k) EXPECT_LE(std::abs(read[k] - given[k]), 1) << "edge " << k;
+      const int drift = trip_check::LeastEdgeDrift(trip_check::Facts(*e).Tables[0].Grid,
+                                                   trip_check::Facts(*first).Tables[0].Gap);
+      EXPECT_EQ(std::max(drift, 1), boundaries.size() < 4 ? 1 : 2);
+      for (size_t k = 0; k < given.size(); ++k) EXPECT_LE(std::abs(read[k] - given[k]), std::max(drift, 1)) << "edge " << k;
       auto again = Read("XLS", Write("XLS", *first));
       ASSERT_TRUE(again);
       EXPECT_EQ(edges(*again), read);
       EXPECT_TRUE(again->Native() == first->Native()) << trip_check::FirstDifference(first->Native(), again->Native());
     }
+  }
+}
+
+// How far the reading's columns, each at least Gap px beside its content and a pixel more where a
+// cell of its own lies, must move the shown edges at the least: columns not shown count, the
+// first grid line may lie anywhere.
+TEST(TripCheckGrid, TheLeastDriftIsWhatTheNarrowestColumnsForce) {
+  using TCol = TTripTableFacts::TGridCol;
+  auto shown = [](std::vector<int> edges, bool own = false) {
+    std::vector<TCol> grid;
+    for (int e : edges) grid.push_back({e, own, true});
+    return grid;
+  };
+  const struct {
+    std::vector<TCol> Grid;
+    int Gap, Drift;
+  } cases[] = {
+      {{}, 2, 0},
+      {shown({10, 12, 14}), 2, 0},
+      {shown({10, 11}), 2, 1},
+      {shown({10, 11, 12}), 2, 1},
+      {shown({121, 122, 123, 124}), 2, 2},   // three grid columns of a pixel side by side
+      {shown({10, 11, 12}, true), 2, 2},     // cells of their own: 3 px a column
+      {shown({10, 11, 12, 13, 14, 15}), 2, 3},
+      {shown({10, 13, 16}), 3, 0},
+      {{{10, false, true}, {11, false, false}, {12, false, true}}, 2, 1},  // a column every row spans
+      {{{10, false, true}, {11, false, false}, {13, false, true}}, 2, 1},
+      {{{10, false, false}, {10, false, true}, {11, false, true}}, 2, 1},  // the first line is free
+      {shown({10, 9, 8}), -1, 0},                                          // cells overlapping
+  };
+  for (const auto& c : cases) {
+    std::string edges;
+    for (const TCol& g : c.Grid) edges += std::to_string(g.Edge) + (g.Ends ? "" : "(hidden)") + " ";
+    EXPECT_EQ(trip_check::LeastEdgeDrift(c.Grid, c.Gap), c.Drift) << edges << "gap " << c.Gap;
   }
 }
 
