@@ -92,6 +92,24 @@ TEST_F(TripMends, ACellBorderedOnlyOnItsRightOrBottomKeepsItsColour) {
   EXPECT_TRUE(first == last) << trip_check::FirstDifference(first, last);
 }
 
+// Runs in capitals side by side, which the reading gives a style each, come in through the window
+// as one text in one style: the trip stores what the import stored (the two texts came in apart,
+// in the one style the host holds them in, and were written as one run that read back as one).
+TEST_F(TripMends, RunsInCapitalsComeInThroughTheWindowAsOneText) {
+  auto given = Read("RTF", Rtf("\\pard {\\f0\\caps one }{\\f0\\caps two}{\\f0\\caps  three}\\par\n"));
+  ASSERT_TRUE(given);
+  auto first = Read("window RTF", Write("window RTF", *given));
+  ASSERT_TRUE(first);
+  std::vector<std::string> texts;
+  for (Integer i = 0; i < first->V().ItemCount(); ++i)
+    if (first->V().IsTextItem(i)) texts.push_back(WideToUtf8(first->V().GetItemTextW(i)));
+  EXPECT_EQ(texts, std::vector<std::string>{"one two three"});
+  auto second = Read("window RTF", Write("window RTF", *first));
+  ASSERT_TRUE(second);
+  const std::string a = first->Native(), b = second->Native();
+  EXPECT_TRUE(a == b) << trip_check::FirstDifference(a, b);
+}
+
 // A table in a cell goes to the sheet as that cell's text, as the text export has it.
 TEST_F(TripMends, ATableInACellGivesItsTextToTheSheet) {
   const std::string rtf = Rtf(
