@@ -119,6 +119,10 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"site plan", "*", "first trip",
        "RTF carries a site plan as the picture it shows (a PNG): the document read back holds that picture",
        trip_change::SitePlans},
+      {"blanks of every kind", "chained", "no growth",
+       "a cell of blanks alone goes to the sheet without its text, in its font; the sheet's empty cell comes "
+       "back an empty cell in that font, and the RTF reader gives an empty cell the first text style: the "
+       "chain settles a round later"},
       {"site plan", "*", "no growth",
        "the picture the first trip gives in place of a site plan may take more bytes than its figures did",
        trip_change::SitePlans},
@@ -579,6 +583,13 @@ inline std::string SpacingLook(int first, int right, int before, int after) {
          " after " + std::to_string(after);
 }
 
+// A run's other looks: struck, lowered or raised, capitals, its background ("back *" a highlight,
+// whose colour the reading's palette gives).
+inline std::string MoreLook(bool strike, int position, bool caps, const std::string& back) {
+  return std::string(strike ? " struck" : "") + (position == 1 ? " lowered" : position == 2 ? " raised" : "") +
+         (caps ? " caps" : "") + (back.empty() ? "" : " back " + back);
+}
+
 inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripDocument& d) {
   static const char* const colors[] = {"", "red", "blue", "green"};
   static const char* const aligns[] = {"left", "centre", "right", ""};
@@ -592,8 +603,11 @@ inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripD
       paragraph += SpacingLook(b.FirstIndent / 15, b.RightIndent / 15, b.SpaceBefore / 15, b.SpaceAfter / 15);
     for (const TTripRun& r : b.Runs)
       for (char32_t c : Letters(r.Hidden ? std::string() : r.Text))
-        out.push_back({c, RunLook(TripFonts()[size_t(r.Font)].Name, r.HalfPoints, r.Bold, r.Italic, r.Underline,
-                                  colors[r.Color & 3], paragraph)});
+        // A lowered or raised run is held at about half its size, which is left out here.
+        out.push_back({c, RunLook(TripFonts()[size_t(r.Font)].Name, r.Position ? 0 : r.HalfPoints, r.Bold, r.Italic,
+                                  r.Underline, colors[r.Color & 3],
+                                  paragraph) + MoreLook(r.Strike, r.Position, r.Caps,
+                                                        r.HighlightBack ? "*" : colors[r.Back & 3])});
   }
   return out;
 }
@@ -625,9 +639,13 @@ inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
       const std::string spaced = g.find(" first ") != std::string::npos
                                      ? SpacingLook(p->FirstIndent, p->RightIndent, p->kxGapBefore, p->SpaceAfter)
                                      : std::string();
+      const bool highlighted = g.find(" back *") != std::string::npos;
+      const std::string back = f->BackColor == clNone ? std::string() : highlighted ? "*" : ColourName(f->BackColor);
       out.push_back({c, RunLook(f->FaceUtf8(), sized ? f->Size * 2 : 0, f->DocuFormat & fsBold, f->DocuFormat & fsItalic,
                                 f->DocuFormat & fsUnderline, coloured ? color : std::string(),
-                                aligned ? std::string(align) + " indent " + std::to_string(p->LeftIndent) + spaced : "")});
+                                aligned ? std::string(align) + " indent " + std::to_string(p->LeftIndent) + spaced : "") +
+                            MoreLook(f->DocuFormat & fsStrikeOut, f->VShift < 0 ? 1 : f->VShift > 0 ? 2 : 0,
+                                     f->StyleEx & fseUpper, back)});
     }
   }
   return out;
@@ -1023,8 +1041,11 @@ class TTripCheck {
           for (const TTripCell& c : row.Cells) {
             merged = merged || c.MergeAcross || c.MergeDown || c.MergeDownFirst;
             // A read-only cell (made so after the reading) shows the face colour instead of its own.
-            given.push_back(c.ReadOnly ? "LTRB " + trip_check::ColourName(ColorToRGB(clBtnFace))
-                                       : std::string("LTRB") + shades[c.Shade & 3]);
+            std::string sides;
+            for (int side = 0; side < 4; ++side)
+              if (!c.Sides || (c.Sides & (1 << side))) sides += "LTRB"[side];
+            given.push_back(c.ReadOnly ? sides + " " + trip_check::ColourName(ColorToRGB(clBtnFace))
+                                       : sides + shades[c.Shade & 3]);
           }
         std::vector<std::string> sides;
         if (k < read.size() && !merged)

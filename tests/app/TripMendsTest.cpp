@@ -64,6 +64,52 @@ TEST_F(TripMends, CellBordersWithoutAWidthAreWritten) {
   }
 }
 
+// A cell that colours only its right or bottom side (the light pair) shows that colour: it reads
+// as the cell's colour, is written so, and the next trip reads what the first did. It read as a
+// light colour alone, which a cell of one colour does not draw, and was written in the table's.
+TEST_F(TripMends, ACellBorderedOnlyOnItsRightOrBottomKeepsItsColour) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;\\red200\\green230\\blue200;}\n"
+      "\\trowd\\trgaph45\\clbrdrr\\brdrth\\brdrw15\\brdrcf2\\cellx1050"
+      "\\clbrdrl\\brdrs\\brdrw15\\brdrcf2\\clbrdrr\\brdrs\\brdrw15\\brdrcf2\\cellx1800"
+      "\\clbrdrb\\brdrdot\\brdrw15\\brdrcf2\\cellx3300"
+      "\\pard\\intbl a\\cell b\\cell c\\cell\\row\n\\pard end\\par}";
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  const std::string first = e->Native();
+  for (int trip = 0; trip < 2; ++trip) {
+    TInForm* t = FirstTable(*e);
+    ASSERT_TRUE(t);
+    for (Integer c = 0; c < 3; ++c) {
+      TInFormCell* cell = t->GetCell(t->FirstWrittenRow(), c);
+      const TColor shown = cell->BorderColor != clNone ? cell->BorderColor : t->CellBorderColor;
+      EXPECT_EQ(uint32_t(shown), 0xC8E6C8u) << "trip " << trip << ", cell " << c;
+    }
+    e = Read("RTF", Write("RTF", *e));
+    ASSERT_TRUE(e);
+  }
+  const std::string last = e->Native();
+  EXPECT_TRUE(first == last) << trip_check::FirstDifference(first, last);
+}
+
+// Runs in capitals side by side, which the reading gives a style each, come in through the window
+// as one text in one style: the trip stores what the import stored (the two texts came in apart,
+// in the one style the host holds them in, and were written as one run that read back as one).
+TEST_F(TripMends, RunsInCapitalsComeInThroughTheWindowAsOneText) {
+  auto given = Read("RTF", Rtf("\\pard {\\f0\\caps one }{\\f0\\caps two}{\\f0\\caps  three}\\par\n"));
+  ASSERT_TRUE(given);
+  auto first = Read("window RTF", Write("window RTF", *given));
+  ASSERT_TRUE(first);
+  std::vector<std::string> texts;
+  for (Integer i = 0; i < first->V().ItemCount(); ++i)
+    if (first->V().IsTextItem(i)) texts.push_back(WideToUtf8(first->V().GetItemTextW(i)));
+  EXPECT_EQ(texts, std::vector<std::string>{"one two three"});
+  auto second = Read("window RTF", Write("window RTF", *first));
+  ASSERT_TRUE(second);
+  const std::string a = first->Native(), b = second->Native();
+  EXPECT_TRUE(a == b) << trip_check::FirstDifference(a, b);
+}
+
 // A table in a cell goes to the sheet as that cell's text, as the text export has it.
 TEST_F(TripMends, ATableInACellGivesItsTextToTheSheet) {
   const std::string rtf = Rtf(

@@ -73,6 +73,10 @@ struct TTripRun {
   int Color = 0;     // 0: the default, else an entry of the colour table
   std::string Link;  // UTF-8: the run is the text of a link to this target
   bool Hidden = false;  // hidden text ("\\v"), which the reader leaves out
+  // Looks the first shapes never give: struck through, lowered (1) or raised (2), in capitals, a
+  // background of a colour table entry (given by "\\chcbpat" or, HighlightBack, "\\highlight").
+  bool Strike = false, Caps = false, HighlightBack = false;
+  int Position = 0, Back = 0;
 };
 
 struct TTripBlock;
@@ -90,6 +94,10 @@ struct TTripCell {
   int Control = 0;
   std::string Param;
   bool ReadOnly = false;
+  // The sides it is bordered on (bits 1 left, 2 top, 4 right, 8 bottom; 0: all four), their kind
+  // (0 single, 1 dotted, 2 double, 3 thick, 4 dashed), their width in twips (0: 10) and colour
+  // (a colour table entry, 0: none stated).
+  int Sides = 0, BorderKind = 0, BorderWidth = 0, BorderColor = 0;
 };
 
 struct TTripRow {
@@ -252,6 +260,8 @@ inline std::string RtfText(const std::string& utf8, bool bytes) {
       s += char(c);
     } else if (c == '\t') {
       s += "\\tab ";
+    } else if (c == 0xA0) {
+      s += "\\~";
     } else if (std::string g = GbkOf(c); bytes && !g.empty()) {
       for (unsigned char b : g) s += "\\'" + Hex2(b);
     } else if (c >= 0x10000) {
@@ -353,6 +363,10 @@ inline std::string Runs(const std::vector<TTripRun>& runs) {
     if (r.Italic) s += "\\i";
     if (r.Underline) s += "\\ul";
     if (r.Color) s += "\\cf" + N(r.Color);
+    if (r.Strike) s += "\\strike";
+    if (r.Position) s += r.Position == 1 ? "\\sub" : "\\super";
+    if (r.Caps) s += "\\caps";
+    if (r.Back) s += (r.HighlightBack ? "\\highlight" : "\\chcbpat") + N(r.Back);
     s += " " + RtfText(r.Text, TripFonts()[size_t(r.Font)].Charset == 134) + "}";
     all += LinkedRun(r, s);
   }
@@ -397,10 +411,18 @@ inline std::string Table(const TTripBlock& t, int level) {
       if (c.MergeDownFirst) props += "\\clvmgf";
       if (c.MergeDown) props += "\\clvmrg";
       if (c.Shade) props += "\\clcbpat" + N(c.Shade);
-      if (c.WidthlessBorders)
+      if (c.WidthlessBorders) {
         props += "\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
-      else
+      } else if (c.Sides || c.BorderKind || c.BorderWidth || c.BorderColor) {
+        static const char* const kinds[] = {"\\brdrs", "\\brdrdot", "\\brdrdb", "\\brdrth", "\\brdrdash"};
+        static const char* const sides[] = {"\\clbrdrl", "\\clbrdrt", "\\clbrdrr", "\\clbrdrb"};
+        for (int side = 0; side < 4; ++side)
+          if (!c.Sides || (c.Sides & (1 << side)))
+            props += std::string(sides[side]) + kinds[c.BorderKind % 5] + "\\brdrw" + N(c.BorderWidth ? c.BorderWidth : 10) +
+                     (c.BorderColor ? "\\brdrcf" + N(c.BorderColor) : std::string());
+      } else {
         props += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+      }
       props += "\\cellx" + N(c.Right);
     }
     if (level == 1) s += props + "\n";
@@ -510,7 +532,16 @@ inline std::string ListTable(const std::vector<TTripList>& lists) {
 // A cell's control and read-only mark, as a description shows them.
 inline std::string CellKindText(const TTripCell& c) {
   static const char* const kinds[] = {"", "check box", "combo box", "date", "time", "tree"};
-  return (c.Control ? std::string(" (") + kinds[c.Control % 6] + ")" : std::string()) + (c.ReadOnly ? " (read-only)" : "");
+  static const char* const borders[] = {"single", "dotted", "double", "thick", "dashed"};
+  std::string sides;
+  for (int side = 0; side < 4; ++side)
+    if (!c.Sides || (c.Sides & (1 << side))) sides += "LTRB"[side];
+  if (c.Sides || c.BorderKind || c.BorderWidth || c.BorderColor)
+    sides = " (" + sides + " " + borders[c.BorderKind % 5] + " " + N(c.BorderWidth) +
+            (c.BorderColor ? " c" + N(c.BorderColor) : "") + ")";
+  else
+    sides.clear();
+  return sides + (c.Control ? std::string(" (") + kinds[c.Control % 6] + ")" : std::string()) + (c.ReadOnly ? " (read-only)" : "");
 }
 
 // A paragraph's indents and spacing, as a description shows them.
@@ -534,7 +565,10 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
         for (const TTripRun& r : b.Runs)
           look += std::string(" ") + TripFonts()[size_t(r.Font)].Name + (r.HalfPoints ? "/" + N(r.HalfPoints) : "") +
                   (r.Bold ? "/b" : "") + (r.Italic ? "/i" : "") + (r.Color ? "/c" + N(r.Color) : "") +
-                  (r.Hidden ? "/hidden" : "") + (r.Link.empty() ? "" : "/link " + r.Link);
+                  (r.Hidden ? "/hidden" : "") + (r.Strike ? "/struck" : "") +
+                  (r.Position ? r.Position == 1 ? "/lowered" : "/raised" : "") + (r.Caps ? "/caps" : "") +
+                  (r.Back ? (r.HighlightBack ? "/highlight " : "/back ") + N(r.Back) : "") +
+                  (r.Link.empty() ? "" : "/link " + r.Link);
         out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
                (b.Align ? " align " + N(b.Align) : "") + SpacingText(b) +
                (b.LineSpacing ? " line spacing " + N(b.LineSpacing) : "") + (b.Border ? " bordered below" : "") + " (" +
@@ -1315,6 +1349,65 @@ inline const std::vector<TTripShape>& TripShapes() {
   return shapes;
 }
 
+// Shapes that joined the generator after the first: a document draws one of them (now and then)
+// after every draw of the others, so that a seed makes the document it made before they came,
+// or that document with the blocks of one of them before its own.
+inline const std::vector<TTripShape>& TripLaterShapes() {
+  using B = TTripBlock;
+  // Blanks of every kind: leading, trailing and doubled spaces, tabs, the ideographic space, the
+  // no-break space, en and em spaces.
+  static const std::vector<std::string> blanks = {" leading", "trailing ", "two  spaces", "\u3000全角\u3000空格",
+                                                  "no\u00A0break\u00A0space", "en\u2002em\u2003", "\tafter a tab",
+                                                  "  ", "甲方\u3000\u3000乙方"};
+  static const std::vector<TTripShape> shapes = {
+      {"blanks of every kind",
+       [](TTripGenerator& g, TTripDocument& d) {
+         std::vector<TTripRun> runs;
+         for (int n = 1 + g.r.Choose(3); n > 0; --n) runs.push_back(g.Run(g.r.Pick(blanks)));
+         d.Blocks.push_back(g.Paragraph(runs));
+         if (g.r.OneIn(2)) {
+           B t = g.SomeTable(1, 2, 1, 2);
+           for (TTripRow& row : t.Rows)
+             for (TTripCell& c : row.Cells)
+               if (g.r.OneIn(2)) c.Blocks = {g.Paragraph({g.Run(g.r.Pick(blanks))})};
+           d.Blocks.push_back(t);
+         }
+       }},
+      {"runs of every look",
+       [](TTripGenerator& g, TTripDocument& d) {
+         std::vector<TTripRun> runs;
+         for (int n = 1 + g.r.Choose(4); n > 0; --n) {
+           TTripRun run = g.Run(g.Word());
+           run.Strike = g.r.OneIn(3);
+           run.Position = g.r.OneIn(3) ? 1 + g.r.Choose(2) : 0;
+           run.Caps = g.r.OneIn(4);
+           if (g.r.OneIn(2)) {
+             run.Back = 1 + g.r.Choose(3);
+             run.HighlightBack = g.r.OneIn(2);
+           }
+           runs.push_back(run);
+         }
+         d.Blocks.push_back(g.Paragraph(runs));
+       }},
+      {"borders of every kind",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // One kind, width and colour a table, as a table holds them; each cell its own sides.
+         B t = g.SomeTable(1, 3, 1, 3);
+         const int kind = g.r.Choose(5), width = g.r.OneIn(3) ? 0 : 15 * (1 + g.r.Choose(4));
+         const int color = g.r.Choose(4);
+         for (TTripRow& row : t.Rows)
+           for (TTripCell& c : row.Cells) {
+             c.BorderKind = kind;
+             c.BorderWidth = width;
+             c.BorderColor = color;
+             c.Sides = g.r.OneIn(2) ? 0 : 1 + g.r.Choose(15);
+           }
+         d.Blocks.push_back(t);
+       }},
+  };
+  return shapes;
+}
+
 // A document of a few shapes: none now and then (the empty document), one shape alone more often
 // than not in the first seeds' choices, each shape's blocks in the order made; the last paragraph
 // sometimes without "\par".
@@ -1337,6 +1430,20 @@ inline TTripDocument MakeTripDocument(TTripRandom& random, uint64_t seed = 0,
   if (d.EndsWithLine && !d.Blocks.empty() &&
       (d.Blocks.back().Kind == TTripBlock::bkParagraph || d.Blocks.back().Kind == TTripBlock::bkList))
     d.Blocks.back().Last = true;
+  // A later shape's blocks go before the others: the last paragraph stays the last.
+  if (random.OneIn(3)) {
+    const TTripShape& shape = TripLaterShapes()[size_t(random.Choose(int(TripLaterShapes().size())))];
+    if (!leaveOut.count(shape.Name)) {
+      TTripDocument later;
+      later.Lists = d.Lists;
+      shape.Make(g, later);
+      later.Blocks.insert(later.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
+      d.Blocks = std::move(later.Blocks);
+      d.Lists = std::move(later.Lists);
+      d.Shapes.erase("empty document");
+      d.Shapes.insert(shape.Name);
+    }
+  }
   return d;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
@@ -211,6 +212,23 @@ void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
 
 // Neighbouring texts of one look in one line become one item, as a reading of the same text
 // gives them: a list number or a tab made text is one with the text beside it.
+// Each text item takes the first style of its look: the reading makes a style of its own for every
+// run in capitals, which the host then holds as one, so that texts side by side in one look would
+// stay apart there and join only at the next reading.
+void OneStyleForEachLook(TkxCustomValue& doc) {
+  TFormat* sheet = doc.GetStyle();
+  if (!sheet) return;
+  TFontExs& styles = sheet->kxTextFormats;
+  std::vector<Integer> first(size_t(styles.Count()), -1);
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    TCusDocElement* item = doc.GetItem(i);
+    if (!doc.IsTextItem(i) || item->StyleNo < 0 || item->StyleNo >= styles.Count()) continue;
+    Integer& to = first[size_t(item->StyleNo)];
+    if (to < 0) to = styles.FindEqualStyle(0, styles.GetItem(item->StyleNo), kAllTextInfos);
+    if (to >= 0 && to < item->StyleNo) item->StyleNo = to;
+  }
+}
+
 void JoinNeighbourTexts(TkxCustomValue& doc) {
   auto* value = dynamic_cast<TDocValue*>(&doc);
   if (!value) return;
@@ -520,6 +538,7 @@ void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<Ansi
       notice += (notice.empty() ? "" : "; ") + std::to_string(nested) +
                 " 个单元格中的表格的文字作为段落导入 (合同的单元格中不能有表格)";
   DropSpecialItems(value);
+  OneStyleForEachLook(value);
   JoinNeighbourTexts(value);
   doc.NormalizeTableLook();
   if (value.ItemCount() == 0) static_cast<TDocValue&>(value).EnsureFirstItem();

@@ -158,6 +158,10 @@ void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLine
   }
   out.BorderColor = sides[0].Color != clNone ? sides[0].Color : sides[1].Color;
   out.BorderLightColor = sides[2].Color != clNone ? sides[2].Color : sides[3].Color;
+  // A cell that colours the sides of one pair only (bordered on the right alone) shows that colour
+  // on every side it draws: a cell of one colour draws all four in its dark one.
+  if (out.BorderColor == clNone) out.BorderColor = out.BorderLightColor;
+  if (out.BorderLightColor == clNone) out.BorderLightColor = out.BorderColor;
   if (out.BorderColor != clNone && out.BorderLightColor != clNone && out.BorderColor != out.BorderLightColor)
     t.SingleBorderColors = false;
   if (x.Width != 0 || x.WidthPercent) t.ExplicitCellWidths = true;
