@@ -1190,12 +1190,18 @@ void SetLevelFormat(TNodeLevel& nl, const TWordsE& level, Integer own) {
 
 // The code page of a level text given in bytes: its font's own ("cpg"), else its font's charset's
 // (a charset of a code page, not ANSI's, the default's or a symbol font's), else the document's;
-// 0 for a symbol font, whose bytes are its own characters.
-Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& fonts, Integer documentPage) {
+// 0 for a symbol font, whose bytes are its own characters. "codes" says that the bytes are to be
+// read as their codes: a font of the symbol charset whose face painting has no table for (a
+// bullet "\'b7" in it is U+00B7, as in the body text); the bytes of a face with a table stay
+// bytes, which painting and the text export map through it.
+Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& fonts, Integer documentPage,
+                          bool& codes) {
+  codes = false;
   if (level.FontIndex >= 0 && level.FontIndex < Integer(fonts.size())) {
     const TmWordFont& font = fonts[size_t(level.FontIndex)];
-    if (font.Charset == SYMBOL_CHARSET || SymbolFontOf(font.Name, Byte(font.Charset)) != TSymbolFont::None)
-      return 0;
+    const bool tableFace = SymbolFontOf(font.Name, Byte(font.Charset)) != TSymbolFont::None;
+    codes = font.Charset == SYMBOL_CHARSET && !tableFace;
+    if (font.Charset == SYMBOL_CHARSET || tableFace) return 0;
     if (font.CodePage > 0) return font.CodePage;
     const Integer charsetPage = RtfCharsetCodePage(font.Charset);
     if (font.Charset > DEFAULT_CHARSET && charsetPage >= 100) return charsetPage;
@@ -1208,14 +1214,14 @@ Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& f
 // also between "\u" letters, and the length counts characters. The length and the number places
 // (bytes below 32) stay as they are. A text of ASCII bytes stays as it came; a text of bytes alone
 // in the program's code page stays in bytes (cut at its characters), and so does one whose bytes
-// the code page does not read.
-void ReadLevelTextInCodePage(TWordsE& level, Integer codePage) {
+// the code page does not read, and one of a symbol font unless its bytes are read as their codes.
+void ReadLevelTextInCodePage(TWordsE& level, Integer codePage, bool codes) {
   bool letters = false, high = false;
   for (const auto& run : level.LevelTextRuns) {
     letters = letters || !run.Letters.empty();
     high = high || std::any_of(run.Bytes.begin(), run.Bytes.end(), [](char c) { return Byte(c) >= 0x80; });
   }
-  if (!letters && (!high || codePage == 0)) return;
+  if (!letters && (!high || (codePage == 0 && !codes))) return;
   WideString text;
   bool unread = false;
   for (const auto& run : level.LevelTextRuns) {
@@ -1350,7 +1356,9 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
   TCusDataList* list = sheet_->kxListFormats.Add();
   list->Standard = false;
   for (TWordsE lv : rl.Levels) {
-    ReadLevelTextInCodePage(lv, LevelTextCodePage(lv, fonts, reader_.CodePage()));
+    bool codes = false;
+    const Integer levelPage = LevelTextCodePage(lv, fonts, reader_.CodePage(), codes);
+    ReadLevelTextInCodePage(lv, levelPage, codes);
     TNodeLevel* nl = list->Levels()->Add();
     nl->ListType = ListTypeOf(lv.NumberType);
     SetLevelFormat(*nl, lv, list->Levels()->Count() - 1);

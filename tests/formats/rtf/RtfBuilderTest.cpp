@@ -688,6 +688,10 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
        "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
       {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\levelnfc23{\\leveltext\\'01\\'95;}{\\levelnumbers;}\\f0", "•",
        "•"},
+      // A font of the symbol charset whose face has no table of its own: its bytes are its
+      // codes, as in the body text, not a character of the program's code page.
+      {"bullet in a symbol-charset font of another face", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\froman\\fcharset2 Marks;}}",
+       "\\levelnfc23{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1", "·", "·"},
       // A GBK font in a 1252 document: its pairs are characters, and the length counts them.
       {"GBK font in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}}",
        "\\levelnfc0{\\leveltext\\'02\\'b5\\'da\\'00;}{\\levelnumbers\\'02;}\\f1", "第%s", "第1"},
