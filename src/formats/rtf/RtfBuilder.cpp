@@ -1194,11 +1194,11 @@ void SetLevelFormat(TNodeLevel& nl, const TWordsE& level, Integer own) {
 // read as their codes: a font of the symbol charset whose face painting has no table for (a
 // bullet "\'b7" in it is U+00B7, as in the body text); the bytes of a face with a table stay
 // bytes, which painting and the text export map through it.
-Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& fonts, Integer documentPage,
+Integer LevelTextCodePage(Integer fontIndex, const std::vector<TmWordFont>& fonts, Integer documentPage,
                           bool& codes) {
   codes = false;
-  if (level.FontIndex >= 0 && level.FontIndex < Integer(fonts.size())) {
-    const TmWordFont& font = fonts[size_t(level.FontIndex)];
+  if (fontIndex >= 0 && fontIndex < Integer(fonts.size())) {
+    const TmWordFont& font = fonts[size_t(fontIndex)];
     const bool tableFace = SymbolFontOf(font.Name, Byte(font.Charset)) != TSymbolFont::None;
     codes = font.Charset == SYMBOL_CHARSET && !tableFace;
     if (font.Charset == SYMBOL_CHARSET || tableFace) return 0;
@@ -1260,6 +1260,26 @@ void ReadLevelTextInCodePage(TWordsE& level, Integer codePage, bool codes) {
   }
   level.LevelTextW = text;
   level.HasLevelTextW = true;
+}
+
+// The text before or after an old-style number ("\\pntxtb", "\\pntxta"), bytes in the code page
+// LevelTextCodePage gives for its font, read into characters. False where the bytes stay as they
+// are: a symbol font with a table of its own (painting maps them), or bytes the code page does
+// not read.
+bool ReadNumberTextInCodePage(const std::string& bytes, Integer codePage, bool codes, WideString& text) {
+  text.clear();
+  if (codes) {
+    for (char c : bytes) text.push_back(char16_t(Byte(c)));
+    return true;
+  }
+  if (codePage == 0) return false;
+  size_t unconvertible = 0;
+  try {
+    text = AnsiToWide(bytes, codePage, &unconvertible);
+  } catch (const std::exception&) {
+    return false;  // a code page this machine cannot convert
+  }
+  return unconvertible == 0;
 }
 
 // A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the
@@ -1357,7 +1377,7 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
   list->Standard = false;
   for (TWordsE lv : rl.Levels) {
     bool codes = false;
-    const Integer levelPage = LevelTextCodePage(lv, fonts, reader_.CodePage(), codes);
+    const Integer levelPage = LevelTextCodePage(lv.FontIndex, fonts, reader_.CodePage(), codes);
     ReadLevelTextInCodePage(lv, levelPage, codes);
     TNodeLevel* nl = list->Levels()->Add();
     nl->ListType = ListTypeOf(lv.NumberType);
@@ -1603,6 +1623,19 @@ void TRtfBuild::RefreshMarker() {
       bool bullet = level == 11 || (level == 10 && rec.NumberType == 0);
       TRowType type = bullet ? rtTwo : ListTypeOf(rec.NumberType);
       std::string fmt = bullet ? std::string(rec.TextBefore) : rec.TextBefore + "%s" + rec.TextAfter;
+      // The texts in characters where their code page reads them (the level keeps them as a
+      // list table's level text: in the program's code page, or beside it in UTF-16).
+      bool codes = false;
+      const Integer textPage = LevelTextCodePage(rec.FontIndex, reader_.Fonts(), reader_.CodePage(), codes);
+      WideString before, after;
+      const bool wide = ReadNumberTextInCodePage(rec.TextBefore, textPage, codes, before) &&
+                        ReadNumberTextInCodePage(rec.TextAfter, textPage, codes, after);
+      const WideString fmtW = bullet ? before : before + u"%s" + after;
+      auto sameText = [&](const TNodeLevel& l) {
+        if (!wide) return l.FormatString == fmt;
+        const WideString* own = l.UnicodeText();
+        return (own ? *own : AnsiToWide(l.FormatString, CP_ACP)) == fmtW;
+      };
       Integer L = Px(para.LeftIndent), F = Px(para.FirstIndent), I = Px(rec.Indent), S = Px(rec.Space);
       Integer first = rec.Hang ? std::max(S, F + I) : std::max(0, std::max(I, S) + F);
       Integer markerIndent = L + F;
@@ -1621,7 +1654,7 @@ void TRtfBuild::RefreshMarker() {
         const TNodeLevel* l0 = ex->Levels()->Level(0);
         const TPSiguFont* f = l0->FontIfAny();
         if (l0->ListType == type && l0->MarkerAlignment == align && l0->LeftIndent == L &&
-            l0->MarkerIndent == markerIndent && l0->FirstIndent == first && l0->FormatString == fmt &&
+            l0->MarkerIndent == markerIndent && l0->FirstIndent == first && sameText(*l0) &&
             f && f->GetSize() == size && f->GetStyle() == ToFontStyles(rec.Style) &&
             f->GetColor() == rec.Color && LowerCase(f->GetName()) == LowerCase(fontName))
           list = i;
@@ -1631,7 +1664,10 @@ void TRtfBuild::RefreshMarker() {
         nl->Standard = false;
         TNodeLevel* lv = nl->Levels()->Add();
         lv->ListType = type;
-        lv->FormatString = fmt;
+        if (wide)
+          lv->SetText(fmtW);
+        else
+          lv->FormatString = fmt;
         lv->MarkerAlignment = align;
         lv->LeftIndent = L;
         lv->MarkerIndent = markerIndent;

@@ -921,6 +921,40 @@ TEST(RtfBuilder, OldStyleParagraphNumbering) {
   EXPECT_EQ(dynamic_cast<TFlager*>(doc.GetItem(2))->ListNo, m->ListNo);
 }
 
+// The texts before and after an old-style number are bytes of their font's code page (else the
+// document's), read into characters as a level text's are; a "\u" letter among them is kept.
+TEST(RtfBuilder, OldStyleNumberTextsAreReadInTheirCodePage) {
+  const struct {
+    const char* Name;
+    std::string Header;  // after "\\ansi": the code page and the font table
+    std::string Pn;      // the "\\pn" group's words
+    const char* Shown;   // UTF-8, the marker as the text export writes it
+  } cases[] = {
+      {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\pnlvlblt\\pnf0{\\pntxtb \\'95}", "•"},
+      {"1252 text after the number", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\pnlvlbody\\pndec\\pnf0{\\pntxta \\'b0}", "1°"},
+      {"1251 font before the number", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}",
+       "\\pnlvlbody\\pndec\\pnf1{\\pntxtb \\'d1\\'f2 }", "Ст 1"},
+      {"letter as \\u", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\pnlvlblt\\pnf0{\\pntxtb \\u8226 ?}", "•"},
+      {"symbol-charset font of another face", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\froman\\fcharset2 Marks;}}",
+       "\\pnlvlblt\\pnf1{\\pntxtb \\'b7}", "·"},
+      {"Symbol's own bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\froman\\fcharset2 Symbol;}}",
+       "\\pnlvlblt\\pnf1{\\pntxtb \\'b7}", "•"},
+      {"GBK document", "\\ansicpg936{\\fonttbl{\\f0 SimSun;}}", "\\pnlvlbody\\pndec\\pnf0{\\pntxtb \\'b5\\'da}{\\pntxta \\'cc\\'f5}",
+       "第1条"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi" + c.Header + "\\f0\\pard{\\*\\pn" + c.Pn + "}\\fi-360\\li360 one\\par}"), 0);
+    auto* marker = dynamic_cast<TFlager*>(doc.GetItem(0));
+    ASSERT_TRUE(marker) << Dump(doc);
+    AnsiString raw;
+    marker->SaveText(raw, 0, &doc, std::string(), true, 0);
+    EXPECT_EQ(WideToUtf8(RawToWideString(raw)), std::string(c.Shown) + " ");
+  }
+}
+
 TEST(RtfBuilder, PicturesOfEachKind) {
   std::string png = PixelBytes(TPNGObject(), 3, 2);
   std::string jpeg = PixelBytes(TJPEGImage(), 4, 4);
