@@ -1262,7 +1262,7 @@ void ReadLevelTextInCodePage(TWordsE& level, Integer codePage, bool codes) {
   level.HasLevelTextW = true;
 }
 
-// The text before or after an old-style number ("\\pntxtb", "\\pntxta"), bytes in the code page
+// The text before or after an old-style number ("\pntxtb", "\pntxta"), bytes in the code page
 // LevelTextCodePage gives for its font, read into characters. False where the bytes stay as they
 // are: a symbol font with a table of its own (painting maps them), or bytes the code page does
 // not read.
