@@ -1190,12 +1190,18 @@ void SetLevelFormat(TNodeLevel& nl, const TWordsE& level, Integer own) {
 
 // The code page of a level text given in bytes: its font's own ("cpg"), else its font's charset's
 // (a charset of a code page, not ANSI's, the default's or a symbol font's), else the document's;
-// 0 for a symbol font, whose bytes are its own characters.
-Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& fonts, Integer documentPage) {
-  if (level.FontIndex >= 0 && level.FontIndex < Integer(fonts.size())) {
-    const TmWordFont& font = fonts[size_t(level.FontIndex)];
-    if (font.Charset == SYMBOL_CHARSET || SymbolFontOf(font.Name, Byte(font.Charset)) != TSymbolFont::None)
-      return 0;
+// 0 for a symbol font, whose bytes are its own characters. "codes" says that the bytes are to be
+// read as their codes: a font of the symbol charset whose face painting has no table for (a
+// bullet "\'b7" in it is U+00B7, as in the body text); the bytes of a face with a table stay
+// bytes, which painting and the text export map through it.
+Integer LevelTextCodePage(Integer fontIndex, const std::vector<TmWordFont>& fonts, Integer documentPage,
+                          bool& codes) {
+  codes = false;
+  if (fontIndex >= 0 && fontIndex < Integer(fonts.size())) {
+    const TmWordFont& font = fonts[size_t(fontIndex)];
+    const bool tableFace = SymbolFontOf(font.Name, Byte(font.Charset)) != TSymbolFont::None;
+    codes = font.Charset == SYMBOL_CHARSET && !tableFace;
+    if (font.Charset == SYMBOL_CHARSET || tableFace) return 0;
     if (font.CodePage > 0) return font.CodePage;
     const Integer charsetPage = RtfCharsetCodePage(font.Charset);
     if (font.Charset > DEFAULT_CHARSET && charsetPage >= 100) return charsetPage;
@@ -1208,14 +1214,14 @@ Integer LevelTextCodePage(const TWordsE& level, const std::vector<TmWordFont>& f
 // also between "\u" letters, and the length counts characters. The length and the number places
 // (bytes below 32) stay as they are. A text of ASCII bytes stays as it came; a text of bytes alone
 // in the program's code page stays in bytes (cut at its characters), and so does one whose bytes
-// the code page does not read.
-void ReadLevelTextInCodePage(TWordsE& level, Integer codePage) {
+// the code page does not read, and one of a symbol font unless its bytes are read as their codes.
+void ReadLevelTextInCodePage(TWordsE& level, Integer codePage, bool codes) {
   bool letters = false, high = false;
   for (const auto& run : level.LevelTextRuns) {
     letters = letters || !run.Letters.empty();
     high = high || std::any_of(run.Bytes.begin(), run.Bytes.end(), [](char c) { return Byte(c) >= 0x80; });
   }
-  if (!letters && (!high || codePage == 0)) return;
+  if (!letters && (!high || (codePage == 0 && !codes))) return;
   WideString text;
   bool unread = false;
   for (const auto& run : level.LevelTextRuns) {
@@ -1254,6 +1260,26 @@ void ReadLevelTextInCodePage(TWordsE& level, Integer codePage) {
   }
   level.LevelTextW = text;
   level.HasLevelTextW = true;
+}
+
+// The text before or after an old-style number ("\pntxtb", "\pntxta"), bytes in the code page
+// LevelTextCodePage gives for its font, read into characters. False where the bytes stay as they
+// are: a symbol font with a table of its own (painting maps them), or bytes the code page does
+// not read.
+bool ReadNumberTextInCodePage(const std::string& bytes, Integer codePage, bool codes, WideString& text) {
+  text.clear();
+  if (codes) {
+    for (char c : bytes) text.push_back(char16_t(Byte(c)));
+    return true;
+  }
+  if (codePage == 0) return false;
+  size_t unconvertible = 0;
+  try {
+    text = AnsiToWide(bytes, codePage, &unconvertible);
+  } catch (const std::exception&) {
+    return false;  // a code page this machine cannot convert
+  }
+  return unconvertible == 0;
 }
 
 // A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the
@@ -1350,7 +1376,9 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
   TCusDataList* list = sheet_->kxListFormats.Add();
   list->Standard = false;
   for (TWordsE lv : rl.Levels) {
-    ReadLevelTextInCodePage(lv, LevelTextCodePage(lv, fonts, reader_.CodePage()));
+    bool codes = false;
+    const Integer levelPage = LevelTextCodePage(lv.FontIndex, fonts, reader_.CodePage(), codes);
+    ReadLevelTextInCodePage(lv, levelPage, codes);
     TNodeLevel* nl = list->Levels()->Add();
     nl->ListType = ListTypeOf(lv.NumberType);
     SetLevelFormat(*nl, lv, list->Levels()->Count() - 1);
@@ -1595,6 +1623,19 @@ void TRtfBuild::RefreshMarker() {
       bool bullet = level == 11 || (level == 10 && rec.NumberType == 0);
       TRowType type = bullet ? rtTwo : ListTypeOf(rec.NumberType);
       std::string fmt = bullet ? std::string(rec.TextBefore) : rec.TextBefore + "%s" + rec.TextAfter;
+      // The texts in characters where their code page reads them (the level keeps them as a
+      // list table's level text: in the program's code page, or beside it in UTF-16).
+      bool codes = false;
+      const Integer textPage = LevelTextCodePage(rec.FontIndex, reader_.Fonts(), reader_.CodePage(), codes);
+      WideString before, after;
+      const bool wide = ReadNumberTextInCodePage(rec.TextBefore, textPage, codes, before) &&
+                        ReadNumberTextInCodePage(rec.TextAfter, textPage, codes, after);
+      const WideString fmtW = bullet ? before : before + u"%s" + after;
+      auto sameText = [&](const TNodeLevel& l) {
+        if (!wide) return l.FormatString == fmt;
+        const WideString* own = l.UnicodeText();
+        return (own ? *own : AnsiToWide(l.FormatString, CP_ACP)) == fmtW;
+      };
       Integer L = Px(para.LeftIndent), F = Px(para.FirstIndent), I = Px(rec.Indent), S = Px(rec.Space);
       Integer first = rec.Hang ? std::max(S, F + I) : std::max(0, std::max(I, S) + F);
       Integer markerIndent = L + F;
@@ -1613,7 +1654,7 @@ void TRtfBuild::RefreshMarker() {
         const TNodeLevel* l0 = ex->Levels()->Level(0);
         const TPSiguFont* f = l0->FontIfAny();
         if (l0->ListType == type && l0->MarkerAlignment == align && l0->LeftIndent == L &&
-            l0->MarkerIndent == markerIndent && l0->FirstIndent == first && l0->FormatString == fmt &&
+            l0->MarkerIndent == markerIndent && l0->FirstIndent == first && sameText(*l0) &&
             f && f->GetSize() == size && f->GetStyle() == ToFontStyles(rec.Style) &&
             f->GetColor() == rec.Color && LowerCase(f->GetName()) == LowerCase(fontName))
           list = i;
@@ -1623,7 +1664,10 @@ void TRtfBuild::RefreshMarker() {
         nl->Standard = false;
         TNodeLevel* lv = nl->Levels()->Add();
         lv->ListType = type;
-        lv->FormatString = fmt;
+        if (wide)
+          lv->SetText(fmtW);
+        else
+          lv->FormatString = fmt;
         lv->MarkerAlignment = align;
         lv->LeftIndent = L;
         lv->MarkerIndent = markerIndent;

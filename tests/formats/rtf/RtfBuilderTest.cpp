@@ -688,6 +688,10 @@ TEST(RtfBuilder, ALevelTextOfBytesIsReadInItsCodePage) {
        "\\levelnfc0{\\leveltext\\'03\\'b5\\'da\\'00\\'cc\\'f5;}{\\levelnumbers\\'02;}\\f0", "第%s条", "第1条", true},
       {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\levelnfc23{\\leveltext\\'01\\'95;}{\\levelnumbers;}\\f0", "•",
        "•"},
+      // A font of the symbol charset whose face has no table of its own: its bytes are its
+      // codes, as in the body text, not a character of the program's code page.
+      {"bullet in a symbol-charset font of another face", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\froman\\fcharset2 Marks;}}",
+       "\\levelnfc23{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1", "·", "·"},
       // A GBK font in a 1252 document: its pairs are characters, and the length counts them.
       {"GBK font in a 1252 document", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset134 SimSun;}}",
        "\\levelnfc0{\\leveltext\\'02\\'b5\\'da\\'00;}{\\levelnumbers\\'02;}\\f1", "第%s", "第1"},
@@ -915,6 +919,40 @@ TEST(RtfBuilder, OldStyleParagraphNumbering) {
   ASSERT_GE(m->ListNo, 0);
   EXPECT_EQ(doc.Sheet.kxListFormats.GetItem(m->ListNo)->Levels()->Level(0)->FormatString, "%s.");
   EXPECT_EQ(dynamic_cast<TFlager*>(doc.GetItem(2))->ListNo, m->ListNo);
+}
+
+// The texts before and after an old-style number are bytes of their font's code page (else the
+// document's), read into characters as a level text's are; a "\u" letter among them is kept.
+TEST(RtfBuilder, OldStyleNumberTextsAreReadInTheirCodePage) {
+  const struct {
+    const char* Name;
+    std::string Header;  // after "\\ansi": the code page and the font table
+    std::string Pn;      // the "\\pn" group's words
+    const char* Shown;   // UTF-8, the marker as the text export writes it
+  } cases[] = {
+      {"1252 bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\pnlvlblt\\pnf0{\\pntxtb \\'95}", "•"},
+      {"1252 text after the number", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\pnlvlbody\\pndec\\pnf0{\\pntxta \\'b0}", "1°"},
+      {"1251 font before the number", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}",
+       "\\pnlvlbody\\pndec\\pnf1{\\pntxtb \\'d1\\'f2 }", "Ст 1"},
+      {"letter as \\u", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}}", "\\pnlvlblt\\pnf0{\\pntxtb \\u8226 ?}", "•"},
+      {"symbol-charset font of another face", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\froman\\fcharset2 Marks;}}",
+       "\\pnlvlblt\\pnf1{\\pntxtb \\'b7}", "·"},
+      {"Symbol's own bullet", "\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\froman\\fcharset2 Symbol;}}",
+       "\\pnlvlblt\\pnf1{\\pntxtb \\'b7}", "•"},
+      {"GBK document", "\\ansicpg936{\\fonttbl{\\f0 SimSun;}}", "\\pnlvlbody\\pndec\\pnf0{\\pntxtb \\'b5\\'da}{\\pntxta \\'cc\\'f5}",
+       "第1条"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi" + c.Header + "\\f0\\pard{\\*\\pn" + c.Pn + "}\\fi-360\\li360 one\\par}"), 0);
+    auto* marker = dynamic_cast<TFlager*>(doc.GetItem(0));
+    ASSERT_TRUE(marker) << Dump(doc);
+    AnsiString raw;
+    marker->SaveText(raw, 0, &doc, std::string(), true, 0);
+    EXPECT_EQ(WideToUtf8(RawToWideString(raw)), std::string(c.Shown) + " ");
+  }
 }
 
 TEST(RtfBuilder, PicturesOfEachKind) {
