@@ -101,7 +101,13 @@ struct TKxExcelFileReader::TRecord {
         continue;
       }
       if (wide) {
-        if (end - pos < 2) Damaged("a string character is cut");
+        // A lone byte at a part's end (writers that leave one there) is skipped: the
+        // characters go on in the next part, after its flags byte.
+        if (end - pos < 2) {
+          if (end >= Size) Damaged("a string character is cut");
+          pos = end;
+          continue;
+        }
         out.push_back(WideChar(Data[pos] | Data[pos + 1] << 8));
         pos += 2;
       } else {

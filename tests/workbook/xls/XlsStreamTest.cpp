@@ -812,7 +812,8 @@ TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
 // reaches beyond its record, a cell naming a shared string beyond the table, a shared string
 // whose count reaches beyond the table (the strings before it stay). A shared string table
 // counts its strings wrongly (0) or leaves bytes of no string at a part's end: its strings are
-// read all the same. Each book holds "ok" in B1 besides.
+// read all the same, as are the characters of a string whose part ends with a lone byte. Each
+// book holds "ok" in B1 besides.
 TEST(XlsReader, ADamagedPieceOfASheetIsSkipped) {
   auto sst = [](Cardinal unique, std::vector<Byte> strings) {
     std::vector<Byte> d;
@@ -838,6 +839,8 @@ TEST(XlsReader, ADamagedPieceOfASheetIsSkipped) {
       {"a count of 0", sst(0, {1, 0, 0, 'a', 2, 0, 0, 'b', 'c'}), {}, {{0xFD, labelSst(0, 1)}}, "bc"},
       // "ab" ends with one byte left in the SST record; "cd" begins the CONTINUE.
       {"a byte left at a part's end", sst(2, {2, 0, 0, 'a', 'b', 0}), {2, 0, 0, 'c', 'd'}, {{0xFD, labelSst(0, 1)}}, "cd"},
+      // "abc" in 16-bit characters, whose first part ends with a lone byte after "ab".
+      {"a lone byte inside a string", sst(1, {3, 0, 1, 'a', 0, 'b', 0, 'x'}), {1, 'c', 0}, {{0xFD, labelSst(0, 0)}}, "abc"},
   };
   for (const auto& c : cases) {
     Biff b;
