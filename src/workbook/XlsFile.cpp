@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -73,13 +74,18 @@ void SaveBookToFile(TKxCustomBook& book, const std::string& fileName,
 
 void LoadBookFromStream(TKxCustomBook& book, TStream& stream,
                         const std::function<void(const std::string&)>& message, std::string* reason) {
+  std::string head(8, '\0');
+  stream.SetPosition(0);
+  head.resize(size_t(std::max<Integer>(0, stream.Read(head.data(), 8))));
+  stream.SetPosition(0);
   TKxWorkBookReader container(stream);
   if (container.Error() || !container.Data() || container.StreamSize() <= 0) {
     book.SetReadOnly(false);
     book.SetR1C1(false);
     if (reason)
-      *reason = container.Error() && !container.ErrorMessage().empty() ? container.ErrorMessage()
-                                                                        : "The Workbook stream is empty";
+      *reason = IsOldExcelWorksheet(head) ? "It is an Excel 2.x to 4.0 worksheet (BIFF2 to BIFF4), which is not read"
+                : container.Error() && !container.ErrorMessage().empty() ? container.ErrorMessage()
+                                                                          : "The Workbook stream is empty";
     if (message) message("invalid file");
     return;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "workbook/FormulaBook.h"
@@ -80,8 +81,10 @@ struct TKxExcelFileReader::TRecord {
   }
   // A BIFF8 string with Count characters whose flags byte stands at Pos; Pos moves past it.
   // Characters continued in a CONTINUE record go on after a new flags byte. Extended data is
-  // present only in the shared string table.
+  // present only in the shared string table. An empty string at the record's end may lack its
+  // flags byte.
   WideString String(size_t& pos, size_t count, bool sst) const {
+    if (count == 0 && pos >= Size) return WideString();
     Byte flags = U8(pos++);
     size_t runs = 0, ext = 0;
     if (flags & 8) { runs = U16(pos); pos += 2; }
@@ -98,7 +101,13 @@ struct TKxExcelFileReader::TRecord {
         continue;
       }
       if (wide) {
-        if (end - pos < 2) Damaged("a string character is cut");
+        // A lone byte at a part's end (writers that leave one there) is skipped: the
+        // characters go on in the next part, after its flags byte.
+        if (end - pos < 2) {
+          if (end >= Size) Damaged("a string character is cut");
+          pos = end;
+          continue;
+        }
         out.push_back(WideChar(Data[pos] | Data[pos + 1] << 8));
         pos += 2;
       } else {
@@ -216,6 +225,7 @@ UTF8String TKxExcelFileReader::NameAt(Integer index) {
 void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
   size_t pos = 0;
   bool globalsSeen = false;
+  size_t globalsAt = 0;
   // A substream (the globals or a sheet) that the stream ends in without its EOF was cut off.
   bool open = false;
   std::ptrdiff_t sheetsRead = 0;
@@ -248,14 +258,30 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
       open = true;
       if (!globalsSeen) {
         globalsSeen = true;
+        globalsAt = r.Start;
         // BIFF5 and BIFF7 writers give versions 0x500 to 0x5FF (0x580 too); BIFF8 is 0x600.
         const Word version = r.U16(0);
         biff5_ = version >= 0x500 && version < 0x600;
         continue;
       }
       Integer page = -1;
-      for (const TSheetEntry& e : sheets_)
-        if (e.Offset == r.Start && e.Page >= 0) page = e.Page;
+      bool named = false;
+      for (TSheetEntry& e : sheets_)
+        if (e.Offset == r.Start) {
+          named = e.Taken = true;
+          page = e.Page;
+        }
+      // A worksheet's BOF that no BOUNDSHEET names (writers that get the offsets wrong) is the
+      // first sheet in their order whose offset names no BOF and that no substream took.
+      if (!named && r.Size >= 4 && r.U16(2) == 0x10)
+        for (TSheetEntry& e : sheets_) {
+          const bool bof = e.Offset > globalsAt && e.Offset <= size - 4 &&
+                           (data[e.Offset] | data[e.Offset + 1] << 8) == 0x809;
+          if (e.Taken || bof) continue;
+          e.Taken = true;
+          page = e.Page;
+          break;
+        }
       if (page >= 0) {
         currentPage_ = page;
         standardWidth_ = false;
@@ -311,6 +337,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
       // 1200 (UTF-16) in BIFF8, where strings carry their own form; Macintosh and Windows Latin
       // codes read as Windows Latin.
       const Word cp = r.U16(0);
+      codePageNamed_ = true;
       codePage_ = cp == 1200 || cp >= 0x8000 ? 1252 : cp;
       try {
         AnsiToUtf8("\xC4", codePage_);
@@ -354,8 +381,18 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
     case 0x41E: ReadFormat(r); return;
     default: break;
   }
+  if (!Sheet()) return;  // records that need a sheet wait for one
+  // A damaged record of a sheet (a cell, a row, a merged range) is skipped: the rest of the
+  // sheet and of the book is read.
+  try {
+    DispatchSheetRecord(r);
+  } catch (const EXlsReadError&) {
+    pendingString_ = false;
+  }
+}
+
+void TKxExcelFileReader::DispatchSheetRecord(TRecord& r) {
   TKxBook* sheet = Sheet();
-  if (!sheet) return;  // records that need a sheet wait for one
   const double scale = pixelsPerInch_ / 96.0;
   switch (r.Id) {
     case 0x55:
@@ -436,6 +473,18 @@ void TKxExcelFileReader::ReadFont(TRecord& r) {
   f->Size = ShortInt(std::clamp<Int64>(Round(height / 20.0), 1, 127));
   f->Charset = charset == 0 ? 1 : charset;
   f->Color = PaletteIndexOfFile(colour);
+  // An older workbook that names no code page holds its texts in that of its default font's
+  // character set (a Russian office's BIFF5 file: the Cyrillic set, CP1251); a CODEPAGE record
+  // after it still decides.
+  if (biff5_ && fonts_.empty() && !codePageNamed_) {
+    const Integer set = mfbytes::CharsetCodePage(charset);
+    const Integer cp = charset == 134 || (set != CP_ACP && charset != 0 && charset != 77) ? set : 1252;
+    try {
+      AnsiToUtf8("\xC4", cp);
+      codePage_ = cp;
+    } catch (const Exception&) {
+    }
+  }
   fonts_.push_back(std::move(f));
 }
 
@@ -545,13 +594,28 @@ void TKxExcelFileReader::ReadSst(TRecord& r) {
   // count a damaged file claims.
   sst_.reserve(std::min<size_t>(unique, r.Size / 3));
   size_t pos = 8;
-  for (Cardinal i = 0; i < unique; ++i) {
-    // A table that holds fewer strings than it counts keeps those it holds (programs write
-    // such counts); a cell naming a string beyond them is damage.
-    if (pos >= r.Size) break;
-    size_t count = r.U16(pos);
-    pos += 2;
-    sst_.push_back(WideToUtf8(r.String(pos, count, true)));
+  // The end of the part (the SST record or one of its CONTINUE records) that holds At.
+  auto partEnd = [&r](size_t at) {
+    auto it = std::upper_bound(r.PartEnds.begin(), r.PartEnds.end(), at);
+    return it == r.PartEnds.end() ? r.Size : *it;
+  };
+  // A table that holds fewer strings than it counts keeps those it holds, and one that holds
+  // more (programs write a count of 0) keeps them too; a damaged string ends the table with
+  // the strings before it, and a cell naming a string beyond them is skipped.
+  try {
+    while (pos < r.Size) {
+      // A string's count and flags never straddle two parts: bytes left over at a part's end
+      // (fewer than those three) are no string.
+      const size_t end = partEnd(pos);
+      if (end - pos < 3 && end < r.Size) {
+        pos = end;
+        continue;
+      }
+      size_t count = r.U16(pos);
+      pos += 2;
+      sst_.push_back(WideToUtf8(r.String(pos, count, true)));
+    }
+  } catch (const EXlsReadError&) {
   }
 }
 
@@ -652,7 +716,9 @@ void TKxExcelFileReader::SetNumber(Integer col, Integer row, Integer xf, double 
   if (col > kMaxCol || row > kMaxRow) return;
   ApplyStyle(col, row, xf);
   if (!std::isfinite(value)) return;
-  if (date1904_ && IsDateTimeFormat(FormatOfXF(xf))) value += 1462;
+  // A date of the 1904 system moves to the 1900 one; a time of day or an elapsed time ("[h]:mm")
+  // is a length, not a day, and stays.
+  if (date1904_ && IsDateTimeFormat(FormatOfXF(xf)) && !IsTimeOnlyFormat(FormatOfXF(xf))) value += 1462;
   Sheet()->Storage().SetCellNumber(col, row, value);
 }
 

@@ -45,12 +45,14 @@ class TKxExcelFileReader : public IFormulaFileSource {
     UTF8String Name;
     Cardinal Offset = 0;
     Integer Page = -1;  // the book's sheet index; -1 for a sheet that is not loaded
+    bool Taken = false;  // a substream of the stream is this sheet's
   };
   struct TPendingCell {
     Integer Col, Row, XF;
   };
 
   void Dispatch(TRecord& r);
+  void DispatchSheetRecord(TRecord& r);
   void ReadBoundSheet(TRecord& r);
   void ReadFont(TRecord& r);
   void ReadFormat(TRecord& r);
@@ -119,6 +121,7 @@ class TKxExcelFileReader : public IFormulaFileSource {
   // CODEPAGE record, without flags; its formulas are read as their cached results.
   bool biff5_ = false;
   Integer codePage_ = 1252;
+  bool codePageNamed_ = false;  // a CODEPAGE record was read
   // A BIFF5 string of Count bytes at Pos in the file's code page; Pos moves past it.
   UTF8String ByteString(const TRecord& r, size_t& pos, size_t count) const;
   // The string of a cell, sheet, font or format record: Count characters at Pos (a flags byte

@@ -73,6 +73,7 @@ class TFileBytes {
   Int64 Size() const { return size_; }
 
   bool IsRtf() const { return head_.compare(0, 5, "{\\rtf") == 0; }
+  bool IsOldExcelWorksheet() const { return kx::IsOldExcelWorksheet(head_); }
 
   // Text with markup: a tag ("<" and a letter, "!", "?" or "/") among the first 4 KB after the
   // byte-order mark and the blanks before the first tag, and nothing plainly binary among them.
@@ -113,10 +114,14 @@ class TFileBytes {
     StreamNames();
     return compound_;
   }
-  bool HasStream(const std::u16string& name) {
-    const auto& s = StreamNames();
-    return std::find(s.begin(), s.end(), name) != s.end();
+  // The file's spelling of the root stream Name: the container compares names without the case
+  // of their letters ("WORKBOOK" is the workbook); empty when there is none.
+  std::u16string StreamNamed(const std::u16string& name) {
+    for (const std::u16string& s : StreamNames())
+      if (TCompoundFileReader::SameEntryName(s, name)) return s;
+    return std::u16string();
   }
+  bool HasStream(const std::u16string& name) { return !StreamNamed(name).empty(); }
 
   // The entries of a zip archive (none when it is not one).
   const std::vector<std::string>& ZipNames() {
@@ -140,10 +145,11 @@ class TFileBytes {
   }
   // The bytes of the compound file's root stream Name (empty when there is none).
   std::string StreamBytes(const std::u16string& name) {
-    if (!HasStream(name)) return std::string();
+    const std::u16string spelt = StreamNamed(name);
+    if (spelt.empty()) return std::string();
     file_.SetPosition(0);
     TCompoundFileReader reader(file_);
-    if (!reader.ReadStream(name) || !reader.Data()) return std::string();
+    if (!reader.ReadStream(spelt) || !reader.Data()) return std::string();
     return std::string(reinterpret_cast<const char*>(reader.Data()), size_t(reader.StreamSize()));
   }
   // What the entries of a zip archive declare they inflate to together (0 when it is none).
@@ -277,7 +283,11 @@ std::string FileKindMismatch(const std::string& fileName, TStream& stream) {
     if (bytes.Size() == 0) return "文件 " + name + " 是空的 (0 字节)";
     if (kind == TKind::None) return std::string();
     if (IsEncryptedOfficeFile(bytes, kind)) return "文件 " + name + " 有密码保护 (已加密), 不能导入";
-    if (!IsOfKind(bytes, kind)) return "文件 " + name + " 不是有效的 " + KindName(kind) + " 文件";
+    if (!IsOfKind(bytes, kind)) {
+      if (kind == TKind::Xls && bytes.IsOldExcelWorksheet())
+        return "文件 " + name + " 是 Excel 4.0 或更早版本 (BIFF2-4) 的工作表, 不能导入";
+      return "文件 " + name + " 不是有效的 " + KindName(kind) + " 文件";
+    }
     if (const UInt64 inflated = bytes.InflatedSize(); inflated > kMaxInflatedPackage) {
       const UInt64 megabytes = (inflated >> 20) + ((inflated >> 19) & 1);  // rounded
       return "文件 " + name + " 解压后有 " + std::to_string(megabytes) + " MB, 超过可以导入的 " +

@@ -10,6 +10,7 @@
 // container (broken or looping chains, sector or entry numbers out of range, sizes the file cannot
 // hold) with a message instead of reading past the data. Stream names compare exactly.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -146,5 +147,13 @@ class TCompoundFileWriter {
   bool mini_ = false;
   Integer streamLength_ = 0;
 };
+
+// Whether Head (a file's first bytes) opens with the BOF record of an Excel 2.x to 4.0 worksheet
+// or workbook (BIFF2 to BIFF4), which stands bare in its file, outside any compound file.
+inline bool IsOldExcelWorksheet(std::string_view head) {
+  if (head.size() < 8) return false;
+  const unsigned id = Byte(head[0]) | Byte(head[1]) << 8, length = Byte(head[2]) | Byte(head[3]) << 8;
+  return (id == 0x0009 || id == 0x0209 || id == 0x0409) && length >= 4 && length <= 16;
+}
 
 }  // namespace kx

@@ -108,6 +108,13 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
       {"blank16.htm", wideBlanks + std::string("<\0p\0>\0", 6), ""},
       {"contract.rtf", "{\\rtf1 x}", ""},
       {"book.xls", TCompoundFileWriter::Build("Workbook", std::string(100, 'b')), ""},
+      // Stream names are the container's without case: the workbook of a program that spells it
+      // "WORKBOOK" or "BOOK".
+      {"upper.xls", TCompoundFileWriter::Build("WORKBOOK", std::string(100, 'b')), ""},
+      {"oldupper.xls", TCompoundFileWriter::Build("BOOK", std::string(100, 'b')), ""},
+      {"lockedupper.xls",
+       TCompoundFileWriter::Build("WORKBOOK", std::string("\x09\x08\x04\x00\x00\x06\x05\x00\x2F\x00\x00\x00", 12)),
+       "有密码保护 (已加密), 不能导入"},
       {"book.xlsx", xlsx, ""},
       {"notes.zzz", random, ""},  // no kind by that name
       {"x.docx", random, "文件 x.docx 不是有效的 Word 文件"},
@@ -134,6 +141,11 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
       {"fits.docx", test::ParagraphBombDocx(16), ""},
       {"picture.rtf", png, "文件 picture.rtf 不是有效的 RTF 文件"},
       {"x.xls", docx, "不是有效的 Excel 文件"},
+      // An Excel 2.x to 4.0 worksheet: its BOF (BIFF2, BIFF4) opens the file itself.
+      {"biff2.xls", std::string("\x09\x00\x04\x00\x02\x00\x10\x00\x0A\x00\x00\x00", 12),
+       "文件 biff2.xls 是 Excel 4.0 或更早版本 (BIFF2-4) 的工作表, 不能导入"},
+      {"biff4.xls", std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00\x0A\x00\x00\x00", 14),
+       "是 Excel 4.0 或更早版本 (BIFF2-4) 的工作表"},
       {"x.xlsx", test::MinimalDocx(), "不是有效的 Excel 文件"},
       {"empty.rtf", "", "文件 empty.rtf 是空的 (0 字节)"},
       {"empty.zzz", "", "是空的 (0 字节)"},

@@ -260,6 +260,8 @@ TEST(ExcelRW, ImportUsesTheFilesPalette) {
 TEST(ExcelRW, FilesThatCannotBeReadSayWhy) {
   TempDir dir;
   WriteFileAtomic(dir / "text.xls", "this is no workbook at all");
+  WriteFileAtomic(dir / "biff3.xls", std::string("\x09\x02\x06\x00\x00\x00\x10\x00\x00\x00\x0A\x00\x00\x00", 14) +
+                                         std::string(600, '\0'));
   ForceDirectories(dir / "folder.xls");
   const struct {
     std::string File;
@@ -268,6 +270,8 @@ TEST(ExcelRW, FilesThatCannotBeReadSayWhy) {
       {dir / "missing.xls", "Cannot open file \"" + dir / "missing.xls" + "\". No such file or directory"},
       {dir / "folder.xls", "Cannot open file \"" + dir / "folder.xls" + "\". Is a directory"},
       {dir / "text.xls", "\"" + dir / "text.xls" + "\" is not an XLS workbook: the file is too short to be a compound file"},
+      {dir / "biff3.xls", "\"" + dir / "biff3.xls" +
+                              "\" is not an XLS workbook: it is an Excel 2.x to 4.0 worksheet (BIFF2 to BIFF4), which is not read"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.File);

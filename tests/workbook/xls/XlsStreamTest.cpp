@@ -794,33 +794,10 @@ TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
     d.resize(d.size() - 6);
     cases.push_back(d);
   }
-  {  // a label whose count reaches beyond its record
-    Biff b;
-    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0);
-    auto d = Biff::Cell(0, 0, 15);
-    Biff::P16(d, 500);
-    d.push_back(0);
-    d.push_back('a');
-    b.Add(0x204, d).Eof();
-    cases.push_back(b.Bytes());
-  }
   {  // a sheet that ends with a chart inside it, without its own EOF
     Biff b;
     b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0).Label8(0, 0, "text");
     b.Bof(0x20).Eof();
-    cases.push_back(b.Bytes());
-  }
-  {  // a shared string whose count reaches beyond the table
-    Biff b;
-    b.Bof(5).Styles().Add(0xFC, {1, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 'a'}).BoundSheet("S", 0, 0).Eof();
-    cases.push_back(b.Bytes());
-  }
-  {
-    Biff b;
-    b.Bof(5).Styles().Add(0xFC, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 'a'}).BoundSheet("S", 0, 0).Eof();
-    auto d = Biff::Cell(0, 0, 15);
-    Biff::P32(d, 7);
-    b.Bof(0x10, 0).Add(0xFD, d).Eof();
     cases.push_back(b.Bytes());
   }
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -828,6 +805,139 @@ TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
     EXPECT_THROW(Load(*book, cases[i]), EXlsReadError) << i;
     EXPECT_EQ(book->PageCount(), 1) << i;
     EXPECT_EQ(book->GetPage(0)->UsedColCount(), 0) << i;
+  }
+}
+
+// A damaged piece of a sheet is skipped and the rest of the book is read: a label whose count
+// reaches beyond its record, a cell naming a shared string beyond the table, a shared string
+// whose count reaches beyond the table (the strings before it stay). A shared string table
+// counts its strings wrongly (0) or leaves bytes of no string at a part's end: its strings are
+// read all the same, as are the characters of a string whose part ends with a lone byte. Each
+// book holds "ok" in B1 besides.
+TEST(XlsReader, ADamagedPieceOfASheetIsSkipped) {
+  auto sst = [](Cardinal unique, std::vector<Byte> strings) {
+    std::vector<Byte> d;
+    Biff::P32(d, unique);
+    Biff::P32(d, unique);
+    d.insert(d.end(), strings.begin(), strings.end());
+    return d;
+  };
+  auto labelSst = [](Word col, Cardinal index) {
+    auto d = Biff::Cell(col, 0, 15);
+    Biff::P32(d, index);
+    return d;
+  };
+  const struct {
+    const char* What;
+    std::vector<Byte> Sst, Continue;  // the globals' SST and a CONTINUE after it
+    std::vector<std::pair<Word, std::vector<Byte>>> Cells;
+    const char* A1;
+  } cases[] = {
+      {"a label beyond its record", {}, {}, {{0x204, {0, 0, 0, 0, 15, 0, 0xF4, 1, 0, 'a'}}}, ""},
+      {"a string index beyond the table", sst(1, {1, 0, 0, 'a'}), {}, {{0xFD, labelSst(0, 7)}}, ""},
+      {"a string beyond the table", sst(2, {1, 0, 0, 'a', 9, 0, 0, 'b'}), {}, {{0xFD, labelSst(0, 0)}}, "a"},
+      {"a count of 0", sst(0, {1, 0, 0, 'a', 2, 0, 0, 'b', 'c'}), {}, {{0xFD, labelSst(0, 1)}}, "bc"},
+      // "ab" ends with one byte left in the SST record; "cd" begins the CONTINUE.
+      {"a byte left at a part's end", sst(2, {2, 0, 0, 'a', 'b', 0}), {2, 0, 0, 'c', 'd'}, {{0xFD, labelSst(0, 1)}}, "cd"},
+      // "abc" in 16-bit characters, whose first part ends with a lone byte after "ab".
+      {"a lone byte inside a string", sst(1, {3, 0, 1, 'a', 0, 'b', 0, 'x'}), {1, 'c', 0}, {{0xFD, labelSst(0, 0)}}, "abc"},
+  };
+  for (const auto& c : cases) {
+    Biff b;
+    b.Bof(5).Styles();
+    b.Add(0xFC, c.Sst.empty() ? sst(1, {2, 0, 0, 'o', 'k'}) : c.Sst);
+    if (!c.Continue.empty()) b.Add(0x3C, c.Continue);
+    b.BoundSheet("S", 0, 0).Eof().Bof(0x10, 0);
+    for (const auto& [id, data] : c.Cells) b.Add(id, data);
+    b.Label8(1, 0, "ok").Eof();
+    auto book = NewBook();
+    ASSERT_NO_THROW(Load(*book, b.Bytes())) << c.What;
+    ASSERT_EQ(book->PageCount(), 1) << c.What;
+    EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), c.A1) << c.What;
+    EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(1, 0), "ok") << c.What;
+  }
+}
+
+// Habits of other writers: BOUNDSHEET offsets that name no BOF (each sheet is then the next
+// worksheet substream in order), an empty label without its flags byte, an older book's 8-bit
+// texts in its default font's code page, and in a book of the 1904 date system an elapsed time
+// that is no date.
+TEST(XlsReader, OtherWritersHabitsAreRead) {
+  // Sheets A, a hidden one and B whose BOUNDSHEET offsets are 0 (the globals' own BOF) or lie 20
+  // bytes after their BOFs.
+  for (Cardinal shift : {Cardinal(0), Cardinal(20)}) {
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("A", 0, 0).BoundSheet("Hidden", 1, 0).BoundSheet("B", 0, 0).Eof();
+    b.Bof(0x10, 0).Label8(0, 0, "a").Eof().Bof(0x10, 1).Label8(0, 0, "hidden").Eof();
+    b.Bof(0x10, 2).Label8(0, 0, "b").Eof();
+    std::vector<Byte> d = b.Bytes();
+    for (size_t p = 0; p + 4 <= d.size(); p += 4 + size_t(d[p + 2] | d[p + 3] << 8)) {
+      if ((d[p] | d[p + 1] << 8) != 0x85) continue;
+      Cardinal offset = 0;
+      for (int i = 0; i < 4; ++i) offset |= Cardinal(d[p + 4 + size_t(i)]) << (8 * i);
+      offset = shift ? offset + shift : 0;
+      for (int i = 0; i < 4; ++i) d[p + 4 + size_t(i)] = Byte(offset >> (8 * i));
+    }
+    auto book = NewBook();
+    ASSERT_NO_THROW(Load(*book, d)) << shift;
+    ASSERT_EQ(book->PageCount(), 2) << shift;
+    EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "a") << shift;
+    EXPECT_EQ(book->GetPage(1)->Storage().GetCellText(0, 0), "b") << shift;
+  }
+  {
+    // An empty label without its flags byte, before a label.
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
+    b.Bof(0x10, 0).Add(0x204, {0, 0, 0, 0, 15, 0, 0, 0}).Label8(1, 0, "b").Eof();
+    auto book = NewBook();
+    ASSERT_NO_THROW(Load(*book, b.Bytes()));
+    EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), "");
+    EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(1, 0), "b");
+  }
+  {
+    // A BIFF5 book without CODEPAGE reads its 8-bit texts in the code page of its default font's
+    // character set (Cyrillic: CP1251); the ANSI set, or a CODEPAGE record, gives Latin.
+    const struct {
+      Byte Charset;
+      bool Named;  // CODEPAGE 1252 after the fonts
+      const char* Text;
+    } cases[] = {
+        {204, false, "\xD0\x9F\xD1\x80\xD0\xB8"},  // "При"
+        {0, false, "\xC3\x8F\xC3\xB0\xC3\xA8"},    // "Ïðè"
+        {204, true, "\xC3\x8F\xC3\xB0\xC3\xA8"},
+    };
+    for (const auto& c : cases) {
+      const std::vector<Byte> bof5 = {0x00, 0x05, 0x05, 0x00, 0, 0, 0, 0};
+      std::vector<Byte> sheetBof = bof5;
+      sheetBof[2] = 0x10;
+      Biff b;
+      b.Add(0x809, bof5);
+      for (int i = 0; i < 4; ++i)
+        b.Add(0x31, {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, c.Charset, 0, 5, 'A', 'r', 'i', 'a', 'l'});
+      if (c.Named) b.Add(0x42, {0xE4, 0x04});
+      // BOUNDSHEET "S" at offset 0, which names no sheet's BOF.
+      b.Add(0x85, {0, 0, 0, 0, 0, 0, 1, 'S'}).Eof();
+      b.Add(0x809, sheetBof).Add(0x204, {0, 0, 0, 0, 15, 0, 3, 0, 0xCF, 0xF0, 0xE8}).Eof();
+      auto book = NewBook();
+      ASSERT_NO_THROW(Load(*book, b.Bytes())) << int(c.Charset);
+      ASSERT_EQ(book->PageCount(), 1);
+      EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), c.Text) << int(c.Charset) << c.Named;
+    }
+  }
+  {
+    // 1904 system: a date moves by 1462 days, an elapsed time and a time of day stay.
+    Biff b;
+    b.Bof(5).Add(0x22, {1, 0}).Format(170, u"[h]:mm:ss").Format(171, u"h:mm").Styles().Xf(170).Xf(171);
+    b.BoundSheet("S", 0, 0).Eof();
+    b.Bof(0x10, 0).Number(0, 0, 16, 0.0).Number(1, 0, 17, 10.5).Number(2, 0, 18, 1.75).Eof();
+    auto book = NewBook();
+    ASSERT_NO_THROW(Load(*book, b.Bytes()));
+    Integer colour = -1;
+    bool number = false;
+    TKxBook& sheet = *book->GetPage(0);
+    EXPECT_NE(sheet.ShownText(0, 0, colour, number).find("1904"), std::string::npos) << sheet.ShownText(0, 0, colour, number);
+    EXPECT_EQ(sheet.ShownText(1, 0, colour, number), "252:00:00");
+    EXPECT_EQ(sheet.ShownText(2, 0, colour, number), "18:00");
   }
 }
 
