@@ -72,6 +72,7 @@ kx_fuzz_target(xls_import SOURCES app/XlsImportFuzz.cpp LIBRARY kx_app ENTRY Xls
 kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_workbook
                ENTRY CompoundFileFuzzOneInput)
 kx_fuzz_target(xls SOURCES workbook/xls/XlsFuzz.cpp LIBRARY kx_workbook)
+kx_fuzz_target(csv SOURCES workbook/xls/CsvFuzz.cpp LIBRARY kx_workbook ENTRY CsvFuzzOneInput)
 kx_fuzz_target(format_code SOURCES workbook/FormatCodeFuzz.cpp LIBRARY kx_workbook
                ENTRY FormatCodeFuzzOneInput)
 kx_fuzz_target(cell_block SOURCES workbook/view/CellBlockFuzz.cpp LIBRARY kx_workbook_view
