@@ -63,6 +63,8 @@ kx_fuzz_target(clipboard_block SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY
                ENTRY ClipboardBlockFuzzOneInput)
 kx_fuzz_target(clipboard_text SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
                ENTRY ClipboardTextFuzzOneInput)
+kx_fuzz_target(clipboard_rtf SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
+               ENTRY ClipboardRtfFuzzOneInput)
 kx_fuzz_target(file_kind SOURCES editor/exchange/FileKindFuzz.cpp LIBRARY kx_editor
                ENTRY FileKindFuzzOneInput)
 kx_fuzz_target(photo_placeholders SOURCES editor/exchange/PhotoPlaceholdersFuzz.cpp LIBRARY kx_editor

@@ -121,7 +121,7 @@ seeds_of() {
 # same time (twice, 11-12 minutes each); for rtf it did not reliably, so rtf keeps the default.
 options_of() {
   case $1 in
-    rtf) echo -max_len=2048 ;;
+    rtf|clipboard_rtf) echo -max_len=2048 ;;
     rtf_native) echo -max_len=2048 -entropic_feature_frequency_threshold=16 ;;
     # The settings store: its seeds are at most 192 bytes, room for several keys at depth with
     # their values; each registry call reads the whole file, so an input costs its keys times
