@@ -63,6 +63,8 @@ kx_fuzz_target(clipboard_block SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY
                ENTRY ClipboardBlockFuzzOneInput)
 kx_fuzz_target(clipboard_text SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
                ENTRY ClipboardTextFuzzOneInput)
+kx_fuzz_target(clipboard_rtf SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
+               ENTRY ClipboardRtfFuzzOneInput)
 kx_fuzz_target(file_kind SOURCES editor/exchange/FileKindFuzz.cpp LIBRARY kx_editor
                ENTRY FileKindFuzzOneInput)
 kx_fuzz_target(photo_placeholders SOURCES editor/exchange/PhotoPlaceholdersFuzz.cpp LIBRARY kx_editor
@@ -72,6 +74,7 @@ kx_fuzz_target(xls_import SOURCES app/XlsImportFuzz.cpp LIBRARY kx_app ENTRY Xls
 kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_workbook
                ENTRY CompoundFileFuzzOneInput)
 kx_fuzz_target(xls SOURCES workbook/xls/XlsFuzz.cpp LIBRARY kx_workbook)
+kx_fuzz_target(csv SOURCES workbook/xls/CsvFuzz.cpp LIBRARY kx_workbook ENTRY CsvFuzzOneInput)
 kx_fuzz_target(format_code SOURCES workbook/FormatCodeFuzz.cpp LIBRARY kx_workbook
                ENTRY FormatCodeFuzzOneInput)
 kx_fuzz_target(cell_block SOURCES workbook/view/CellBlockFuzz.cpp LIBRARY kx_workbook_view

@@ -121,7 +121,7 @@ seeds_of() {
 # same time (twice, 11-12 minutes each); for rtf it did not reliably, so rtf keeps the default.
 options_of() {
   case $1 in
-    rtf) echo -max_len=2048 ;;
+    rtf|clipboard_rtf) echo -max_len=2048 ;;
     rtf_native) echo -max_len=2048 -entropic_feature_frequency_threshold=16 ;;
     # The settings store: its seeds are at most 192 bytes, room for several keys at depth with
     # their values; each registry call reads the whole file, so an input costs its keys times
@@ -157,6 +157,11 @@ options_of() {
     # that read on their own (tools/fuzz/xls-pieces.py, 7-9 KB each). Their grown corpora were
     # merged under the limit (fuzz.sh -m).
     xls|xls_import) echo -max_len=10240 ;;
+    # The compound file: 20 KB holds a file of 4096-byte sectors with its stream (the seeds
+    # v4-mini-stream and v4-large-stream, 16-17 KB) and every other seed. A file whose FAT takes
+    # a second sector (more than 64 KB of 512-byte sectors) lies past it; the deterministic test
+    # of the reader writes such files. Its grown corpus was merged under the limit (fuzz.sh -m).
+    compound_file) echo -max_len=20480 ;;
   esac
 }
 

@@ -9,11 +9,14 @@
 // form; each is pasted into an 8-bit style, where what the style cannot hold goes into a style
 // that holds it. A crash, a sanitizer report, a layout that no longer shows the items, or bytes
 // taken for UTF-8 that are not well-formed UTF-8 are findings.
+// The clipboard's RTF: pasted at the caret or into a table's cell (ClipboardRtfFuzzOneInput).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
@@ -125,6 +128,28 @@ extern "C" int ClipboardTextFuzzOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
+// The clipboard's RTF, as another program or a browser offers it: the first byte says where it
+// goes and what comes with it, the rest is the RTF. Bit 0: the caret is in a cell of a new table
+// (the paste runs on the cell's editor); bit 1: a "HURL" names the page the RTF was copied from;
+// bit 2: text is offered beside it, which comes in when the RTF does not read. The paste is undone
+// again. A crash, a sanitizer report or a layout that no longer shows the items is a finding.
+extern "C" int ClipboardRtfFuzzOneInput(const uint8_t* data, size_t size) {
+  using namespace kx;
+  if (size == 0) return 0;
+  const Byte how = data[0];
+  std::unique_ptr<TFuzzEditor> f = FreshEditor();
+  if (how & 1) f->Editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(60), "t");
+  std::map<Word, std::string> content = {{CF_RTF, std::string(reinterpret_cast<const char*>(data + 1), size - 1)}};
+  if (how & 2) content[RegisterClipboardFormat("HURL")] = "Version:1.0\r\nSourceURL:file:///nowhere/page.html\r\n";
+  if (how & 4) content[CF_TEXT] = std::string("T\0", 2);
+  Services().Clipboard->SetContent(content);
+  f->Editor->Paste();
+  CheckLayout(*f->Editor->GetDocValue());
+  f->Editor->Undo();
+  CheckLayout(*f->Editor->GetDocValue());
+  return 0;
+}
+
 namespace kx {
 namespace {
 
@@ -137,6 +162,14 @@ TEST(ClipboardFuzz, MutatedClipboardTextsNeverCrash) {
   };
   test::RunFuzzMutations(seeds, 2000, test::FuzzTarget(&ClipboardTextFuzzOneInput));
   test::RunFuzzCorpus("clipboard_text", test::FuzzTarget(&ClipboardTextFuzzOneInput));
+  SetFixedMetricsFonts(false);
+  DoneApplication();
+  clipboardApplicationUp = false;
+}
+
+TEST(ClipboardFuzz, MutatedClipboardRtfNeverCrashes) {
+  test::RunFuzzMutations(test::FuzzCorpus("clipboard_rtf"), 1000, test::FuzzTarget(&ClipboardRtfFuzzOneInput));
+  test::RunFuzzCorpus("clipboard_rtf", test::FuzzTarget(&ClipboardRtfFuzzOneInput));
   SetFixedMetricsFonts(false);
   DoneApplication();
   clipboardApplicationUp = false;

@@ -84,6 +84,20 @@ TEST(XlsTools, ATextLongerThanACellHoldsIsCutAndItsCellNamed) {
   EXPECT_EQ(ReadAll(dir / "csv/0.csv"), "a,b\r\nc," + std::string(32767, 'x') + "\r\n");
 }
 
+// A field past column IV or row 65,536 has no cell in a sheet: it is left out and named, and the
+// file is written with the others.
+TEST(XlsTools, AFieldPastTheLastColumnOrRowOfASheetIsLeftOutAndNamed) {
+  TempDir dir;
+  WriteAll(dir / "wide.csv", "a" + std::string(256, ',') + "past, \r\n" + std::string(65535, '\n') + "below\n");
+  const TRun r = Tool(dir, "csv2xls", "out.xls wide.csv");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Err,
+            "csv2xls: out.xls: 2 fields lie past the 256 columns and 65536 rows a sheet holds, left out: "
+            "wide.csv row 1 field 257, wide.csv row 65537 field 1\n");
+  ASSERT_EQ(Tool(dir, "xls2csv", "out.xls csv").Code, 0);
+  EXPECT_EQ(ReadAll(dir / "csv/0.csv"), "a\r\n");
+}
+
 // Letters of every script, code page 936 or not ("¥500" of a price list, "Straße", "김철수"), go
 // through both tools as they stand, and LibreOffice reads our workbook with the same letters;
 // a sheet LibreOffice wrote comes out of xls2csv with them too.
