@@ -38,6 +38,20 @@ class TripMends : public ::testing::Test {
       if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
     return nullptr;
   }
+
+  // The first table's cells row by row: each cell's letters and the columns it spans.
+  static std::string CellsAndSpans(TTripEditor& e) {
+    TInForm* t = FirstTable(e);
+    if (!t) return "no table";
+    std::string s;
+    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
+      for (Integer c = 0; c < t->ColCount(); ++c)
+        if (TInFormCell* cell = t->GetCell(r, c))
+          s += trip_check::Utf8(trip_check::DeepLetters(*cell)) + "/" + std::to_string(cell->ColSpan) + ",";
+      s += ";";
+    }
+    return s;
+  }
 };
 
 std::string Rtf(const std::string& body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n" + body + "}"; }
@@ -135,33 +149,21 @@ TEST_F(TripMends, AColumnOnlyMergedCellsCoverStaysThroughRtfAndTheSheet) {
   const std::string row = "\\trowd\\trgaph60\\cellx1200\\clmgf\\cellx2400\\clmrg\\cellx3000\\cellx4500\\pard\\intbl ";
   auto e = Read("RTF", Rtf(row + "A\\cell B\\cell\\cell D\\cell\\row\n" + row + "E\\cell F\\cell\\cell H\\cell\\row\n\\pard end\\par"));
   ASSERT_TRUE(e);
-  auto shape = [](TTripEditor& x) {
-    TInForm* t = FirstTable(x);
-    if (!t) return std::string("no table");
-    std::string s;
-    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
-      for (Integer c = 0; c < t->ColCount(); ++c)
-        if (TInFormCell* cell = t->GetCell(r, c))
-          s += trip_check::Utf8(trip_check::DeepLetters(*cell)) + "/" + std::to_string(cell->ColSpan) + ",";
-      s += ";";
-    }
-    return s;
-  };
   const std::string expected = "A/1,B/2,D/1,;E/1,F/2,H/1,;";
-  EXPECT_EQ(shape(*e), expected);
+  EXPECT_EQ(CellsAndSpans(*e), expected);
   std::string native;
   for (int trip = 0; trip < 3; ++trip) {
     SCOPED_TRACE("RTF trip " + std::to_string(trip));
     const std::string written = Write("RTF", *e);
     e = Read("RTF", written);
     ASSERT_TRUE(e);
-    EXPECT_EQ(shape(*e), expected) << written;
+    EXPECT_EQ(CellsAndSpans(*e), expected) << written;
     if (trip > 0) EXPECT_EQ(e->Native(), native);
     native = e->Native();
   }
   e = Read("XLS", Write("XLS", *e));
   ASSERT_TRUE(e);
-  EXPECT_EQ(shape(*e), expected);
+  EXPECT_EQ(CellsAndSpans(*e), expected);
 }
 
 // The tables of an OpenDocument text's content in order: "T" a table, "|" a row, "c" a cell,
@@ -207,19 +209,7 @@ TEST_F(TripMends, ACellMergedAcrossThatBeginsWithATableKeepsItsMerge) {
     SCOPED_TRACE(c.Name);
     auto e = Read("RTF", Rtf(merged + c.SecondRow + "\\pard end\\par"));
     ASSERT_TRUE(e);
-    auto shape = [](TTripEditor& x) {
-      TInForm* t = FirstTable(x);
-      if (!t) return std::string("no table");
-      std::string s;
-      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
-        for (Integer col = 0; col < t->ColCount(); ++col)
-          if (TInFormCell* cell = t->GetCell(r, col))
-            s += trip_check::Utf8(trip_check::DeepLetters(*cell)) + "/" + std::to_string(cell->ColSpan) + ",";
-        s += ";";
-      }
-      return s;
-    };
-    EXPECT_EQ(shape(*e), c.Shape);
+    EXPECT_EQ(CellsAndSpans(*e), c.Shape);
     std::string native, written;
     for (int trip = 0; trip < 3; ++trip) {
       SCOPED_TRACE("RTF trip " + std::to_string(trip));
@@ -228,7 +218,7 @@ TEST_F(TripMends, ACellMergedAcrossThatBeginsWithATableKeepsItsMerge) {
       EXPECT_EQ(firstRow.find("\\clmgf") == std::string::npos, c.Whole) << firstRow;
       e = Read("RTF", written);
       ASSERT_TRUE(e);
-      EXPECT_EQ(shape(*e), c.Shape) << written;
+      EXPECT_EQ(CellsAndSpans(*e), c.Shape) << written;
       if (trip > 0) EXPECT_EQ(e->Native(), native);
       native = e->Native();
     }
