@@ -161,6 +161,32 @@ void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomVa
     }
 }
 
+namespace {
+
+// Whether the RTF writer writes the cell at (Row, Col) of T, merged across, as one cell rather
+// than one piece per column: its content begins with a table, and every column boundary it
+// covers is the right edge of a cell in another written row, so the grid keeps it.
+bool WritesMergedCellWhole(const TInForm& t, Integer row, Integer col) {
+  TInFormCell* own = t.GetCell(row, col);
+  const Integer last = own ? std::min(col + own->ColSpan, t.ColCount()) - 1 : col;
+  if (last <= col) return false;
+  // The content as the writer writes it.
+  const TkxCustomValue* v = own->GetEditingValue();
+  if (!v || v->ItemCount() == 0 || !dynamic_cast<TInForm*>(v->GetItem(0))) return false;
+  for (Integer edge = col; edge < last; ++edge) {
+    bool kept = false;
+    for (Integer r = t.FirstWrittenRow(); r < t.RowCount() && !kept; ++r) {
+      Integer c0 = -1, r0 = -1;
+      const TInFormCell* x = r == row ? nullptr : t.Rows->GetCoveringCell(r, edge, c0, r0);
+      kept = x && c0 + x->ColSpan - 1 == edge;
+    }
+    if (!kept) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
                       const AnsiString&, Integer itemNo, double s, Integer level,
                       TRtfTables* tables) {
@@ -306,14 +332,17 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     // across is written in pieces at the table's column boundaries, the first "\\clmgf" with the
     // content, the others "\\clmrg" and empty: every boundary of the grid stays in the file, also
     // that of a column only merged cells cover. Below a cell merged down, one "\\clvmrg" cell
-    // covers its columns.
+    // covers its columns. A cell whose content begins with a table is written whole, one
+    // boundary at its right edge, where other rows keep the boundaries it covers: a reader
+    // (LibreOffice) gives such a table the merge of the outer row and undoes that row's merge.
     std::vector<std::pair<Integer, bool>> starts;  // column, holds the content
     for (Integer c = 0; c < cols; ++c) {
       Integer c0 = -1, r0 = -1;
       TInFormCell* x = Rows->GetCoveringCell(r, c, c0, r0);
       if (!x || c0 != c) continue;
       TInFormCell* own = row->GetCell(c);
-      const Integer pieces = own ? std::max(1, std::min(own->ColSpan, cols - c)) : 1;
+      Integer pieces = own ? std::max(1, std::min(own->ColSpan, cols - c)) : 1;
+      if (pieces > 1 && WritesMergedCellWhole(*this, r, c)) pieces = 1;
       for (Integer k = 0; k < pieces; ++k) {
         starts.emplace_back(c + k, k == 0);
         if (own && own->RowSpan > 1) h += "\\clvmgf";

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,9 +38,10 @@ namespace lo_trips {
 namespace fs = std::filesystem;
 
 // Seeds whose files LibreOffice once read otherwise than the document, run with the first ones.
-// 55: a table that begins a cell; 460: a row without a cell of its own; 534: a table in a merged
-// cell; 1609: a list level shown before a higher one; 1648: a level without a sign in HTML.
-const int kPinnedSeeds[] = {55, 460, 534, 1609, 1648};
+// 55: a table that begins a cell; 460: a row without a cell of its own; 534, 1818: a table that
+// begins a cell merged across; 1609: a list level shown before a higher one; 1648: a level without
+// a sign in HTML; 2467: a row without a cell of its own under cells merged down, in HTML.
+const int kPinnedSeeds[] = {55, 460, 534, 1609, 1648, 1818, 2467};
 
 // --- Our side
 
@@ -60,7 +62,11 @@ struct TShape {
   std::vector<TTable> Tables;  // in the order they begin, nested ones inside their table
   std::vector<std::string> Links;
   int PageBreaks = 0;
-  int Pictures = 0;
+  // Each picture's (a site plan's too) size shown, in pixels at 96 an inch, in order; a frame
+  // without a picture in it counts as none.
+  std::vector<std::pair<double, double>> Pictures;
+  // A table begins a cell merged across that the RTF writer writes in pieces.
+  bool TableBeginsCellInPieces = false;
 };
 
 bool IsBlank(char32_t c) { return trip_check::Blank(c); }
@@ -84,6 +90,21 @@ std::u32string ItemText(TkxCustomValue& v, Integer i) {
   if (f && IsPictureFont(f->FontName))
     return CodePoints(WideToUtf8(PictureFontToWide(f->FontName, v.GetItemText(i), v.GetItem(i)->IsUnicode())));
   return CodePoints(WideToUtf8(v.GetItemTextW(i)));
+}
+
+// Whether each column boundary inside the cell at (R, C) over SPAN columns is the right edge of a
+// cell of another row: then the grid has it without the cell's pieces.
+bool BoundariesKeptElsewhere(TInForm& t, Integer r, Integer c, Integer span) {
+  for (Integer edge = c; edge < std::min(c + span, t.ColCount()) - 1; ++edge) {
+    bool kept = false;
+    for (Integer other = t.FirstWrittenRow(); other < t.RowCount() && !kept; ++other) {
+      Integer c0 = -1, r0 = -1;
+      TInFormCell* x = other == r ? nullptr : t.Rows->GetCoveringCell(other, edge, c0, r0);
+      kept = x && c0 + x->ColSpan - 1 == edge;
+    }
+    if (!kept) return false;
+  }
+  return true;
 }
 
 void Walk(TkxCustomValue& v, int depth, std::vector<TLine>& lines, TShape& shape) {
@@ -110,7 +131,7 @@ void Walk(TkxCustomValue& v, int depth, std::vector<TLine>& lines, TShape& shape
       const TNodeLevel* level = marker->GetLevelInfo(v.GetStyle());
       if (level && level->HasCounter()) lines.back().Numbered = true;
     } else if (item->StyleNo == kxsPicture || trip_check::IsSitePlan(item)) {
-      ++shape.Pictures;
+      shape.Pictures.push_back({double(item->GetWidth(v.GetStyle())), double(item->GetHeight(v.GetStyle()))});
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
       const size_t at = shape.Tables.size();
       shape.Tables.push_back({depth + 1, 0, 0});
@@ -123,6 +144,8 @@ void Walk(TkxCustomValue& v, int depth, std::vector<TLine>& lines, TShape& shape
           if (!x || c0 != c || r0 != r) continue;
           ++shape.Tables[at].Cells;
           own = true;
+          if (x->ColSpan > 1 && c + 1 < t->ColCount() && x->ItemCount() > 0 && dynamic_cast<TInForm*>(x->GetItem(0)))
+            shape.TableBeginsCellInPieces = shape.TableBeginsCellInPieces || !BoundariesKeptElsewhere(*t, r, c, x->ColSpan);
           Walk(*x, depth + 1, lines, shape);
         }
         shape.Tables[at].RowsWithoutCells += !own;
@@ -182,7 +205,11 @@ TShape OdtShape(const std::string& xml) {
       if (open.empty() && !first && breaking.count(attribute(at, "text:style-name"))) ++shape.PageBreaks;
       if (open.empty()) first = false;
     } else if (tag("draw:frame")) {
-      ++shape.Pictures;
+      const size_t end = xml.find("</draw:frame>", at);
+      if (end != std::string::npos && xml.substr(at, end - at).find("<draw:image ") != std::string::npos) {
+        const std::vector<std::pair<double, double>> size = FrameSizes(xml.substr(at, end - at));
+        shape.Pictures.push_back(size.empty() ? std::make_pair(0.0, 0.0) : size[0]);
+      }
     } else if (tag("text:a")) {
       const std::string target = UnescapedAddress(attribute(at, "xlink:href"));
       if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
@@ -223,11 +250,13 @@ const std::vector<TKnown>& KnownDifferences() {
       {"level counted after a deeper one",
        "a level shown after a deeper one of its list: readers count it on differently (the file says nothing)"},
       {"table in a merged cell",
-       "known open (RTF): LibreOffice reads a table nested in a merged cell with the merge undone in its row and "
-       "a cell fewer in the nested table; its letters are all read"},
+       "a table that begins a cell merged across, which our RTF writes in pieces where no other row keeps the "
+       "column boundaries the cell covers: LibreOffice gives the nested table the outer row's merge and undoes "
+       "that merge; its letters are all read"},
       {"row without a cell of its own",
        "a row whose every cell goes on from a cell above or before it holds nothing of its own: LibreOffice "
-       "folds it into the row above"},
+       "folds it into the row above (HTML: it drops the empty row, and a cell merged down over it then pushes the "
+       "next row's cells right)"},
   };
   return known;
 }
@@ -438,8 +467,11 @@ void CompareShape(const TShape& ours, const TShape& theirs, const std::string& f
         if (!(ours.Tables[k] == theirs.Tables[k])) {
           const TTable& o = ours.Tables[k];
           const TTable& t = theirs.Tables[k];
-          if (o.Depth == t.Depth && o.Cells == t.Cells && o.RowsWithoutCells > 0 &&
-              t.Rows == o.Rows - o.RowsWithoutCells) {
+          // LibreOffice's HTML import drops such a row without shortening a cell merged down over
+          // it: that cell then covers the next row too, and the cells of that row move right
+          // into columns of their own (more cells, the same letters).
+          if (o.Depth == t.Depth && o.RowsWithoutCells > 0 && t.Rows == o.Rows - o.RowsWithoutCells &&
+              (o.Cells == t.Cells || (format == "HTML" && t.Cells > o.Cells))) {
             ++knownSeen[format + ": row without a cell of its own"];
             continue;
           }
@@ -463,9 +495,18 @@ void CompareShape(const TShape& ours, const TShape& theirs, const std::string& f
   else if (ours.PageBreaks != theirs.PageBreaks)
     out.push_back({format + ": page breaks", "ours " + std::to_string(ours.PageBreaks) + ", LibreOffice's " +
                                                  std::to_string(theirs.PageBreaks)});
-  if (ours.Pictures != theirs.Pictures)
-    out.push_back({format + ": pictures", "ours " + std::to_string(ours.Pictures) + ", LibreOffice's " +
-                                              std::to_string(theirs.Pictures)});
+  auto sizes = [](const std::vector<std::pair<double, double>>& pictures) {
+    std::string s;
+    for (const auto& [w, h] : pictures) s += (s.empty() ? "" : " ") + std::to_string(int(w + 0.5)) + "x" + std::to_string(int(h + 0.5));
+    return "[" + s + "]";
+  };
+  bool samePictures = ours.Pictures.size() == theirs.Pictures.size();
+  for (size_t k = 0; k < ours.Pictures.size() && samePictures; ++k)
+    samePictures = std::abs(ours.Pictures[k].first - theirs.Pictures[k].first) <= 1.5 &&
+                   std::abs(ours.Pictures[k].second - theirs.Pictures[k].second) <= 1.5;
+  if (!samePictures)
+    out.push_back({format + (ours.Pictures.size() == theirs.Pictures.size() ? ": picture sizes" : ": pictures"),
+                   "ours " + sizes(ours.Pictures) + ", LibreOffice's " + sizes(theirs.Pictures)});
 }
 
 
@@ -607,9 +648,9 @@ TEST(OfficeReadsTrips, LibreOfficeReadsOurRtfHtmlAndSheetsAsTheDocument) {
       TDocument doc;
       doc.Seed = n;
       doc.Describe = d.Describe();
-      doc.TableInMergedCell = trip_check::HoldsTableInMergedCell(d.Blocks);
       doc.LevelSkipped = LevelSkipped(d);
       Walk(e->V(), 0, doc.Lines, doc.Shape);
+      doc.TableInMergedCell = doc.Shape.TableBeginsCellInPieces;
       const std::string s = std::to_string(n);
       doc.Rtf = dir / ("in/d" + s + ".rtf");
       ASSERT_TRUE(e->V().SaveRTFToFile(doc.Rtf, false, clWindow, nullptr)) << doc.Describe;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,20 @@ class TripMends : public ::testing::Test {
     for (Integer i = 0; i < e.V().ItemCount(); ++i)
       if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
     return nullptr;
+  }
+
+  // The first table's cells row by row: each cell's letters and the columns it spans.
+  static std::string CellsAndSpans(TTripEditor& e) {
+    TInForm* t = FirstTable(e);
+    if (!t) return "no table";
+    std::string s;
+    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
+      for (Integer c = 0; c < t->ColCount(); ++c)
+        if (TInFormCell* cell = t->GetCell(r, c))
+          s += trip_check::Utf8(trip_check::DeepLetters(*cell)) + "/" + std::to_string(cell->ColSpan) + ",";
+      s += ";";
+    }
+    return s;
   }
 };
 
@@ -180,33 +195,81 @@ TEST_F(TripMends, AColumnOnlyMergedCellsCoverStaysThroughRtfAndTheSheet) {
   const std::string row = "\\trowd\\trgaph60\\cellx1200\\clmgf\\cellx2400\\clmrg\\cellx3000\\cellx4500\\pard\\intbl ";
   auto e = Read("RTF", Rtf(row + "A\\cell B\\cell\\cell D\\cell\\row\n" + row + "E\\cell F\\cell\\cell H\\cell\\row\n\\pard end\\par"));
   ASSERT_TRUE(e);
-  auto shape = [](TTripEditor& x) {
-    TInForm* t = FirstTable(x);
-    if (!t) return std::string("no table");
-    std::string s;
-    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
-      for (Integer c = 0; c < t->ColCount(); ++c)
-        if (TInFormCell* cell = t->GetCell(r, c))
-          s += trip_check::Utf8(trip_check::DeepLetters(*cell)) + "/" + std::to_string(cell->ColSpan) + ",";
-      s += ";";
-    }
-    return s;
-  };
   const std::string expected = "A/1,B/2,D/1,;E/1,F/2,H/1,;";
-  EXPECT_EQ(shape(*e), expected);
+  EXPECT_EQ(CellsAndSpans(*e), expected);
   std::string native;
   for (int trip = 0; trip < 3; ++trip) {
     SCOPED_TRACE("RTF trip " + std::to_string(trip));
     const std::string written = Write("RTF", *e);
     e = Read("RTF", written);
     ASSERT_TRUE(e);
-    EXPECT_EQ(shape(*e), expected) << written;
+    EXPECT_EQ(CellsAndSpans(*e), expected) << written;
     if (trip > 0) EXPECT_EQ(e->Native(), native);
     native = e->Native();
   }
   e = Read("XLS", Write("XLS", *e));
   ASSERT_TRUE(e);
-  EXPECT_EQ(shape(*e), expected);
+  EXPECT_EQ(CellsAndSpans(*e), expected);
+}
+
+// The tables of an OpenDocument text's content in order: "T" a table, "|" a row, "c" a cell,
+// "c2" one spanning two columns, "x" a covered cell, "/T" the table's end.
+std::string OdtTables(const std::string& xml) {
+  const std::regex tag("<table:table |</table:table>|<table:table-row[ >]|<table:covered-table-cell|"
+                       "<table:table-cell[^>]*>");
+  std::string s;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::string t = it->str();
+    const size_t span = t.find("number-columns-spanned=\"");
+    s += s.empty() ? "" : " ";
+    s += t == "<table:table " ? "T" : t == "</table:table>" ? "/T" : t.find("-row") != std::string::npos ? "|"
+         : t.find("covered") != std::string::npos ? "x" : span == std::string::npos ? "c" : "c" + t.substr(span + 24, 1);
+  }
+  return s;
+}
+
+// A cell merged across whose content begins with a table is written as one cell where another
+// row keeps the column boundaries it covers (in pieces, LibreOffice gives the nested table the
+// outer row's merge and undoes that merge), and in pieces where no other row keeps them. Either
+// way the table and the merge stay through every RTF trip.
+TEST_F(TripMends, ACellMergedAcrossThatBeginsWithATableKeepsItsMerge) {
+  const std::string nested = "{\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell{\\*\\nesttableprops\\trowd\\itap2"
+                             "\\cellx500\\cellx1000\\nestrow}}\\pard\\intbl\\itap1 after";
+  const std::string merged = "\\trowd\\trgaph60\\clmgf\\cellx2000\\clmrg\\cellx3000\\cellx4000\\pard\\intbl\\itap1 " +
+                             nested + "\\cell \\cell C\\cell\\row\n";
+  struct TCase {
+    const char* Name;
+    std::string SecondRow;
+    bool Whole;  // written as one cell
+    const char* Shape;  // our reading: each cell's letters and columns
+    const char* LibreOffice;
+  } cases[] = {
+      {"another row keeps the boundaries",
+       "\\trowd\\trgaph60\\cellx2000\\cellx3000\\cellx4000\\pard\\intbl x\\cell y\\cell z\\cell\\row\n", true,
+       "n1n2after/2,C/1,;x/1,y/1,z/1,;", "T | c2 T | c c /T x c | c c c /T"},
+      {"no other row keeps them",
+       "\\trowd\\trgaph60\\clmgf\\cellx2000\\clmrg\\cellx3000\\cellx4000\\pard\\intbl x\\cell\\cell z\\cell\\row\n",
+       false, "n1n2after/2,C/1,;x/2,z/1,;", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto e = Read("RTF", Rtf(merged + c.SecondRow + "\\pard end\\par"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(CellsAndSpans(*e), c.Shape);
+    std::string native, written;
+    for (int trip = 0; trip < 3; ++trip) {
+      SCOPED_TRACE("RTF trip " + std::to_string(trip));
+      written = Write("RTF", *e);
+      const std::string firstRow = written.substr(written.find("\\trowd"), written.find("\\itap2") - written.find("\\trowd"));
+      EXPECT_EQ(firstRow.find("\\clmgf") == std::string::npos, c.Whole) << firstRow;
+      e = Read("RTF", written);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(CellsAndSpans(*e), c.Shape) << written;
+      if (trip > 0) EXPECT_EQ(e->Native(), native);
+      native = e->Native();
+    }
+    if (c.LibreOffice && CanAskLibreOffice()) EXPECT_EQ(OdtTables(LibreOfficeContent(dir, written)), c.LibreOffice);
+  }
 }
 
 // The cells' widths and heights of the document's first table, row by row.

@@ -15,7 +15,8 @@ namespace kx::test {
 
 inline bool SofficeAvailable() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
 
-// Runs soffice in Dir with the arguments (a shell fragment); True when it exited with 0.
+// Runs soffice in Dir with the arguments (a shell fragment); True when it exited with 0. A run
+// past its time is ended, and killed if it stays (its launcher can hang on a crashed office).
 // The profile made at the first run records a version above any release: a profile without it
 // makes soffice check its drawing at every start (seconds of processor time, far more than a
 // small conversion), as the program's converter knows too.
@@ -31,7 +32,7 @@ inline bool Soffice(const TempDir& dir, const std::string& args) {
              "</oor:items>\n");
   }
   const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
+                              "/home' timeout -k 10 240 soffice -env:UserInstallation=file://" +
                               dir.Path() + "/profile --headless " + args + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
