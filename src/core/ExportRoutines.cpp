@@ -728,9 +728,6 @@ void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bo
         case 0x0095: special = "\\bullet "; break;
         case 0x00A0: special = "\\~"; break;
         case 0x00AD: special = "\\-"; break;
-        case 0x2002: special = "\\enspace "; break;
-        case 0x2003: special = "\\emspace "; break;
-        case 0x2005: special = "\\qmspace "; break;
         case 0x2013: special = "\\endash "; break;
         case 0x2014: special = "\\emdash "; break;
         case 0x2018: special = "\\lquote "; break;
@@ -747,6 +744,13 @@ void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bo
     AnsiString code = "\\u" + std::to_string(Integer(SmallInt(u))) + " ";
     if (!ansiFallback) {
       out += code;
+      continue;
+    }
+    // The en, em and quarter-em spaces go as their codes, a plain space for a reader without
+    // them: their keywords (\enspace, \emspace, \qmspace) are dropped by some readers, and the
+    // words around them run together there.
+    if (u == 0x2002 || u == 0x2003 || u == 0x2005) {
+      out += code + "\\'20";
       continue;
     }
     AnsiString fallback = RawUnicodeToAnsi(codePage, WideToRawString(WideString(1, u)));

@@ -234,6 +234,8 @@ std::vector<TReadingFault> CompareReading(const std::vector<TOurLine>& ours, con
   std::vector<std::u32string> theirs;
   for (const std::string& l : theirLines) {
     std::u32string letters = trip_check::Letters(l);
+    // LibreOffice's text export writes a run of blanks as six-per-em spaces between them.
+    letters.erase(std::remove(letters.begin(), letters.end(), U'\u2006'), letters.end());
     if (!letters.empty()) theirs.push_back(letters);
   }
   std::vector<TReadingFault> faults;

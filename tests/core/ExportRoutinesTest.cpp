@@ -147,6 +147,9 @@ TEST(RtfHelpers, Unicode) {
       {u"\u2014", true, false, "\\u8212 "},
       {u"\u4e2d", false, true, "\\uc2\\u20013 \\'d6\\'d0\\uc1 "},
       {u"\u0e01", false, true, "\\u3585 #"},  // not in GBK: "#", one byte, needs no \\uc
+      // Typographic spaces go by their codes, read by every reader, with a plain space after.
+      {u"a\u2002b\u2003c\u2005d", false, true, "a\\u8194 \\'20b\\u8195 \\'20c\\u8197 \\'20d"},
+      {u"\u2002", false, false, "\\u8194 "},
   };
   for (const auto& [text, noSpecials, fallback, expected] : cases) {
     TStringStream out;
