@@ -353,8 +353,12 @@ void CompareLines(const std::vector<TLine>& all, const std::vector<std::string>&
   for (const TLine& l : all)
     if (!NoBlanks(l.Marker + l.Text).empty()) ours.push_back(l);
   std::vector<std::u32string> theirs;
-  for (const std::string& l : theirLines)
-    if (!trip_check::Letters(l).empty()) theirs.push_back(Trimmed(CodePoints(l)));
+  for (const std::string& l : theirLines) {
+    // LibreOffice's text export writes a run of blanks with six-per-em spaces among them.
+    std::u32string t = CodePoints(l);
+    t.erase(std::remove(t.begin(), t.end(), U'\u2006'), t.end());
+    if (!NoBlanks(t).empty()) theirs.push_back(Trimmed(t));
+  }
   const size_t n = ours.size(), m = theirs.size();
   if (n * m > 30'000'000) {
     out.push_back({format + ": too many lines to compare", std::to_string(n) + " x " + std::to_string(m)});
