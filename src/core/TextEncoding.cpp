@@ -1516,13 +1516,17 @@ Integer DetectTextEncoding(std::string_view bytes) { return GuessTextEncoding(by
 // Bytes of the 7-bit encodings of Japanese and Korean (ISO-2022), whose escapes switch to a set
 // of two bytes a character, and UTF-32 (every other UTF-16 character a zero) read as the code
 // page or UTF-16 with the escapes or zeros among the letters: the guess reads neither, and the
-// reading is said.
+// reading is said. A UTF-16 text with a stray NUL or two is UTF-16: zeros say UTF-32 only when
+// they are at least a quarter of the characters.
 TTextEncodingGuess GuessTextEncoding(std::string_view bytes) {
   TTextEncodingGuess guess = GuessOfBytes(bytes);
-  bool zeroUnit = false;
-  if (guess.Class == kxteUtf16 || guess.Class == kxteUtf16BE)
-    for (size_t i = 0; i + 1 < bytes.size() && !zeroUnit; i += 2) zeroUnit = bytes[i] == 0 && bytes[i + 1] == 0;
-  guess.Doubtful = guess.Doubtful || zeroUnit || bytes.find("\x1B$") != std::string_view::npos;
+  bool zeroUnits = false;
+  if (guess.Class == kxteUtf16 || guess.Class == kxteUtf16BE) {
+    size_t zeros = 0, units = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2, ++units) zeros += bytes[i] == 0 && bytes[i + 1] == 0;
+    zeroUnits = zeros > 0 && zeros * 4 >= units;
+  }
+  guess.Doubtful = guess.Doubtful || zeroUnits || bytes.find("\x1B$") != std::string_view::npos;
   return guess;
 }
 
