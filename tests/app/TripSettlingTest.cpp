@@ -481,5 +481,49 @@ TEST_F(TripSettling, ATextThatFillsItsCellKeepsItsLinesThroughTheSheet) {
   EXPECT_GT(found, 0) << "no cell width where the text fills its cell";
 }
 
+// So does a cell merged across grid columns that another row's boundary makes: the pixel its
+// text needs is given to it as to a column's own cells (it came back a pixel narrower).
+TEST_F(TripSettling, ATextThatFillsACellMergedAcrossKeepsItsLinesThroughTheSheet) {
+  auto firstTable = [](TTripEditor& e) -> TInForm* {
+    for (Integer i = 0; i < e.V().ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
+    return nullptr;
+  };
+  auto fillRight = [](const TInFormCell& cell) {
+    Integer right = 0;
+    for (Integer k = 0; k < cell.Lines.Count(); ++k)
+      right = std::max(right, cell.Lines.GetLine(k)->Left + cell.Lines.GetLine(k)->Width);
+    return right;
+  };
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  int found = 0;
+  for (int x = 1900; x < 4000 && found < 2; x += 5) {
+    // The first row's boundary at 1800 splits the second row's middle cell into two grid columns.
+    const std::string rtf = SettlingRtf(
+        "\\trowd\\trgaph0" + box + "\\cellx1500" + box + "\\cellx1800" + box +
+        "\\cellx5000\\pard\\intbl a\\cell b\\cell c\\cell\\row\n"
+        "\\trowd\\trgaph0" + box + "\\cellx1500" + box + "\\cellx" + std::to_string(x) + box +
+        "\\cellx5000\\pard\\intbl a\\cell {\\fs24 ab cd ef gh}\\cell e\\cell\\row\n\\pard end\\par\n");
+    auto e = ReadThrough("RTF", rtf);
+    ASSERT_TRUE(e);
+    TInForm* t = firstTable(*e);
+    ASSERT_TRUE(t);
+    TInFormCell* cell = t->GetCell(t->FirstWrittenRow() + 1, 1);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->ColSpan, 2);
+    if (cell->Lines.Count() != 1 || fillRight(*cell) != cell->Width - t->ScaleX(2 * t->GetCellPadding())) continue;
+    ++found;
+    SCOPED_TRACE(x);
+    const Integer height = cell->DocHeight;
+    auto sheet = ReadThrough("XLS", check.PairNamed("XLS").Write(*e, dir));
+    ASSERT_TRUE(sheet);
+    TInForm* back = firstTable(*sheet);
+    ASSERT_TRUE(back && back->GetCell(back->FirstWrittenRow() + 1, 1));
+    EXPECT_EQ(back->GetCell(back->FirstWrittenRow() + 1, 1)->DocHeight, height);
+    EXPECT_EQ(AfterTrip("XLS", *sheet), Stored(*sheet));
+  }
+  EXPECT_GT(found, 0) << "no cell width where the text fills its cell";
+}
+
 }  // namespace
 }  // namespace kx::test
