@@ -439,23 +439,27 @@ TEST_F(TripSettling, ColumnsOnlyMergedCellsCoverKeepTheirShareBesideACellItsCont
   }
 }
 
+// The first table of E's document, and whether a cell of it holds one line that fills its content
+// to the pixel.
+TInForm* FirstTable(TTripEditor& e) {
+  for (Integer i = 0; i < e.V().ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
+  return nullptr;
+}
+bool OneLineFillsTheCell(const TInForm& t, const TInFormCell& cell) {
+  Integer right = 0;
+  for (Integer k = 0; k < cell.Lines.Count(); ++k)
+    right = std::max(right, cell.Lines.GetLine(k)->Left + cell.Lines.GetLine(k)->Width);
+  return cell.Lines.Count() == 1 && right == cell.Width - t.ScaleX(2 * t.GetCellPadding());
+}
+const char* const kBoxedCell = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+
 // A cell whose text fills its width to the pixel keeps its lines through the sheet: the sheet's
 // cells keep two borders between their contents where a table of shared borders keeps one, and
 // the column whose text needs the pixel gets it (it came back a pixel narrower, its text took
 // another line and its row grew).
 TEST_F(TripSettling, ATextThatFillsItsCellKeepsItsLinesThroughTheSheet) {
-  auto firstTable = [](TTripEditor& e) -> TInForm* {
-    for (Integer i = 0; i < e.V().ItemCount(); ++i)
-      if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
-    return nullptr;
-  };
-  auto fillRight = [](const TInFormCell& cell) {
-    Integer right = 0;
-    for (Integer k = 0; k < cell.Lines.Count(); ++k)
-      right = std::max(right, cell.Lines.GetLine(k)->Left + cell.Lines.GetLine(k)->Width);
-    return right;
-  };
-  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  const std::string box = kBoxedCell;
   int found = 0;
   // Cells of a few widths about the text's: those where it fills the cell exactly are the case.
   for (int x = 1600; x < 4000 && found < 2; x += 5) {
@@ -463,17 +467,17 @@ TEST_F(TripSettling, ATextThatFillsItsCellKeepsItsLinesThroughTheSheet) {
                                         "\\cellx5000\\pard\\intbl a\\cell {\\fs24 ab cd ef gh}\\cell e\\cell\\row\n\\pard end\\par\n");
     auto e = ReadThrough("RTF", rtf);
     ASSERT_TRUE(e);
-    TInForm* t = firstTable(*e);
+    TInForm* t = FirstTable(*e);
     ASSERT_TRUE(t);
     TInFormCell* cell = t->GetCell(t->FirstWrittenRow(), 1);
     ASSERT_TRUE(cell);
-    if (cell->Lines.Count() != 1 || fillRight(*cell) != cell->Width - t->ScaleX(2 * t->GetCellPadding())) continue;
+    if (!OneLineFillsTheCell(*t, *cell)) continue;
     ++found;
     SCOPED_TRACE(x);
     const Integer height = cell->DocHeight;
     auto sheet = ReadThrough("XLS", check.PairNamed("XLS").Write(*e, dir));
     ASSERT_TRUE(sheet);
-    TInForm* back = firstTable(*sheet);
+    TInForm* back = FirstTable(*sheet);
     ASSERT_TRUE(back && back->GetCell(back->FirstWrittenRow(), 1));
     EXPECT_EQ(back->GetCell(back->FirstWrittenRow(), 1)->DocHeight, height);
     EXPECT_EQ(AfterTrip("XLS", *sheet), Stored(*sheet));
@@ -484,18 +488,7 @@ TEST_F(TripSettling, ATextThatFillsItsCellKeepsItsLinesThroughTheSheet) {
 // So does a cell merged across grid columns that another row's boundary makes: the pixel its
 // text needs is given to it as to a column's own cells (it came back a pixel narrower).
 TEST_F(TripSettling, ATextThatFillsACellMergedAcrossKeepsItsLinesThroughTheSheet) {
-  auto firstTable = [](TTripEditor& e) -> TInForm* {
-    for (Integer i = 0; i < e.V().ItemCount(); ++i)
-      if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
-    return nullptr;
-  };
-  auto fillRight = [](const TInFormCell& cell) {
-    Integer right = 0;
-    for (Integer k = 0; k < cell.Lines.Count(); ++k)
-      right = std::max(right, cell.Lines.GetLine(k)->Left + cell.Lines.GetLine(k)->Width);
-    return right;
-  };
-  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  const std::string box = kBoxedCell;
   int found = 0;
   for (int x = 1900; x < 4000 && found < 2; x += 5) {
     // The first row's boundary at 1800 splits the second row's middle cell into two grid columns.
@@ -506,18 +499,18 @@ TEST_F(TripSettling, ATextThatFillsACellMergedAcrossKeepsItsLinesThroughTheSheet
         "\\cellx5000\\pard\\intbl a\\cell {\\fs24 ab cd ef gh}\\cell e\\cell\\row\n\\pard end\\par\n");
     auto e = ReadThrough("RTF", rtf);
     ASSERT_TRUE(e);
-    TInForm* t = firstTable(*e);
+    TInForm* t = FirstTable(*e);
     ASSERT_TRUE(t);
     TInFormCell* cell = t->GetCell(t->FirstWrittenRow() + 1, 1);
     ASSERT_TRUE(cell);
     ASSERT_EQ(cell->ColSpan, 2);
-    if (cell->Lines.Count() != 1 || fillRight(*cell) != cell->Width - t->ScaleX(2 * t->GetCellPadding())) continue;
+    if (!OneLineFillsTheCell(*t, *cell)) continue;
     ++found;
     SCOPED_TRACE(x);
     const Integer height = cell->DocHeight;
     auto sheet = ReadThrough("XLS", check.PairNamed("XLS").Write(*e, dir));
     ASSERT_TRUE(sheet);
-    TInForm* back = firstTable(*sheet);
+    TInForm* back = FirstTable(*sheet);
     ASSERT_TRUE(back && back->GetCell(back->FirstWrittenRow() + 1, 1));
     EXPECT_EQ(back->GetCell(back->FirstWrittenRow() + 1, 1)->DocHeight, height);
     EXPECT_EQ(AfterTrip("XLS", *sheet), Stored(*sheet));
