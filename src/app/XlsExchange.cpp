@@ -480,6 +480,9 @@ struct TSheetCol {
   // How many pixels narrower the content of its own cells may come back and keep its lines: the
   // room its widest line leaves (none where a text fills its cell to the pixel).
   Integer Slack = std::numeric_limits<Integer>::max();
+  // The cells merged across that end in it: the first column of each and the content it needs
+  // to keep its lines (where its furthest-reaching line ends).
+  std::vector<std::pair<size_t, Integer>> Spans;
 };
 
 // The sheet's column widths for a table's grid columns. A column of 5 px and more is written as
@@ -519,10 +522,18 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
         if (drift < -kDrift || drift > kDrift) continue;
         // The import's content is its grid column less its two cell borders.
         const Integer taken = grid[c].Content - (ImportedColPitch(width, grid[c].Own) - 2 * kImportCellBorder);
+        Integer shortfall = grid[c].Own ? std::max<Integer>(taken - grid[c].Slack, 0) : 0;
+        // A cell merged across gets its grid columns' pitches and the drifts of its two grid
+        // lines; the one before it is that of the way to this column's grid line.
+        for (const auto& [first, need] : grid[c].Spans) {
+          Integer start = from, pitches = 0;
+          for (size_t j = c; j-- > first;) start = steps[j][size_t(start + kDrift)].From;
+          for (size_t j = first; j <= c; ++j) pitches += grid[j].Pitch;
+          shortfall += std::max<Integer>(need - (pitches + drift - start - 2 * kImportCellBorder), 0);
+        }
         const std::tuple<Integer, Integer, Integer> cost{
             std::get<0>(was.Cost) + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
-            std::get<1>(was.Cost) + (grid[c].Own ? std::max<Integer>(taken - grid[c].Slack, 0) : 0),
-            std::get<2>(was.Cost) + std::abs(drift)};
+            std::get<1>(was.Cost) + shortfall, std::get<2>(was.Cost) + std::abs(drift)};
         TStep& to = steps[c][size_t(drift + kDrift)];
         if (cost < to.Cost) to = {cost, from, width};
       }
@@ -584,6 +595,16 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
           if (laidOut) col.Slack = std::min(col.Slack, LineSlack(*cell, col.Content));
         }
   }
+  // The cells merged across, by the column they end in: the content they need, as the slack of
+  // a column's own cells (a cell's content is its grid columns' pitches less the room beside it).
+  for (Integer r = t.FirstWrittenRow(); laidOut && r < t.RowCount(); ++r)
+    for (Integer c = 0; c < std::min(t.Rows->GetRow(r)->Count(), cols); ++c)
+      if (TInFormCell* cell = t.GetCell(r, c); cell && cell->ColSpan > 1) {
+        const Integer last = std::min(c + cell->ColSpan, cols) - 1;
+        Integer content = -room - t.ScaleX(2 * t.GetCellPadding());
+        for (Integer j = c; j <= last; ++j) content += grid[size_t(j)].Pitch;
+        grid[size_t(last)].Spans.push_back({size_t(c), content - LineSlack(*cell, content)});
+      }
   // The sheet prints the whole table: its last rows and columns too when their cells show
   // nothing, which the import then still takes for the table's.
   rw.SetPrintArea(TRect{0, 0, cols - 1, t.RowCount() - t.FirstWrittenRow() - 1});

@@ -108,7 +108,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "reading gives every column the plain look's two borders (2 px), where a table whose cells share a "
        "border gives 1 px and one of borders without a width none less a pixel; several such columns side by "
        "side whose text fills them to the pixel cannot all come back a pixel (or three) wider and keep their "
-       "edges within the pixel; a text that comes back narrower wraps into more lines, and its row grows"},
+       "edges within the pixel; a text that comes back narrower wraps into more lines, and its row grows; "
+       "the check names this property only where a cell of the row whose text filled it came back narrower "
+       "by no more than that room (or a pixel) and grew as high as its row did"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
        "colour it showed",
@@ -195,6 +197,12 @@ struct TTripTableFacts {
   std::string Borders;                    // the table's border and cell border width and style
   std::vector<int> RowHeights;            // each printed row's height as laid out (px)
   std::vector<std::vector<int>> CellWidths;  // each printed row: its cells' laid-out widths (px)
+  // Each printed row, as CellWidths: a cell's content width, where its furthest-reaching line
+  // ends in that content and the height of its content (px).
+  struct TCellFill {
+    int Content = 0, Reach = 0, Height = 0;
+  };
+  std::vector<std::vector<TCellFill>> CellFills;
   std::vector<bool> LooseHeights;         // each printed row: whether its height rests on a cell of
                                           // runs of several sizes or holding a table, which a sheet
                                           // holds in one font (a cell merged down over it passes it on)
@@ -367,6 +375,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
       for (Integer r = first; r < t->RowCount(); ++r) {
         std::string shape;
         f.Tables[at].CellWidths.emplace_back();
+        f.Tables[at].CellFills.emplace_back();
         for (Integer c = 0; c < t->ColCount(); ++c) {
           Integer c0 = -1, r0 = -1;
           TInFormCell* x = t->Rows->GetCoveringCell(r, c, c0, r0);
@@ -377,6 +386,12 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
                                     : -1;
           shape += (r0 < r ? "^" : "") + std::to_string(right) + " ";
           f.Tables[at].CellWidths.back().push_back(int(x->Width));
+          TTripTableFacts::TCellFill fill;
+          fill.Content = int(x->Width - t->ScaleX(2 * t->GetCellPadding()));
+          for (Integer k = 0; k < x->Lines.Count(); ++k)
+            if (const TCanvasLine* line = x->Lines.GetLine(k)) fill.Reach = std::max(fill.Reach, int(line->Left + line->Width));
+          fill.Height = int(x->DocHeight);
+          f.Tables[at].CellFills.back().push_back(fill);
           edges.insert(right);
           if (last < Integer(grid.size())) grid[size_t(last)].Ends = true;
           if (x->ColSpan == 1) grid[size_t(c)].Own = true;
@@ -690,6 +705,29 @@ inline int LeastEdgeDrift(const std::vector<TTripTableFacts::TGridCol>& grid, in
     }
     if (fits) return drift;
   }
+}
+
+// Whether row R of table Was came back higher in a sheet's reading Is (a table of the same rows
+// and cells) through the room the sheet cannot carry: the reading gives a column Is.Gap px beside
+// its content, where Was gave Was.Gap (1 px a table whose cells share a border, -1 px one of
+// borders without a width), so a cell of the row came back narrower by at most that difference
+// (a pixel where the grid lines were shifted), its furthest line no longer fits the narrower
+// content (its text filled the cell), its content grew higher and the row grew no more than it.
+inline bool RowWrappedAnew(const TTripTableFacts& was, const TTripTableFacts& is, size_t r) {
+  if (r >= was.RowHeights.size() || r >= is.RowHeights.size() || r >= was.CellFills.size() ||
+      r >= is.CellFills.size())
+    return false;
+  const int grew = is.RowHeights[r] - was.RowHeights[r];
+  if (grew <= 0) return false;
+  const int room = std::max(1, is.Gap - was.Gap);
+  const auto &a = was.CellFills[r], &b = is.CellFills[r];
+  for (size_t c = 0; c < a.size() && c < b.size(); ++c) {
+    const int narrower = a[c].Content - b[c].Content;
+    if (narrower >= 1 && narrower <= room && a[c].Reach > b[c].Content && b[c].Height > a[c].Height &&
+        grew <= b[c].Height - a[c].Height + 1)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace trip_check
@@ -1458,25 +1496,29 @@ class TTripCheck {
                                    trip_check::Join(y.RowShapes) + "]");
       // With LooseApart, a row whose height rests on a cell the sheet holds in one font (LooseHeights)
       // is a fault of its own kind ("first row heights").
-      // Apart too: a higher row of a cell that came back narrower (the sheet holds its edges to
-      // within a pixel), whose text, filling its width to the pixel, wraps anew ("wrapped row
-      // heights").
-      auto narrower = [&](size_t r) {
-        if (r >= x.CellWidths.size() || r >= y.CellWidths.size()) return false;
-        const auto &a = x.CellWidths[r], &b = y.CellWidths[r];
-        for (size_t c = 0; c < a.size() && c < b.size(); ++c)
-          if (b[c] < a[c]) return true;
-        return false;
-      };
+      // Apart too: a higher row of a cell whose text filled it and wraps anew in the content the
+      // reading gives it, narrower by the room beside it that the sheet does not hold ("wrapped
+      // row heights").
       bool firm = x.RowHeights.size() == y.RowHeights.size(), loose = true, wrapped = true;
+      std::string cells;  // the cells of the first row that breaks firm, as the wrapping is judged
       for (size_t r = 0; firm && r < x.RowHeights.size(); ++r)
         if (!near(x.RowHeights[r], y.RowHeights[r])) {
-          if (looseApart && r < x.LooseHeights.size() && x.LooseHeights[r])
+          if (looseApart && r < x.LooseHeights.size() && x.LooseHeights[r]) {
             loose = false;
-          else if (looseApart && y.RowHeights[r] > x.RowHeights[r] && narrower(r))
+          } else if (looseApart && trip_check::RowWrappedAnew(x, y, r)) {
             wrapped = false;
-          else
+          } else {
             firm = false;
+            auto fills = [r](const TTripTableFacts& t) {
+              std::vector<std::string> out;
+              if (r < t.CellFills.size())
+                for (const auto& f : t.CellFills[r])
+                  out.push_back(std::to_string(f.Content) + "/" + std::to_string(f.Reach) + "/" + std::to_string(f.Height));
+              return "[" + trip_check::Join(out) + "] gap " + std::to_string(t.Gap);
+            };
+            cells = "; row " + std::to_string(r + 1) + " cells (content/reach/height) " + fills(x) +
+                    " came back as " + fills(y);
+          }
         }
       if (firm && !wrapped) {
         std::vector<std::string> a, b;
@@ -1493,7 +1535,7 @@ class TTripCheck {
         for (int h : y.RowHeights) b.push_back(std::to_string(h));
         fault(firm ? "first row heights" : "row heights",
               which + ": [" + trip_check::Join(a) + "] px came back as [" + trip_check::Join(b) + "]" +
-                  (looseApart ? " (~ a row of a cell of runs of several sizes or holding a table)" : ""));
+                  (looseApart ? " (~ a row of a cell of runs of several sizes or holding a table)" : "") + cells);
       }
     }
   }

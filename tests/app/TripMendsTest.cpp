@@ -490,6 +490,43 @@ TEST(TripCheckGrid, TheLeastDriftIsWhatTheNarrowestColumnsForce) {
   }
 }
 
+// A row that came back higher from a sheet is put down to the room beside a column's content that
+// the sheet does not hold only where one of its cells filled its content, came back narrower by
+// no more than that room (a pixel, three for a table of borders without a width), and grew as
+// high as the row did.
+TEST(TripCheckRows, AHigherRowIsWrappedAnewOnlyWhereAFullCellCameBackNarrowerByTheRoomTheSheetLacks) {
+  const struct {
+    const char* Name;
+    int WasGap, Narrower, Reach, CellGrew, RowGrew;
+    bool Wrapped;
+  } cases[] = {
+      {"shared borders, a full cell a pixel narrower", 1, 1, 32, 16, 16, true},
+      {"a line that ran over its cell", 1, 1, 40, 16, 16, true},
+      {"the row grew less than the cell", 1, 1, 32, 16, 8, true},
+      {"three pixels narrower", 1, 3, 32, 16, 16, false},
+      {"two pixels narrower", 1, 2, 32, 16, 16, false},
+      {"a pixel of slack", 1, 1, 31, 16, 16, false},
+      {"as wide as it was", 1, 0, 32, 16, 16, false},
+      {"the cell kept its height", 1, 1, 32, 0, 16, false},
+      {"the row grew more than the cell", 1, 1, 32, 16, 32, false},
+      {"the row came back lower", 1, 1, 32, 16, -8, false},
+      {"borders without a width, three pixels narrower", -1, 3, 32, 16, 16, true},
+      {"borders without a width, four pixels narrower", -1, 4, 32, 16, 16, false},
+      {"plain borders, a pixel narrower", 2, 1, 32, 16, 16, true},
+  };
+  for (const auto& c : cases) {
+    TTripTableFacts was, is;
+    was.Gap = c.WasGap;
+    is.Gap = 2;
+    was.RowHeights = {20, 18};
+    is.RowHeights = {20, 18 + c.RowGrew};
+    // The first cell of each row kept its width and height; the second is the one judged.
+    was.CellFills = {{{40, 40, 16}, {40, 40, 16}}, {{40, 40, 16}, {32, c.Reach, 16}}};
+    is.CellFills = {{{40, 40, 16}, {40, 40, 16}}, {{40, 40, 16}, {32 - c.Narrower, std::min(c.Reach, 32 - c.Narrower), 16 + c.CellGrew}}};
+    EXPECT_EQ(trip_check::RowWrappedAnew(was, is, 1), c.Wrapped) << c.Name;
+  }
+}
+
 // The rows whose height the first sheet reading may change: those of a cell of runs of several
 // sizes or holding a table, and through cells merged down every row they share; a row of one
 // size's cells elsewhere in the table is not among them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class TripSettling : public ::testing::Test {
   static std::string Stored(TTripEditor& e) {
     return trip_check::WithoutTableNames(trip_check::WithoutListIds(e.Native()));
   }
+  // Over the widths X from FROM, the tables RTF(X) whose cell 1 of printed row ROW (of SPAN grid
+  // columns) holds one line that fills it: two such cells keep their height through the sheet,
+  // and the sheet's reading settles.
+  void ExpectFullCellsKeepTheirLines(const std::function<std::string(int)>& rtf, int from, Integer row, Integer span);
 };
 
 std::string SettlingRtf(const std::string& body) {
@@ -439,46 +444,74 @@ TEST_F(TripSettling, ColumnsOnlyMergedCellsCoverKeepTheirShareBesideACellItsCont
   }
 }
 
-// A cell whose text fills its width to the pixel keeps its lines through the sheet: the sheet's
-// cells keep two borders between their contents where a table of shared borders keeps one, and
-// the column whose text needs the pixel gets it (it came back a pixel narrower, its text took
-// another line and its row grew).
-TEST_F(TripSettling, ATextThatFillsItsCellKeepsItsLinesThroughTheSheet) {
-  auto firstTable = [](TTripEditor& e) -> TInForm* {
-    for (Integer i = 0; i < e.V().ItemCount(); ++i)
-      if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
-    return nullptr;
-  };
-  auto fillRight = [](const TInFormCell& cell) {
-    Integer right = 0;
-    for (Integer k = 0; k < cell.Lines.Count(); ++k)
-      right = std::max(right, cell.Lines.GetLine(k)->Left + cell.Lines.GetLine(k)->Width);
-    return right;
-  };
-  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+// The first table of E's document, and whether a cell of it holds one line that fills its content
+// to the pixel.
+TInForm* FirstTable(TTripEditor& e) {
+  for (Integer i = 0; i < e.V().ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
+  return nullptr;
+}
+bool OneLineFillsTheCell(const TInForm& t, const TInFormCell& cell) {
+  Integer right = 0;
+  for (Integer k = 0; k < cell.Lines.Count(); ++k)
+    right = std::max(right, cell.Lines.GetLine(k)->Left + cell.Lines.GetLine(k)->Width);
+  return cell.Lines.Count() == 1 && right == cell.Width - t.ScaleX(2 * t.GetCellPadding());
+}
+const char* const kBoxedCell = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+
+void TripSettling::ExpectFullCellsKeepTheirLines(const std::function<std::string(int)>& rtf, int from, Integer row,
+                                                 Integer span) {
   int found = 0;
-  // Cells of a few widths about the text's: those where it fills the cell exactly are the case.
-  for (int x = 1600; x < 4000 && found < 2; x += 5) {
-    const std::string rtf = SettlingRtf("\\trowd\\trgaph0" + box + "\\cellx1500" + box + "\\cellx" + std::to_string(x) + box +
-                                        "\\cellx5000\\pard\\intbl a\\cell {\\fs24 ab cd ef gh}\\cell e\\cell\\row\n\\pard end\\par\n");
-    auto e = ReadThrough("RTF", rtf);
+  for (int x = from; x < 4000 && found < 2; x += 5) {
+    auto e = ReadThrough("RTF", rtf(x));
     ASSERT_TRUE(e);
-    TInForm* t = firstTable(*e);
+    TInForm* t = FirstTable(*e);
     ASSERT_TRUE(t);
-    TInFormCell* cell = t->GetCell(t->FirstWrittenRow(), 1);
+    TInFormCell* cell = t->GetCell(t->FirstWrittenRow() + row, 1);
     ASSERT_TRUE(cell);
-    if (cell->Lines.Count() != 1 || fillRight(*cell) != cell->Width - t->ScaleX(2 * t->GetCellPadding())) continue;
+    ASSERT_EQ(cell->ColSpan, span);
+    if (!OneLineFillsTheCell(*t, *cell)) continue;
     ++found;
     SCOPED_TRACE(x);
     const Integer height = cell->DocHeight;
     auto sheet = ReadThrough("XLS", check.PairNamed("XLS").Write(*e, dir));
     ASSERT_TRUE(sheet);
-    TInForm* back = firstTable(*sheet);
-    ASSERT_TRUE(back && back->GetCell(back->FirstWrittenRow(), 1));
-    EXPECT_EQ(back->GetCell(back->FirstWrittenRow(), 1)->DocHeight, height);
+    TInForm* back = FirstTable(*sheet);
+    ASSERT_TRUE(back && back->GetCell(back->FirstWrittenRow() + row, 1));
+    EXPECT_EQ(back->GetCell(back->FirstWrittenRow() + row, 1)->DocHeight, height);
     EXPECT_EQ(AfterTrip("XLS", *sheet), Stored(*sheet));
   }
   EXPECT_GT(found, 0) << "no cell width where the text fills its cell";
+}
+
+// A cell whose text fills its width to the pixel keeps its lines through the sheet: the sheet's
+// cells keep two borders between their contents where a table of shared borders keeps one, and
+// the column whose text needs the pixel gets it (it came back a pixel narrower, its text took
+// another line and its row grew).
+TEST_F(TripSettling, ATextThatFillsItsCellKeepsItsLinesThroughTheSheet) {
+  const std::string box = kBoxedCell;
+  // Cells of a few widths about the text's: those where it fills the cell exactly are the case.
+  ExpectFullCellsKeepTheirLines(
+      [&](int x) {
+        return SettlingRtf("\\trowd\\trgaph0" + box + "\\cellx1500" + box + "\\cellx" + std::to_string(x) + box +
+                           "\\cellx5000\\pard\\intbl a\\cell {\\fs24 ab cd ef gh}\\cell e\\cell\\row\n\\pard end\\par\n");
+      },
+      1600, 0, 1);
+}
+
+// So does a cell merged across grid columns that another row's boundary makes: the pixel its
+// text needs is given to it as to a column's own cells (it came back a pixel narrower).
+TEST_F(TripSettling, ATextThatFillsACellMergedAcrossKeepsItsLinesThroughTheSheet) {
+  const std::string box = kBoxedCell;
+  // The first row's boundary at 1800 splits the second row's middle cell into two grid columns.
+  ExpectFullCellsKeepTheirLines(
+      [&](int x) {
+        return SettlingRtf("\\trowd\\trgaph0" + box + "\\cellx1500" + box + "\\cellx1800" + box +
+                           "\\cellx5000\\pard\\intbl a\\cell b\\cell c\\cell\\row\n"
+                           "\\trowd\\trgaph0" + box + "\\cellx1500" + box + "\\cellx" + std::to_string(x) + box +
+                           "\\cellx5000\\pard\\intbl a\\cell {\\fs24 ab cd ef gh}\\cell e\\cell\\row\n\\pard end\\par\n");
+      },
+      1900, 1, 2);
 }
 
 }  // namespace
