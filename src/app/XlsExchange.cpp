@@ -14,6 +14,7 @@
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/value/FlatText.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -74,6 +75,8 @@ const AnsiString& ItemFace(TInFormCell& cell, TFormat& styles, Integer item) {
 // page 936 bytes as the document shows them, whatever the text style's charset; a picture font's
 // bytes (a check-box cell's box) are written as the character they show. A table in the cell
 // gives its cells' texts, a tab between two cells and a line a row, as the text export has them.
+// A tab item is a tab, as the cell's text on the clipboard has it (the sheet's reading makes it a
+// tab item again); the other items without letters (pictures, check boxes, controls) are left out.
 UTF8String CellPlainText(TInFormCell& cell, TFormat& styles) {
   UTF8String text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
@@ -89,6 +92,12 @@ UTF8String CellPlainText(TInFormCell& cell, TFormat& styles) {
       }
       continue;
     }
+    if (cell.GetItemStyle(i) == kxsTab) {
+      WideString tab;
+      RetrieveItemTextW(cell, i, tab);
+      text += WideToUtf8(tab);
+      continue;
+    }
     if (!cell.IsTextItem(i)) continue;
     const AnsiString& face = ItemFace(cell, styles, i);
     const bool unicode = cell.GetItem(i)->IsUnicode();
@@ -98,6 +107,34 @@ UTF8String CellPlainText(TInFormCell& cell, TFormat& styles) {
       text += unicode ? WideToUtf8(cell.GetItemTextW(i)) : AnsiToUtf8(cell.GetItemText(i), 936);
   }
   return text;
+}
+
+// Adds one line of a sheet cell's text (no line break in it) in Style, opening paragraph Para:
+// where the document's tabs are items (SpacesInTab below 1), as the text import and a paste make
+// them, each tab becomes a tab item; else Add takes the line whole (and expands its tabs, as any
+// text added to a document). Add(text, para) adds a text item.
+template <class S, class Add>
+void AddCellLine(TInFormCell& cell, const S& line, Integer style, Integer para, Add add) {
+  const TFormat* sheet = cell.GetStyle();
+  if (!sheet || sheet->SpacesInTab >= 1 || line.find(typename S::value_type('\t')) == S::npos) {
+    add(line, para);
+    return;
+  }
+  size_t from = 0;
+  for (;;) {
+    const size_t tab = line.find(typename S::value_type('\t'), from);
+    if ((tab == S::npos ? line.size() : tab) > from) {
+      add(line.substr(from, tab == S::npos ? S::npos : tab - from), para);
+      para = -1;
+    }
+    if (tab == S::npos) return;
+    TCusDocElement* item = CreateDocItem(kxsTab, &cell);
+    item->SetTextStyleNo(style);
+    item->ParaNo = para;
+    cell.AddItem(AnsiString(), item);
+    para = -1;
+    from = tab + 1;
+  }
 }
 
 bool IsBlank(const UTF8String& text) {
@@ -366,19 +403,21 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target, TFormulaCh
         // a line break.
         AnsiString gbk;
         if (!styles.kxTextFormats.GetItem(textNo)->Unicode && GbkText(text, gbk)) {
+          auto add = [&](const AnsiString& t, Integer para) { kept->AddText(t, textNo, para); };
           if (!HasLineBreakChars(gbk, false))
-            kept->AddText(gbk, textNo, paraNo);  // one line (every empty position): nothing to cut
+            AddCellLine(*kept, gbk, textNo, paraNo, add);  // one line (every empty position): nothing to cut
           else
             for (const TTextPiece<AnsiString>& line : SplitAtLineBreaks(std::string_view(gbk)))
-              kept->AddText(line.Text, textNo, paraNo);
+              AddCellLine(*kept, line.Text, textNo, paraNo, add);
         } else {
           const Integer style = unicodeStyle();
+          auto add = [&](const WideString& t, Integer para) { kept->AddTextW(t, style, TkxTag(), para); };
           const WideString wide = Utf8ToWide(text);
           if (!HasLineBreakChars(wide))
-            kept->AddTextW(wide, style, TkxTag(), paraNo);
+            AddCellLine(*kept, wide, style, paraNo, add);
           else
             for (const TTextPiece<WideString>& line : SplitAtLineBreaks(std::u16string_view(wide)))
-              kept->AddTextW(line.Text, style, TkxTag(), paraNo);
+              AddCellLine(*kept, line.Text, style, paraNo, add);
         }
       }
     }

@@ -932,6 +932,54 @@ TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
   EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\r\n第二行\r\n第二段");
 }
 
+// A cell's tab items export as tabs, as the cell's text on the clipboard has them, and the
+// sheet's reading makes them tab items again where they stood.
+TEST_F(XlsExchangeTest, TabsInACellKeepThroughTheSheet) {
+  const std::vector<std::string> texts = {"a\tb", "\t甲方", "乙方\t", "a\t\tb"};
+  TInForm* t = AddTable(1, Integer(texts.size()), "form0");
+  // One token per item: the text, or "tab".
+  auto items = [](TInFormCell* cell) {
+    std::string s;
+    for (Integer i = 0; i < cell->ItemCount(); ++i)
+      s += (i > 0 ? " " : "") + (cell->GetItemStyle(i) == kxsTab ? std::string("tab")
+                                                                  : WideToUtf8(cell->GetItemTextW(i)));
+    return s;
+  };
+  std::vector<std::string> made;
+  for (Integer c = 0; c < Integer(texts.size()); ++c) {
+    TInFormCell* cell = t->GetCell(0, c);
+    cell->Clear();
+    size_t from = 0;
+    for (size_t i = 0; i <= texts[size_t(c)].size(); ++i) {
+      if (i < texts[size_t(c)].size() && texts[size_t(c)][i] != '\t') continue;
+      if (i > from) {
+        TCusDocElement* run = CreateDocItem(0, cell);
+        run->ParaNo = cell->ItemCount() == 0 ? 0 : -1;
+        cell->AddItem(Gbk(texts[size_t(c)].substr(from, i - from)), run);
+      }
+      if (i < texts[size_t(c)].size()) {
+        TCusDocElement* tab = CreateDocItem(kxsTab, cell);
+        tab->SetTextStyleNo(0);
+        tab->ParaNo = cell->ItemCount() == 0 ? 0 : -1;
+        cell->AddItem(AnsiString(), tab);
+      }
+      from = i + 1;
+    }
+    made.push_back(items(cell));
+  }
+  editor->Reformat();
+  TempDir dir;
+  for (Integer c = 0; c < Integer(texts.size()); ++c)
+    EXPECT_EQ(ExportedText(dir / "tabs.xls", c, 0), texts[size_t(c)]);
+  SheetTrip(dir / "tabs.xls");
+  TInForm* back = nullptr;
+  for (TInForm* table : Tables())
+    if (table != t) back = table;
+  ASSERT_NE(back, nullptr);
+  for (Integer c = 0; c < Integer(texts.size()); ++c)
+    EXPECT_EQ(items(back->GetCell(back->FirstWrittenRow(), c)), made[size_t(c)]) << texts[size_t(c)];
+}
+
 // Check-box cells (their box one character in "Wingdings 2" before the caption "同意") export
 // as the box character they show and the whole caption, in the caption's font.
 TEST_F(XlsExchangeTest, ACheckBoxCellExportsItsBoxAsOneCharacterAndItsCaptionWhole) {

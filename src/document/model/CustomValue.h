@@ -441,7 +441,8 @@ class TkxCustomValue {
   void AddTextBlock(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,
                     const TkxTag& tag);
   // Text split at CR, LF (a CR LF or LF CR pair is one break) and FF into paragraphs (FF also a
-  // page break where the document allows them); tabs become tab items when the style sheet's
+  // page break where the document allows them) and at VT into lines of the paragraph, as in
+  // UTF-16 text; tabs become tab items when the style sheet's
   // SpacesInTab is below 1. Ansi: the text is ANSI (converted to the style's storage form), else
   // already in storage form.
   void AddTextLines(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,

@@ -28,7 +28,7 @@ struct TPastePiece {
   AnsiString Text;  // ANSI bytes or raw UTF-16, as the source text
   bool IsTab = false;
   bool NewPara = false;    // a line end comes before it
-  bool LineBreak = false;  // ... that only breaks the line (VT, U+2028 in UTF-16 text)
+  bool LineBreak = false;  // ... that only breaks the line (VT; U+2028 in UTF-16 text)
   bool PageBreak = false;  // ... after a form feed, where the document allows page breaks
 };
 
@@ -43,8 +43,9 @@ bool HasKeep(const TCusDocElement* item) { return item->Checkpoint && item->Chec
 bool TagEmpty(const TkxTag& tag) { return !tag.HasString() && tag.AsInteger() == 0; }
 
 // Cuts text at its line ends and (when tabs become items) at its tabs. CR, LF and a CR LF or LF
-// CR pair end a paragraph, so does FF; in UTF-16 text also U+2029, and VT and U+2028 end a line
-// inside the paragraph. Empty pieces between two line ends still make items.
+// CR pair end a paragraph, so does FF (and U+2029 in UTF-16 text); VT (and U+2028 in UTF-16
+// text) ends a line inside the paragraph, in 8-bit text as in UTF-16. Empty pieces between two
+// line ends still make items.
 template <typename C>
 std::vector<TPastePiece> CutPastedText(const std::basic_string<C>& text, bool wide, bool tabItems,
                                        bool pageBreaks, Integer spacesInTab) {
@@ -87,7 +88,7 @@ std::vector<TPastePiece> CutPastedText(const std::basic_string<C>& text, bool wi
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = char16_t(std::make_unsigned_t<C>(text[i]));
     const bool paraEnd = c == u'\r' || c == u'\n' || c == u'\f' || (wide && c == 0x2029);
-    const bool lineEnd = wide && (c == 0x0B || c == 0x2028);
+    const bool lineEnd = c == 0x0B || (wide && c == 0x2028);
     if (paraEnd || lineEnd) {
       endRun(i, true);
       if ((c == u'\r' || c == u'\n') && i + 1 < text.size()) {

@@ -71,21 +71,33 @@ void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integ
     return n > 0 ? std::max(GetItem(n - 1)->ParaNo, 0) : 0;
   };
 
+  // After a VT the next item only breaks the line: it is added in line-break mode.
+  bool lineBreakPending = false;
+  auto addInBreakMode = [&](auto&& add) {
+    const Byte mode = ParagraphMode;
+    if (lineBreakPending) ParagraphMode = 0;
+    add();
+    ParagraphMode = mode;
+    lineBreakPending = false;
+  };
+
   auto addSegment = [&](const AnsiString& seg) {
     if (seg.empty() && !st.paraPending) return;
     Integer para = st.paraPending || st.pageBreakPending ? st.pendingPara : -1;
     TkxTag t = StrDupIf(tag, copyTags);
-    if (ansi) {
-      if (tabsAsItems)
-        AddAnsiTextRaw(seg, style, t, para);
-      else
-        AddAnsiText(seg, style, t, para);
-    } else {
-      if (tabsAsItems)
-        AddTextRaw(seg, style, t, para);
-      else
-        AddTextWithTag(seg, style, t, para);
-    }
+    addInBreakMode([&] {
+      if (ansi) {
+        if (tabsAsItems)
+          AddAnsiTextRaw(seg, style, t, para);
+        else
+          AddAnsiText(seg, style, t, para);
+      } else {
+        if (tabsAsItems)
+          AddTextRaw(seg, style, t, para);
+        else
+          AddTextWithTag(seg, style, t, para);
+      }
+    });
     if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
     st.paraPending = st.pageBreakPending = false;
     if (asOneParagraph && firstSegment) ParagraphMode = 0;
@@ -98,7 +110,7 @@ void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integ
     tab->SetTextStyleNo(style < 0 ? MaxInt : style);
     tab->ParaNo = st.paraPending ? st.pendingPara : -1;
     tab->Tag = StrDupIf(tag, copyTags);
-    AddItem(AnsiString(), tab);
+    addInBreakMode([&] { AddItem(AnsiString(), tab); });
     if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
     st.paraPending = st.pageBreakPending = false;
   };
@@ -107,11 +119,12 @@ void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integ
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     char c = text[i];
-    if (c == '\n' || c == '\r' || c == '\f') {
+    if (c == '\n' || c == '\r' || c == '\f' || c == '\v') {
       addSegment(text.substr(segStart, i - segStart));
-      if (c != '\f' && i + 1 < n && (text[i + 1] == '\n' || text[i + 1] == '\r') &&
+      if ((c == '\n' || c == '\r') && i + 1 < n && (text[i + 1] == '\n' || text[i + 1] == '\r') &&
           text[i + 1] != c)
         ++i;  // CR LF or LF CR: one break
+      lineBreakPending = c == '\v';  // VT breaks the line inside the paragraph, as in UTF-16 text
       st.paraPending = true;
       st.pendingPara = paraAfterBreak();
       if (c == '\f' && AllowsTables()) st.pageBreakPending = true;

@@ -401,6 +401,34 @@ TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
   }
 }
 
+// VT in pasted text breaks the line inside the paragraph, whether the text comes as 8-bit or as
+// UTF-16 text; CR LF still ends the paragraph and FF, in a cell, too.
+TEST_F(ClipboardTest, VerticalTabPastesAsALineBreakInBothForms) {
+  const struct {
+    std::u16string Offered;
+    const char* After;
+  } cases[] = {
+      {u"a\vb", "xa\\by"},
+      {u"a\v\vb\r\nc", "xa\\\\b/cy"},
+      {u"\va", "x\\ay"},
+  };
+  for (const auto& c : cases)
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(WideToUtf8(c.Offered) + (wide ? ", UTF-16" : ", 8-bit"));
+      Build("xy");
+      Caret(0, 2);
+      if (wide)
+        Clip() = {{CF_UNICODETEXT, UnicodeBytes(c.Offered)}};
+      else
+        Clip() = {{CF_TEXT, WideToAnsi(c.Offered) + '\0'}};
+      editor->Paste();
+      std::string doc = Doc();
+      for (size_t p; (p = doc.find("{3}")) != std::string::npos;) doc.erase(p, 3);
+      for (size_t p; (p = doc.find('|')) != std::string::npos;) doc.erase(p, 1);
+      EXPECT_EQ(doc, c.After);
+    }
+}
+
 // Text another program offered as bytes without a charset comes one character a byte; UTF-8
 // among it is read as UTF-8 in either text style (the ANSI form the platform made of it holds
 // only "#"), while text of other characters, bytes that are not UTF-8 text (GBK read a byte a

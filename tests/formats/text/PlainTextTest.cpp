@@ -78,6 +78,33 @@ TEST_F(PlainTextTest, LineBreaksBecomeParagraphs) {
   }
 }
 
+// VT breaks the line inside its paragraph, in 8-bit text as in UTF-16 text; the other line ends
+// around it and the tabs keep their meaning.
+TEST_F(PlainTextTest, VerticalTabBreaksTheLineInBothForms) {
+  sheet.SpacesInTab = 0;
+  struct Case {
+    const char16_t* text;
+    bool oneParagraph;
+    const char* items;
+  } cases[] = {
+      {u"a\vb", false, "P[a] L[b]"},
+      {u"a\vb\r\nc", false, "P[a] L[b] P[c]"},
+      {u"a\v\vb", false, "P[a] L[] L[b]"},
+      {u"a\tb\vc", false, "P[a] +tab +[b] L[c]"},
+      {u"a\vb\nc", true, "P[a] L[b] L[c]"},
+  };
+  for (const Case& c : cases) {
+    const std::u16string wide(c.text);
+    const std::string ansi(wide.begin(), wide.end());
+    TWriterValue a(&sheet), w(&sheet);
+    TMemoryStream sa(ansi), sw("\xFF\xFE" + Utf16(wide));
+    ASSERT_TRUE(a.LoadTextFromStream(sa, 1, 0, c.oneParagraph)) << ansi;
+    ASSERT_TRUE(w.LoadTextWFromStream(sw, 1, 0, c.oneParagraph)) << ansi;
+    EXPECT_EQ(Describe(a), c.items) << ansi;
+    EXPECT_EQ(Describe(w), c.items) << ansi;
+  }
+}
+
 TEST_F(PlainTextTest, ContinuingTextAndParagraphMinusOne) {
   TWriterValue v(&sheet);
   v.AddText("x", 1, 0);
