@@ -201,7 +201,8 @@ class TQtFont : public TFontHandle {
   // The characters of a run, each drawn at its pen position, onto one coverage image. A
   // character beyond U+FFFF is one glyph at the position of its pair's lead; the trail's position
   // is never read (one glyph drawn alone comes with the one position it has). A surrogate without
-  // its partner is no character and draws nothing.
+  // its partner is no character and draws nothing. The image reaches a cell height around the
+  // characters' cells; one character whose image would be large takes the room its outline needs.
   void RenderRun(const std::u16string& text, const Integer* xs, TGlyphMask& out) {
     Integer minX = xs[0], maxX = xs[0];
     for (size_t i = 0; i < text.size(); ++i) {
@@ -216,15 +217,18 @@ class TQtFont : public TFontHandle {
     QRectF box = rot.mapRect(QRectF(QPointF(l, t), QPointF(r, b)));
     Integer L = Integer(std::floor(box.left())), T = Integer(std::floor(box.top()));
     Int64 W = Int64(std::ceil(box.right())) - L, H = Int64(std::ceil(box.bottom())) - T;
-    if (W <= 0 || H <= 0 || W * H > (Int64(1) << 24)) return;
+    size_t units = 1;
+    const char32_t first = WideCharAt(text, 0, &units);
+    if (W * H > kLargeImage && units == text.size()) {
+      RenderLargeCharacter(first, xs[0], rot, out);
+      return;
+    }
+    if (W <= 0 || H <= 0 || W * H > kMaxRunPixels) return;
     QImage img(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
     img.fill(0);
     {
       QPainter p(&img);
-      p.setRenderHint(QPainter::TextAntialiasing, true);
-      p.setRenderHint(QPainter::Antialiasing, emboldenOutline_ > 0);
-      p.setFont(font_);
-      p.setPen(QColor(255, 255, 255));
+      Prepare(p);
       p.translate(-L, -T);
       p.setTransform(rot, true);
       for (size_t i = 0; i < text.size(); ++i) {
@@ -232,35 +236,7 @@ class TQtFont : public TFontHandle {
         const char32_t code = WideCharAt(text, i, &units);
         const Integer x = xs[i];
         if (units == 2) ++i;
-        if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF)) continue;
-        const QString s = QString::fromUcs4(&code, 1);
-        QFont other;
-        const TShown shown = ShownBy(code, other);
-        const QFont& font = shown == TShown::ByOtherFamily ? other : font_;
-        const QPointF at(x, 0);
-        if (emboldenOutline_ > 0) {
-          QPainterPath outline;
-          if (shown == TShown::AsMissing)
-            outline.addPath(QRawFont::fromFont(font_).pathForGlyph(0).translated(at));
-          else
-            outline.addText(at, font, s);
-          p.setPen(QPen(QColor(255, 255, 255), emboldenOutline_, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
-          p.setBrush(QColor(255, 255, 255));
-          p.drawPath(outline);
-          continue;
-        }
-        if (shown == TShown::AsMissing) {
-          QGlyphRun run;
-          run.setRawFont(QRawFont::fromFont(font_));
-          run.setGlyphIndexes({0});
-          run.setPositions({QPointF(0, 0)});
-          p.drawGlyphRun(at, run);
-          continue;
-        }
-        if (shown == TShown::ByOtherFamily) p.setFont(other);
-        p.drawText(at, s);
-        if (shown == TShown::ByOtherFamily) p.setFont(font_);
+        DrawCharacter(p, code, QPointF(x, 0));
       }
     }
     out.Left = L;
@@ -268,9 +244,93 @@ class TQtFont : public TFontHandle {
     out.Width = Integer(W);
     out.Height = Integer(H);
     out.Coverage.resize(size_t(W) * size_t(H));
-    for (int y = 0; y < int(H); ++y) {
+    CopyCoverage(img, 0, out);
+  }
+
+  void Prepare(QPainter& p) const {
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::Antialiasing, emboldenOutline_ > 0);
+    p.setFont(font_);
+    p.setPen(QColor(255, 255, 255));
+  }
+
+  // One character in white at its pen position At on the base line (nothing for a control
+  // character or a lone surrogate).
+  void DrawCharacter(QPainter& p, char32_t code, const QPointF& at) const {
+    if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF)) return;
+    const QString s = QString::fromUcs4(&code, 1);
+    QFont other;
+    const TShown shown = ShownBy(code, other);
+    const QFont& font = shown == TShown::ByOtherFamily ? other : font_;
+    if (emboldenOutline_ > 0) {
+      QPainterPath outline;
+      if (shown == TShown::AsMissing)
+        outline.addPath(QRawFont::fromFont(font_).pathForGlyph(0).translated(at));
+      else
+        outline.addText(at, font, s);
+      p.setPen(QPen(QColor(255, 255, 255), emboldenOutline_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(QColor(255, 255, 255));
+      p.drawPath(outline);
+      return;
+    }
+    if (shown == TShown::AsMissing) {
+      QGlyphRun run;
+      run.setRawFont(QRawFont::fromFont(font_));
+      run.setGlyphIndexes({0});
+      run.setPositions({QPointF(0, 0)});
+      p.drawGlyphRun(at, run);
+      return;
+    }
+    if (shown == TShown::ByOtherFamily) p.setFont(other);
+    p.drawText(at, s);
+    if (shown == TShown::ByOtherFamily) p.setFont(font_);
+  }
+
+  // The coverage (alpha) of Img's rows into Out's rows from row Y on.
+  static void CopyCoverage(const QImage& img, Integer y0, TGlyphMask& out) {
+    for (int y = 0; y < img.height() && y0 + y < out.Height; ++y) {
       const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-      for (int x = 0; x < int(W); ++x) out.Coverage[size_t(y) * size_t(W) + size_t(x)] = Byte(row[x] >> 24);
+      Byte* dst = &out.Coverage[size_t(y0 + y) * size_t(out.Width)];
+      for (int x = 0; x < out.Width; ++x) dst[x] = Byte(row[x] >> 24);
+    }
+  }
+
+  // A large character: its image covers the bounds of its outline (and a margin for the
+  // rasteriser's rounding and the pen of a made-up bold) rather than the cells around it, and is
+  // drawn a band of rows at a time, so that the toolkit's image stays small. A character whose
+  // coverage would exceed kMaxCharacterPixels (only a very wide glyph: the font's size is
+  // limited) draws nothing.
+  void RenderLargeCharacter(char32_t code, Integer x, const QTransform& rot, TGlyphMask& out) {
+    if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF)) return;
+    QFont other;
+    const TShown shown = ShownBy(code, other);
+    QPainterPath outline;
+    if (shown == TShown::AsMissing)
+      outline = QRawFont::fromFont(font_).pathForGlyph(0);
+    else
+      outline.addText(QPointF(0, 0), shown == TShown::ByOtherFamily ? other : font_, QString::fromUcs4(&code, 1));
+    const double margin = 2 + emboldenOutline_ + tm_.tmHeight / 64.0;
+    const QRectF box = rot.mapRect(outline.boundingRect().translated(x, 0).adjusted(-margin, -margin, margin, margin));
+    const Integer L = Integer(std::floor(box.left())), T = Integer(std::floor(box.top()));
+    const Int64 W = Int64(std::ceil(box.right())) - L, H = Int64(std::ceil(box.bottom())) - T;
+    if (outline.isEmpty() || W <= 0 || H <= 0 || W * H > kMaxCharacterPixels) return;
+    out.Left = L;
+    out.Top = T;
+    out.Width = Integer(W);
+    out.Height = Integer(H);
+    out.Coverage.assign(size_t(W) * size_t(H), 0);
+    const Integer band = Integer(std::max<Int64>(1, kLargeImage / W));
+    QImage img(int(W), int(std::min<Int64>(band, H)), QImage::Format_ARGB32_Premultiplied);
+    for (Integer y0 = 0; y0 < H; y0 += band) {
+      img.fill(0);
+      {
+        QPainter p(&img);
+        Prepare(p);
+        p.translate(-L, -(T + y0));
+        p.setTransform(rot, true);
+        DrawCharacter(p, code, QPointF(x, 0));
+      }
+      CopyCoverage(img, y0, out);
     }
   }
 
@@ -399,7 +459,8 @@ class TQtFont : public TFontHandle {
       placed[shown++] = p;
     }
     placed.resize(shown);
-    if (placed.empty() || Int64(R - L) * Int64(B - T) > (Int64(1) << 24)) return;
+    // One glyph is bounded by its own limit; glyphs composed, by the run's.
+    if (placed.empty() || (placed.size() > 1 && Int64(R - L) * Int64(B - T) > kMaxRunPixels)) return;
     out.Left = L;
     out.Top = T;
     out.Width = R - L;
@@ -433,6 +494,12 @@ class TQtFont : public TFontHandle {
 
   // The toolkit fills glyph outlines from this pixel size up instead of drawing cached images.
   static constexpr int kLargestCachedGlyph = 64;
+  // The most pixels of the coverage of several characters composed, of one large character, and
+  // of an image the toolkit draws a large character on (rows of it at a time); a character whose
+  // image around its cell would be larger than the last is drawn on its outline's bounds.
+  static constexpr Int64 kMaxRunPixels = Int64(1) << 24;
+  static constexpr Int64 kMaxCharacterPixels = Int64(1) << 25;
+  static constexpr Int64 kLargeImage = Int64(1) << 20;
 
   TFontDesc desc_;
   QFont font_;

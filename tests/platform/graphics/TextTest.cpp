@@ -735,3 +735,47 @@ TEST(RealFonts, WordBreakKeepsACharacterBeyondTheBmpWhole) {
   EXPECT_GT(first, 20) << "the emoji is not drawn on the first line";
   EXPECT_GT(second, 3) << "the letter is not drawn on the second line";
 }
+
+// Large type at a printer's resolution: a character several thousand pixels high, and a run of
+// them wider than one coverage image may be, both draw every character (a heading at 150 points
+// and 600 dots an inch is some 1250 pixels high and a line of it tens of thousands wide).
+TEST(RealFonts, LargeTypeDrawsEveryCharacterOfTheRun) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  struct Case {
+    Integer Em;
+    const char16_t* Text;
+    Integer Escapement;
+  } cases[] = {
+      {1250, u"ÉgÉgÉgÉgÉgÉgÉgÉgÉgÉgÉgÉg", 0},  // each character fits one image, the run does not
+      {1900, u"HXH", 0},               // one character alone is beyond it
+      {700, u"HEHEHEHEHEHEHEHEHEHEHEHEHEHEHE", 900},  // turned up the page
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Em);
+    TMemorySurface probe(10, 10);
+    TCanvas m(&probe);
+    m.Font()->SetName("Courier New");
+    m.Font()->SetHeight(-k.Em);
+    const Integer advance = m.TextWidth(WideString(u"H")), cell = m.GetTextMetrics().tmHeight;
+    const Integer n = Integer(std::u16string(k.Text).size()), along = advance * n + 40, across = cell + 40;
+    const bool turned = k.Escapement != 0;
+    TMemorySurface s(turned ? across : along, turned ? along : across);
+    TCanvas c(&s);
+    c.Font()->SetName("Courier New");
+    c.Font()->SetHeight(-k.Em);
+    c.Font()->SetOrientation(k.Escapement);
+    c.Brush()->SetStyle(bsClear);
+    // Upright from the top-left corner; turned, from the bottom-left corner upwards.
+    c.TextOut(20, turned ? along - 20 : 20, WideString(k.Text));
+    // The ink of each character's cell along the run.
+    std::vector<Integer> ink(size_t(n), 0);
+    for (Integer y = 0; y < s.Height(); ++y)
+      for (Integer x = 0; x < s.Width(); ++x) {
+        if ((s.ScanLine(y)[x] & 0xFF) >= 128) continue;
+        const Integer at = turned ? along - 20 - y : x - 20;
+        if (at >= 0 && at / advance < n) ++ink[size_t(at / advance)];
+      }
+    for (Integer i = 0; i < n; ++i) EXPECT_GT(ink[size_t(i)], advance * cell / 20) << "character " << i;
+  }
+}
