@@ -740,8 +740,9 @@ namespace {
 
 // The tables of the workbook the facade opened (Name names it in messages).
 bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& name,
-                    Integer maxPositions, std::string& error) {
+                    Integer maxPositions, std::string& error, std::string* notice) {
   TExcelRW& rw = *facade.Rw;
+  if (notice) *notice = XlsReadLossesNotice(rw.ReadLosses());
   if (!facade.Messages.empty() || rw.GetSheetCount() == 0) {
     error = "不能读取 Excel 文件 " + name;
     const std::string why = facade.TakeMessages();
@@ -792,17 +793,18 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
 
 }  // namespace
 
-bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error) {
+bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error,
+                     std::string* notice) {
   TFacade facade;
   facade.Rw->OpenFile(fileName);
-  return ImportWorkbook(facade, target, fileName, kMaxImportPositions, error);
+  return ImportWorkbook(facade, target, fileName, kMaxImportPositions, error, notice);
 }
 
 bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
-                     std::string& error, Integer maxPositions) {
+                     std::string& error, Integer maxPositions, std::string* notice) {
   TFacade facade;
   facade.Rw->OpenStream(stream);
-  return ImportWorkbook(facade, target, name, maxPositions, error);
+  return ImportWorkbook(facade, target, name, maxPositions, error, notice);
 }
 
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsExportReport& report) {
@@ -850,10 +852,22 @@ std::string XlsCutCellsNotice(const std::vector<std::string>& cells) {
          " 个字符: " + XlsCellList(cells);
 }
 
+std::string XlsReadLossesNotice(const TBookReadLosses& losses) {
+  std::string notice;
+  if (losses.DamagedRecords > 0)
+    notice = "工作表中有 " + std::to_string(losses.DamagedRecords) + " 个损坏的记录没有读入: " +
+             XlsCellList(losses.DamagedPlaces);
+  if (losses.MissingStrings > 0)
+    notice += (notice.empty() ? "" : "; ") + std::to_string(losses.MissingStrings) +
+              " 个单元格的文字不在文件的字符串表中, 没有读入: " + XlsCellList(losses.MissingStringCells);
+  return notice;
+}
+
 void InstallXlsHooks() {
   TEditorXlsHooks& hooks = EditorXlsHooks();
-  hooks.Import = [](TCusPageWeaver& target, const std::string& fileName, std::string& error) {
-    return ImportXlsTables(target, fileName, error);
+  hooks.Import = [](TCusPageWeaver& target, const std::string& fileName, std::string& error,
+                    std::string& notice) {
+    return ImportXlsTables(target, fileName, error, &notice);
   };
   hooks.Export = [](TCusPageWeaver& editor, const std::string& fileName, std::string& error,
                     std::string& notice) {

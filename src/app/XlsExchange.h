@@ -10,6 +10,7 @@
 
 namespace kx {
 
+struct TBookReadLosses;
 class TCusPageWeaver;
 class TStream;
 
@@ -24,11 +25,18 @@ constexpr Integer kMaxImportPositions = 100000;
 // reason: a sheet of more than kMaxTableRows - 1 rows (the import adds a row of column numbers),
 // or more than kMaxImportPositions positions in the used ranges of all sheets together (number
 // rows included; every position becomes a table cell of a few KB).
-bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error);
+// Notice, when given, says what the workbook's damage left out (XlsReadLossesNotice; empty when
+// nothing).
+bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error,
+                     std::string* notice = nullptr);
 // The same from a stream holding the workbook file; Name stands for it in messages. MaxPositions
 // lowers the bound on positions for a caller that must answer faster than a user's import.
 bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
-                     std::string& error, Integer maxPositions = kMaxImportPositions);
+                     std::string& error, Integer maxPositions = kMaxImportPositions,
+                     std::string* notice = nullptr);
+// What the window says after an import of a workbook whose damaged records or cells were left
+// out (TBookReadLosses); empty when nothing was.
+std::string XlsReadLossesNotice(const TBookReadLosses& losses);
 // What an XLS export reports.
 struct TXlsExportReport {
   // Why the export failed, as the window shows it (with the workbook's own message).

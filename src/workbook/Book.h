@@ -147,6 +147,19 @@ struct TKxBookFont {
   TKxColor Color = 0xFF000008;  // the window text colour
 };
 
+// What the last read of a file left out because the file was damaged there: records of a sheet
+// that could not be read (a cell, a row, a merged range) and cells naming a shared string that
+// the file's string table does not hold. Each is named by its cell (Sheet1!B3) where the record
+// gives it, else by its sheet; the first kMaxPlaces are kept.
+struct TBookReadLosses {
+  static constexpr size_t kMaxPlaces = 100;
+  Integer DamagedRecords = 0;
+  std::vector<std::string> DamagedPlaces;
+  Integer MissingStrings = 0;
+  std::vector<std::string> MissingStringCells;
+  bool Any() const { return DamagedRecords > 0 || MissingStrings > 0; }
+};
+
 class TKxCustomBook {
  public:
   // Settings are copied; the measurer must outlive the book (nil: fixed metrics).
@@ -212,6 +225,8 @@ class TKxCustomBook {
   void SetHistory(std::unique_ptr<IEditHistory> history) { history_ = std::move(history); }
 
   TKxBookEvents Events;
+  // Set by each read of a file (cleared when it starts).
+  TBookReadLosses ReadLosses;
 
  protected:
   std::vector<std::unique_ptr<TKxBook>> pages_;

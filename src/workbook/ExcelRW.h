@@ -151,6 +151,8 @@ class TExcelRW {
   // The cells of the last SaveToFile whose text was longer than a cell of the format holds and
   // was cut (the file was written all the same), each as Sheet1!B3 in UTF-8.
   const std::vector<std::string>& CutCells() const { return cutCells_; }
+  // What the last OpenFile or OpenStream left out of the book because the file was damaged there.
+  const TBookReadLosses& ReadLosses() const { return book_->ReadLosses; }
 
  private:
   using TBookMessage = std::function<void(const std::string&)>;

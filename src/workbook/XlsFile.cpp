@@ -82,6 +82,7 @@ void LoadBookFromStream(TKxCustomBook& book, TStream& stream,
   if (container.Error() || !container.Data() || container.StreamSize() <= 0) {
     book.SetReadOnly(false);
     book.SetR1C1(false);
+    book.ReadLosses = TBookReadLosses();
     if (reason)
       *reason = IsOldExcelWorksheet(head) ? "It is an Excel 2.x to 4.0 worksheet (BIFF2 to BIFF4), which is not read"
                 : container.Error() && !container.ErrorMessage().empty() ? container.ErrorMessage()

@@ -388,7 +388,26 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
     DispatchSheetRecord(r);
   } catch (const EXlsReadError&) {
     pendingString_ = false;
+    NoteLoss(r, false);
   }
+}
+
+void TKxExcelFileReader::NoteLoss(const TRecord& r, bool missingString) {
+  TBookReadLosses& losses = book_.ReadLosses;
+  Integer& count = missingString ? losses.MissingStrings : losses.DamagedRecords;
+  std::vector<std::string>& places = missingString ? losses.MissingStringCells : losses.DamagedPlaces;
+  ++count;
+  if (places.size() >= TBookReadLosses::kMaxPlaces) return;
+  std::string place = Sheet()->Name();
+  // The records of one cell begin with its row and column.
+  switch (r.Id) {
+    case 0x06: case 0x406: case 0x201: case 0x203: case 0x27E: case 0xBD: case 0xBE:
+    case 0x204: case 0xD6: case 0xFD: case 0x205:
+      if (r.Size >= 4) place += "!" + TYYs::ColumnName(r.U16(2), false) + std::to_string(r.U16(0) + 1);
+      break;
+    default: break;
+  }
+  places.push_back(std::move(place));
 }
 
 void TKxExcelFileReader::DispatchSheetRecord(TRecord& r) {
@@ -854,7 +873,9 @@ void TKxExcelFileReader::ReadCellRecord(TRecord& r) {
     }
     case 0xFD: {
       Cardinal index = r.U32(6);
-      if (index >= sst_.size()) Damaged("a shared string index is beyond the table");
+      // A string the table does not hold (a damaged table, or a damaged index): the cell is
+      // skipped and counted.
+      if (index >= sst_.size()) return NoteLoss(r, true);
       SetText(r.U16(2), r.U16(0), r.U16(4), sst_[index]);
       return;
     }
@@ -882,6 +903,7 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
     if (formulas) formulas->Engine().SetQuiet(false);
     book.EndUpdate();
   };
+  book.ReadLosses = TBookReadLosses();
   try {
     book.ClearPages();
     if (formulas) formulas->Engine().SetQuiet(true);
@@ -896,9 +918,22 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
     } catch (...) {
     }
     if (dynamic_cast<const EXlsProtectedError*>(&e)) throw EXlsProtectedError(e.Message);
+    book.ReadLosses = TBookReadLosses();
     throw EXlsReadError(e.Message);
   }
   finish();
+}
+
+std::string XlsReadLossesWarning(const TBookReadLosses& losses) {
+  std::string text;
+  auto add = [&text](Integer count, const char* one, const char* many, const std::vector<std::string>& places) {
+    if (count <= 0) return;
+    text += (text.empty() ? "" : "; ") + std::to_string(count) + (count == 1 ? one : many) + XlsCellList(places);
+  };
+  add(losses.DamagedRecords, " damaged record was not read: ", " damaged records were not read: ", losses.DamagedPlaces);
+  add(losses.MissingStrings, " cell names a string the file's string table does not hold and was not read: ",
+      " cells name a string the file's string table does not hold and were not read: ", losses.MissingStringCells);
+  return text;
 }
 
 }  // namespace kx

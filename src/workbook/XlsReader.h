@@ -65,6 +65,9 @@ class TKxExcelFileReader : public IFormulaFileSource {
   void ReadArray(TRecord& r);
   void ReadMerged(TRecord& r);
   void ReadCellRecord(TRecord& r);
+  // Counts a sheet's record that was skipped (damaged, or a cell naming a string the table does
+  // not hold) in the book's ReadLosses, with its cell or sheet.
+  void NoteLoss(const TRecord& r, bool missingString);
 
   TKxBook* Sheet() const;
   // Applies the cell format XF (when valid) to the cell.
@@ -145,6 +148,9 @@ class TKxExcelFileReader : public IFormulaFileSource {
 // (update lock, loading flag, quiet formula engine). On damaged data the book is left holding one
 // empty sheet and EXlsReadError is raised.
 void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size);
+// What a read left out (the book's ReadLosses) in one line of English for the tools' standard
+// error; empty when nothing was.
+std::string XlsReadLossesWarning(const TBookReadLosses& losses);
 
 // The book's load of an XLS file through its compound file. A missing file, a file that is no
 // compound file or holds no Workbook stream shows "invalid file" through Message and leaves the

@@ -372,6 +372,31 @@ TEST_F(XlsExchangeTest, UnreadableWorkbooksLeaveTheContractAsItWas) {
 // range runs to AF32766 or AF32767, or spans 8194 x 34, is refused at once as too large (the
 // row of column numbers the import adds counts in the rows), and so are sheets that are each
 // small enough but too large together. A sheet within the limits imports.
+// A workbook with a damaged cell record and a cell naming a string its table does not hold
+// imports the rest, and the import names the cells left out; a sound workbook says nothing.
+TEST_F(XlsExchangeTest, DamagedCellsOfAWorkbookAreLeftOutAndNamed) {
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("数据");
+    const char* texts[2][2] = {{"甲", "乙"}, {"丙", "丁"}};
+    for (Integer r = 0; r < 2; ++r)
+      for (Integer c = 0; c < 2; ++c) rw.GetCell(c, r).SetText(texts[r][c]);
+    rw.SaveToFile(dir / "sound.xls");
+  }
+  std::string bytes = ReadAll(dir / "sound.xls");
+  ASSERT_TRUE(test::DamageTextCell(bytes, 1, 0, false));
+  ASSERT_TRUE(test::DamageTextCell(bytes, 0, 1, true));
+  WriteAll(dir / "damaged.xls", bytes);
+  ASSERT_TRUE(editor->ImportXls(dir / "damaged.xls", false)) << editor->LastFileError;
+  EXPECT_EQ(editor->LastImportNotice,
+            "工作表中有 1 个损坏的记录没有读入: 数据!B1; 1 个单元格的文字不在文件的字符串表中, 没有读入: 数据!A2");
+  EXPECT_EQ(TableTexts(), (test::TCsv{{"甲", ""}, {"", "丁"}}));
+  ASSERT_TRUE(editor->ImportXls(dir / "sound.xls", false)) << editor->LastFileError;
+  EXPECT_EQ(editor->LastImportNotice, "");
+  EXPECT_EQ(TableTexts(), (test::TCsv{{"甲", "乙"}, {"丙", "丁"}}));
+}
+
 TEST_F(XlsExchangeTest, WorkbooksTooCostlyToImportAreRefusedAsTooLarge) {
   AddText(Doc(), "原有合同");
   editor->Reformat();

@@ -140,4 +140,23 @@ inline std::vector<Byte> BuiltInIdsWithTheirOwnStrings() {
   return b.Eof().Bytes();
 }
 
+// Damages the LABEL record of the text cell at (Col, Row) in a workbook file's bytes, as our
+// writer writes it: its count made to reach beyond the record, or, with BeyondTable, the record
+// made a LABELSST naming a string the table does not hold. False when the record is not found.
+inline bool DamageTextCell(std::string& file, Word col, Word row, bool beyondTable) {
+  const std::string cell = {char(row), char(row >> 8), char(col), char(col >> 8)};
+  for (size_t at = file.find("\x04\x02"); at != std::string::npos; at = file.find("\x04\x02", at + 1)) {
+    if (at + 13 > file.size() || file.compare(at + 4, 4, cell) != 0 || Byte(file[at + 2]) < 10) continue;
+    if (beyondTable) {
+      file[at] = '\xFD';
+      file[at + 1] = 0;
+      file.replace(at + 10, 4, "\xFF\xFF\xFF\x7F");
+    } else {
+      file.replace(at + 10, 2, "\xFF\xFF");
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace kx::test

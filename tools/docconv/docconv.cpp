@@ -128,6 +128,9 @@ class TConverter {
       // A workbook's sheets become tables through the editor's own sheet import.
       if (!editor_->ImportXls(fileName, false))
         throw Exception("cannot read " + fileName + ": " + editor_->LastFileError);
+      // Damaged records and cells left out are named, as the window's import names them.
+      if (!editor_->LastImportNotice.empty())
+        std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), editor_->LastImportNotice.c_str());
     } else if (ext == ".raf") {
       TMemoryStream stream(ReadFileBytes(fileName));
       stream.SetPosition(0);

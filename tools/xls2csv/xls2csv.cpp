@@ -4,7 +4,8 @@
 // formula cell as the result our formula engine computes (an error as its error text), a number
 // in the cell's number format. With --names one line per sheet goes to standard output: its
 // index, a tab and its name. A failure exits with 1 (2 for a wrong command line) and one line
-// naming the file and the reason.
+// naming the file and the reason. Records and cells of a damaged book that were left out are
+// named in one line on standard error, and the rest is written.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 #include "workbook/ExcelRW.h"
+#include "workbook/XlsReader.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xls2csv: %s\n", why.c_str());
     return 1;
   }
+  // Records and cells a damaged book left out are named; the rest is written.
+  if (const std::string lost = kx::XlsReadLossesWarning(rw.ReadLosses()); !lost.empty())
+    std::fprintf(stderr, "xls2csv: %s: %s\n", file, lost.c_str());
   const std::string dir = argv[argc - 1];
   if (!kx::ForceDirectories(dir)) {
     std::fprintf(stderr, "xls2csv: cannot create the folder %s%s\n", dir.c_str(),

@@ -1093,8 +1093,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool TablesRefusedAtCaret(const std::string& bytes, bool rtf);
   // After a successful import of RTF or a foreign document: what it could not show as it was
   // (text boxes read as paragraphs, shapes and pictures left out), or after a text file's, the
-  // code page it took when characters could not be read, in words for the person; empty when
-  // nothing was left out.
+  // code page it took when characters could not be read, or after a workbook's, its damaged
+  // records and cells left out, in words for the person; empty when nothing was left out.
   std::string LastImportNotice;
   // Shows LastImportNotice, when there is one, in a message box that names the file.
   void ShowImportNotice(const std::string& fileName) const;
@@ -1254,11 +1254,13 @@ struct TEditorPrintHooks {
 TEditorPrintHooks& EditorPrintHooks();
 
 // The XLS import and export of the application, installed at start. Import fills the given
-// editor (an import's own document) with one table per sheet; Export writes the editor's tables,
-// with what the file written could not hold as it was in Notice (empty when nothing). Both
-// answer False with the reason in Error.
+// editor (an import's own document) with one table per sheet, with what the workbook's damage
+// left out in Notice; Export writes the editor's tables, with what the file written could not
+// hold as it was in Notice (empty when nothing). Both answer False with the reason in Error.
 struct TEditorXlsHooks {
-  std::function<bool(TCusPageWeaver& target, const std::string& fileName, std::string& error)> Import;
+  std::function<bool(TCusPageWeaver& target, const std::string& fileName, std::string& error,
+                     std::string& notice)>
+      Import;
   std::function<bool(TCusPageWeaver& editor, const std::string& fileName, std::string& error,
                      std::string& notice)>
       Export;

@@ -864,9 +864,11 @@ bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
     LastFileError = "不能导入 Excel 文件";
     return false;
   }
-  return RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
+  // What the workbook's damage left out is said after the import.
+  std::string notice;
+  const bool ok = RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
     if (RefuseWrongKind(fileName, error)) return false;
-    if (!hooks.Import(doc, fileName, error)) return false;
+    if (!hooks.Import(doc, fileName, error, notice)) return false;
     // The sheets' tables keep their sheets' names unless the contract they join
     // has a table of that name already.
     if (append) {
@@ -885,6 +887,8 @@ bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
     doc.AddTableNumberRows();
     return true;
   });
+  if (ok) LastImportNotice = notice;
+  return ok;
 }
 
 // Exports ----------------------------------------------------------------------------------------

@@ -501,7 +501,7 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   TEditorXlsHooks& xls = EditorXlsHooks();
   const auto oldXlsImport = xls.Import;
   bool xlsRead = false;
-  xls.Import = [&xlsRead](TCusPageWeaver&, const std::string&, std::string&) { return xlsRead = true, false; };
+  xls.Import = [&xlsRead](TCusPageWeaver&, const std::string&, std::string&, std::string&) { return xlsRead = true, false; };
   const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
   EXPECT_FALSE(editor->OpenFile(corpus + "locked.doc", false));
   EXPECT_EQ(editor->LastFileError, "文件 locked.doc 有密码保护 (已加密), 不能导入");

@@ -813,7 +813,7 @@ TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
 // whose count reaches beyond the table (the strings before it stay). A shared string table
 // counts its strings wrongly (0) or leaves bytes of no string at a part's end: its strings are
 // read all the same, as are the characters of a string whose part ends with a lone byte. Each
-// book holds "ok" in B1 besides.
+// book holds "ok" in B1 besides. The book counts and names what was left out, and nothing else.
 TEST(XlsReader, ADamagedPieceOfASheetIsSkipped) {
   auto sst = [](Cardinal unique, std::vector<Byte> strings) {
     std::vector<Byte> d;
@@ -832,15 +832,19 @@ TEST(XlsReader, ADamagedPieceOfASheetIsSkipped) {
     std::vector<Byte> Sst, Continue;  // the globals' SST and a CONTINUE after it
     std::vector<std::pair<Word, std::vector<Byte>>> Cells;
     const char* A1;
+    std::vector<std::string> Damaged, Missing;  // the places left out
   } cases[] = {
-      {"a label beyond its record", {}, {}, {{0x204, {0, 0, 0, 0, 15, 0, 0xF4, 1, 0, 'a'}}}, ""},
-      {"a string index beyond the table", sst(1, {1, 0, 0, 'a'}), {}, {{0xFD, labelSst(0, 7)}}, ""},
-      {"a string beyond the table", sst(2, {1, 0, 0, 'a', 9, 0, 0, 'b'}), {}, {{0xFD, labelSst(0, 0)}}, "a"},
-      {"a count of 0", sst(0, {1, 0, 0, 'a', 2, 0, 0, 'b', 'c'}), {}, {{0xFD, labelSst(0, 1)}}, "bc"},
+      {"a label beyond its record", {}, {}, {{0x204, {0, 0, 0, 0, 15, 0, 0xF4, 1, 0, 'a'}}}, "", {"S!A1"}, {}},
+      {"a string index beyond the table", sst(1, {1, 0, 0, 'a'}), {}, {{0xFD, labelSst(0, 7)}}, "", {}, {"S!A1"}},
+      // The string "b" is cut: a cell naming it is left out.
+      {"a string beyond the table", sst(2, {1, 0, 0, 'a', 9, 0, 0, 'b'}), {},
+       {{0xFD, labelSst(0, 0)}, {0xFD, labelSst(2, 1)}}, "a", {}, {"S!C1"}},
+      // A merged range whose count reaches beyond its record names no cell, only its sheet.
+      {"a count of 0", sst(0, {1, 0, 0, 'a', 2, 0, 0, 'b', 'c'}), {}, {{0xFD, labelSst(0, 1)}, {0xE5, {9, 0}}}, "bc", {"S"}, {}},
       // "ab" ends with one byte left in the SST record; "cd" begins the CONTINUE.
-      {"a byte left at a part's end", sst(2, {2, 0, 0, 'a', 'b', 0}), {2, 0, 0, 'c', 'd'}, {{0xFD, labelSst(0, 1)}}, "cd"},
+      {"a byte left at a part's end", sst(2, {2, 0, 0, 'a', 'b', 0}), {2, 0, 0, 'c', 'd'}, {{0xFD, labelSst(0, 1)}}, "cd", {}, {}},
       // "abc" in 16-bit characters, whose first part ends with a lone byte after "ab".
-      {"a lone byte inside a string", sst(1, {3, 0, 1, 'a', 0, 'b', 0, 'x'}), {1, 'c', 0}, {{0xFD, labelSst(0, 0)}}, "abc"},
+      {"a lone byte inside a string", sst(1, {3, 0, 1, 'a', 0, 'b', 0, 'x'}), {1, 'c', 0}, {{0xFD, labelSst(0, 0)}}, "abc", {}, {}},
   };
   for (const auto& c : cases) {
     Biff b;
@@ -855,6 +859,14 @@ TEST(XlsReader, ADamagedPieceOfASheetIsSkipped) {
     ASSERT_EQ(book->PageCount(), 1) << c.What;
     EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, 0), c.A1) << c.What;
     EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(1, 0), "ok") << c.What;
+    const TBookReadLosses& lost = book->ReadLosses;
+    EXPECT_EQ(lost.DamagedRecords, Integer(c.Damaged.size())) << c.What;
+    EXPECT_EQ(lost.DamagedPlaces, c.Damaged) << c.What;
+    EXPECT_EQ(lost.MissingStrings, Integer(c.Missing.size())) << c.What;
+    EXPECT_EQ(lost.MissingStringCells, c.Missing) << c.What;
+    // The next read starts afresh.
+    ASSERT_NO_THROW(Load(*book, Biff().Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0).Eof().Bytes()));
+    EXPECT_FALSE(book->ReadLosses.Any()) << c.What;
   }
 }
 

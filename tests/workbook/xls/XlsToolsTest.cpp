@@ -1,7 +1,8 @@
 // The tools csv2xls and xls2csv: a failure exits non-zero with one line naming the file and the
 // reason, a file that is not what its name says is refused, a text longer than an XLS cell holds
-// is cut with a line naming its cell while the workbook is still written, and every letter goes
-// through both as it stands.
+// is cut with a line naming its cell while the workbook is still written, a damaged workbook's
+// cells left out are named while the rest is read, and every letter goes through both as it
+// stands.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/BiffStream.h"
 #include "support/Office.h"
 #include "support/SheetLetters.h"
 #include "support/TempDir.h"
@@ -96,6 +98,35 @@ TEST(XlsTools, AFieldPastTheLastColumnOrRowOfASheetIsLeftOutAndNamed) {
             "wide.csv row 1 field 257, wide.csv row 65537 field 1\n");
   ASSERT_EQ(Tool(dir, "xls2csv", "out.xls csv").Code, 0);
   EXPECT_EQ(ReadAll(dir / "csv/0.csv"), "a\r\n");
+}
+
+// A workbook our tools wrote, one cell record damaged and another naming a string beyond the
+// table: xls2csv writes the rest and names both cells in one line, as docconv's import does in
+// the window's words; the sound workbook gives no line.
+TEST(XlsTools, CellsADamagedWorkbookLeftOutAreNamed) {
+  TempDir dir;
+  WriteAll(dir / "in.csv", "a,b\r\nc,d\r\n");
+  ASSERT_EQ(Tool(dir, "csv2xls", "sound.xls in.csv").Code, 0);
+  std::string bytes = ReadAll(dir / "sound.xls");
+  ASSERT_TRUE(test::DamageTextCell(bytes, 1, 0, false));
+  ASSERT_TRUE(test::DamageTextCell(bytes, 0, 1, true));
+  WriteAll(dir / "damaged.xls", bytes);
+  TRun r = Tool(dir, "xls2csv", "damaged.xls csv");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Err,
+            "xls2csv: damaged.xls: 1 damaged record was not read: in!B1; 1 cell names a string the file's "
+            "string table does not hold and was not read: in!A2\n");
+  EXPECT_EQ(ReadAll(dir / "csv/0.csv"), "a,\r\n,d\r\n");
+  r = Tool(dir, "docconv", "damaged.xls out.txt");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Err,
+            "docconv: damaged.xls: 工作表中有 1 个损坏的记录没有读入: in!B1; 1 个单元格的文字不在文件的字符串表中, "
+            "没有读入: in!A2\n");
+  for (const char* tool : {"xls2csv", "docconv"}) {
+    r = Tool(dir, tool, std::string("sound.xls ") + (tool[0] == 'x' ? "sound" : "sound.txt"));
+    EXPECT_EQ(r.Code, 0) << tool;
+    EXPECT_EQ(r.Err, "") << tool;
+  }
 }
 
 // Letters of every script, code page 936 or not ("¥500" of a price list, "Straße", "김철수"), go
