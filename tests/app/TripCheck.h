@@ -110,7 +110,8 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "side whose text fills them to the pixel cannot all come back a pixel (or three) wider and keep their "
        "edges within the pixel; a text that comes back narrower wraps into more lines, and its row grows; "
        "the check names this property only where a cell of the row whose text filled it came back narrower "
-       "by no more than that room (or a pixel) and grew as high as its row did"},
+       "by no more than that room (or a pixel), or short of its text by no more than every placement of the "
+       "grid lines within the edges' allowance forces, and grew as high as its row did"},
       {"read-only cells", "*", "first trip",
        "RTF carries no read-only mark: a read-only cell comes back a plain cell shaded with the face "
        "colour it showed",
@@ -198,9 +199,10 @@ struct TTripTableFacts {
   std::vector<int> RowHeights;            // each printed row's height as laid out (px)
   std::vector<std::vector<int>> CellWidths;  // each printed row: its cells' laid-out widths (px)
   // Each printed row, as CellWidths: a cell's content width, where its furthest-reaching line
-  // ends in that content and the height of its content (px).
+  // ends in that content and the height of its content (px), and its first and last grid column.
   struct TCellFill {
     int Content = 0, Reach = 0, Height = 0;
+    int First = 0, Last = 0;
   };
   std::vector<std::vector<TCellFill>> CellFills;
   std::vector<bool> LooseHeights;         // each printed row: whether its height rests on a cell of
@@ -391,6 +393,8 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
           for (Integer k = 0; k < x->Lines.Count(); ++k)
             if (const TCanvasLine* line = x->Lines.GetLine(k)) fill.Reach = std::max(fill.Reach, int(line->Left + line->Width));
           fill.Height = int(x->DocHeight);
+          fill.First = int(c0);
+          fill.Last = int(last);
           f.Tables[at].CellFills.back().push_back(fill);
           edges.insert(right);
           if (last < Integer(grid.size())) grid[size_t(last)].Ends = true;
@@ -707,12 +711,50 @@ inline int LeastEdgeDrift(const std::vector<TTripTableFacts::TGridCol>& grid, in
   }
 }
 
+// How many pixels short of its furthest line some cell of table Was must come back, at the least,
+// in a reading that gives every grid column at least Gap px beside its content (and a pixel of
+// content where a cell of its own lies) and keeps every shown edge within Drift px of its place:
+// 0 where one placement gives every cell of text the content its lines need. A cell's content
+// moves with the drifts of its two grid lines, and loses what Gap adds to the room Was gave
+// beside it; the table's left edge stays. Where cells of text that fill them lie side by side,
+// the pixel each needs beyond the room moves the grid lines further than the edges may go.
+inline int LeastForcedShortfall(const TTripTableFacts& was, int gap, int drift) {
+  const auto& grid = was.Grid;
+  constexpr long long kFree = -(1LL << 40);
+  for (int shortfall = 0; shortfall <= 4096; ++shortfall) {
+    // Each grid line's drift as far left as the columns, the cells ending at it and the drift
+    // allow (every bound is one from the left): the least placement, which leaves the most room
+    // to the lines after it.
+    std::vector<long long> at(grid.size(), kFree);
+    auto before = [&](int c) { return c <= 0 ? 0LL : at[size_t(c - 1)]; };
+    bool fits = true, bound = false;
+    for (size_t c = 0; c < grid.size() && fits; ++c) {
+      long long line = grid[c].Ends ? -drift : kFree;
+      if (c > 0) line = std::max(line, at[c - 1] + gap + (grid[c].Own ? 1 : 0) - (grid[c].Edge - grid[c - 1].Edge));
+      for (const auto& row : was.CellFills)
+        for (const auto& cell : row)
+          if (cell.Reach > 0 && size_t(cell.Last) == c && cell.First <= cell.Last) {
+            // A line that ran over its cell needs no more than the cell had.
+            bound = true;
+            line = std::max(line, before(cell.First) + std::min(cell.Reach, cell.Content) - shortfall -
+                                      cell.Content + gap - was.Gap);
+          }
+      at[c] = line;
+      fits = !grid[c].Ends || line <= drift;
+    }
+    if (fits || !bound) return fits ? shortfall : 0;
+  }
+  return 0;
+}
+
 // Whether row R of table Was came back higher in a sheet's reading Is (a table of the same rows
 // and cells) through the room the sheet cannot carry: the reading gives a column Is.Gap px beside
 // its content, where Was gave Was.Gap (1 px a table whose cells share a border, -1 px one of
 // borders without a width), so a cell of the row came back narrower by at most that difference
-// (a pixel where the grid lines were shifted), its furthest line no longer fits the narrower
-// content (its text filled the cell), its content grew higher and the row grew no more than it.
+// (a pixel where the grid lines were shifted), or short of its furthest line by no more than
+// every placement of the grid lines within the edges' allowance forces (LeastForcedShortfall),
+// its furthest line no longer fits the narrower content (its text filled the cell), its content
+// grew higher and the row grew no more than it.
 inline bool RowWrappedAnew(const TTripTableFacts& was, const TTripTableFacts& is, size_t r) {
   if (r >= was.RowHeights.size() || r >= is.RowHeights.size() || r >= was.CellFills.size() ||
       r >= is.CellFills.size())
@@ -720,12 +762,17 @@ inline bool RowWrappedAnew(const TTripTableFacts& was, const TTripTableFacts& is
   const int grew = is.RowHeights[r] - was.RowHeights[r];
   if (grew <= 0) return false;
   const int room = std::max(1, is.Gap - was.Gap);
+  int forced = -1;  // worked out where a cell is narrower than the room explains
   const auto &a = was.CellFills[r], &b = is.CellFills[r];
   for (size_t c = 0; c < a.size() && c < b.size(); ++c) {
     const int narrower = a[c].Content - b[c].Content;
-    if (narrower >= 1 && narrower <= room && a[c].Reach > b[c].Content && b[c].Height > a[c].Height &&
-        grew <= b[c].Height - a[c].Height + 1)
-      return true;
+    if (narrower >= 1 && a[c].Reach > b[c].Content && b[c].Height > a[c].Height &&
+        grew <= b[c].Height - a[c].Height + 1) {
+      if (narrower <= room) return true;
+      if (forced < 0)
+        forced = LeastForcedShortfall(was, is.Gap, std::max(1, LeastEdgeDrift(was.Grid, is.Gap)));
+      if (a[c].Reach - b[c].Content <= forced) return true;
+    }
   }
   return false;
 }

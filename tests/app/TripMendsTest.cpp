@@ -527,6 +527,63 @@ TEST(TripCheckRows, AHigherRowIsWrappedAnewOnlyWhereAFullCellCameBackNarrowerByT
   }
 }
 
+// How short of its lines some cell must come back where the reading's grid lines may move but a
+// pixel: a full cell, a cell merged across two columns with a pixel of slack and a full cell side
+// by side, in a table whose cells share a border (each needs a pixel of the room beside it).
+TEST(TripCheckRows, TheShortfallForcedIsWhatNoPlacementWithinTheEdgesAvoids) {
+  using TCol = TTripTableFacts::TGridCol;
+  using TFill = TTripTableFacts::TCellFill;
+  const std::vector<TCol> grid = {{66, true, true}, {89, false, false}, {116, false, true}, {149, true, true}};
+  const struct {
+    const char* Name;
+    int WasGap, Drift;
+    std::vector<TFill> Cells;
+    int Forced;
+  } cases[] = {
+      {"three that fill their cells", 1, 1, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 32, 16, 3, 3}}, 1},
+      {"two pixels of slack in the middle", 1, 1, {{66, 66, 16, 0, 0}, {49, 47, 16, 1, 2}, {32, 32, 16, 3, 3}}, 0},
+      {"the edges may move two pixels", 1, 2, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 32, 16, 3, 3}}, 0},
+      {"a short text at the end", 1, 1, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 10, 16, 3, 3}}, 0},
+      {"a line that ran over its cell", 1, 1, {{66, 90, 16, 0, 0}}, 0},
+      {"no text", 1, 1, {{66, 0, 16, 0, 0}, {49, 0, 16, 1, 2}, {32, 0, 16, 3, 3}}, 0},
+      {"borders without a width", -1, 1, {{66, 66, 16, 0, 0}}, 2},
+  };
+  for (const auto& c : cases) {
+    TTripTableFacts was;
+    was.Grid = grid;
+    was.Gap = c.WasGap;
+    was.CellFills = {c.Cells};
+    EXPECT_EQ(trip_check::LeastForcedShortfall(was, 2, c.Drift), c.Forced) << c.Name;
+  }
+}
+
+// A bordered table of three cells whose texts fill them, side by side with a row of other
+// boundaries: the sheet's column widths keep every edge within the pixel, so one of the three
+// comes back a pixel short of its text and its row grows; no placement within the pixel avoids it.
+TEST_F(TripMends, AWrapNoPlacementWithinThePixelAvoidsIsTheSheetsRoom) {
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  auto e = Read("RTF", "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
+                       "{\\f3\\fnil\\fcharset0 Times New Roman;}{\\f4\\fnil\\fcharset134 KaiTi;}}\n"
+                       "\\trowd\\trgaph90" + box + "\\cellx1000" + box + "\\cellx1750" + box + "\\cellx2250\n"
+                       "\\pard\\intbl \\qr {\\f0 t}\\cell \\pard\\intbl \\qc {\\f3\\b \\u31532?\\u19977?\\u26465?}\\cell "
+                       "\\pard\\intbl \\qr {\\f4\\b 1}\\cell \\row\n"
+                       "\\trowd\\trgaph60" + box + "\\cellx1350" + box + "\\cellx2850\n"
+                       "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n\\pard\n}");
+  ASSERT_TRUE(e);
+  auto first = Read("XLS", Write("XLS", *e));
+  ASSERT_TRUE(first);
+  const TTripTableFacts was = trip_check::Facts(*e).Tables.at(0), is = trip_check::Facts(*first).Tables.at(0);
+  EXPECT_EQ(trip_check::LeastForcedShortfall(was, is.Gap, std::max(1, trip_check::LeastEdgeDrift(was.Grid, is.Gap))), 1);
+  ASSERT_EQ(was.RowHeights.size(), is.RowHeights.size());
+  bool grew = false;
+  for (size_t r = 0; r < was.RowHeights.size(); ++r)
+    if (is.RowHeights[r] > was.RowHeights[r] + 1) {
+      grew = true;
+      EXPECT_TRUE(trip_check::RowWrappedAnew(was, is, r)) << "row " << r;
+    }
+  EXPECT_TRUE(grew);
+}
+
 // The rows whose height the first sheet reading may change: those of a cell of runs of several
 // sizes or holding a table, and through cells merged down every row they share; a row of one
 // size's cells elsewhere in the table is not among them.
