@@ -557,31 +557,58 @@ TEST(TripCheckRows, TheShortfallForcedIsWhatNoPlacementWithinTheEdgesAvoids) {
   }
 }
 
-// A bordered table of three cells whose texts fill them, side by side with a row of other
-// boundaries: the sheet's column widths keep every edge within the pixel, so one of the three
-// comes back a pixel short of its text and its row grows; no placement within the pixel avoids it.
-TEST_F(TripMends, AWrapNoPlacementWithinThePixelAvoidsIsTheSheetsRoom) {
+// Bordered tables (their cells share a border) of cells whose texts fill them, beside rows of
+// other boundaries: the sheet's column widths keep every edge within the pixel, and where no
+// placement within it gives every cell its text, no cell comes back shorter of its text than
+// every placement forces; a row that grows is one such cell's.
+TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForces) {
   const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
-  auto e = Read("RTF", "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
-                       "{\\f3\\fnil\\fcharset0 Times New Roman;}{\\f4\\fnil\\fcharset134 KaiTi;}}\n"
-                       "\\trowd\\trgaph90" + box + "\\cellx1000" + box + "\\cellx1750" + box + "\\cellx2250\n"
-                       "\\pard\\intbl \\qr {\\f0 t}\\cell \\pard\\intbl \\qc {\\f3\\b \\u31532?\\u19977?\\u26465?}\\cell "
-                       "\\pard\\intbl \\qr {\\f4\\b 1}\\cell \\row\n"
-                       "\\trowd\\trgaph60" + box + "\\cellx1350" + box + "\\cellx2850\n"
-                       "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n\\pard\n}");
-  ASSERT_TRUE(e);
-  auto first = Read("XLS", Write("XLS", *e));
-  ASSERT_TRUE(first);
-  const TTripTableFacts was = trip_check::Facts(*e).Tables.at(0), is = trip_check::Facts(*first).Tables.at(0);
-  EXPECT_EQ(trip_check::LeastForcedShortfall(was, is.Gap, std::max(1, trip_check::LeastEdgeDrift(was.Grid, is.Gap))), 1);
-  ASSERT_EQ(was.RowHeights.size(), is.RowHeights.size());
-  bool grew = false;
-  for (size_t r = 0; r < was.RowHeights.size(); ++r)
-    if (is.RowHeights[r] > was.RowHeights[r] + 1) {
-      grew = true;
-      EXPECT_TRUE(trip_check::RowWrappedAnew(was, is, r)) << "row " << r;
+  auto cells = [&](std::vector<int> rights) {
+    std::string out;
+    for (int x : rights) out += box + "\\cellx" + std::to_string(x);
+    return out + "\n";
+  };
+  const struct {
+    std::string Rows;
+    int Forced;
+  } cases[] = {
+      // A cell merged across two grid columns, a pixel of slack, between two that fill theirs.
+      {"\\trowd\\trgaph90" + cells({1000, 1750, 2250}) +
+           "\\pard\\intbl \\qr {\\f0 t}\\cell \\pard\\intbl \\qc {\\f3\\b \\u31532?\\u19977?\\u26465?}\\cell "
+           "\\pard\\intbl \\qr {\\f4\\b 1}\\cell \\row\n\\trowd\\trgaph60" + cells({1350, 2850}) +
+           "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n",
+       1},
+      // Four cells that fill theirs, under a row of other boundaries: two pixels short of one of
+      // them is more than needed.
+      {"\\trowd\\trgaph15" + cells({750, 2400, 3450, 4050}) +
+           "\\pard\\intbl \\cell \\pard\\intbl \\cell \\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n"
+           "\\trowd\\trgaph60" + cells({500, 1000, 2250, 3500}) +
+           "\\pard\\intbl \\qj {\\f0\\b \\u20057?\\u26041?}\\cell \\pard\\intbl \\qr {\\f2\\ul \\u-248?\\u19968?\\u-247?}\\cell "
+           "\\pard\\intbl \\qr {\\f3\\b\\ul alpha}\\cell \\pard\\intbl \\qj {\\f3\\fs26\\i contract}\\cell \\row\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    auto e = Read("RTF", "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
+                         "{\\f2\\fnil\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset0 Times New Roman;}"
+                         "{\\f4\\fnil\\fcharset134 KaiTi;}}\n" + c.Rows + "\\pard\n}");
+    ASSERT_TRUE(e);
+    auto first = Read("XLS", Write("XLS", *e));
+    ASSERT_TRUE(first);
+    const TTripTableFacts was = trip_check::Facts(*e).Tables.at(0), is = trip_check::Facts(*first).Tables.at(0);
+    const int forced = trip_check::LeastForcedShortfall(was, is.Gap, std::max(1, trip_check::LeastEdgeDrift(was.Grid, is.Gap)));
+    EXPECT_EQ(forced, c.Forced);
+    ASSERT_EQ(was.CellFills.size(), is.CellFills.size());
+    ASSERT_EQ(was.RowHeights.size(), is.RowHeights.size());
+    for (size_t r = 0; r < was.CellFills.size(); ++r) {
+      ASSERT_EQ(was.CellFills[r].size(), is.CellFills[r].size());
+      for (size_t k = 0; k < was.CellFills[r].size(); ++k) {
+        const auto &a = was.CellFills[r][k], &b = is.CellFills[r][k];
+        EXPECT_LE(std::min(a.Reach, a.Content) - b.Content, forced) << "row " << r << " cell " << k;
+      }
+      if (is.RowHeights[r] > was.RowHeights[r] + 1) EXPECT_TRUE(trip_check::RowWrappedAnew(was, is, r)) << "row " << r;
     }
-  EXPECT_TRUE(grew);
+  }
 }
 
 // The rows whose height the first sheet reading may change: those of a cell of runs of several
