@@ -537,19 +537,17 @@ struct TSheetCol {
 // allow it, so that its rows keep their lines.
 std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
   // By column, for each drift of the import's grid line from the table's (-kDrift .. kDrift):
-  // the least cost of the columns so far, as (pixels beyond the one a cell may end off, the most
-  // pixels of content any cell loses beyond its slack, those pixels of every cell, drift), the
-  // drift before the column and its width. A cell a pixel short wraps as one two pixels short:
-  // what no placement avoids is spread so that no cell loses more than it must.
+  // the least cost of the columns so far, as (pixels beyond the one a cell may end off, pixels
+  // of content taken beyond a column's slack, drift), the drift before the column and its width.
   constexpr Integer kDrift = 8;
   constexpr size_t kStates = 2 * kDrift + 1;
   struct TStep {
-    std::tuple<Integer, Integer, Integer, Integer> Cost{std::numeric_limits<Integer>::max(), 0, 0, 0};
+    std::tuple<Integer, Integer, Integer> Cost{std::numeric_limits<Integer>::max(), 0, 0};
     Integer From = 0, Width = 0;
   };
   std::vector<std::array<TStep, kStates>> steps(grid.size());
   std::array<TStep, kStates> start;
-  start[kDrift].Cost = {0, 0, 0, 0};
+  start[kDrift].Cost = {0, 0, 0};
   for (size_t c = 0; c < grid.size(); ++c) {
     const std::array<TStep, kStates>& before = c == 0 ? start : steps[c - 1];
     for (Integer from = -kDrift; from <= kDrift; ++from) {
@@ -564,21 +562,17 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
         // The import's content is its grid column less its two cell borders.
         const Integer taken = grid[c].Content - (ImportedColPitch(width, grid[c].Own) - 2 * kImportCellBorder);
         Integer shortfall = grid[c].Own ? std::max<Integer>(taken - grid[c].Slack, 0) : 0;
-        Integer most = shortfall;
         // A cell merged across gets its grid columns' pitches and the drifts of its two grid
         // lines; the one before it is that of the way to this column's grid line.
         for (const auto& [first, need] : grid[c].Spans) {
           Integer start = from, pitches = 0;
           for (size_t j = c; j-- > first;) start = steps[j][size_t(start + kDrift)].From;
           for (size_t j = first; j <= c; ++j) pitches += grid[j].Pitch;
-          const Integer lost = std::max<Integer>(need - (pitches + drift - start - 2 * kImportCellBorder), 0);
-          shortfall += lost;
-          most = std::max(most, lost);
+          shortfall += std::max<Integer>(need - (pitches + drift - start - 2 * kImportCellBorder), 0);
         }
-        const std::tuple<Integer, Integer, Integer, Integer> cost{
+        const std::tuple<Integer, Integer, Integer> cost{
             std::get<0>(was.Cost) + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
-            std::max(std::get<1>(was.Cost), most), std::get<2>(was.Cost) + shortfall,
-            std::get<3>(was.Cost) + std::abs(drift)};
+            std::get<1>(was.Cost) + shortfall, std::get<2>(was.Cost) + std::abs(drift)};
         TStep& to = steps[c][size_t(drift + kDrift)];
         if (cost < to.Cost) to = {cost, from, width};
       }
