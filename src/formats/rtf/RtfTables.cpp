@@ -88,7 +88,9 @@ void TRtfBuild::CellEnd() {
   TRTFTable& t = *tables_.back();
   TInFormCell* cell = ScratchCell(t, cellIndex_);
   if (cell->ItemCount() == 0) {
-    Integer style = opts_.TextStyleMode == daOld ? opts_.kxStringFormatIndex : 0;
+    // The empty paragraph takes the look its paragraph mark has, as an empty paragraph outside a
+    // table does: the text style of the character formatting in force at the cell's end.
+    const Integer style = TextStyle(reader_.RunCharFormat(), opts_.UnicodeMode == lcOtherL);
     TCusDocElement* item = CreateDocItem(style, cell);
     item->ParaNo = 0;
     t.EmptyCells.emplace_back(cell, reader_.State().Para);
