@@ -549,7 +549,7 @@ TEST_F(TripMends, TheSheetsOneFontExcusesOnlyTheRowsOfCellsOfSeveralSizesOrTable
 TEST_F(TripMends, ACellOfBlanksAloneKeepsItsFontThroughTheSheetAndRtf) {
   const std::string row = "\\trowd\\trgaph105\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
                           "\\clbrdrb\\brdrs\\brdrw10\\cellx2000\\cellx4000\\pard\\intbl ";
-  auto e = Read("RTF", Rtf(row + "\\qj {\\fs16\\i  }\\cell x\\cell\\row\n" + row + "{\\fs40 \\tab  }\\cell x\\cell\\row\n" +
+  auto e = Read("RTF", Rtf(row + "\\qj {\\fs16\\i  }\\cell {\\fs16 x}\\cell\\row\n" + row + "{\\fs40 \\tab  }\\cell x\\cell\\row\n" +
                            row + "a\\cell {\\fs48   }\\cell\\row\n\\pard end\\par"));
   ASSERT_TRUE(e);
   std::vector<std::string> heights, rtfs;
