@@ -667,6 +667,9 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       TCellObject& sc = rw.GetCell(c, sr);
       if (lastCol != c || lastRow != sr) sc.MergeTo(lastCol, lastRow);
       const UTF8String text = CellPlainText(*cell, styles);
+      // A cell of blanks alone stays an empty sheet cell: a sheet's cell of spaces shows nothing
+      // yet is not empty to its formulas, sorting and searches for blank cells. Its font goes
+      // with it, so it comes back as high as it was.
       if (!IsBlank(text)) rw.GetCell(c, sr).SetText(text);
       rw.GetCell(c, sr).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
       rw.GetCell(c, sr).SetWordBreak(true);

@@ -122,10 +122,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"site plan", "*", "first trip",
        "RTF carries a site plan as the picture it shows (a PNG): the document read back holds that picture",
        trip_change::SitePlans},
-      {"blanks of every kind", "chained", "no growth",
-       "a cell of blanks alone goes to the sheet without its text, in its font; the sheet's empty cell comes "
-       "back an empty cell in that font, and the RTF reader gives an empty cell the first text style: the "
-       "chain settles a round later"},
       {"site plan", "*", "no growth",
        "the picture the first trip gives in place of a site plan may take more bytes than its figures did",
        trip_change::SitePlans},

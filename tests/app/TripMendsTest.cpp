@@ -618,6 +618,30 @@ TEST_F(TripMends, TheSheetsOneFontExcusesOnlyTheRowsOfCellsOfSeveralSizesOrTable
   EXPECT_EQ(facts.Tables[0].LooseHeights, (std::vector<bool>{true, true, true, false}));
 }
 
+// A cell of blanks alone goes to the sheet as an empty cell in the blanks' font, comes back an
+// empty cell in that font, and RTF keeps that font for the empty cell: from the first round of
+// RTF and the sheet on, its row is as high as the blanks made it and RTF writes the same file
+// (the empty cell was read in the first text style, and the chain settled a round late).
+TEST_F(TripMends, ACellOfBlanksAloneKeepsItsFontThroughTheSheetAndRtf) {
+  const std::string row = "\\trowd\\trgaph105\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
+                          "\\clbrdrb\\brdrs\\brdrw10\\cellx2000\\cellx4000\\pard\\intbl ";
+  auto e = Read("RTF", Rtf(row + "\\qj {\\fs16\\i  }\\cell {\\fs16 x}\\cell\\row\n" + row + "{\\fs40 \\tab  }\\cell x\\cell\\row\n" +
+                           row + "a\\cell {\\fs48   }\\cell\\row\n\\pard end\\par"));
+  ASSERT_TRUE(e);
+  std::vector<std::string> heights, rtfs;
+  for (int round = 0; round < 3; ++round) {
+    rtfs.push_back(Write("RTF", *e));
+    e = Read("RTF", rtfs.back());
+    ASSERT_TRUE(e);
+    e = Read("XLS", Write("XLS", *e));
+    ASSERT_TRUE(e);
+    heights.push_back(RowHeights(FirstTable(*e)));
+  }
+  EXPECT_EQ(heights[1], heights[0]);
+  EXPECT_EQ(heights[2], heights[0]);
+  EXPECT_TRUE(rtfs[2] == rtfs[1]) << trip_check::FirstDifference(rtfs[1], rtfs[2]);
+}
+
 // A document of one empty paragraph is written with its paragraph end, and reads back as it was.
 TEST_F(TripMends, ADocumentOfOneEmptyParagraphSettles) {
   auto e = Read("RTF", Rtf("\\pard\\qc\\par"));

@@ -78,10 +78,15 @@ struct TRTFTable {
   // The alignment the last row that gave one gave (0 left, 1 right, 2 centre).
   Byte Alignment = 0;
   std::vector<TRtfPlacedCell> Cells;
-  // The empty cells of the current row and the paragraph each ended in: the empty paragraph
-  // gets its style when the row places the cell, so that a cell merged into another (its
-  // content dropped) leaves no paragraph style that nothing uses.
-  std::vector<std::pair<TInFormCell*, TWordSegInfo>> EmptyCells;
+  // The empty cells of the current row and the paragraph and character formatting each ended
+  // in: the empty paragraph gets its styles when the row places the cell, so that a cell merged
+  // into another (its content dropped) leaves no style that nothing uses.
+  struct TEmptyCell {
+    TInFormCell* Cell;
+    TWordSegInfo Para;
+    TWordCharFormat Char;
+  };
+  std::vector<TEmptyCell> EmptyCells;
   ~TRTFTable();
 };
 

@@ -91,7 +91,7 @@ void TRtfBuild::CellEnd() {
     Integer style = opts_.TextStyleMode == daOld ? opts_.kxStringFormatIndex : 0;
     TCusDocElement* item = CreateDocItem(style, cell);
     item->ParaNo = 0;
-    t.EmptyCells.emplace_back(cell, reader_.State().Para);
+    t.EmptyCells.push_back({cell, reader_.State().Para, reader_.RunCharFormat()});
     if (sheet_->kxTextFormats.GetItem(style)->Unicode) item->ItemOptions |= kxioUnicode;
     cell->AppendItem(AnsiString(), item);
     RefreshMarker();
@@ -106,11 +106,21 @@ void TRtfBuild::CellEnd() {
 }
 
 // The paragraph style of an empty cell's paragraph, when the cell stays a cell of its own.
+// Its text, empty, takes the look its paragraph mark has, as an empty paragraph outside a table
+// does: the text style of the character formatting in force at the cell's end.
 void TRtfBuild::StyleEmptyCell(TRTFTable& t, TInFormCell* cell) {
-  for (auto& [empty, para] : t.EmptyCells)
-    if (empty == cell && cell->ItemCount() == 1) {
-      cell->GetItem(0)->ParaNo = ParaStyle(para);
-      empty = nullptr;
+  for (TRTFTable::TEmptyCell& empty : t.EmptyCells)
+    if (empty.Cell == cell && cell->ItemCount() == 1) {
+      TCusDocElement* item = cell->GetItem(0);
+      item->ParaNo = ParaStyle(empty.Para);
+      if (cell->IsTextItem(0)) {
+        item->StyleNo = TextStyle(empty.Char, opts_.UnicodeMode == lcOtherL);
+        if (sheet_->kxTextFormats.GetItem(item->StyleNo)->Unicode)
+          item->ItemOptions |= kxioUnicode;
+        else
+          item->ItemOptions &= ~kxioUnicode;
+      }
+      empty.Cell = nullptr;
     }
 }
 

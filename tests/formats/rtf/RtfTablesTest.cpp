@@ -331,6 +331,42 @@ TEST(RtfTables, CellsWithoutDefinitionsKeepTheirText) {
   EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
 }
 
+// An empty cell's paragraph has the look of its paragraph mark, as an empty paragraph outside a
+// table has: the character formatting in force at the cell's end, not the first text style.
+TEST(RtfTables, AnEmptyCellTakesTheLookItsEndHas) {
+  const std::string head =
+      "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fcharset134 SimSun;}{\\f2 Times New Roman;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;}";
+  for (const bool editorModes : {true, false})
+    for (const std::string marks : {"\\f1\\fs40", "\\f2\\fs16\\i\\cf1", "{\\fs40}\\b", ""}) {
+      SCOPED_TRACE(marks + (editorModes ? ", the editor's modes" : ", the default modes"));
+      TRtfDoc doc;
+      if (editorModes) doc.EditorModes();
+      // The same marks before the cell's end and before an empty paragraph's.
+      ASSERT_EQ(doc.Read(head + "\\f0\\fs24 " + Row("", {"\\cellx1440", "\\cellx2880"}) + " x\\cell\\plain" + marks +
+                         "\\cell\\row\\pard\\plain" + marks + "\\par\\pard\\plain\\f0 end\\par}"),
+                0);
+      ASSERT_EQ(Dump(doc), "<table 1x2>\n\nend");
+      TInForm* t = OnlyTable(doc);
+      ASSERT_TRUE(t);
+      TInFormCell* cell = t->GetCell(0, 1);
+      ASSERT_EQ(Text(cell), "");
+      const TFontEx* inCell = doc.Sheet.kxTextFormats.GetItem(cell->GetItem(0)->StyleNo);
+      const TFontEx* outside = doc.Sheet.kxTextFormats.GetItem(doc.GetItem(doc.ItemCount() - 2)->StyleNo);
+      EXPECT_EQ(cell->GetItem(0)->StyleNo, doc.GetItem(doc.ItemCount() - 2)->StyleNo);
+      if (editorModes && marks == "\\f1\\fs40") {
+        EXPECT_EQ(inCell->Size, 20);
+        EXPECT_EQ(inCell->FontName, "SimSun");
+      }
+      if (editorModes && marks == "\\f2\\fs16\\i\\cf1") {
+        EXPECT_EQ(inCell->Size, 8);
+        EXPECT_EQ(inCell->DocuFormat, fsItalic);
+        EXPECT_EQ(inCell->Color, TColor(0x0000FF));
+      }
+      EXPECT_EQ(inCell->Size, outside->Size);
+    }
+}
+
 TEST(RtfTables, SpacingBordersAndWidths) {
   TRtfDoc doc;
   std::string props = "\\trspdt100\\trspdft3\\trspdb100\\trspdfb3\\trpaddl75\\trpaddfl3\\trpaddr75\\trpaddfr3"
