@@ -960,8 +960,8 @@ const THangulTiers& HangulTiers() {
   return tiers;
 }
 
-// Russian's letters by how often they stand in text: the ten commonest, the next eleven, the rest.
-constexpr std::u16string_view kCommonCyrillic = u"оеаинтсрвл", kMidCyrillic = u"кмдпуяыьгзб";
+// Russian's letters by how often they stand in text: the ten commonest, the next twelve, the rest.
+constexpr std::u16string_view kCommonCyrillic = u"оеаинтсрвл", kMidCyrillic = u"кмдпуяыьгзбч";
 
 uint8_t CaseOf(char32_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x400 && c < 0x430)) return kUpperCase;
@@ -1420,8 +1420,41 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
 // Chinese characters are two common kanji in many cases. A Korean reading counts once it is
 // about as cheap (kKoreanAboutAsCheap): two Korean syllables are two plausible Chinese
 // characters far less often than kanji are, and a Korean word read as Chinese is garbage.
+// A Japanese reading of Chinese characters alone is told from the Chinese one by nothing but how
+// common each character is, in which two common Chinese characters are two common kanji as often
+// as not: it counts only when it holds a known word (kJapaneseWords), a reading with kana by its
+// cost too. A Korean reading that holds a known word (kKoreanWords) counts whatever it costs.
 constexpr size_t kShortJapaneseKoreanBytes = 12;
 constexpr Int64 kJapanesePlainlyBetter = 5, kKoreanAboutAsCheap = 1;
+
+// The words of contracts, leases, invoices and addresses, and (Japanese) the commonest surnames,
+// as a short text in a Japanese or Korean code page holds them: a word a space apart.
+constexpr const char* kJapaneseWords =
+    "契約 契約書 賃貸 賃貸借 敷金 礼金 家賃 管理費 共益費 振込 振込先 振込口座 連絡先 住所 氏名 電話 電話番号 署名 捺印 "
+    "押印 印鑑 日付 金額 合計 小計 請求 請求書 領収書 見積 見積書 支払 支払日 口座 銀行 支店 名義 代表 取締役 株式会社 "
+    "有限会社 担当 担当者 解約 更新 物件 所在地 間取 駐車場 保証人 保証金 仲介 手数料 消費税 税込 税抜 備考 添付 御中 "
+    "売買 売主 買主 貸主 借主 甲乙 印紙 登記 期日 納期 納品 納品書 発注 注文 注文書 明細 "
+    "佐藤 鈴木 高橋 田中 渡辺 渡邊 伊藤 山本 中村 小林 加藤 吉田 山田 佐々木 山口 松本 井上 木村 斎藤 清水 山崎 池田 "
+    "橋本 阿部 石川 山下 中島 石井 小川 前田 岡田 長谷川 藤田 後藤 近藤 村上 遠藤 青木 坂本 斉藤 福田 太田 西村 藤井 "
+    "金子 岡本 藤原 中野 三浦 原田 中川 松田 竹内 小野 田村 中山 和田 石田 森田 上田 柴田 酒井 工藤 横山 宮崎 宮本 "
+    "内田 高木 安藤 谷口 大野 丸山 今井 河野 藤本 村田 武田 上野 杉山 増田 小山 大塚 平野 菅原 久保 松井 千葉 岩崎 "
+    "桜井 木下 野口 松尾 菊地 野村 新井 渡部";
+constexpr const char* kKoreanWords =
+    "주택 날짜 부동산 매매 매매가 계약 계약서 계약금 중도금 잔금 임대 임대차 임대인 임차인 보증금 월세 전세 관리비 "
+    "주소 성명 이름 전화 전화번호 연락처 금액 합계 수수료 중개 중개사 등기 면적 아파트 은행 계좌 입금 송금 날인 서명 "
+    "확인 사업자 대표 회사 주식회사 특약 기간 만료 해지 갱신 소유자 매도인 매수인 건물 토지 주차 비고 영수증 세금 "
+    "부가세 견적서 청구서 거래 담당자 부서 생년월일 주민등록 번호 원정 일금";
+
+// Whether a text holds one of a list's words.
+bool HoldsListedWord(std::u16string_view text, const char* list) {
+  const std::u16string words = Utf8ToWide(list);
+  for (size_t from = 0; from < words.size();) {
+    const size_t end = std::min(words.find(u' ', from), words.size());
+    if (text.find(std::u16string_view(words).substr(from, end - from)) != std::u16string_view::npos) return true;
+    from = end + 1;
+  }
+  return false;
+}
 
 bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const std::u16string& chinese,
                                       const THanTiers& han) {
@@ -1432,6 +1465,10 @@ bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const 
     size_t unconvertible = 0;
     const WideString text = ForeignText(bytes, page, unconvertible);
     if (unconvertible || text == chinese) continue;
+    if (HoldsListedWord(text, page.Language == laKorean ? kKoreanWords : kJapaneseWords)) return true;
+    if (page.Language == laJapanese &&
+        std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3041 && c < 0x3100; }))
+      continue;
     const Int64 margin = page.Language == laKorean ? kKoreanAboutAsCheap : kJapanesePlainlyBetter;
     if (ForeignTextCost(text, 0, page.Language, han, best + 1) + margin <= best) return true;
   }

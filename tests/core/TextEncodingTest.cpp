@@ -363,6 +363,36 @@ std::string WrittenIn(const std::string& utf8, const char* encoding) {
   return test::IconvConverted(utf8, encoding, "UTF-8");
 }
 
+// Words of leases and addresses alone in a file, in a Japanese or Korean code page, read as
+// Chinese no more plausible than they are: read as written or said. A Chinese word whose Japanese
+// reading is Chinese characters alone, no known word, is not said ("网咖" is EUC-JP's "利色").
+TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
+  const struct {
+    const char* Word;
+    const char* Encoding;
+    Integer CodePage;
+  } cases[] = {
+      {"주택", "EUC-KR", 949},      {"날짜", "EUC-KR", 949},         {"부동산", "EUC-KR", 949},
+      {"매매가", "EUC-KR", 949},    {"渡辺", "EUC-JP", 20932},       {"連絡先", "EUC-JP", 20932},
+      {"敷金", "EUC-JP", 20932},    {"振込先", "EUC-JP", 20932},     {"渡辺", "SHIFT_JIS", 932},
+      {"連絡先", "SHIFT_JIS", 932}, {"敷金", "SHIFT_JIS", 932},      {"振込先", "SHIFT_JIS", 932},
+  };
+  for (const auto& c : cases)
+    for (const char* end : {"", "\r\n"}) {
+      const std::string bytes = WrittenIn(c.Word, c.Encoding) + end;
+      SCOPED_TRACE(std::string(c.Encoding) + " " + c.Word + (*end ? " CR LF" : ""));
+      const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+      EXPECT_TRUE(guess.Doubtful || (guess.Class == kxteCodePage && guess.CodePage == c.CodePage))
+          << guess.Class << " " << guess.CodePage;
+    }
+  for (const char* word : {"丝袜奶茶", "脚踏车", "网咖", "补办"}) {
+    SCOPED_TRACE(word);
+    const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(word, "GBK"));
+    EXPECT_EQ(guess.Class, kxteAnsi);
+    EXPECT_FALSE(guess.Doubtful);
+  }
+}
+
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
 // signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
