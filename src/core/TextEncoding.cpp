@@ -1533,15 +1533,131 @@ bool ReadingHasBrokenWords(std::u16string_view text, const THanTiers& han) {
   return broken >= kBrokenWordsFew && broken * kBrokenWordsShare >= words;
 }
 
-// Whether a reading in a Western code page holds both õ and û: no Western language writes both
-// (Portuguese and Estonian õ, French û), while they are Hungarian's ő and ű in the bytes of
-// Windows-1250 and ISO-8859-2 ("elsõ", "betû").
-bool ReadingHasHungarianLetters(std::u16string_view text) {
-  const auto holds = [&](std::u16string_view letters) {
-    return std::any_of(text.begin(), text.end(),
-                       [&](char16_t c) { return letters.find(c) != std::u16string_view::npos; });
+// Whether a reading in an alphabet's code page holds letters that no one language it stands for
+// writes together: what the letters of a code page the guess does not read are in the bytes of
+// the nearest one it reads.
+// - Western: the letters beyond ASCII of the likeliest Western language leave out at least
+//   kForeignLettersFew of them and 1 / kForeignLettersShare (Czech of Windows-1250 is "Ledòáèek
+//   øíèní", Slovene "plaèa in pošten": è beside š and ž, which French, Italian, Finnish or
+//   Estonian each write only half of); or õ beside û, or beside ö and two vowels with an acute
+//   (Hungarian's ő and ű: Portuguese writes õ and acutes but no ö, Estonian õ and ö but no acute);
+//   or the general currency sign, or a fraction glued before a letter (ISO-8859-15's € and œ:
+//   "2212 ¤/m2", "L'½uf").
+// - Vietnamese: letters that Vietnamese does not write (Latvian of ISO-8859-13 is "nîderlandieđu").
+// - Cyrillic: letters of Serbian and Macedonian beside letters of Russian that they do not write
+//   (MacCyrillic's capitals are Windows-1251's "Ђ", "Љ", "Ћ" among Russian's small letters).
+constexpr size_t kForeignLettersFew = 2, kForeignLettersShare = 8, kForeignLettersInLine = 2, kForeignLinesShare = 4;
+
+bool ReadingHasLettersOfNoOneLanguage(std::u16string_view text, TLanguage language) {
+  if (language == laCyrillic) {
+    size_t serbian = 0, russian = 0;
+    for (const char16_t c : text) {
+      serbian += std::u16string_view(u"ђћљњџѓќѕјЂЋЉЊЏЃЌЅЈ").find(c) != std::u16string_view::npos ? 1 : 0;
+      russian += std::u16string_view(u"ыэщъйёюяЫЭЩЪЙЁЮЯ").find(c) != std::u16string_view::npos ? 1 : 0;
+    }
+    return serbian >= 2 && russian >= 2;
+  }
+  if (language != laWestern && language != laVietnamese) return false;
+  static constexpr std::u16string_view kVietnamese[] = {u"àáâãèéêìíòóôõùúýăđơư"};
+  static constexpr std::u16string_view kWestern[] = {
+      u"àâçéèêëîïôœùûüÿ",   // French (its æ is of a few Latin words)
+      u"äöüß",              // German
+      u"áéíóúñü",           // Spanish, Galician
+      u"áâãàçéêíóôõú",      // Portuguese
+      u"àèéìíòóùúî",        // Italian
+      u"àèéíïòóúüç",        // Catalan
+      u"áéèëïóöüê",         // Dutch
+      u"æøåé",              // Danish, Norwegian
+      u"åäöé",              // Swedish
+      u"äöåšž",             // Finnish
+      u"áðéíóúýþæö",        // Icelandic
+      u"õäöüšž",            // Estonian
+      u"çğıöşüâî",          // Turkish
   };
-  return holds(u"\u00F5\u00D5") && holds(u"\u00FB\u00DB");
+  const auto lower = [](char16_t c) -> char16_t {
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
+    switch (c) {
+      case 0x152: case 0x160: case 0x17D: case 0x102: case 0x110: case 0x11E: case 0x15E: case 0x1A0: case 0x1AF:
+        return char16_t(c + 1);
+      case 0x178: return 0xFF;
+      default: return c;
+    }
+  };
+  // A text may hold lines of several languages (a list of addresses): it is said when its letters
+  // are of no one language and so are those of its lines: two letters of one line outside every
+  // alphabet, or one in each of kForeignLettersFew lines and 1 / kForeignLinesShare of the lines
+  // with letters beyond ASCII (a line of a Swedish name and a Danish place, "Ångström Øresund",
+  // among others is not).
+  std::array<size_t, 0x200> counts{}, lineCounts{};
+  std::u16string seen, lineSeen;  // the letters of the text and of the line so far
+  size_t letters = 0, lineOutside = 0;  // the most letters of one line outside every alphabet
+  size_t outsideLines = 0, letterLines = 0;  // lines with letters outside every alphabet, with letters beyond ASCII
+  // How many of the letters seen are of no one alphabet (the fewest outside one), and whether they
+  // are Hungarian's.
+  const auto outside = [&](const std::array<size_t, 0x200>& n, const std::u16string& of) {
+    const bool western = language == laWestern;
+    size_t fewest = of.empty() ? 0 : SIZE_MAX;
+    for (size_t a = 0; a < (western ? std::size(kWestern) : std::size(kVietnamese)) && !of.empty(); ++a) {
+      const std::u16string_view alphabet = western ? kWestern[a] : kVietnamese[a];
+      size_t out = 0;
+      for (const char16_t c : of) out += alphabet.find(c) == std::u16string_view::npos ? n[c] : 0;
+      fewest = std::min(fewest, out);
+    }
+    return fewest;
+  };
+  const auto hungarian = [&](const std::array<size_t, 0x200>& n) {
+    const size_t acutes = (n[u'á'] > 0) + (n[u'é'] > 0) + (n[u'í'] > 0) + (n[u'ó'] > 0) + (n[u'ú'] > 0);
+    return language == laWestern && n[u'õ'] && (n[u'ö'] && acutes >= 2);
+  };
+  const auto endLine = [&] {
+    const size_t out = hungarian(lineCounts) ? kForeignLettersFew : outside(lineCounts, lineSeen);
+    lineOutside = std::max(lineOutside, out);
+    outsideLines += out > 0 ? 1 : 0;
+    letterLines += lineSeen.empty() ? 0 : 1;
+    for (const char16_t c : lineSeen) lineCounts[c] = 0;
+    lineSeen.clear();
+  };
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char16_t c = text[k];
+    if (c == u'\n' || c == u'\r') endLine();
+    // The general currency sign, and a fraction glued before a letter.
+    if (language == laWestern && (c == 0xA4 || ((c == 0xBC || c == 0xBD || c == 0xBE) && k + 1 < text.size() &&
+                                                text[k + 1] < 0x80 && std::isalpha(int(text[k + 1])))))
+      return true;
+    if (c < 0xC0 || c >= 0x200 || c == 0xD7 || c == 0xF7 || c == 0x130) continue;  // İ is Turkish's capital i
+    const char16_t l = lower(c);
+    if (counts[l]++ == 0) seen += l;
+    if (lineCounts[l]++ == 0) lineSeen += l;
+    ++letters;
+  }
+  endLine();
+  // Hungarian's ő and ű: no Western language writes õ and û together.
+  if (language == laWestern && counts[u'õ'] && counts[u'û']) return true;
+  const size_t all = outside(counts, seen);
+  return (lineOutside >= kForeignLettersInLine ||
+          (outsideLines >= kForeignLettersFew && outsideLines * kForeignLinesShare >= letterLines)) &&
+         (hungarian(counts) || (all >= kForeignLettersFew && all * kForeignLettersShare >= letters));
+}
+
+// Whether a text read as 8-bit Chinese is ASCII with a byte beyond it here and there, never two
+// together, among at least kLettersPerLoneByte ASCII letters to each: every character of the
+// reading is a pair of one such byte and an ASCII one ("lanchard\xD5s", a Mac's ’ in a long log,
+// is Big5's "lanchard掇"), a lone character glued to Latin letters, which a few such bytes make
+// in any code page. Chinese text has characters side by side.
+constexpr size_t kLettersPerLoneByte = 8;
+
+bool ReadingIsLoneBytesInAscii(std::string_view bytes) {
+  size_t high = 0, letters = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const Byte b = Byte(bytes[i]);
+    if (b >= 0x80) {
+      if (i + 1 < bytes.size() && Byte(bytes[i + 1]) >= 0x80) return false;
+      ++high;
+    } else {
+      letters += std::isalpha(b) ? 1 : 0;
+    }
+  }
+  return high > 0 && letters >= high * kLettersPerLoneByte;
 }
 
 TTextEncodingGuess GuessOfBytes(std::string_view bytes);
@@ -1710,6 +1826,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
                        ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
     }
   }
+  if (result == kxteAnsi || result == kxteOddSize || result == kxteGb18030 || result == kxteBig5)
+    guess.Doubtful = guess.Doubtful || ReadingIsLoneBytesInAscii(bytes);
   if (first == rivals.end()) return guess;
   const Int64 foreignBest = first->Cost;
   TTextEncodingGuess foreign = first->Guess;
@@ -1722,8 +1840,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
                        (foreign.Class == kxteCodePage && page != std::end(kForeignPages) && !page->DoubleByte &&
                         page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
-                       (page != std::end(kForeignPages) && page->Language == laWestern &&
-                        ReadingHasHungarianLetters(first->Text)) ||
+                       (page != std::end(kForeignPages) && !page->DoubleByte &&
+                        ReadingHasLettersOfNoOneLanguage(first->Text, page->Language)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });
