@@ -1423,7 +1423,8 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
 // A Japanese reading of Chinese characters alone is told from the Chinese one by nothing but how
 // common each character is, in which two common Chinese characters are two common kanji as often
 // as not: it counts only when it holds a known word (kJapaneseWords), a reading with kana by its
-// cost too. A Korean reading that holds a known word (kKoreanWords) counts whatever it costs.
+// cost too. A Korean reading that holds a known word (kKoreanWords) counts whatever it costs, one
+// of common syllables (ReadsAsCommonKoreanSyllables) by its cost.
 constexpr size_t kShortJapaneseKoreanBytes = 12;
 constexpr Int64 kJapanesePlainlyBetter = 5, kKoreanAboutAsCheap = 1;
 
@@ -1456,6 +1457,17 @@ bool HoldsListedWord(std::u16string_view text, const char* list) {
   return false;
 }
 
+bool ReadsAsCommonKoreanSyllables(std::u16string_view text) {
+  size_t syllables = 0, common = 0;
+  for (const char16_t c : text) {
+    if (c == u'\n' || c == u'\r' || c == u' ') continue;
+    if (c < 0xAC00 || c >= 0xD7A4 || HangulTiers().Tier[c - 0xAC00] == 0) return false;
+    ++syllables;
+    common += HangulTiers().Tier[c - 0xAC00] == 2 ? 1 : 0;
+  }
+  return syllables > 0 && 2 * common >= syllables;
+}
+
 bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const std::u16string& chinese,
                                       const THanTiers& han) {
   if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || ChineseTextIsShaped(chinese, han, false))
@@ -1469,6 +1481,11 @@ bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const 
     if (page.Language == laJapanese &&
         std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3041 && c < 0x3100; }))
       continue;
+    // A Korean reading counts by its cost only when it is syllables of KS X 1001 alone, half of
+    // them or more among the commonest: a syllable beyond KS X 1001's, a sign or a letter of
+    // another script is no Korean word, and rare syllables are what the bytes of Chinese words
+    // make ("肠粉" is "낌뢴", "菠萝包" "깽쬡관").
+    if (page.Language == laKorean && !ReadsAsCommonKoreanSyllables(text)) continue;
     const Int64 margin = page.Language == laKorean ? kKoreanAboutAsCheap : kJapanesePlainlyBetter;
     if (ForeignTextCost(text, 0, page.Language, han, best + 1) + margin <= best) return true;
   }

@@ -365,7 +365,8 @@ std::string WrittenIn(const std::string& utf8, const char* encoding) {
 
 // Words of leases and addresses alone in a file, in a Japanese or Korean code page, read as
 // Chinese no more plausible than they are: read as written or said. A Chinese word whose Japanese
-// reading is Chinese characters alone, no known word, is not said ("网咖" is EUC-JP's "利色").
+// reading is Chinese characters alone, no known word, is not said ("网咖" is EUC-JP's "利色"), nor one
+// whose Korean reading is rare syllables or signs ("肠粉" is "낌뢴", "芋圓" in Big5 "Æ띔").
 TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
   const struct {
     const char* Word;
@@ -385,10 +386,12 @@ TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
       EXPECT_TRUE(guess.Doubtful || (guess.Class == kxteCodePage && guess.CodePage == c.CodePage))
           << guess.Class << " " << guess.CodePage;
     }
-  for (const char* word : {"丝袜奶茶", "脚踏车", "网咖", "补办"}) {
+  for (const auto& [word, encoding] : std::vector<std::pair<const char*, const char*>>{
+           {"丝袜奶茶", "GBK"}, {"脚踏车", "GBK"}, {"网咖", "GBK"}, {"补办", "GBK"}, {"肠粉", "GBK"},
+           {"菠萝包", "GBK"}, {"芋圓", "BIG5"}}) {
     SCOPED_TRACE(word);
-    const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(word, "GBK"));
-    EXPECT_EQ(guess.Class, kxteAnsi);
+    const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(word, encoding));
+    EXPECT_EQ(guess.Class, encoding == std::string("GBK") ? kxteAnsi : kxteBig5);
     EXPECT_FALSE(guess.Doubtful);
   }
 }
