@@ -960,8 +960,8 @@ const THangulTiers& HangulTiers() {
   return tiers;
 }
 
-// Russian's letters by how often they stand in text: the ten commonest, the next eleven, the rest.
-constexpr std::u16string_view kCommonCyrillic = u"оеаинтсрвл", kMidCyrillic = u"кмдпуяыьгзб";
+// Russian's letters by how often they stand in text: the ten commonest, the next twelve, the rest.
+constexpr std::u16string_view kCommonCyrillic = u"оеаинтсрвл", kMidCyrillic = u"кмдпуяыьгзбч";
 
 uint8_t CaseOf(char32_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x400 && c < 0x430)) return kUpperCase;
@@ -1420,8 +1420,53 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
 // Chinese characters are two common kanji in many cases. A Korean reading counts once it is
 // about as cheap (kKoreanAboutAsCheap): two Korean syllables are two plausible Chinese
 // characters far less often than kanji are, and a Korean word read as Chinese is garbage.
+// A Japanese reading of Chinese characters alone is told from the Chinese one by nothing but how
+// common each character is, in which two common Chinese characters are two common kanji as often
+// as not: it counts only when it holds a known word (kJapaneseWords), a reading with kana by its
+// cost too. A Korean reading that holds a known word (kKoreanWords) counts whatever it costs, one
+// of common syllables (ReadsAsCommonKoreanSyllables) by its cost.
 constexpr size_t kShortJapaneseKoreanBytes = 12;
 constexpr Int64 kJapanesePlainlyBetter = 5, kKoreanAboutAsCheap = 1;
+
+// The words of contracts, leases, invoices and addresses, and (Japanese) the commonest surnames,
+// as a short text in a Japanese or Korean code page holds them: a word a space apart.
+constexpr const char* kJapaneseWords =
+    "契約 契約書 賃貸 賃貸借 敷金 礼金 家賃 管理費 共益費 振込 振込先 振込口座 連絡先 住所 氏名 電話 電話番号 署名 捺印 "
+    "押印 印鑑 日付 金額 合計 小計 請求 請求書 領収書 見積 見積書 支払 支払日 口座 銀行 支店 名義 代表 取締役 株式会社 "
+    "有限会社 担当 担当者 解約 更新 物件 所在地 間取 駐車場 保証人 保証金 仲介 手数料 消費税 税込 税抜 備考 添付 御中 "
+    "売買 売主 買主 貸主 借主 甲乙 印紙 登記 期日 納期 納品 納品書 発注 注文 注文書 明細 "
+    "佐藤 鈴木 高橋 田中 渡辺 渡邊 伊藤 山本 中村 小林 加藤 吉田 山田 佐々木 山口 松本 井上 木村 斎藤 清水 山崎 池田 "
+    "橋本 阿部 石川 山下 中島 石井 小川 前田 岡田 長谷川 藤田 後藤 近藤 村上 遠藤 青木 坂本 斉藤 福田 太田 西村 藤井 "
+    "金子 岡本 藤原 中野 三浦 原田 中川 松田 竹内 小野 田村 中山 和田 石田 森田 上田 柴田 酒井 工藤 横山 宮崎 宮本 "
+    "内田 高木 安藤 谷口 大野 丸山 今井 河野 藤本 村田 武田 上野 杉山 増田 小山 大塚 平野 菅原 久保 松井 千葉 岩崎 "
+    "桜井 木下 野口 松尾 菊地 野村 新井 渡部";
+constexpr const char* kKoreanWords =
+    "주택 날짜 부동산 매매 매매가 계약 계약서 계약금 중도금 잔금 임대 임대차 임대인 임차인 보증금 월세 전세 관리비 "
+    "주소 성명 이름 전화 전화번호 연락처 금액 합계 수수료 중개 중개사 등기 면적 아파트 은행 계좌 입금 송금 날인 서명 "
+    "확인 사업자 대표 회사 주식회사 특약 기간 만료 해지 갱신 소유자 매도인 매수인 건물 토지 주차 비고 영수증 세금 "
+    "부가세 견적서 청구서 거래 담당자 부서 생년월일 주민등록 번호 원정 일금";
+
+// Whether a text holds one of a list's words.
+bool HoldsListedWord(std::u16string_view text, const char* list) {
+  const std::u16string words = Utf8ToWide(list);
+  for (size_t from = 0; from < words.size();) {
+    const size_t end = std::min(words.find(u' ', from), words.size());
+    if (text.find(std::u16string_view(words).substr(from, end - from)) != std::u16string_view::npos) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+bool ReadsAsCommonKoreanSyllables(std::u16string_view text) {
+  size_t syllables = 0, common = 0;
+  for (const char16_t c : text) {
+    if (c == u'\n' || c == u'\r' || c == u' ') continue;
+    if (c < 0xAC00 || c >= 0xD7A4 || HangulTiers().Tier[c - 0xAC00] == 0) return false;
+    ++syllables;
+    common += HangulTiers().Tier[c - 0xAC00] == 2 ? 1 : 0;
+  }
+  return syllables > 0 && 2 * common >= syllables;
+}
 
 bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const std::u16string& chinese,
                                       const THanTiers& han) {
@@ -1432,6 +1477,15 @@ bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const 
     size_t unconvertible = 0;
     const WideString text = ForeignText(bytes, page, unconvertible);
     if (unconvertible || text == chinese) continue;
+    if (HoldsListedWord(text, page.Language == laKorean ? kKoreanWords : kJapaneseWords)) return true;
+    if (page.Language == laJapanese &&
+        std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3041 && c < 0x3100; }))
+      continue;
+    // A Korean reading counts by its cost only when it is syllables of KS X 1001 alone, half of
+    // them or more among the commonest: a syllable beyond KS X 1001's, a sign or a letter of
+    // another script is no Korean word, and rare syllables are what the bytes of Chinese words
+    // make ("肠粉" is "낌뢴", "菠萝包" "깽쬡관").
+    if (page.Language == laKorean && !ReadsAsCommonKoreanSyllables(text)) continue;
     const Int64 margin = page.Language == laKorean ? kKoreanAboutAsCheap : kJapanesePlainlyBetter;
     if (ForeignTextCost(text, 0, page.Language, han, best + 1) + margin <= best) return true;
   }
@@ -1496,15 +1550,131 @@ bool ReadingHasBrokenWords(std::u16string_view text, const THanTiers& han) {
   return broken >= kBrokenWordsFew && broken * kBrokenWordsShare >= words;
 }
 
-// Whether a reading in a Western code page holds both õ and û: no Western language writes both
-// (Portuguese and Estonian õ, French û), while they are Hungarian's ő and ű in the bytes of
-// Windows-1250 and ISO-8859-2 ("elsõ", "betû").
-bool ReadingHasHungarianLetters(std::u16string_view text) {
-  const auto holds = [&](std::u16string_view letters) {
-    return std::any_of(text.begin(), text.end(),
-                       [&](char16_t c) { return letters.find(c) != std::u16string_view::npos; });
+// Whether a reading in an alphabet's code page holds letters that no one language it stands for
+// writes together: what the letters of a code page the guess does not read are in the bytes of
+// the nearest one it reads.
+// - Western: the letters beyond ASCII of the likeliest Western language leave out at least
+//   kForeignLettersFew of them and 1 / kForeignLettersShare (Czech of Windows-1250 is "Ledòáèek
+//   øíèní", Slovene "plaèa in pošten": è beside š and ž, which French, Italian, Finnish or
+//   Estonian each write only half of); or õ beside û, or beside ö and two vowels with an acute
+//   (Hungarian's ő and ű: Portuguese writes õ and acutes but no ö, Estonian õ and ö but no acute);
+//   or the general currency sign, or a fraction glued before a letter (ISO-8859-15's € and œ:
+//   "2212 ¤/m2", "L'½uf").
+// - Vietnamese: letters that Vietnamese does not write (Latvian of ISO-8859-13 is "nîderlandieđu").
+// - Cyrillic: letters of Serbian and Macedonian beside letters of Russian that they do not write
+//   (MacCyrillic's capitals are Windows-1251's "Ђ", "Љ", "Ћ" among Russian's small letters).
+constexpr size_t kForeignLettersFew = 2, kForeignLettersShare = 8, kForeignLettersInLine = 2, kForeignLinesShare = 4;
+
+bool ReadingHasLettersOfNoOneLanguage(std::u16string_view text, TLanguage language) {
+  if (language == laCyrillic) {
+    size_t serbian = 0, russian = 0;
+    for (const char16_t c : text) {
+      serbian += std::u16string_view(u"ђћљњџѓќѕјЂЋЉЊЏЃЌЅЈ").find(c) != std::u16string_view::npos ? 1 : 0;
+      russian += std::u16string_view(u"ыэщъйёюяЫЭЩЪЙЁЮЯ").find(c) != std::u16string_view::npos ? 1 : 0;
+    }
+    return serbian >= 2 && russian >= 2;
+  }
+  if (language != laWestern && language != laVietnamese) return false;
+  static constexpr std::u16string_view kVietnamese[] = {u"àáâãèéêìíòóôõùúýăđơư"};
+  static constexpr std::u16string_view kWestern[] = {
+      u"àâçéèêëîïôœùûüÿ",   // French (its æ is of a few Latin words)
+      u"äöüß",              // German
+      u"áéíóúñü",           // Spanish, Galician
+      u"áâãàçéêíóôõú",      // Portuguese
+      u"àèéìíòóùúî",        // Italian
+      u"àèéíïòóúüç",        // Catalan
+      u"áéèëïóöüê",         // Dutch
+      u"æøåé",              // Danish, Norwegian
+      u"åäöé",              // Swedish
+      u"äöåšž",             // Finnish
+      u"áðéíóúýþæö",        // Icelandic
+      u"õäöüšž",            // Estonian
+      u"çğıöşüâî",          // Turkish
   };
-  return holds(u"\u00F5\u00D5") && holds(u"\u00FB\u00DB");
+  const auto lower = [](char16_t c) -> char16_t {
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
+    switch (c) {
+      case 0x152: case 0x160: case 0x17D: case 0x102: case 0x110: case 0x11E: case 0x15E: case 0x1A0: case 0x1AF:
+        return char16_t(c + 1);
+      case 0x178: return 0xFF;
+      default: return c;
+    }
+  };
+  // A text may hold lines of several languages (a list of addresses): it is said when its letters
+  // are of no one language and so are those of its lines: two letters of one line outside every
+  // alphabet, or one in each of kForeignLettersFew lines and 1 / kForeignLinesShare of the lines
+  // with letters beyond ASCII (a line of a Swedish name and a Danish place, "Ångström Øresund",
+  // among others is not).
+  std::array<size_t, 0x200> counts{}, lineCounts{};
+  std::u16string seen, lineSeen;  // the letters of the text and of the line so far
+  size_t letters = 0, lineOutside = 0;  // the most letters of one line outside every alphabet
+  size_t outsideLines = 0, letterLines = 0;  // lines with letters outside every alphabet, with letters beyond ASCII
+  // How many of the letters seen are of no one alphabet (the fewest outside one), and whether they
+  // are Hungarian's.
+  const auto outside = [&](const std::array<size_t, 0x200>& n, const std::u16string& of) {
+    const bool western = language == laWestern;
+    size_t fewest = of.empty() ? 0 : SIZE_MAX;
+    for (size_t a = 0; a < (western ? std::size(kWestern) : std::size(kVietnamese)) && !of.empty(); ++a) {
+      const std::u16string_view alphabet = western ? kWestern[a] : kVietnamese[a];
+      size_t out = 0;
+      for (const char16_t c : of) out += alphabet.find(c) == std::u16string_view::npos ? n[c] : 0;
+      fewest = std::min(fewest, out);
+    }
+    return fewest;
+  };
+  const auto hungarian = [&](const std::array<size_t, 0x200>& n) {
+    const size_t acutes = (n[u'á'] > 0) + (n[u'é'] > 0) + (n[u'í'] > 0) + (n[u'ó'] > 0) + (n[u'ú'] > 0);
+    return language == laWestern && n[u'õ'] && (n[u'ö'] && acutes >= 2);
+  };
+  const auto endLine = [&] {
+    const size_t out = hungarian(lineCounts) ? kForeignLettersFew : outside(lineCounts, lineSeen);
+    lineOutside = std::max(lineOutside, out);
+    outsideLines += out > 0 ? 1 : 0;
+    letterLines += lineSeen.empty() ? 0 : 1;
+    for (const char16_t c : lineSeen) lineCounts[c] = 0;
+    lineSeen.clear();
+  };
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char16_t c = text[k];
+    if (c == u'\n' || c == u'\r') endLine();
+    // The general currency sign, and a fraction glued before a letter.
+    if (language == laWestern && (c == 0xA4 || ((c == 0xBC || c == 0xBD || c == 0xBE) && k + 1 < text.size() &&
+                                                text[k + 1] < 0x80 && std::isalpha(int(text[k + 1])))))
+      return true;
+    if (c < 0xC0 || c >= 0x200 || c == 0xD7 || c == 0xF7 || c == 0x130) continue;  // İ is Turkish's capital i
+    const char16_t l = lower(c);
+    if (counts[l]++ == 0) seen += l;
+    if (lineCounts[l]++ == 0) lineSeen += l;
+    ++letters;
+  }
+  endLine();
+  // Hungarian's ő and ű: no Western language writes õ and û together.
+  if (language == laWestern && counts[u'õ'] && counts[u'û']) return true;
+  const size_t all = outside(counts, seen);
+  return (lineOutside >= kForeignLettersInLine ||
+          (outsideLines >= kForeignLettersFew && outsideLines * kForeignLinesShare >= letterLines)) &&
+         (hungarian(counts) || (all >= kForeignLettersFew && all * kForeignLettersShare >= letters));
+}
+
+// Whether a text read as 8-bit Chinese is ASCII with a byte beyond it here and there, never two
+// together, among at least kLettersPerLoneByte ASCII letters to each: every character of the
+// reading is a pair of one such byte and an ASCII one ("lanchard\xD5s", a Mac's ’ in a long log,
+// is Big5's "lanchard掇"), a lone character glued to Latin letters, which a few such bytes make
+// in any code page. Chinese text has characters side by side.
+constexpr size_t kLettersPerLoneByte = 8;
+
+bool ReadingIsLoneBytesInAscii(std::string_view bytes) {
+  size_t high = 0, letters = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const Byte b = Byte(bytes[i]);
+    if (b >= 0x80) {
+      if (i + 1 < bytes.size() && Byte(bytes[i + 1]) >= 0x80) return false;
+      ++high;
+    } else {
+      letters += std::isalpha(b) ? 1 : 0;
+    }
+  }
+  return high > 0 && letters >= high * kLettersPerLoneByte;
 }
 
 TTextEncodingGuess GuessOfBytes(std::string_view bytes);
@@ -1673,6 +1843,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
                        ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
     }
   }
+  if (result == kxteAnsi || result == kxteOddSize || result == kxteGb18030 || result == kxteBig5)
+    guess.Doubtful = guess.Doubtful || ReadingIsLoneBytesInAscii(bytes);
   if (first == rivals.end()) return guess;
   const Int64 foreignBest = first->Cost;
   TTextEncodingGuess foreign = first->Guess;
@@ -1685,8 +1857,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
                        (foreign.Class == kxteCodePage && page != std::end(kForeignPages) && !page->DoubleByte &&
                         page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
-                       (page != std::end(kForeignPages) && page->Language == laWestern &&
-                        ReadingHasHungarianLetters(first->Text)) ||
+                       (page != std::end(kForeignPages) && !page->DoubleByte &&
+                        ReadingHasLettersOfNoOneLanguage(first->Text, page->Language)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });

@@ -363,6 +363,39 @@ std::string WrittenIn(const std::string& utf8, const char* encoding) {
   return test::IconvConverted(utf8, encoding, "UTF-8");
 }
 
+// Words of leases and addresses alone in a file, in a Japanese or Korean code page, read as
+// Chinese no more plausible than they are: read as written or said. A Chinese word whose Japanese
+// reading is Chinese characters alone, no known word, is not said ("网咖" is EUC-JP's "利色"), nor one
+// whose Korean reading is rare syllables or signs ("肠粉" is "낌뢴", "芋圓" in Big5 "Æ띔").
+TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
+  const struct {
+    const char* Word;
+    const char* Encoding;
+    Integer CodePage;
+  } cases[] = {
+      {"주택", "EUC-KR", 949},      {"날짜", "EUC-KR", 949},         {"부동산", "EUC-KR", 949},
+      {"매매가", "EUC-KR", 949},    {"渡辺", "EUC-JP", 20932},       {"連絡先", "EUC-JP", 20932},
+      {"敷金", "EUC-JP", 20932},    {"振込先", "EUC-JP", 20932},     {"渡辺", "SHIFT_JIS", 932},
+      {"連絡先", "SHIFT_JIS", 932}, {"敷金", "SHIFT_JIS", 932},      {"振込先", "SHIFT_JIS", 932},
+  };
+  for (const auto& c : cases)
+    for (const char* end : {"", "\r\n"}) {
+      const std::string bytes = WrittenIn(c.Word, c.Encoding) + end;
+      SCOPED_TRACE(std::string(c.Encoding) + " " + c.Word + (*end ? " CR LF" : ""));
+      const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+      EXPECT_TRUE(guess.Doubtful || (guess.Class == kxteCodePage && guess.CodePage == c.CodePage))
+          << guess.Class << " " << guess.CodePage;
+    }
+  for (const auto& [word, encoding] : std::vector<std::pair<const char*, const char*>>{
+           {"丝袜奶茶", "GBK"}, {"脚踏车", "GBK"}, {"网咖", "GBK"}, {"补办", "GBK"}, {"肠粉", "GBK"},
+           {"菠萝包", "GBK"}, {"芋圓", "BIG5"}}) {
+    SCOPED_TRACE(word);
+    const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(word, encoding));
+    EXPECT_EQ(guess.Class, encoding == std::string("GBK") ? kxteAnsi : kxteBig5);
+    EXPECT_FALSE(guess.Doubtful);
+  }
+}
+
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
 // signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
@@ -410,6 +443,75 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
     EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
     if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
     if (!c.Said) EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866 : c.Text == russian ? 1251 : 1252);
+  }
+}
+
+// Texts of Central European, Baltic and ISO-8859-15 code pages read as the Western or Vietnamese
+// code page the guess reads ("plaèa in pošten", "nîderlandieđu", "2212 ¤/m2"), Russian of a Mac
+// as Windows-1251 with Serbian capitals ("Ђфиша"), and a long English log with a Mac's apostrophe
+// read as Big5 ("lanchard掇s") are said; Western texts, a list of lines in several Western
+// languages among them, and Estonian and Portuguese, whose õ is no Hungarian ő, are not.
+TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
+  struct TCase {
+    std::string Text;
+    const char* Encoding;
+    bool Said;
+  };
+  std::string log;
+  for (int k = 0; k < 400; ++k)
+    log += "  | +-o Device" + std::to_string(k) + "  <class IOService, id 0x1000" + std::to_string(k) +
+           ", registered, matched, active, busy 0>\n";
+  log += "    \"Product\" = \"Blanchard\u2019s Trackpad\"\n";
+  std::string addresses;
+  for (int k = 0; k < 40; ++k)
+    addresses += "Ångström Øresund\r\nCafé crème für Müller\r\nStraße\r\nSão Paulo\r\nNaïve façade, déjà vu.\r\n"
+                 "Señor José Núñez\r\n";
+  for (const TCase& c : std::vector<TCase>{
+           {"Nájemce zaplatí nájemné vždy do pátého dne měsíce. Smlouva se uzavírá na dobu určitou, kauce činí "
+            "dvě měsíční platby a vrací se po předání bytu.",
+            "CP1250", true},
+           {"Najemnik plača najemnino do petega v mesecu. Pogodba velja eno leto, varščina znaša dve mesečni "
+            "najemnini, ki se vrneta ob izročitvi ključev.",
+            "CP1250", true},
+           {"Zakupnik plaća zakupninu do petog dana u mjesecu. Ugovor vrijedi godinu dana, a jamčevina iznosi "
+            "dvije mjesečne zakupnine i vraća se na kraju.",
+            "ISO-8859-2", true},
+           {"Chiriaşul plăteşte chiria până în ziua a cincea a fiecărei luni. Contractul este încheiat pe un an, "
+            "iar garanţia se restituie la predarea cheilor.",
+            "CP1250", true},
+           {"A bérlő minden hónap ötödik napjáig fizeti a díjat, a kaució összege két havi bérleti díj.", "ISO-8859-2",
+            true},
+           {"Nuomininkas moka nuomą iki kiekvieno mėnesio penktos dienos. Sutartis sudaroma vieneriems metams, "
+            "užstatas lygus dviejų mėnesių nuomai.",
+            "ISO-8859-13", true},
+           {"Īrnieks maksā īri līdz katra mēneša piektajai dienai. Līgums ir noslēgts uz vienu gadu, drošības "
+            "nauda ir divu mēnešu īre.",
+            "ISO-8859-13", true},
+           {"Le loyer de 850 € est payé chaque mois, charges comprises ; le dépôt de 1 700 € est rendu à la fin.",
+            "ISO-8859-15", true},
+           {"Договор аренды квартиры заключён сроком на один год. Арендатор вносит плату ежемесячно, а "
+            "Арендодатель выдаёт ключи в день подписания.",
+            "MAC-CYRILLIC", true},
+           {log, "MACINTOSH", true},
+           {addresses, "CP1252", false},
+           {"Der Mieter zahlt die Miete bis zum fünften Werktag. Die Kaution für Schäden beträgt zwei Monatsmieten "
+            "und wird nach der Rückgabe erstattet.",
+            "CP1252", false},
+           {"As obrigações do locatário são pagar o aluguel até o quinto dia útil e devolver as chaves no fim.",
+            "CP1252", false},
+           {"Üürnik maksab üüri iga kuu viiendaks kuupäevaks. Leping kehtib ühe aasta ja kõik kõrvalkulud on "
+            "üürniku kanda, tagatisraha makstakse tagasi.",
+            "ISO-8859-15", false},
+           {"Lejer betaler huslejen senest den femte i måneden. Depositum på to måneders leje tilbagebetales, "
+            "når nøglerne er afleveret i god stand.",
+            "ISO-8859-1", false},
+       }) {
+    const std::string bytes = WrittenIn(c.Text, c.Encoding);
+    SCOPED_TRACE(std::string(c.Encoding) + " " + c.Text.substr(0, 60));
+    ASSERT_FALSE(bytes.empty());
+    const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+    EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
+    if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
   }
 }
 

@@ -122,10 +122,8 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
   EXPECT_EQ(SilentlyMisread("texts.list"), (std::set<std::string>{}));
   // The second set was written apart and never weighed by: it tells whether the guess holds.
   EXPECT_EQ(SilentlyMisread("second.list"), (std::set<std::string>{}));
-  // The third set holds Chinese texts of the program's own code pages besides the others. What it
-  // reads wrong without a word: a Korean word whose EUC-KR bytes are a Chinese place's name, a
-  // character and the suffix of a building ("朝楼").
-  EXPECT_EQ(SilentlyMisread("third.list"), (std::set<std::string>{"EUC-KR 날짜"}));
+  // The third set holds Chinese texts of the program's own code pages besides the others.
+  EXPECT_EQ(SilentlyMisread("third.list"), (std::set<std::string>{}));
 }
 
 // Short texts of one to four words, each in every encoding the converter holds for its language,
@@ -133,11 +131,9 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
 // Chinese text is read without a notice.
 TEST(TextEncodingHeldOut, ShortTextsOfEveryLanguageAreReadOrSaid) {
   std::set<std::string> doubted;
-  // What it reads wrong without a word: Korean and Japanese words whose bytes are Chinese characters
-  // plainly more plausible ("주택" in EUC-KR is "林琶", "渡辺" in EUC-JP "畔收"), and UTF-16 without a
-  // mark of two characters whose bytes read better otherwise.
-  EXPECT_EQ(SilentlyMisread("fourth.list", &doubted),
-            (std::set<std::string>{"CP949 주택", "EUC-JP 渡辺", "EUC-JP 連絡先", "UTF-16BE 주택", "UTF-16LE 敷金"}));
+  // What it reads wrong without a word: UTF-16 without a mark of two characters whose bytes read
+  // better otherwise.
+  EXPECT_EQ(SilentlyMisread("fourth.list", &doubted), (std::set<std::string>{"UTF-16BE 주택", "UTF-16LE 敷金"}));
   // Two characters in UTF-16 without a mark read about as well as 8-bit text.
   EXPECT_EQ(doubted, (std::set<std::string>{"UTF-16BE 梁爽", "UTF-16BE 楊佩珊", "UTF-16BE 郭敏", "UTF-16LE 吳俊傑",
                                             "UTF-16LE 梁爽", "UTF-16LE 郭敏"}));
