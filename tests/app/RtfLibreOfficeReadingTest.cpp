@@ -95,6 +95,19 @@ bool EndsWith(const std::u32string& s, const std::u32string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// A marker without the letters its numbers are written in (digits, Latin letters and Roman
+// numerals, Chinese numerals, circled numbers), so that "(III)" and "(IV)" are the same marker with
+// another number.
+std::u32string WithoutNumbers(const std::u32string& marker) {
+  static const std::u32string chinese = U"\u3007\u96F6\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343";
+  std::u32string out;
+  for (char32_t c : marker)
+    if (!((c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+          (c >= 0xFF10 && c <= 0xFF19) || (c >= 0x2460 && c <= 0x24FF) || chinese.find(c) != std::u32string::npos))
+      out.push_back(c);
+  return out;
+}
+
 // How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
 // Last: the line is the document's last one.
 // LevelSkipped: the document shows a list level before a higher level of its list was shown.
@@ -107,7 +120,8 @@ const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool
   if (last && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size())
     return "level of the last paragraph";
   if (levelSkipped && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) &&
-      theirs.size() == ours.Marker.size() + ours.Text.size() && theirs.compare(0, 1, ours.Marker, 0, 1) == 0)
+      theirs.size() > ours.Text.size() &&
+      WithoutNumbers(theirs.substr(0, theirs.size() - ours.Text.size())) == WithoutNumbers(ours.Marker))
     return "level counted after a deeper one";
   if (ours.BoxFont) {
     const std::u32string a = WithoutPictureChars(ours.Text), b = WithoutPictureChars(theirs);
@@ -190,7 +204,7 @@ void CollectShape(TkxCustomValue& v, int depth, TDocumentShape& shape) {
         for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
           if (TInFormCell* cell = t->GetCell(r, c)) CollectShape(*cell, depth + 1, shape);
     } else if (item->StyleNo >= 0 && item->QueryFlagEx(1, v.GetStyle())) {
-      const std::string target = WideToUtf8(ItemLinkTarget(*item));
+      const std::string target = UnescapedAddress(WideToUtf8(ItemLinkTarget(*item)));  // as HtmlShape takes theirs
       if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
     }
   }
