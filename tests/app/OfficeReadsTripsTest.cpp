@@ -40,8 +40,9 @@ namespace fs = std::filesystem;
 // Seeds whose files LibreOffice once read otherwise than the document, run with the first ones.
 // 55: a table that begins a cell; 460: a row without a cell of its own; 534, 1818: a table that
 // begins a cell merged across; 1609: a list level shown before a higher one; 1648: a level without
-// a sign in HTML; 2467: a row without a cell of its own under cells merged down, in HTML.
-const int kPinnedSeeds[] = {55, 460, 534, 1609, 1648, 1818, 2467};
+// a sign in HTML; 2467: a row without a cell of its own under cells merged down, in HTML; 9352: two
+// links of one address on either side of a link to a host beyond ASCII, in HTML.
+const int kPinnedSeeds[] = {55, 460, 534, 1609, 1648, 1818, 2467, 9352};
 
 // --- Our side
 
@@ -417,12 +418,14 @@ bool LinksReadAlike(const std::vector<std::string>& all, const std::vector<std::
     const std::string host = address.substr(scheme + 3, address.find('/', scheme + 3) - scheme - 3);
     return std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   };
+  // Links on either side of a dropped one with the same address are one link, as they are on ours
+  // where they stand side by side.
   std::vector<std::string> ours;
   for (const std::string& a : all)
-    if (!(html && foreignHost(a)))
-      ours.push_back(a);
-    else
+    if (html && foreignHost(a))
       how.insert("link to a host beyond ASCII in HTML");
+    else if (ours.empty() || ours.back() != a)
+      ours.push_back(a);
   if (ours.size() != theirs.size()) return false;
   for (size_t k = 0; k < ours.size(); ++k) {
     if (ours[k] == theirs[k]) continue;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -72,9 +73,9 @@ const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
       {"level counted after a deeper one",
        "a list level shown after a deeper level of it and before itself: readers differ on how it counts on "
        "(the file says nothing of it); the letters are the same and the number differs"},
-      {"table in a merged cell",
-       "found open by the comparison of LibreOffice's HTML: a table nested in a merged cell is one table "
-       "fewer there, its text all read"},
+      {"relative address",
+       "LibreOffice's HTML export writes a link to a file relative to the folder of the page it makes; it "
+       "names the same file as ours"},
       {"check box",
        "a check box's box is a picture font's character, which LibreOffice shows as that font's "
        "byte: the letters around it are what is compared"},
@@ -94,6 +95,19 @@ bool EndsWith(const std::u32string& s, const std::u32string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// A marker without the letters its numbers are written in (digits, Latin letters and Roman
+// numerals, Chinese numerals, circled numbers), so that "(III)" and "(IV)" are the same marker with
+// another number.
+std::u32string WithoutNumbers(const std::u32string& marker) {
+  static const std::u32string chinese = U"\u3007\u96F6\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343";
+  std::u32string out;
+  for (char32_t c : marker)
+    if (!((c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+          (c >= 0xFF10 && c <= 0xFF19) || (c >= 0x2460 && c <= 0x24FF) || chinese.find(c) != std::u32string::npos))
+      out.push_back(c);
+  return out;
+}
+
 // How LibreOffice's line stands for ours: "" the same, a leeway's name, or nullptr when it does not.
 // Last: the line is the document's last one.
 // LevelSkipped: the document shows a list level before a higher level of its list was shown.
@@ -106,7 +120,8 @@ const char* LineReading(const TOurLine& ours, const std::u32string& theirs, bool
   if (last && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) && theirs.size() > ours.Text.size())
     return "level of the last paragraph";
   if (levelSkipped && ours.Numbered && !ours.Marker.empty() && EndsWith(theirs, ours.Text) &&
-      theirs.size() == ours.Marker.size() + ours.Text.size() && theirs.compare(0, 1, ours.Marker, 0, 1) == 0)
+      theirs.size() > ours.Text.size() &&
+      WithoutNumbers(theirs.substr(0, theirs.size() - ours.Text.size())) == WithoutNumbers(ours.Marker))
     return "level counted after a deeper one";
   if (ours.BoxFont) {
     const std::u32string a = WithoutPictureChars(ours.Text), b = WithoutPictureChars(theirs);
@@ -160,9 +175,10 @@ void GiveRunLooks(TkxCustomValue& v, TFontExs& styles, unsigned& next) {
   }
 }
 
-// What a document holds beyond its lines, as LibreOffice's HTML export of our RTF shows it: the
-// link addresses in order, the page breaks, the tables (those in cells too) and how deep they
-// nest.
+// What a document holds beyond its lines, as LibreOffice holds it after reading our RTF: the link
+// addresses in order and the page breaks as its HTML export shows them, the tables (those in cells
+// too) and how deep they nest as its own document holds them (its HTML export drops a table that
+// begins the first cell of a table).
 struct TDocumentShape {
   std::vector<std::string> Links;
   int PageBreaks = 0;
@@ -188,14 +204,15 @@ void CollectShape(TkxCustomValue& v, int depth, TDocumentShape& shape) {
         for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
           if (TInFormCell* cell = t->GetCell(r, c)) CollectShape(*cell, depth + 1, shape);
     } else if (item->StyleNo >= 0 && item->QueryFlagEx(1, v.GetStyle())) {
-      const std::string target = WideToUtf8(ItemLinkTarget(*item));
+      const std::string target = UnescapedAddress(WideToUtf8(ItemLinkTarget(*item)));  // as HtmlShape takes theirs
       if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
     }
   }
 }
 
 // The same of LibreOffice's HTML: each "href" with its %XX bytes decoded, the paragraphs and
-// tables that break the page before them, the tables and their nesting.
+// tables that break the page before them, the tables and their nesting (OdtTables below takes the
+// tables' place).
 TDocumentShape HtmlShape(const std::string& html) {
   TDocumentShape shape;
   int depth = 0;
@@ -219,6 +236,40 @@ TDocumentShape HtmlShape(const std::string& html) {
        at = html.find("page-break-before: always", at + 1))
     ++shape.PageBreaks;
   return shape;
+}
+
+// The tables of LibreOffice's flat OpenDocument text and how deep they nest, into SHAPE.
+void OdtTables(const std::string& xml, TDocumentShape& shape) {
+  shape.Tables = shape.Depth = 0;
+  int depth = 0;
+  for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (xml.compare(at, 14, "</table:table>") == 0) {
+      --depth;
+    } else if (xml.compare(at, 12, "<table:table") == 0 && at + 12 < xml.size() &&
+               (xml[at + 12] == ' ' || xml[at + 12] == '>')) {  // not a row, a cell or a column
+      ++shape.Tables;
+      shape.Depth = std::max(shape.Depth, ++depth);
+    }
+  }
+}
+
+// Each link of THEIRS that names, from FROM (the folder of LibreOffice's page), the file a link of
+// OURS at the same place names from DIR (the folder of our file), as ours: LibreOffice writes such
+// an address relative to its page.
+void SameFilesAsOurs(const std::vector<std::string>& ours, std::vector<std::string>& theirs, const std::string& dir,
+                     const std::string& from, std::vector<std::string>& leeway) {
+  namespace fs = std::filesystem;
+  auto file = [](const std::string& address, const std::string& folder) {
+    if (address.empty() || address.find(':') != std::string::npos) return fs::path();  // a scheme: not a file
+    return (address[0] == '/' ? fs::path(address) : fs::path(folder) / address).lexically_normal();
+  };
+  for (size_t k = 0; k < ours.size() && k < theirs.size(); ++k) {
+    if (ours[k] == theirs[k]) continue;
+    const fs::path a = file(ours[k], dir);
+    if (a.empty() || a != file(theirs[k], from)) continue;
+    leeway.push_back("ours \"" + ours[k] + "\", LibreOffice's \"" + theirs[k] + "\"");
+    theirs[k] = ours[k];
+  }
 }
 
 struct TReadingFault {
@@ -342,10 +393,12 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   // files go in runs of 100.
   std::map<std::string, std::vector<std::string>> readings;
   std::map<std::string, std::string> htmls;
+  std::map<std::string, std::string> documentsRead;  // LibreOffice's flat OpenDocument text of each file
   for (size_t from = 0; from < paths.size(); from += 100) {
     const std::vector<std::string> part(paths.begin() + from, paths.begin() + std::min(paths.size(), from + 100));
     for (auto& [path, read] : LibreOfficeReadings(dir, part)) readings[path] = std::move(read);
     for (auto& [path, html] : LibreOfficeConversions(dir, part, "html", "html")) htmls[path] = std::move(html);
+    for (auto& [path, xml] : LibreOfficeConversions(dir, part, "fodt", "fodt")) documentsRead[path] = std::move(xml);
   }
   std::map<std::string, std::vector<std::string>> leeway;  // each leeway's lines
   std::map<std::string, std::set<int>> classes;
@@ -370,18 +423,20 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway, levelSkipped);
     // The links' addresses, the page breaks and the tables as LibreOffice holds them.
     const auto html = htmls.find(p);
-    if (html == htmls.end()) {
-      faults.push_back({"not read as HTML", "LibreOffice made no HTML of it"});
-    } else if (const TDocumentShape theirs = HtmlShape(html->second); !(theirs == shapes.at(p))) {
+    const auto read = documentsRead.find(p);
+    if (html == htmls.end() || read == documentsRead.end()) {
+      faults.push_back({"not read as HTML", "LibreOffice made no HTML or no document of it"});
+    } else {
+      TDocumentShape theirs = HtmlShape(html->second);
+      OdtTables(read->second, theirs);
       const TDocumentShape& ours = shapes.at(p);
-      const bool onlyTables = ours.Links == theirs.Links && ours.PageBreaks == theirs.PageBreaks;
-      if (onlyTables && trip_check::HoldsTableInMergedCell(documents.at(p).Blocks) && theirs.Tables == ours.Tables - 1) {
-        leeway["table in a merged cell"].push_back("ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text());
-      } else {
-      const char* what = ours.Links != theirs.Links           ? "link addresses"
-                         : ours.PageBreaks != theirs.PageBreaks ? "page breaks"
-                                                                : "tables";
-      faults.push_back({what, "ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text()});
+      // LibreOfficeConversions puts the pages it makes in the folder readings-html of DIR.
+      SameFilesAsOurs(ours.Links, theirs.Links, dir.Path(), dir / "readings-html", leeway["relative address"]);
+      if (!(theirs == ours)) {
+        const char* what = ours.Links != theirs.Links           ? "link addresses"
+                           : ours.PageBreaks != theirs.PageBreaks ? "page breaks"
+                                                                  : "tables";
+        faults.push_back({what, "ours: " + ours.Text() + "; LibreOffice's: " + theirs.Text()});
       }
     }
     for (const TReadingFault& f : faults) classes[f.Class].insert(int(i));

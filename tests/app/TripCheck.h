@@ -454,29 +454,6 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   }
 }
 
-// Whether a table of the blocks, at any depth, holds a nested table in a merged cell (the first
-// cell of a horizontal or vertical merge, or a cell of a row with fewer cells than another row,
-// which the writer gives as a merge over the table's columns): LibreOffice's HTML holds such a
-// table one fewer.
-inline bool HoldsTableInMergedCell(const std::vector<TTripBlock>& blocks) {
-  for (const TTripBlock& b : blocks) {
-    if (b.Kind != TTripBlock::bkTable) continue;
-    size_t most = 0;
-    for (const TTripRow& row : b.Rows) most = std::max(most, row.Cells.size());
-    for (const TTripRow& row : b.Rows)
-      for (size_t c = 0; c < row.Cells.size(); ++c) {
-        const TTripCell& cell = row.Cells[c];
-        bool nested = false;
-        for (const TTripBlock& inner : cell.Blocks) nested = nested || inner.Kind == TTripBlock::bkTable;
-        const bool merged = cell.MergeDownFirst || row.Cells.size() < most ||
-                            (c + 1 < row.Cells.size() && row.Cells[c + 1].MergeAcross);
-        if (nested && merged) return true;
-        if (HoldsTableInMergedCell(cell.Blocks)) return true;
-      }
-  }
-  return false;
-}
-
 inline TTripFacts Facts(TTripEditor& e) {
   e.E().Reformat();
   TTripFacts f;
