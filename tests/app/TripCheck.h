@@ -1515,11 +1515,7 @@ class TTripCheck {
     };
     auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
     auto within = [](int a, int b, int drift) { return std::abs(a - b) <= std::max(drift, 1); };
-    std::vector<const TTripTableFacts*> was, is;
-    for (const auto& t : before.Tables)
-      if (t.Level == 1) was.push_back(&t);
-    for (const auto& t : after.Tables)
-      if (t.Level == 1) is.push_back(&t);
+    const std::vector<const TTripTableFacts*> was = BodyTables(before), is = BodyTables(after);
     for (size_t k = 0; k < was.size() && k < is.size(); ++k) {
       const TTripTableFacts &x = *was[k], &y = *is[k];
       const std::string which = "sheet " + std::to_string(k + 1);
@@ -1622,6 +1618,14 @@ class TTripCheck {
     }
   }
 
+  // The tables of the body (level 1), in order.
+  static std::vector<const TTripTableFacts*> BodyTables(const TTripFacts& f) {
+    std::vector<const TTripTableFacts*> out;
+    for (const auto& t : f.Tables)
+      if (t.Level == 1) out.push_back(&t);
+    return out;
+  }
+
   // Each cell of the body's tables whose texts have one look keeps that look (a sheet holds a
   // font, an alignment and a vertical alignment a cell), its colour the palette entry nearest to it
   // (a sheet holds 56 colours).
@@ -1629,11 +1633,7 @@ class TTripCheck {
   static void CompareCellLooks(const TTripFacts& before, const TTripFacts& after, F fault) {
     static TExcelRW sheets;
     auto held = [](TColor c) { return sheets.PaletteIndexToColor(sheets.ColorToPaletteIndex(c)); };
-    std::vector<const TTripTableFacts*> was, is;
-    for (const auto& t : before.Tables)
-      if (t.Level == 1) was.push_back(&t);
-    for (const auto& t : after.Tables)
-      if (t.Level == 1) is.push_back(&t);
+    const std::vector<const TTripTableFacts*> was = BodyTables(before), is = BodyTables(after);
     for (size_t k = 0; k < was.size() && k < is.size(); ++k) {
       const auto &a = was[k]->Looks, &b = is[k]->Looks;
       if (a.size() != b.size()) continue;  // the tables' shapes are compared apart
