@@ -199,9 +199,21 @@ Integer TExcelRW::GetRowHeight(Integer row) const {
 Word TExcelRW::ColorToPaletteIndex(TColor color) const {
   const Cardinal rgb = Cardinal(ColorToRGB(color));
   const TKxPalette& palette = book_->Palette();
-  for (Word i = 0; i < palette.size(); ++i)
-    if ((palette[i] & 0x00FFFFFF) == rgb) return i;
-  return 0;
+  // The first entry of that colour; else the nearest one, so that a colour the palette lacks
+  // (a light shade, a colour a pixel off) keeps its hue rather than turning black.
+  Word nearest = 0;
+  long best = -1;
+  for (Word i = 0; i < palette.size(); ++i) {
+    const Cardinal entry = palette[i] & 0x00FFFFFF;
+    if (entry == rgb) return i;
+    long distance = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const long d = long((entry >> shift) & 0xFF) - long((rgb >> shift) & 0xFF);
+      distance += d * d;
+    }
+    if (best < 0 || distance < best) best = distance, nearest = i;
+  }
+  return nearest;
 }
 
 TColor TExcelRW::PaletteIndexToColor(Word index) const {

@@ -130,8 +130,8 @@ class TExcelRW {
   void SetPrintArea(const TRect& area);
 
   // The index of the first entry of the book's palette that is Color (a system colour resolved
-  // first); 0 (black) when no entry is. The book's palette is the default one unless a file read
-  // replaced it.
+  // first); the nearest entry (by the sum of squared differences of red, green and blue) when no
+  // entry is. The book's palette is the default one unless a file read replaced it.
   Word ColorToPaletteIndex(TColor color) const;
   // The colour of palette entry Index of the book; black for an index that is no entry.
   TColor PaletteIndexToColor(Word index) const;

@@ -55,6 +55,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
+#include "workbook/ExcelRW.h"
 
 namespace kx::test {
 
@@ -191,6 +192,8 @@ struct TTripTableFacts {
   std::vector<std::string> Texts;         // each printed cell's letters
   std::vector<std::string> DeepTexts;     // the same with the letters of tables in the cell
   std::vector<std::string> Sides;         // each printed cell's bordered sides ("LTRB") and shading
+  std::vector<std::string> Looks;         // each printed cell's look (trip_check::CellLook)
+  std::vector<TColor> LookColours;        // and the colour of its texts
   std::string Borders;                    // the table's border and cell border width and style
   std::vector<int> RowHeights;            // each printed row's height as laid out (px)
   std::vector<std::vector<int>> CellWidths;  // each printed row: its cells' laid-out widths (px)
@@ -317,6 +320,39 @@ inline std::string CellSides(TInFormCell& cell) {
   return (sides.empty() ? "-" : sides) + (shade.empty() ? "" : " " + shade);
 }
 
+// What a cell shows of its text as a sheet holds it: the font of its texts (face, size, bold,
+// italic, underline, struck, and apart its colour as RGB), its paragraphs' alignment and its
+// vertical alignment; "mixed" where its texts (blank ones too) have more than one such look or the
+// cell holds a table or another item, "" where it has no letters.
+inline std::string CellLook(TInFormCell& cell, TColor& colour) {
+  TFormat* sheet = cell.GetStyle();
+  std::string look;
+  bool letters = false;
+  colour = clNone;
+  for (Integer k = 0; k < cell.ItemCount(); ++k) {
+    if (cell.GetItem(k)->StyleNo < 0) {
+      if (cell.GetItem(k)->StyleNo != kxsTab) return "mixed";  // a tab goes to the sheet as text
+      continue;
+    }
+    letters = letters || !ItemLetters(cell, k).empty();
+    const TFontEx* f = sheet->kxTextFormats.GetItem(cell.GetItemStyle(k));
+    const TParagra* p = sheet->kxSegFormats.GetItem(cell.GetItemParaNo(k));
+    if (IsPictureFont(f->FontName)) return "mixed";
+    const std::string one =
+        f->FaceUtf8() + " " + std::to_string(f->Size) + "pt" + (f->DocuFormat & fsBold ? " bold" : "") +
+        (f->DocuFormat & fsItalic ? " italic" : "") + (f->DocuFormat & fsUnderline ? " underline" : "") +
+        (f->DocuFormat & fsStrikeOut ? " struck" : "") + " " +
+        (p->Alignment == phaCenter ? "centre" : p->Alignment == phaRight ? "right" : "left");
+    const TColor rgb = ColorToRGB(f->Color);
+    if (!look.empty() && (look != one || rgb != colour)) return "mixed";
+    look = one;
+    colour = rgb;
+  }
+  if (!letters) return std::string();
+  const TInFormTextVA va = cell.GetEffectiveVAlign();
+  return look + (va == vaTop ? " top" : va == vaBottom ? " bottom" : " middle");
+}
+
 inline bool IsSitePlan(TCusDocElement* item) {
   auto* control = dynamic_cast<TKxVisiObjectElement*>(item);
   return control && dynamic_cast<TEmbeddedDrawingControl*>(control->GetControl());
@@ -403,6 +439,9 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
             f.Tables[at].Texts.push_back(Utf8(own));
             f.Tables[at].DeepTexts.push_back(Utf8(DeepLetters(*x)));
             f.Tables[at].Sides.push_back(CellSides(*x));
+            TColor colour = clNone;
+            f.Tables[at].Looks.push_back(CellLook(*x, colour));
+            f.Tables[at].LookColours.push_back(colour);
             cells.push_back(x);
             std::set<Integer> sizes;
             bool table = false;
@@ -1259,6 +1298,9 @@ class TTripCheck {
         } else {
           // The first reading holds the tables' column widths and row heights, as the later ones do.
           CompareTables(givenFacts, before, false, fault, true);
+          CompareCellLooks(givenFacts, before, [&](const char* property, const std::string& m) {
+            fault(property, "first reading, " + m);
+          });
           CompareSheetGeometry(givenFacts, before, [&](const char* property, const std::string& m) {
             fault(property, "first reading, " + m);
           }, true);
@@ -1493,11 +1535,7 @@ class TTripCheck {
     };
     auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
     auto within = [](int a, int b, int drift) { return std::abs(a - b) <= std::max(drift, 1); };
-    std::vector<const TTripTableFacts*> was, is;
-    for (const auto& t : before.Tables)
-      if (t.Level == 1) was.push_back(&t);
-    for (const auto& t : after.Tables)
-      if (t.Level == 1) is.push_back(&t);
+    const std::vector<const TTripTableFacts*> was = BodyTables(before), is = BodyTables(after);
     for (size_t k = 0; k < was.size() && k < is.size(); ++k) {
       const TTripTableFacts &x = *was[k], &y = *is[k];
       const std::string which = "sheet " + std::to_string(k + 1);
@@ -1597,6 +1635,39 @@ class TTripCheck {
       const auto& b = textsOnly ? y.DeepTexts : y.Texts;
       if (a != b)
         fault("letters", which + ": cells [" + trip_check::Join(a) + "] came back as [" + trip_check::Join(b) + "]");
+    }
+  }
+
+  // The tables of the body (level 1), in order.
+  static std::vector<const TTripTableFacts*> BodyTables(const TTripFacts& f) {
+    std::vector<const TTripTableFacts*> out;
+    for (const auto& t : f.Tables)
+      if (t.Level == 1) out.push_back(&t);
+    return out;
+  }
+
+  // Each cell of the body's tables whose texts have one look keeps that look (a sheet holds a
+  // font, an alignment and a vertical alignment a cell), its colour the palette entry nearest to it
+  // (a sheet holds 56 colours).
+  template <class F>
+  static void CompareCellLooks(const TTripFacts& before, const TTripFacts& after, F fault) {
+    static TExcelRW sheets;
+    auto held = [](TColor c) { return sheets.PaletteIndexToColor(sheets.ColorToPaletteIndex(c)); };
+    const std::vector<const TTripTableFacts*> was = BodyTables(before), is = BodyTables(after);
+    for (size_t k = 0; k < was.size() && k < is.size(); ++k) {
+      const auto &a = was[k]->Looks, &b = is[k]->Looks;
+      if (a.size() != b.size()) continue;  // the tables' shapes are compared apart
+      int changed = 0;
+      std::string first;
+      const auto &ac = was[k]->LookColours, &bc = is[k]->LookColours;
+      for (size_t c = 0; c < a.size(); ++c) {
+        if (a[c].empty() || a[c] == "mixed") continue;
+        const std::string x = a[c] + " " + trip_check::ColourName(held(ac[c])),
+                          y = b[c] + " " + trip_check::ColourName(bc[c]);
+        if (x != y && changed++ == 0) first = "cell " + std::to_string(c + 1) + " (" + x + ") came back as (" + y + ")";
+      }
+      if (changed)
+        fault("cell looks", "table " + std::to_string(k + 1) + ": " + std::to_string(changed) + " cells changed, " + first);
     }
   }
 

@@ -26,7 +26,7 @@ const int kPinnedTripSeeds[] = {73,     81,     125,    167,    1438,   100887, 
                                  432439, 434108, 437434, 448607, 452002, 462401, 468399, 468993, 483601,
                                  514359, 532900, 537333, 543655, 543707, 552353, 558242, 559741,
                                  613493, 700019, 700068, 727147, 818282, 841298, 1100266, 1947671, 1951195,
-                                 1956782, 1983996, 1986042, 1987401, 1992178, 3301056};
+                                 1956782, 1983996, 1986042, 1987401, 1992178, 2000000, 3301056};
 
 // The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
 // KX_TRIP_LIST set every document's faults are listed, known ones too, and where each stored

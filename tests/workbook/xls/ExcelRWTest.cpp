@@ -84,22 +84,22 @@ TEST(ExcelRW, TextsAreStoredAsTypedAndFormulasCompile) {
   EXPECT_EQ(rec.Kind, ckText);
 }
 
-// A colour maps to the first palette entry that is the same colour; any other colour is black
-// for a font and white for a fill.
+// A colour maps to the first palette entry that is the same colour, any other to the nearest
+// entry (a fill that comes to black is white).
 TEST(ExcelRW, ColoursMapToTheSamePaletteEntry) {
   Facade f;
   f.rw.AddSheet("S");
   struct {
     TColor Color;
     Word Index;
-  } cases[] = {{0x000000, 0}, {0x0000FF, 2}, {0x0101FE, 0}, {0xFFFFFF, 1}, {int(0xFF000005), 1},
-               {0x00FF00, 3}, {0x0F0F0F, 0}, {0x808080, 15}};
+  } cases[] = {{0x000000, 0}, {0x0000FF, 2}, {0x0101FE, 2}, {0xFFFFFF, 1}, {int(0xFF000005), 1},
+               {0x00FF00, 3}, {0x0F0F0F, 0}, {0x808080, 15}, {0xC8E6C8, 34}, {0x7F7F80, 15}};
   for (const auto& k : cases) EXPECT_EQ(f.rw.ColorToPaletteIndex(k.Color), k.Index) << k.Color;
   TCellObject& c = f.rw.GetCell(0, 0);
   const struct {
     TColor Color;
     Word Index;
-  } fills[] = {{0x0000FF, 2}, {0x000000, 1}, {0x00FF00, 3}, {0x0101FE, 1}, {0x808080, 15}, {clNone, 1}};
+  } fills[] = {{0x0000FF, 2}, {0x000000, 1}, {0x0F0F0F, 1}, {0x00FF00, 3}, {0x0101FE, 2}, {0x808080, 15}, {clNone, 1}};
   for (const auto& k : fills) {
     c.SetFillColor(k.Color);
     EXPECT_EQ(f.rw.Book().GetPage(0)->GetCellObject(0, 0)->Style().Brush().GetBC(), k.Index)
@@ -108,6 +108,8 @@ TEST(ExcelRW, ColoursMapToTheSamePaletteEntry) {
   c.Font().SetColor(0x0000FF);
   EXPECT_EQ(c.Font().GetColor(), 0x0000FF);
   c.Font().SetColor(0x0101FE);
+  EXPECT_EQ(c.Font().GetColor(), 0x0000FF);
+  c.Font().SetColor(0x0F0F0F);
   EXPECT_EQ(c.Font().GetColor(), 0x000000);
   c.Font().SetBold(true);
   c.Font().SetItalic(true);
