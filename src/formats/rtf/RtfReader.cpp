@@ -2096,6 +2096,12 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
       row.LastCellPending = false;
       SyncTables(true, value != 0 ? 2 : 1);
       if (value == 0) rowOpen_ = false;
+      // Words after the row's last cell end belong to the row, as a cell the row does not end
+      // (as they do when a group closes around them): they do not run into what follows.
+      // Blanks alone are no cell.
+      if (pending8_.find_first_not_of(' ') != AnsiString::npos ||
+          pending16_.find_first_not_of(u' ') != WideString::npos)
+        Deliver(0);
       FireTable(dfhRowB);
       // The row's cell list is read again by the next row unless "trowd" comes: it gets its
       // pending cell back.

@@ -367,6 +367,40 @@ TEST(RtfTables, AnEmptyCellTakesTheLookItsEndHas) {
     }
 }
 
+// Words between a row's last cell end and its row end stay in that row, as the cell the row does
+// not end, whether a group holds them or not; they run neither into the paragraph after the
+// table nor into the next row's first cell. Blanks alone make no cell.
+TEST(RtfTables, WordsBeforeTheRowEndStayInTheirRow) {
+  const struct {
+    const char* rtf;
+    const char* dump;
+    const char* cells;  // the first row's cells
+  } cases[] = {
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\row\\pard after\\par}",
+       "<table 1x3>\nafter", "a|b|c"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell extra\\row\\pard after\\par}",
+       "<table 1x3>\nafter", "a|b|extra"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell {\\b extra}\\row\\pard after\\par}",
+       "<table 1x3>\nafter", "a|b|extra"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell c\\row\\trowd\\cellx1000\\cellx2000"
+       "\\pard\\intbl d\\cell e\\cell\\row\\pard after\\par}",
+       "<table 2x3>\nafter", "a|b|c"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl {a\\cell b\\cell }  {\\row}\\pard after\\par}",
+       "<table 1x2>\n  after", "a|b"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
+    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
+    TInForm* t = OnlyTable(doc);
+    ASSERT_TRUE(t) << c.rtf;
+    std::string cells;
+    for (Integer i = 0; i < t->Rows->GetRow(0)->Count(); ++i)
+      cells += (i ? "|" : "") + Text(t->GetCell(0, i));
+    EXPECT_EQ(cells, c.cells) << c.rtf;
+  }
+}
+
 TEST(RtfTables, SpacingBordersAndWidths) {
   TRtfDoc doc;
   std::string props = "\\trspdt100\\trspdft3\\trspdb100\\trspdfb3\\trpaddl75\\trpaddfl3\\trpaddr75\\trpaddfr3"
