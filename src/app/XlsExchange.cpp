@@ -110,31 +110,26 @@ UTF8String CellPlainText(TInFormCell& cell, TFormat& styles) {
 }
 
 // Adds one line of a sheet cell's text (no line break in it) in Style, opening paragraph Para:
-// where the document's tabs are items (SpacesInTab below 1), as the text import and a paste make
-// them, each tab becomes a tab item; else Add takes the line whole (and expands its tabs, as any
-// text added to a document). Add(text, para) adds a text item.
+// its tabs become tab items where the document makes them so (TabsAsItems), else Add takes the
+// line whole (and expands its tabs, as any text added to a document). Add(text, para) adds a
+// text item.
 template <class S, class Add>
 void AddCellLine(TInFormCell& cell, const S& line, Integer style, Integer para, Add add) {
-  const TFormat* sheet = cell.GetStyle();
-  if (!sheet || sheet->SpacesInTab >= 1 || line.find(typename S::value_type('\t')) == S::npos) {
-    add(line, para);
-    return;
-  }
-  size_t from = 0;
-  for (;;) {
-    const size_t tab = line.find(typename S::value_type('\t'), from);
-    if ((tab == S::npos ? line.size() : tab) > from) {
-      add(line.substr(from, tab == S::npos ? S::npos : tab - from), para);
-      para = -1;
-    }
-    if (tab == S::npos) return;
-    TCusDocElement* item = CreateDocItem(kxsTab, &cell);
-    item->SetTextStyleNo(style);
-    item->ParaNo = para;
-    cell.AddItem(AnsiString(), item);
-    para = -1;
-    from = tab + 1;
-  }
+  bool lineHasItem = false;
+  TkxCustomValue::ForEachTabRun(
+      std::basic_string_view<typename S::value_type>(line), cell.TabsAsItems(),
+      [&](size_t from, size_t to, bool last) {
+        if (to > from || (last && !lineHasItem)) {
+          add(line.substr(from, to - from), para);
+          para = -1;
+          lineHasItem = true;
+        }
+      },
+      [&] {
+        cell.AddItem(AnsiString(), cell.NewTabItem(style, para));
+        para = -1;
+        lineHasItem = true;
+      });
 }
 
 bool IsBlank(const UTF8String& text) {

@@ -409,6 +409,17 @@ void TkxCustomValue::AddTextRaw(const AnsiString& text, Integer style, const Tkx
   AddItem(text, item);
 }
 
+bool TkxCustomValue::TabsAsItems() {
+  const TFormat* sheet = GetStyle();
+  return sheet && sheet->SpacesInTab < 1;
+}
+
+TCusDocElement* TkxCustomValue::NewTabItem(Integer style, Integer para) {
+  TCusDocElement* tab = CreateDocItem(kxsTab, this);
+  tab->SetTextStyleNo(style < 0 ? MaxInt : style);
+  tab->ParaNo = para;
+  return tab;
+}
 
 void TkxCustomValue::AddTextWithTag(const AnsiString& text, Integer style, const TkxTag& tag,
                                     Integer para) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -418,6 +419,30 @@ class TkxCustomValue {
   void AddAnsiText(const AnsiString& text, Integer style, const TkxTag& tag, Integer para);
   void AddTextFromRawW(const AnsiString& rawUtf16, Integer style, const TkxTag& tag, Integer para);
   void AddTextW(const WideString& text, Integer style, const TkxTag& tag, Integer para);
+
+  // Tabs in text that comes in (a text file, a paste, a sheet cell): where the style sheet's
+  // SpacesInTab is below 1 each tab becomes a tab item, else the text keeps its tabs (and adding
+  // it expands them to spaces). TabsAsItems answers which; NewTabItem makes a tab item in Style
+  // (MaxInt when below 0) that opens paragraph Para (-1: it continues the line), not yet added
+  // (null only when no tab item class is installed); ForEachTabRun cuts one line (no line break in it) at its tabs.
+  bool TabsAsItems();
+  TCusDocElement* NewTabItem(Integer style, Integer para);
+  // With TabsAsItems set, Run(from, to, last) for each run of Line between its tabs, empty ones
+  // too (Last for the run that ends the line), and Tab() for each tab, in their order; else
+  // Run(0, size, true) alone.
+  template <class C, class Run, class Tab>
+  static void ForEachTabRun(std::basic_string_view<C> line, bool tabsAsItems, Run&& run,
+                            Tab&& tab) {
+    size_t from = 0;
+    if (tabsAsItems)
+      for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == C('\t')) {
+          run(from, i, false);
+          tab();
+          from = i + 1;
+        }
+    run(from, line.size(), true);
+  }
 
   // Plain text (formats/text/PlainText.cpp: only the formats layer and above call these). Readers
   // and writers answer False when an exception occurred; the items added so far stay.

@@ -76,21 +76,32 @@ std::vector<TPastePiece> CutPastedText(const std::basic_string<C>& text, bool wi
     pieces.push_back(std::move(p));
   };
   size_t start = 0;
-  bool lineHasItem = false;
-  auto endRun = [&](size_t i, bool atLineEnd) {
-    if (i > start || (atLineEnd && !lineHasItem)) {
-      TPastePiece p;
-      p.Text = raw(start, i);
-      push(std::move(p));
-      lineHasItem = true;
-    }
+  // One line, cut at its tabs where they are items; an empty line still makes an item.
+  auto endLine = [&](size_t end) {
+    bool lineHasItem = false;
+    TDocValue::ForEachTabRun(
+        std::basic_string_view<C>(text).substr(start, end - start), tabItems,
+        [&](size_t from, size_t to, bool last) {
+          if (to > from || (last && !lineHasItem)) {
+            TPastePiece p;
+            p.Text = raw(start + from, start + to);
+            push(std::move(p));
+            lineHasItem = true;
+          }
+        },
+        [&] {
+          TPastePiece tab;
+          tab.IsTab = true;
+          push(std::move(tab));
+          lineHasItem = true;
+        });
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = char16_t(std::make_unsigned_t<C>(text[i]));
     const bool paraEnd = c == u'\r' || c == u'\n' || c == u'\f' || (wide && c == 0x2029);
     const bool lineEnd = c == 0x0B || (wide && c == 0x2028);
     if (paraEnd || lineEnd) {
-      endRun(i, true);
+      endLine(i);
       if ((c == u'\r' || c == u'\n') && i + 1 < text.size()) {
         const auto d = char16_t(std::make_unsigned_t<C>(text[i + 1]));
         if ((d == u'\r' || d == u'\n') && d != c) ++i;
@@ -99,17 +110,9 @@ std::vector<TPastePiece> CutPastedText(const std::basic_string<C>& text, bool wi
       lineBreak = lineEnd;
       pageBreak = c == u'\f' && pageBreaks;
       start = i + 1;
-      lineHasItem = false;
-    } else if (c == u'\t' && tabItems) {
-      endRun(i, false);
-      TPastePiece tab;
-      tab.IsTab = true;
-      push(std::move(tab));
-      lineHasItem = true;
-      start = i + 1;
     }
   }
-  endRun(text.size(), true);
+  endLine(text.size());
   return pieces;
 }
 
@@ -548,12 +551,7 @@ bool TDocValue::InsertTextPieces(std::vector<TPastePiece> pieces, bool wide, boo
     return wide ? RawUnicodeToAnsi(codePage, t) : AnsiToRawUnicode(codePage, t);
   };
   auto makeItem = [&](const TPastePiece& piece) -> TCusDocElement* {
-    if (piece.IsTab) {
-      TCusDocElement* tab = CreateDocItem(kxsTab, this);
-      tab->SetTextStyleNo(style);
-      tab->ParaNo = para;
-      return tab;
-    }
+    if (piece.IsTab) return NewTabItem(style, para);
     return MakeTextItem(TkxTag(), para, false, false, style);
   };
   Integer firstLine = -1, lastLine = -1;
@@ -645,7 +643,7 @@ bool TDocValue::InsertPlainText(const AnsiString& source, bool inheritTag, bool 
   TFormat* sheet = GetStyle();
   if (!sheet) return false;
   return InsertTextPieces(
-      CutPastedText(text, false, sheet->SpacesInTab < 1, AllowsTables(), sheet->SpacesInTab), false,
+      CutPastedText(text, false, TabsAsItems(), AllowsTables(), sheet->SpacesInTab), false,
       inheritTag, caretAtStart);
 }
 
@@ -663,7 +661,7 @@ bool TDocValue::InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool c
   DropNonDocumentChars(w);
   if (w.empty()) return true;
   return InsertTextPieces(
-      CutPastedText(w, true, sheet->SpacesInTab < 1, AllowsTables(), sheet->SpacesInTab), true,
+      CutPastedText(w, true, TabsAsItems(), AllowsTables(), sheet->SpacesInTab), true,
       inheritTag, caretAtStart);
 }
 

@@ -1262,24 +1262,29 @@ void ReadLevelTextInCodePage(TWordsE& level, Integer codePage, bool codes) {
   level.HasLevelTextW = true;
 }
 
-// The text before or after an old-style number ("\pntxtb", "\pntxta"), bytes in the code page
-// LevelTextCodePage gives for its font, read into characters. False where the bytes stay as they
-// are: a symbol font with a table of its own (painting maps them), or bytes the code page does
-// not read.
-bool ReadNumberTextInCodePage(const std::string& bytes, Integer codePage, bool codes, WideString& text) {
+// The text before or after an old-style number ("\pntxtb", "\pntxta"), from the runs it came
+// in: bytes in the code page LevelTextCodePage gives for its font, read into characters, and the
+// "\u" letters as they are. False where the bytes stay as they are: a symbol font with a table of
+// its own (painting maps them), or bytes the code page does not read.
+bool ReadNumberTextInCodePage(const std::vector<TRtfTextRun>& runs, Integer codePage, bool codes,
+                              WideString& text) {
   text.clear();
-  if (codes) {
-    for (char c : bytes) text.push_back(char16_t(Byte(c)));
-    return true;
+  if (codePage == 0 && !codes) return false;
+  for (const TRtfTextRun& run : runs) {
+    if (codes) {
+      for (char c : run.Bytes) text.push_back(char16_t(Byte(c)));
+    } else if (!run.Bytes.empty()) {
+      size_t unconvertible = 0;
+      try {
+        text += AnsiToWide(run.Bytes, codePage, &unconvertible);
+      } catch (const std::exception&) {
+        return false;  // a code page this machine cannot convert
+      }
+      if (unconvertible > 0) return false;
+    }
+    text += run.Letters;
   }
-  if (codePage == 0) return false;
-  size_t unconvertible = 0;
-  try {
-    text = AnsiToWide(bytes, codePage, &unconvertible);
-  } catch (const std::exception&) {
-    return false;  // a code page this machine cannot convert
-  }
-  return unconvertible == 0;
+  return true;
 }
 
 // A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the
@@ -1628,8 +1633,9 @@ void TRtfBuild::RefreshMarker() {
       bool codes = false;
       const Integer textPage = LevelTextCodePage(rec.FontIndex, reader_.Fonts(), reader_.CodePage(), codes);
       WideString before, after;
-      const bool wide = ReadNumberTextInCodePage(rec.TextBefore, textPage, codes, before) &&
-                        ReadNumberTextInCodePage(rec.TextAfter, textPage, codes, after);
+      const bool wide = !rec.TextRunsCut &&
+                        ReadNumberTextInCodePage(rec.TextBeforeRuns, textPage, codes, before) &&
+                        ReadNumberTextInCodePage(rec.TextAfterRuns, textPage, codes, after);
       const WideString fmtW = bullet ? before : before + u"%s" + after;
       auto sameText = [&](const TNodeLevel& l) {
         if (!wide) return l.FormatString == fmt;

@@ -145,6 +145,20 @@ std::string RtfUnreadPicturesNotice(const std::vector<TUnreadPicture>& named, In
   return notice;
 }
 
+void TmWordSelfBooker::AddTextRunUnit(bool after, char byte, char16_t letter) {
+  if (TextRunUnits >= kMaxRtfLevelTextUnits) {
+    TextRunsCut = true;
+    return;
+  }
+  ++TextRunUnits;
+  std::vector<TRtfTextRun>& runs = after ? TextAfterRuns : TextBeforeRuns;
+  if (runs.empty() || (letter == 0 && !runs.back().Letters.empty())) runs.emplace_back();
+  if (letter != 0)
+    runs.back().Letters.push_back(letter);
+  else
+    runs.back().Bytes.push_back(byte);
+}
+
 TWordOpener::TWordOpener() = default;
 TWordOpener::~TWordOpener() = default;
 
@@ -1053,10 +1067,12 @@ void TWordOpener::PutChar(Byte c) {
       fieldInstructionBytes_.push_back(char(c));
       break;
     case rdsPnTextAfter:
-      if (pendingNumbering_) pendingNumbering_->TextAfter.push_back(char(c));
-      break;
     case rdsPnTextBefore:
-      if (pendingNumbering_) pendingNumbering_->TextBefore.push_back(char(c));
+      if (pendingNumbering_) {
+        const bool after = state_.Destination == rdsPnTextAfter;
+        (after ? pendingNumbering_->TextAfter : pendingNumbering_->TextBefore).push_back(char(c));
+        pendingNumbering_->AddTextRunUnit(after, char(c), 0);
+      }
       break;
     case rdsListName:
       if (lists_.empty()) break;
@@ -1264,6 +1280,16 @@ void TWordOpener::ParseUnicode(Integer param) {
           PutChar(Byte(code & 0xFF));
           return;
         }
+      }
+      if (pendingNumbering_) {
+        // The letter itself, and its bytes in the document's code page beside it.
+        skipCount_ = state_.UcValue;
+        const bool after = state_.Destination == rdsPnTextAfter;
+        (after ? pendingNumbering_->TextAfter : pendingNumbering_->TextBefore) +=
+            code < 0x80 ? AnsiString(1, char(code))
+                        : WideToAnsi(std::u16string(1, char16_t(code)), EffectiveCodePage(codePage_));
+        pendingNumbering_->AddTextRunUnit(after, 0, char16_t(code));
+        return;
       }
       break;
     default:

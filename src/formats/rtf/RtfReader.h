@@ -162,12 +162,26 @@ struct TWordSelfBooker {
   Integer Size = 12;
 };
 
+// A piece of a text as it came, for reading in its own code page once its font is known: bytes
+// (plain characters and "\'hh") and the "\u" letters that follow them.
+struct TRtfTextRun {
+  std::string Bytes;
+  WideString Letters;
+};
+
 // The numbering of a paragraph ("pn").
 struct TmWordSelfBooker : TWordSelfBooker {
   Integer Level = 0;  // 0 none; 1-9; 10 body; 11 bullet
   bool Hang = false;
+  // The texts after and before the number: bytes ("\u" letters in the document's code page), and
+  // as runs of bytes and letters, up to kMaxRtfLevelTextUnits of them (TextRunsCut: more came).
   AnsiString TextAfter;
   AnsiString TextBefore;
+  std::vector<TRtfTextRun> TextAfterRuns, TextBeforeRuns;
+  size_t TextRunUnits = 0;
+  bool TextRunsCut = false;
+  // Adds a byte or a "\u" letter to the runs of the text after (After) or before the number.
+  void AddTextRunUnit(bool after, char byte, char16_t letter);
 };
 
 // One level of a list of the list table.
@@ -179,10 +193,7 @@ struct TWordsE : TWordSelfBooker {
   WideString LevelTextW;
   // The level text as it came, for reading in the level's own code page once its font is known:
   // runs of bytes (plain characters and "\'hh"), each with the "\u" letters that follow it.
-  struct TTextRun {
-    std::string Bytes;
-    WideString Letters;
-  };
+  using TTextRun = TRtfTextRun;
   std::vector<TTextRun> LevelTextRuns;
   size_t LevelTextRunUnits = 0;  // bytes and letters in the runs (capped)
   Integer Follow = 0;

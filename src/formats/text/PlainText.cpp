@@ -54,8 +54,7 @@ void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integ
   TParagraphModeGuard guard(ParagraphMode);
   AnsiString text = source;
   DropNonDocumentBytes(text);
-  TFormat* sheet = GetStyle();
-  const bool tabsAsItems = sheet && sheet->SpacesInTab < 1;
+  const bool tabsAsItems = TabsAsItems();
   const bool copyTags = StringTags();
   TTextLinesState st;
   st.pendingPara = firstPara;
@@ -105,14 +104,21 @@ void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integ
   };
 
   auto addTab = [&]() {
-    TCusDocElement* tab = CreateDocItem(kxsTab, this);
+    TCusDocElement* tab = NewTabItem(style, st.paraPending ? st.pendingPara : -1);
     if (!tab) return;
-    tab->SetTextStyleNo(style < 0 ? MaxInt : style);
-    tab->ParaNo = st.paraPending ? st.pendingPara : -1;
     tab->Tag = StrDupIf(tag, copyTags);
     addInBreakMode([&] { AddItem(AnsiString(), tab); });
     if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
     st.paraPending = st.pageBreakPending = false;
+  };
+
+  // Each line, cut at its tabs where they are items.
+  auto addLine = [&](size_t from, size_t to) {
+    const std::string_view line = std::string_view(text).substr(from, to - from);
+    ForEachTabRun(
+        line, tabsAsItems,
+        [&](size_t a, size_t b, bool) { addSegment(AnsiString(line.substr(a, b - a))); },
+        addTab);
   };
 
   size_t segStart = 0;
@@ -120,7 +126,7 @@ void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integ
   for (size_t i = 0; i < n; ++i) {
     char c = text[i];
     if (c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      addSegment(text.substr(segStart, i - segStart));
+      addLine(segStart, i);
       if ((c == '\n' || c == '\r') && i + 1 < n && (text[i + 1] == '\n' || text[i + 1] == '\r') &&
           text[i + 1] != c)
         ++i;  // CR LF or LF CR: one break
@@ -129,13 +135,9 @@ void TkxCustomValue::AddTextLines(const AnsiString& source, Integer style, Integ
       st.pendingPara = paraAfterBreak();
       if (c == '\f' && AllowsTables()) st.pageBreakPending = true;
       segStart = i + 1;
-    } else if (c == '\t' && tabsAsItems) {
-      addSegment(text.substr(segStart, i - segStart));
-      addTab();
-      segStart = i + 1;
     }
   }
-  addSegment(text.substr(segStart));
+  addLine(segStart, n);
 }
 
 void TkxCustomValue::AddTextLinesW(const AnsiString& rawText, Integer style, Integer firstPara,
@@ -156,8 +158,7 @@ void TkxCustomValue::AddTextLinesW(const AnsiString& rawText, Integer style, Int
     if (firstPara != -1) AddTextFromRawW(AnsiString(), style, TkxTag(), firstPara);
     return;
   }
-  TFormat* sheet = GetStyle();
-  const bool tabsAsItems = sheet && sheet->SpacesInTab < 1;
+  const bool tabsAsItems = TabsAsItems();
   TTextLinesState st;
   st.pendingPara = firstPara;
   st.paraPending = firstPara >= 0;
@@ -185,29 +186,34 @@ void TkxCustomValue::AddTextLinesW(const AnsiString& rawText, Integer style, Int
     firstSegment = false;
   };
 
+  auto addTab = [&]() {
+    if (TCusDocElement* tab = NewTabItem(style, st.paraPending ? st.pendingPara : -1)) {
+      AddItem(AnsiString(), tab);
+      if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
+      st.paraPending = st.pageBreakPending = false;
+      firstSegment = false;
+      ParagraphMode = breakMode;
+    }
+    afterTab = true;
+  };
+
+  // Each line, cut at its tabs where they are items: an empty run before a tab adds nothing.
+  auto addLine = [&](size_t from, size_t to) {
+    ForEachTabRun(
+        std::u16string_view(w).substr(from, to - from), tabsAsItems,
+        [&](size_t a, size_t b, bool last) {
+          if (last || b > a) addSegment(from + a, from + b);
+        },
+        addTab);
+  };
+
   size_t segStart = 0;
   const size_t n = w.size();
   for (size_t i = 0; i < n; ++i) {
     WideChar c = w[i];
-    if (c == '\t' && tabsAsItems) {
-      if (i > segStart) addSegment(segStart, i);
-      TCusDocElement* tab = CreateDocItem(kxsTab, this);
-      if (tab) {
-        tab->SetTextStyleNo(style < 0 ? MaxInt : style);
-        tab->ParaNo = st.paraPending ? st.pendingPara : -1;
-        AddItem(AnsiString(), tab);
-        if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
-        st.paraPending = st.pageBreakPending = false;
-        firstSegment = false;
-        ParagraphMode = breakMode;
-      }
-      afterTab = true;
-      segStart = i + 1;
-      continue;
-    }
     bool isBreak = c == '\n' || c == '\r' || c == 0x0B || c == 0x2028 || c == 0x2029 || c == '\f';
     if (!isBreak) continue;
-    addSegment(segStart, i);
+    addLine(segStart, i);
     if ((c == '\n' || c == '\r') && i + 1 < n && (w[i + 1] == '\n' || w[i + 1] == '\r') &&
         w[i + 1] != c)
       ++i;
@@ -222,7 +228,7 @@ void TkxCustomValue::AddTextLinesW(const AnsiString& rawText, Integer style, Int
     if (c == '\f' && AllowsTables()) st.pageBreakPending = true;
     segStart = i + 1;
   }
-  addSegment(segStart, n);
+  addLine(segStart, n);
 }
 
 void TkxCustomValue::AddTextBlock(const AnsiString& text, Integer style, Integer firstPara,

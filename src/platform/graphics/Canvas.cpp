@@ -21,9 +21,6 @@ namespace kx {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The most pixels of the coverage a font renders for a piece of a run of text at once (the fonts
-// render no more for several characters together).
-constexpr double kMaxTextPiecePixels = double(Int64(1) << 24);
 
 // Fills pieces of rows with one colour: the first piece pixel by pixel, every piece within the
 // last one filled by copying that one's pixels (a row copied costs a fraction of a row filled,
@@ -1729,32 +1726,16 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
   }
   if (first < last) {
     // One mask a thread, kept from run to run (but a large one). A run of large type is drawn
-    // in pieces of characters (down to one), each at its place along the run, so that no
-    // piece's coverage, a cell height around the cells (turned with the text), passes
-    // kMaxTextPiecePixels.
+    // in pieces whose coverage the font renders.
     thread_local TGlyphMask mask;
     uint32_t col = ColorToPixel(state_.TextColor);
-    const double ca = std::abs(std::cos(angle)), sa = std::abs(std::sin(angle)), cell = tm.tmHeight;
-    const auto pieceFits = [&](double span) {
-      const double w = span + 3 * cell, h = 2 * cell;
-      return (w * ca + h * sa) * (w * sa + h * ca) <= kMaxTextPiecePixels;
-    };
-    for (size_t from = first; from < last;) {
-      size_t to = from + 1;
-      for (Integer lo = xs[from], hi = xs[from]; to < last; ++to) {
-        lo = std::min(lo, xs[to]);
-        hi = std::max(hi, xs[to]);
-        if (!pieceFits(double(hi) - lo)) break;
-      }
-      if (to < last && IsPairTrailAt(shown, to)) ++to;
-      font->Render(shown.substr(from, to - from), xs.data() + from, mask);
-      Integer ox = startX + mask.Left, oy = baseline + mask.Top;
-      ForClippedRect(ox, oy, ox + mask.Width, oy + mask.Height, [&](uint32_t* line, Integer yy, Integer a, Integer b) {
-        const Byte* cov = mask.Coverage.data() + size_t(yy - oy) * size_t(mask.Width);
+    RenderInPieces(*font, shown, xs.data(), first, last, tm.tmHeight, angle, mask, [&](const TGlyphMask& m) {
+      Integer ox = startX + m.Left, oy = baseline + m.Top;
+      ForClippedRect(ox, oy, ox + m.Width, oy + m.Height, [&](uint32_t* line, Integer yy, Integer a, Integer b) {
+        const Byte* cov = m.Coverage.data() + size_t(yy - oy) * size_t(m.Width);
         BlendCoverage(line + a, cov + (a - ox), b - a, col);
       });
-      from = to;
-    }
+    });
     if (mask.Coverage.capacity() > (size_t(1) << 20)) mask.Coverage = std::basic_string<Byte>();
     if ((fontDesc_.Underline || fontDesc_.StrikeOut) && fontDesc_.Escapement == 0) {
       Integer thick = std::max(1, tm.tmHeight / 18);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Surrogates.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -161,6 +163,31 @@ TFontEngine* CurrentEngine() { return g_fixed || !g_engine ? g_fixedEngine.get()
 }  // namespace
 
 std::shared_ptr<TFontEngine> CreateFixedMetricsFontEngine() { return std::make_shared<TFixedFontEngine>(); }
+
+void RenderInPieces(TFontHandle& font, const std::u16string& text, const Integer* xs, size_t first,
+                    size_t last, Integer cell, double angle, TGlyphMask& mask,
+                    const std::function<void(const TGlyphMask&)>& piece) {
+  if (first >= last) return;
+  const double ca = std::abs(std::cos(angle)), sa = std::abs(std::sin(angle));
+  const auto fits = [&](double span) {
+    const double w = span + 3.0 * cell, h = 2.0 * cell;
+    return (w * ca + h * sa) * (w * sa + h * ca) <= double(kMaxRunCoveragePixels);
+  };
+  const auto [lo, hi] = std::minmax_element(xs + first, xs + last + 1);
+  const bool wholeFits = fits(double(*hi) - *lo);
+  for (size_t from = first; from < last;) {
+    size_t to = wholeFits ? last : from + 1;
+    for (Integer l = xs[from], h = xs[from]; to < last; ++to) {
+      l = std::min(l, xs[to]);
+      h = std::max(h, xs[to]);
+      if (!fits(double(h) - l)) break;
+    }
+    if (to < last && IsPairTrailAt(text, to)) ++to;
+    font.Render(text.substr(from, to - from), xs + from, mask);
+    piece(mask);
+    from = to;
+  }
+}
 
 void SetFontEngine(std::shared_ptr<TFontEngine> engine) {
   std::lock_guard<std::mutex> lock(g_engineMutex);

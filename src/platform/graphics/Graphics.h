@@ -170,6 +170,10 @@ struct TGlyphMask {
   std::basic_string<Byte> Coverage;
 };
 
+// The most pixels of coverage a font renders for several characters at once: a longer run
+// renders nothing, so the canvas hands a run of large type over in pieces within it.
+constexpr Int64 kMaxRunCoveragePixels = Int64(1) << 24;
+
 // A realised font: metrics and advances in device pixels, and rendering of a run of text.
 class TFontHandle {
  public:
@@ -180,11 +184,22 @@ class TFontHandle {
   // Advance of one character (a UTF-32 code point), in device pixels.
   virtual Integer CharAdvance(char32_t ch) = 0;
   // Coverage of the text's characters drawn with their pen positions Xs (relative to the origin,
-  // one per UTF-16 unit; trail units of surrogate pairs are ignored).
+  // one per UTF-16 unit; trail units of surrogate pairs are ignored); nothing for several
+  // characters whose coverage passes kMaxRunCoveragePixels.
   virtual void Render(const std::u16string& text, const Integer* xs, TGlyphMask& out) = 0;
   // The family actually used for the request (after substitution and the toolkit's matching).
   virtual std::string FamilyName() const = 0;
 };
+
+// Renders Text (Xs: its pen positions relative to the origin, one per UTF-16 unit and one past
+// the end) from unit First to Last in pieces of characters whose coverage, a cell height (Cell)
+// around their cells turned by Angle (radians), stays within kMaxRunCoveragePixels: all at once
+// when that fits (ordinary text: one check of the whole span), else pieces down to one character,
+// a surrogate pair kept whole. Piece is called with Mask holding each piece's coverage, placed
+// relative to the same origin.
+void RenderInPieces(TFontHandle& font, const std::u16string& text, const Integer* xs, size_t first,
+                    size_t last, Integer cell, double angle, TGlyphMask& mask,
+                    const std::function<void(const TGlyphMask&)>& piece);
 
 // Makes font handles. The default engine is the fixed-metrics one; the Qt backend installs the
 // engine of real fonts (InitQtGraphicsBackend).

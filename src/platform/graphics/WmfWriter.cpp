@@ -429,7 +429,7 @@ class TWmfWriter {
       const TPoint at = along(shift + before[piece.From]);
       if (piece.Charset < 0) {
         std::vector<Integer> xs;
-        for (size_t i = piece.From; i < piece.To; ++i)  // (a piece this wide shows nothing anyway)
+        for (size_t i = piece.From; i <= piece.To; ++i)  // (a piece this wide shows nothing anyway)
           xs.push_back(std::clamp<Integer>(LenX(before[i] - before[piece.From]), -(1 << 24), 1 << 24));
         Glyphs(part, xs, at, sa, ca, made);
         continue;
@@ -482,7 +482,7 @@ class TWmfWriter {
   // Letters no character set holds, as the pixels of their glyphs in the selected font: rows of
   // covered pixels, runs of the same columns joined, filled in the text colour with no pen. At is
   // the reference point; the glyphs stand on the base line the alignment puts there, each at its
-  // advance Xs along it.
+  // advance Xs along it (one more for the end). Large type is rendered in pieces, as on a canvas.
   void Glyphs(const std::u16string& text, const std::vector<Integer>& xs, const TPoint& at, double sa, double ca,
               std::vector<uint32_t>& made) {
     std::shared_ptr<TFontHandle> font = GetFontEngine().CreateFont(font_.Desc);
@@ -491,59 +491,59 @@ class TWmfWriter {
     const uint32_t vertical = textAlign_ & TA_BASELINE;
     const double down = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
     const Int64 ox = at.X + std::llround(down * sa), oy = at.Y + std::llround(down * ca);
-    TGlyphMask mask;
-    font->Render(text, xs.data(), mask);
-    if (mask.Width <= 0 || mask.Height <= 0) return;
     struct TBlock {
       Integer Left, Right, Top, Bottom;
     };
-    std::vector<TBlock> blocks;
-    std::map<std::pair<Integer, Integer>, size_t> open;  // the columns of a run -> its block
-    for (Integer y = 0; y < mask.Height; ++y) {
-      std::map<std::pair<Integer, Integer>, size_t> next;
-      const Byte* row = mask.Coverage.data() + size_t(y) * size_t(mask.Width);
-      for (Integer x = 0; x < mask.Width;) {
-        if (row[x] < 128) {
-          ++x;
-          continue;
-        }
-        Integer end = x;
-        while (end < mask.Width && row[end] >= 128) ++end;
-        auto it = open.find({x, end});
-        if (it == open.end() && blocks.size() >= kMaxGlyphBlocks) {
+    // A fill with no pen leaves the right and bottom edges out: the corners lie past the pixels.
+    std::vector<std::vector<TPoint>> polys;
+    TGlyphMask mask;
+    RenderInPieces(*font, text, xs.data(), 0, text.size(), tm.tmHeight, std::atan2(sa, ca), mask,
+                   [&](const TGlyphMask& m) {
+      if (m.Width <= 0 || m.Height <= 0) return;
+      std::vector<TBlock> blocks;
+      std::map<std::pair<Integer, Integer>, size_t> open;  // the columns of a run -> its block
+      for (Integer y = 0; y < m.Height; ++y) {
+        std::map<std::pair<Integer, Integer>, size_t> next;
+        const Byte* row = m.Coverage.data() + size_t(y) * size_t(m.Width);
+        for (Integer x = 0; x < m.Width;) {
+          if (row[x] < 128) {
+            ++x;
+            continue;
+          }
+          Integer end = x;
+          while (end < m.Width && row[end] >= 128) ++end;
+          auto it = open.find({x, end});
+          if (it == open.end() && polys.size() + blocks.size() >= kMaxGlyphBlocks) {
+            x = end;
+            continue;
+          }
+          if (it != open.end()) {
+            blocks[it->second].Bottom = y + 1;
+            next[{x, end}] = it->second;
+          } else {
+            next[{x, end}] = blocks.size();
+            blocks.push_back({x, end, y, y + 1});
+          }
           x = end;
-          continue;
         }
-        if (it != open.end()) {
-          blocks[it->second].Bottom = y + 1;
-          next[{x, end}] = it->second;
-        } else {
-          next[{x, end}] = blocks.size();
-          blocks.push_back({x, end, y, y + 1});
-        }
-        x = end;
+        open.swap(next);
       }
-      open.swap(next);
-    }
-    if (blocks.empty()) return;
+      for (const TBlock& b : blocks) {
+        const Integer l = Clamp(ox + m.Left + b.Left), t = Clamp(oy + m.Top + b.Top);
+        const Integer right = Clamp(ox + m.Left + b.Right), bottom = Clamp(oy + m.Top + b.Bottom);
+        polys.push_back({{l, t}, {right, t}, {right, bottom}, {l, bottom}});
+      }
+    });
+    if (polys.empty()) return;
     Rec(0x02FC, BrushParams(0, textColor_, 0));
     made.push_back(NewSlot());
     Select(made.back());
     Rec(0x02FA, PenParams(5, 1, 0));
     made.push_back(NewSlot());
     Select(made.back());
-    // A fill with no pen leaves the right and bottom edges out: the corners lie past the pixels.
-    std::vector<std::vector<TPoint>> polys;
-    for (const TBlock& b : blocks) {
-      const Integer l = Clamp(ox + mask.Left + b.Left), t = Clamp(oy + mask.Top + b.Top);
-      const Integer right = Clamp(ox + mask.Left + b.Right), bottom = Clamp(oy + mask.Top + b.Bottom);
-      polys.push_back({{l, t}, {right, t}, {right, bottom}, {l, bottom}});
-      if (polys.size() == 4000) {
-        PolyPolygon(polys);
-        polys.clear();
-      }
-    }
-    if (!polys.empty()) PolyPolygon(polys);
+    for (size_t i = 0; i < polys.size(); i += 4000)
+      PolyPolygon(std::vector<std::vector<TPoint>>(polys.begin() + i,
+                                                   polys.begin() + std::min(polys.size(), i + 4000)));
   }
 
   void Records(const Byte* d, size_t n, size_t p) {

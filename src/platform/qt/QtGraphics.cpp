@@ -494,10 +494,11 @@ class TQtFont : public TFontHandle {
 
   // The toolkit fills glyph outlines from this pixel size up instead of drawing cached images.
   static constexpr int kLargestCachedGlyph = 64;
-  // The most pixels of the coverage of several characters composed, of one large character, and
-  // of an image the toolkit draws a large character on (rows of it at a time); a character whose
-  // image around its cell would be larger than the last is drawn on its outline's bounds.
-  static constexpr Int64 kMaxRunPixels = Int64(1) << 24;
+  // The most pixels of the coverage of several characters composed (kMaxRunCoveragePixels), of
+  // one large character, and of an image the toolkit draws a large character on (rows of it at a
+  // time); a character whose image around its cell would be larger than the last is drawn on its
+  // outline's bounds.
+  static constexpr Int64 kMaxRunPixels = kMaxRunCoveragePixels;
   static constexpr Int64 kMaxCharacterPixels = Int64(1) << 25;
   static constexpr Int64 kLargeImage = Int64(1) << 20;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/RecordingCanvas.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/rtl/CodePage.h"
@@ -778,4 +779,48 @@ TEST(RealFonts, LargeTypeDrawsEveryCharacterOfTheRun) {
       }
     for (Integer i = 0; i < n; ++i) EXPECT_GT(ink[size_t(i)], advance * cell / 20) << "character " << i;
   }
+}
+
+// Letters no character set holds go into a Windows metafile as their glyphs' pixels: a run of
+// them in large type, wider than one coverage image may be, keeps every letter, and the metafile
+// plays with ink in each letter's cell.
+TEST(RealFonts, LargeGlyphsInAWindowsMetafileKeepEveryLetter) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  const std::u16string text = u"ԱԲԳԴԵԶԷ";  // Armenian: in no character set's code page
+  const Integer em = 1250;
+  TMemorySurface probe(10, 10);
+  TCanvas m(&probe);
+  m.Font()->SetName("DejaVu Sans");
+  m.Font()->SetHeight(-em);
+  std::vector<Integer> xs{20};
+  for (char16_t ch : text) xs.push_back(xs.back() + m.TextWidth(WideString(1, ch)));
+  const Integer along = xs.back() + 20, across = m.GetTextMetrics().tmHeight + 40;
+  TMetafile emf;
+  emf.SetWidth(along);
+  emf.SetHeight(across);
+  {
+    TMetafileCanvas mc(&emf, nullptr);
+    mc.Font()->SetName("DejaVu Sans");
+    mc.Font()->SetHeight(-em);
+    mc.Font()->SetColor(clBlack);
+    mc.Brush()->SetStyle(bsClear);
+    mc.TextOut(20, 20, WideString(text));
+  }
+  TMetafile wmf;
+  wmf.Assign(&emf);
+  wmf.SetEnhanced(false);
+  TMemorySurface s(along, across);
+  TCanvas c(&s);
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(TRect{0, 0, along, across});
+  c.Draw(0, 0, &wmf);
+  std::vector<Integer> ink(text.size(), 0);
+  for (Integer y = 0; y < across; ++y)
+    for (Integer x = 0; x < along; ++x)
+      if ((s.ScanLine(y)[x] & 0xFF) < 128)
+        for (size_t i = 0; i < text.size(); ++i)
+          if (x >= xs[i] && x < xs[i + 1]) ++ink[i];
+  for (size_t i = 0; i < text.size(); ++i)
+    EXPECT_GT(ink[i], (xs[i + 1] - xs[i]) * em / 20) << "letter " << i;
 }
