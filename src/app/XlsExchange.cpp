@@ -497,12 +497,10 @@ Integer ImportedColPitch(Integer size, bool own) {
 }
 
 // How much narrower than Content a laid-out cell's lines may become and keep their breaks: what
-// the line reaching furthest right leaves (none where a line fills it or runs over).
-Integer LineSlack(const TInFormCell& cell, Integer content) {
-  Integer right = 0;
-  for (Integer k = 0; k < cell.Lines.Count(); ++k)
-    if (const TCanvasLine* line = cell.Lines.GetLine(k)) right = std::max(right, line->Left + line->Width);
-  return std::max<Integer>(content - right, 0);
+// the line reaching furthest right leaves were each placed at its paragraph's left start (none
+// where a line fills it or runs over); a right-aligned or centred short text leaves room.
+Integer LineSlack(const TInForm& t, TInFormCell& cell, Integer content) {
+  return std::max<Integer>(content - cell.LinesReachFromStart(t.DeviceScale ? *t.DeviceScale : TDeviceScale()), 0);
 }
 
 // A grid column of a table, as the sheet's column widths are fitted to it.
@@ -626,7 +624,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       if (c < t.Rows->GetRow(r)->Count())
         if (TInFormCell* cell = t.GetCell(r, c); cell && cell->ColSpan == 1) {
           col.Own = true;
-          if (laidOut) col.Slack = std::min(col.Slack, LineSlack(*cell, col.Content));
+          if (laidOut) col.Slack = std::min(col.Slack, LineSlack(t, *cell, col.Content));
         }
   }
   // The cells merged across, by the column they end in: the content they need, as the slack of
@@ -637,7 +635,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
         const Integer last = std::min(c + cell->ColSpan, cols) - 1;
         Integer content = -room - t.ScaleX(2 * t.GetCellPadding());
         for (Integer j = c; j <= last; ++j) content += grid[size_t(j)].Pitch;
-        grid[size_t(last)].Spans.push_back({size_t(c), content - LineSlack(*cell, content)});
+        grid[size_t(last)].Spans.push_back({size_t(c), content - LineSlack(t, *cell, content)});
       }
   // The sheet prints the whole table: its last rows and columns too when their cells show
   // nothing, which the import then still takes for the table's.

@@ -198,7 +198,9 @@ struct TTripTableFacts {
   std::vector<int> RowHeights;            // each printed row's height as laid out (px)
   std::vector<std::vector<int>> CellWidths;  // each printed row: its cells' laid-out widths (px)
   // Each printed row, as CellWidths: a cell's content width, where its furthest-reaching line
-  // ends in that content and the height of its content (px), and its first and last grid column.
+  // ends in that content were each line placed at its paragraph's left start (as the sheet's
+  // column widths measure it) and the height of its content (px), and its first and last grid
+  // column.
   struct TCellFill {
     int Content = 0, Reach = 0, Height = 0;
     int First = 0, Last = 0;
@@ -422,8 +424,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
           f.Tables[at].CellWidths.back().push_back(int(x->Width));
           TTripTableFacts::TCellFill fill;
           fill.Content = int(x->Width - t->ScaleX(2 * t->GetCellPadding()));
-          for (Integer k = 0; k < x->Lines.Count(); ++k)
-            if (const TCanvasLine* line = x->Lines.GetLine(k)) fill.Reach = std::max(fill.Reach, int(line->Left + line->Width));
+          fill.Reach = int(x->LinesReachFromStart(t->DeviceScale ? *t->DeviceScale : TDeviceScale()));
           fill.Height = int(x->DocHeight);
           fill.First = int(c0);
           fill.Last = int(last);

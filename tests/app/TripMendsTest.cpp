@@ -557,10 +557,11 @@ TEST(TripCheckRows, TheShortfallForcedIsWhatNoPlacementWithinTheEdgesAvoids) {
   }
 }
 
-// Bordered tables (their cells share a border) of cells whose texts fill them, beside rows of
-// other boundaries: the sheet's column widths keep every edge within the pixel, and where no
-// placement within it gives every cell its text, no cell comes back shorter of its text than
-// every placement forces; a row that grows is one such cell's, which the check excuses.
+// Bordered tables (their cells share a border) of cells of text beside rows of other boundaries:
+// the sheet's column widths keep every edge within the pixel, and where no placement within it
+// gives every cell its text, no cell comes back shorter of its text than every placement forces;
+// a row that grows is one such cell's, which the check excuses. Where one placement gives every
+// cell its text, no row grows.
 TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForces) {
   const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
   auto cells = [&](std::vector<int> rights) {
@@ -572,12 +573,13 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
     std::string Rows;
     int Forced;
   } cases[] = {
-      // A cell merged across two grid columns, a pixel of slack, between two that fill theirs.
+      // A cell merged across two grid columns, a pixel of slack, between two of short
+      // right-aligned texts, which leave their cells room: the merged cell keeps its pixel.
       {"\\trowd\\trgaph90" + cells({1000, 1750, 2250}) +
            "\\pard\\intbl \\qr {\\f0 t}\\cell \\pard\\intbl \\qc {\\f3\\b \\u31532?\\u19977?\\u26465?}\\cell "
            "\\pard\\intbl \\qr {\\f4\\b 1}\\cell \\row\n\\trowd\\trgaph60" + cells({1350, 2850}) +
            "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n",
-       1},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Rows);
@@ -598,8 +600,34 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
         const auto &a = was.CellFills[r][k], &b = is.CellFills[r][k];
         EXPECT_LE(std::min(a.Reach, a.Content) - b.Content, forced) << "row " << r << " cell " << k;
       }
+      if (c.Forced == 0) EXPECT_LE(is.RowHeights[r], was.RowHeights[r] + 1) << "row " << r;
       if (is.RowHeights[r] > was.RowHeights[r] + 1) EXPECT_TRUE(trip_check::RowWrappedAnew(was, is, r)) << "row " << r;
     }
+  }
+}
+
+// A line's need is its text beside its paragraph's left start, wherever its alignment placed it:
+// a short right-aligned or centred text does not fill its cell, and an indent counts alike.
+TEST_F(TripMends, ALinesNeedIsItsTextFromItsParagraphsStartWhateverItsAlignment) {
+  const std::string row = "\\trowd\\trgaph90\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl ";
+  const struct {
+    const char* Name;
+    std::string Paragraph;  // a paragraph's marks before its text
+  } cases[] = {
+      {"none", ""}, {"a left indent", "\\li200 "}, {"a first-line indent", "\\fi300 "}, {"both", "\\li200\\fi-100 "},
+  };
+  for (const auto& c : cases) {
+    auto e = Read("RTF", Rtf(row + "\\ql " + c.Paragraph + "ab cd\\cell \\qr " + c.Paragraph + "ab cd\\cell \\qc " +
+                             c.Paragraph + "ab cd\\cell\\row\n\\pard end\\par\n"));
+    ASSERT_TRUE(e) << c.Name;
+    const TTripTableFacts facts = trip_check::Facts(*e).Tables.at(0);
+    ASSERT_EQ(facts.CellFills.size(), 1u) << c.Name;
+    const auto& cells = facts.CellFills[0];
+    ASSERT_EQ(cells.size(), 3u) << c.Name;
+    EXPECT_GT(cells[0].Reach, 0) << c.Name;
+    EXPECT_LT(cells[0].Reach + 20, cells[0].Content) << c.Name;
+    EXPECT_EQ(cells[1].Reach, cells[0].Reach) << c.Name;
+    EXPECT_EQ(cells[2].Reach, cells[0].Reach) << c.Name;
   }
 }
 

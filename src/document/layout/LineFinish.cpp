@@ -70,6 +70,34 @@ void TkxCusRichValue::GetLineIndents(Integer itemNo, bool isFirstLine, Integer& 
   firstLeft = ScaleX(firstLeft, scale);
 }
 
+Integer TkxCusRichValue::LinesReachFromStart(const TDeviceScale& scale) {
+  const Integer margin = ScaleX(GetLeftMargin(), scale);
+  Integer reach = 0, paraStart = -1;
+  for (Integer k = 0; k < Lines.Count();) {
+    // The pieces of one visual line: from one that starts a line to the next such.
+    const TCanvasLine* first = Lines[k];
+    Integer start = first->Left, end = first->Left + first->Width;
+    for (++k; k < Lines.Count() && !Lines[k]->FromNewLine; ++k) {
+      start = std::min(start, Lines[k]->Left);
+      end = std::max(end, Lines[k]->Left + Lines[k]->Width);
+    }
+    if (first->ItemNo >= 0 && first->ItemNo < ItemCount()) {
+      const TCusDocElement* item = GetItem(first->ItemNo);
+      const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
+      // A right-to-left line is placed from the right; it keeps where it ends.
+      if ((para->Alignment == phaRight || para->Alignment == phaCenter) &&
+          GetParaBiDiMode(item->ParaNo) != kxbdRToL) {
+        Integer left = 0, right = 0, firstLeft = 0;
+        GetLineIndents(first->ItemNo, first->FromNewLine != 0 && item->StartsParagraph(), left, right,
+                       firstLeft, paraStart, scale);
+        end -= std::max<Integer>(start - (margin + firstLeft), 0);
+      }
+    }
+    reach = std::max(reach, end);
+  }
+  return reach;
+}
+
 namespace {
 
 // Reading direction of a character: 1 left to right, 2 right to left, 0 neither.
