@@ -84,8 +84,9 @@ Integer TkxCusRichValue::LinesReachFromStart(const TDeviceScale& scale) {
     if (first->ItemNo >= 0 && first->ItemNo < ItemCount()) {
       const TCusDocElement* item = GetItem(first->ItemNo);
       const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
-      // A right-to-left line is placed from the right; it keeps where it ends.
-      if ((para->Alignment == phaRight || para->Alignment == phaCenter) &&
+      // A right-to-left line is placed from the right, an item of a line of its own (a table)
+      // by its own offset: they keep where they end.
+      if ((para->Alignment == phaRight || para->Alignment == phaCenter) && !item->QueryFlag(0) &&
           GetParaBiDiMode(item->ParaNo) != kxbdRToL) {
         Integer left = 0, right = 0, firstLeft = 0;
         GetLineIndents(first->ItemNo, first->FromNewLine != 0 && item->StartsParagraph(), left, right,
