@@ -606,8 +606,9 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
   }
 }
 
-// A line's need is its text beside its paragraph's left start, wherever its alignment placed it:
-// a short right-aligned or centred text does not fill its cell, and an indent counts alike.
+// A line's need is its text beside its paragraph's left start and its right indent, wherever its
+// alignment placed it: a short right-aligned or centred text does not fill its cell, and an
+// indent counts alike.
 TEST_F(TripMends, ALinesNeedIsItsTextFromItsParagraphsStartWhateverItsAlignment) {
   const std::string row = "\\trowd\\trgaph90\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl ";
   const struct {
@@ -629,6 +630,13 @@ TEST_F(TripMends, ALinesNeedIsItsTextFromItsParagraphsStartWhateverItsAlignment)
     EXPECT_EQ(cells[1].Reach, cells[0].Reach) << c.Name;
     EXPECT_EQ(cells[2].Reach, cells[0].Reach) << c.Name;
   }
+  // A right indent is room the line needs beside its text (300 twips, 20 px).
+  auto e = Read("RTF", Rtf(row + "\\qr ab cd\\cell \\qr\\ri300 ab cd\\cell \\ri300 ab cd\\cell\\row\n\\pard end\\par\n"));
+  ASSERT_TRUE(e);
+  const auto cells = trip_check::Facts(*e).Tables.at(0).CellFills.at(0);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[1].Reach, cells[0].Reach + 20);
+  EXPECT_EQ(cells[2].Reach, cells[0].Reach + 20);
 }
 
 // The rows whose height the first sheet reading may change: those of a cell of runs of several

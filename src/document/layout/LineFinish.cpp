@@ -76,22 +76,29 @@ Integer TkxCusRichValue::LinesReachFromStart(const TDeviceScale& scale) {
   for (Integer k = 0; k < Lines.Count();) {
     // The pieces of one visual line: from one that starts a line to the next such.
     const TCanvasLine* first = Lines[k];
-    Integer start = first->Left, end = first->Left + first->Width;
-    for (++k; k < Lines.Count() && !Lines[k]->FromNewLine; ++k) {
-      start = std::min(start, Lines[k]->Left);
-      end = std::max(end, Lines[k]->Left + Lines[k]->Width);
+    if (!first) {
+      ++k;
+      continue;
     }
+    Integer start = first->Left, end = first->Left + first->Width;
+    for (++k; k < Lines.Count() && (!Lines[k] || !Lines[k]->FromNewLine); ++k)
+      if (const TCanvasLine* piece = Lines[k]) {
+        start = std::min(start, piece->Left);
+        end = std::max(end, piece->Left + piece->Width);
+      }
     if (first->ItemNo >= 0 && first->ItemNo < ItemCount()) {
       const TCusDocElement* item = GetItem(first->ItemNo);
       const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
       // A right-to-left line is placed from the right, an item of a line of its own (a table)
       // by its own offset: they keep where they end.
-      if ((para->Alignment == phaRight || para->Alignment == phaCenter) && !item->QueryFlag(0) &&
-          GetParaBiDiMode(item->ParaNo) != kxbdRToL) {
+      if (!item->QueryFlag(0) && GetParaBiDiMode(item->ParaNo) != kxbdRToL) {
         Integer left = 0, right = 0, firstLeft = 0;
         GetLineIndents(first->ItemNo, first->FromNewLine != 0 && item->StartsParagraph(), left, right,
                        firstLeft, paraStart, scale);
-        end -= std::max<Integer>(start - (margin + firstLeft), 0);
+        if (para->Alignment == phaRight || para->Alignment == phaCenter)
+          end -= std::max<Integer>(start - (margin + firstLeft), 0);
+        // The right indent is room the line needs too.
+        end += std::max<Integer>(right, 0);
       }
     }
     reach = std::max(reach, end);
