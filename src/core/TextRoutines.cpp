@@ -251,7 +251,10 @@ bool IsDocumentTextChar(Cardinal code) {
   return (code & 0xFFFE) != 0xFFFE;
 }
 
-size_t DropNonDocumentChars(WideString& text) {
+namespace {
+
+// One pass of DropNonDocumentChars.
+size_t DropNonDocumentCharsOnce(WideString& text) {
   size_t dropped = 0, out = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     Cardinal code = text[i];
@@ -271,6 +274,19 @@ size_t DropNonDocumentChars(WideString& text) {
     i += units - 1;
   }
   text.resize(out);
+  return dropped;
+}
+
+}  // namespace
+
+size_t DropNonDocumentChars(WideString& text) {
+  // A letter dropped between a lone high and a lone low surrogate leaves the two side by side,
+  // and they read as one code point, which can itself be a non-character (U+DBFF U+FFFF U+DFFF
+  // leaves U+10FFFF): the text is gone over again until a pass drops nothing. Every pass that
+  // drops shortens the text, so this ends.
+  size_t dropped = 0;
+  for (size_t pass = DropNonDocumentCharsOnce(text); pass > 0; pass = DropNonDocumentCharsOnce(text))
+    dropped += pass;
   return dropped;
 }
 

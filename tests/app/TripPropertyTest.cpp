@@ -27,7 +27,8 @@ const int kPinnedTripSeeds[] = {73,     81,     125,    167,    1438,   100887, 
                                  514359, 532900, 537333, 543655, 543707, 552353, 558242, 559741,
                                  613493, 700019, 700068, 727147, 818282, 841298, 1100266, 1947671, 1951195,
                                  1956782, 1983996, 1986042, 1987401, 1992178, 2000000, 2004317, 2005479,
-                                 2017732, 2084264, 2086683, 2300760, 2409881, 2501923, 3301056};
+                                 2017732, 2084264, 2086683, 2300760, 2409881, 2501923, 3301056, 4000832,
+                                 4014063, 4095940};
 
 // The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
 // KX_TRIP_LIST set every document's faults are listed, known ones too, and where each stored

@@ -305,4 +305,28 @@ TEST(HtmlText, Utf8Output) {
 }
 
 }  // namespace
+// Text from outside keeps no control but tab and the line ends and no non-character, also where
+// dropping one leaves two lone surrogates side by side that read as a non-character.
+TEST(DocumentText, ControlsAndNonCharactersAreDroppedWhereverTheyStand) {
+  const struct {
+    std::u16string In, Out;
+    size_t Dropped;
+  } cases[] = {
+      {u"a\tb\r\nc", u"a\tb\r\nc", 0},
+      {u"a\x01" u"b\x7F", u"ab\x7F", 1},
+      {std::u16string(u"a\0b", 3), u"a#b", 0},
+      {u"\xFFFEx\xFDD0y\xFFFF", u"xy", 3},
+      {u"\xD83F\xDFFEz", u"z", 1},             // U+1FFFE
+      {u"\xDBFF\xFFFF\xDFFF", u"", 2},          // U+10FFFF once the U+FFFF is gone
+      {u"\xD800\xFFFF\xDC00", u"\xD800\xDC00", 1},  // U+10000, a letter, stays
+      {u"\xD800\xDBFF\xFFFF\xDFFF\xDC00", u"\xD800\xDC00", 2},
+      {u"\xD801q", u"\xD801q", 0},             // a lone surrogate is not this rule's
+  };
+  for (const auto& c : cases) {
+    WideString w = c.In;
+    EXPECT_EQ(DropNonDocumentChars(w), c.Dropped) << Raw(c.In);
+    EXPECT_EQ(w, c.Out) << Raw(c.In);
+  }
+}
+
 }  // namespace kx
