@@ -21,7 +21,8 @@
 // taken, and one about as cheap as the reading taken leaves it in doubt, which the reader says. A
 // text of a few bytes that reads plausibly both ways (as UTF-16 and as 8-bit text, as Chinese and
 // as common Korean syllables or letters of an alphabet), or two characters that read plainly
-// better as Japanese or Korean than as Chinese, is in doubt too.
+// better as Japanese or Korean than as Chinese, or whose UTF-16 reading is a known word while the
+// reading taken is none, is in doubt too.
 #include <algorithm>
 #include <cctype>
 #include <array>
@@ -1313,6 +1314,14 @@ WideString Utf16Text(std::string_view units, bool bigEndian) {
   return text;
 }
 
+// The text of a Chinese reading of the class (UTF-16 without an odd last byte).
+WideString ReadingText(std::string_view bytes, Integer klass) {
+  if (klass == kxteUtf16 || klass == kxteUtf16BE)
+    return Utf16Text(bytes.substr(0, bytes.size() & ~size_t(1)), klass == kxteUtf16BE);
+  if (klass == kxteUtf8) return Utf8ToWide(bytes);
+  return AnsiToWide(bytes, klass == kxteBig5 ? CP_BIG5 : CP_GB18030);
+}
+
 }  // namespace
 
 const char* ForeignCodePageName(Integer codePage) {
@@ -1488,6 +1497,34 @@ bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const 
     if (page.Language == laKorean && !ReadsAsCommonKoreanSyllables(text)) continue;
     const Int64 margin = page.Language == laKorean ? kKoreanAboutAsCheap : kJapanesePlainlyBetter;
     if (ForeignTextCost(text, 0, page.Language, han, best + 1) + margin <= best) return true;
+  }
+  return false;
+}
+
+// Whether a short text read otherwise (Class) reads, as UTF-16 of an order it was not read in, as
+// Chinese characters, kana or Hangul alone that hold a word of contracts, leases or addresses
+// (kJapaneseWords, kKoreanWords, kContractWords), while the reading taken is no known word:
+// "주택" in UTF-16BE is GBK's "赛休", "敷金" in UTF-16LE UTF-8's "weё". A few bytes weigh too little
+// to overrule the prior against UTF-16 without a mark (and a Korean reading's dearer syllables),
+// and a word of those lists in the other reading is seldom chance. A line end an 8-bit tool added
+// after the UTF-16 text (CR LF, or a byte more) is left out.
+bool ShortTextReadsAsUtf16Word(std::string_view bytes, Integer klass, const std::u16string& taken,
+                               const THanTiers& han) {
+  if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || !HasHighByte(bytes) ||
+      ChineseTextIsShaped(taken, han, false))
+    return false;
+  if (bytes.size() % 2 == 0 && bytes.substr(bytes.size() - 2) == "\r\n") bytes.remove_suffix(2);
+  else if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+  if (bytes.size() % 2 || bytes.size() < 4) return false;
+  for (const bool bigEndian : {false, true}) {
+    if (klass == (bigEndian ? kxteUtf16BE : kxteUtf16)) continue;
+    const WideString text = Utf16Text(bytes, bigEndian);
+    const bool cjk = std::all_of(text.begin(), text.end(), [](char16_t c) {
+      return InHanTiers(c) || (c >= 0xAC00 && c < 0xD7A4) || (c >= 0x3041 && c < 0x3100) || c == u'\r' || c == u'\n';
+    });
+    if (cjk && (HoldsListedWord(text, kKoreanWords) || HoldsListedWord(text, kJapaneseWords) ||
+                ChineseTextIsShaped(text, han, false)))
+      return true;
   }
   return false;
 }
@@ -1820,9 +1857,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   // (GBK's kana are EUC-JP's), and what it costs weighed in its language is what the best reading
   // costs ("성명" in UTF-16 is Korean, not a Chinese reading dearer than Windows-874's "1ม…บ").
   if (!rivals.empty()) {
-    const WideString chinese = result == kxteUtf16 || result == kxteUtf16BE ? Utf16Text(sampleUnits, result == kxteUtf16BE)
-                               : result == kxteUtf8                         ? Utf8ToWide(sample)
-                               : AnsiToWide(sample, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
+    const WideString chinese = ReadingText(sample, result);
     for (const TRival& r : rivals)
       if (r.Text == chinese) sampleBest = std::min(sampleBest, r.Cost);
     rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
@@ -1845,6 +1880,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   }
   if (result == kxteAnsi || result == kxteOddSize || result == kxteGb18030 || result == kxteBig5)
     guess.Doubtful = guess.Doubtful || ReadingIsLoneBytesInAscii(bytes);
+  if (bytes.size() == sample.size() && !guess.Doubtful)
+    guess.Doubtful = ShortTextReadsAsUtf16Word(bytes, result, ReadingText(bytes, result), han);
   if (first == rivals.end()) return guess;
   const Int64 foreignBest = first->Cost;
   TTextEncodingGuess foreign = first->Guess;

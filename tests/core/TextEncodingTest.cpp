@@ -371,19 +371,23 @@ TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
   const struct {
     const char* Word;
     const char* Encoding;
-    Integer CodePage;
+    Integer CodePage;  // of UTF-16 without a mark: 0
   } cases[] = {
       {"주택", "EUC-KR", 949},      {"날짜", "EUC-KR", 949},         {"부동산", "EUC-KR", 949},
       {"매매가", "EUC-KR", 949},    {"渡辺", "EUC-JP", 20932},       {"連絡先", "EUC-JP", 20932},
       {"敷金", "EUC-JP", 20932},    {"振込先", "EUC-JP", 20932},     {"渡辺", "SHIFT_JIS", 932},
       {"連絡先", "SHIFT_JIS", 932}, {"敷金", "SHIFT_JIS", 932},      {"振込先", "SHIFT_JIS", 932},
+      // UTF-16 without a mark: GBK's "赛休" and UTF-8's "weё" (no words) in their bytes.
+      {"주택", "UTF-16BE", 0},      {"敷金", "UTF-16LE", 0},         {"계약서", "UTF-16BE", 0},
   };
   for (const auto& c : cases)
-    for (const char* end : {"", "\r\n"}) {
+    for (const char* end : {"", "\r\n", "\n"}) {
       const std::string bytes = WrittenIn(c.Word, c.Encoding) + end;
-      SCOPED_TRACE(std::string(c.Encoding) + " " + c.Word + (*end ? " CR LF" : ""));
+      SCOPED_TRACE(std::string(c.Encoding) + " " + c.Word + (*end ? " with a line end" : ""));
       const TTextEncodingGuess guess = GuessTextEncoding(bytes);
-      EXPECT_TRUE(guess.Doubtful || (guess.Class == kxteCodePage && guess.CodePage == c.CodePage))
+      const Integer utf16 = c.Encoding == std::string("UTF-16BE") ? kxteUtf16BE : kxteUtf16;
+      EXPECT_TRUE(guess.Doubtful || (c.CodePage ? guess.Class == kxteCodePage && guess.CodePage == c.CodePage
+                                                : guess.Class == utf16))
           << guess.Class << " " << guess.CodePage;
     }
   for (const auto& [word, encoding] : std::vector<std::pair<const char*, const char*>>{

@@ -131,9 +131,9 @@ TEST(TextEncodingHeldOut, EveryTextReadsAsWrittenOrIsSaid) {
 // Chinese text is read without a notice.
 TEST(TextEncodingHeldOut, ShortTextsOfEveryLanguageAreReadOrSaid) {
   std::set<std::string> doubted;
-  // What it reads wrong without a word: UTF-16 without a mark of two characters whose bytes read
-  // better otherwise.
-  EXPECT_EQ(SilentlyMisread("fourth.list", &doubted), (std::set<std::string>{"UTF-16BE 주택", "UTF-16LE 敷金"}));
+  // UTF-16 without a mark of two characters whose bytes read better otherwise ("주택" in UTF-16BE
+  // is GBK's "赛休") is said where the UTF-16 reading is a known word.
+  EXPECT_EQ(SilentlyMisread("fourth.list", &doubted), (std::set<std::string>{}));
   // Two characters in UTF-16 without a mark read about as well as 8-bit text.
   EXPECT_EQ(doubted, (std::set<std::string>{"UTF-16BE 梁爽", "UTF-16BE 楊佩珊", "UTF-16BE 郭敏", "UTF-16LE 吳俊傑",
                                             "UTF-16LE 梁爽", "UTF-16LE 郭敏"}));
