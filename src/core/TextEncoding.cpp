@@ -942,6 +942,13 @@ constexpr TForeignPage kForeignPages[] = {
 };
 constexpr Int64 kForeignPrior = 12;
 
+// The page of kForeignPages of the code page; null for none.
+const TForeignPage* ForeignPage(Integer codePage) {
+  for (const TForeignPage& page : kForeignPages)
+    if (page.CodePage == codePage) return &page;
+  return nullptr;
+}
+
 struct THangulTiers {
   // By syllable from U+AC00: 2 common, 1 of KS X 1001 (EUC-KR's 2,350), 0 other.
   std::vector<uint8_t> Tier = std::vector<uint8_t>(0xD7A4 - 0xAC00, 0);
@@ -1466,6 +1473,16 @@ bool HoldsListedWord(std::u16string_view text, const char* list) {
   return false;
 }
 
+// Whether a Japanese reading is Chinese characters without kana and holds no word of
+// kJapaneseWords: it is told from a Chinese reading of the same bytes by nothing but how common
+// each character is, in which two common Chinese characters are two common kanji as often as not
+// ("烧鹅" in GBK is EUC-JP's "付苦"). Such a reading no cheaper than the Chinese one leaves it in
+// no doubt; a cheaper one does ("福岡市" in EUC-JP is GBK's "省铂辉").
+bool JapaneseReadingIsKanjiAlone(std::u16string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3041 && c < 0x3100; }) &&
+         !HoldsListedWord(text, kJapaneseWords);
+}
+
 bool ReadsAsCommonKoreanSyllables(std::u16string_view text) {
   size_t syllables = 0, common = 0;
   for (const char16_t c : text) {
@@ -1487,9 +1504,7 @@ bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const 
     const WideString text = ForeignText(bytes, page, unconvertible);
     if (unconvertible || text == chinese) continue;
     if (HoldsListedWord(text, page.Language == laKorean ? kKoreanWords : kJapaneseWords)) return true;
-    if (page.Language == laJapanese &&
-        std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3041 && c < 0x3100; }))
-      continue;
+    if (page.Language == laJapanese && JapaneseReadingIsKanjiAlone(text)) continue;
     // A Korean reading counts by its cost only when it is syllables of KS X 1001 alone, half of
     // them or more among the commonest: a syllable beyond KS X 1001's, a sign or a letter of
     // another script is no Korean word, and rare syllables are what the bytes of Chinese words
@@ -1901,7 +1916,12 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
                        });
     return foreign;
   }
-  guess.Doubtful = guess.Doubtful || foreignBest < sampleBest + kDoubtMargin;
+  guess.Doubtful = guess.Doubtful || std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
+                     const TForeignPage* page = ForeignPage(r.Guess.CodePage);
+                     return r.Cost < sampleBest + kDoubtMargin &&
+                            !(r.Cost >= sampleBest && page && page->Language == laJapanese &&
+                              JapaneseReadingIsKanjiAlone(r.Text));
+                   });
   return guess;
 }
 

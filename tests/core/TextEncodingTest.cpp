@@ -379,6 +379,8 @@ TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
       {"連絡先", "SHIFT_JIS", 932}, {"敷金", "SHIFT_JIS", 932},      {"振込先", "SHIFT_JIS", 932},
       // UTF-16 without a mark: GBK's "赛休" and UTF-8's "weё" (no words) in their bytes.
       {"주택", "UTF-16BE", 0},      {"敷金", "UTF-16LE", 0},         {"계약서", "UTF-16BE", 0},
+      // Kanji alone, a little cheaper than GBK's "省铂辉".
+      {"福岡市", "EUC-JP", 20932},
   };
   for (const auto& c : cases)
     for (const char* end : {"", "\r\n", "\n"}) {
@@ -392,7 +394,9 @@ TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
     }
   for (const auto& [word, encoding] : std::vector<std::pair<const char*, const char*>>{
            {"丝袜奶茶", "GBK"}, {"脚踏车", "GBK"}, {"网咖", "GBK"}, {"补办", "GBK"}, {"肠粉", "GBK"},
-           {"菠萝包", "GBK"}, {"芋圓", "BIG5"}}) {
+           {"菠萝包", "GBK"}, {"芋圓", "BIG5"},
+           // EUC-JP's kanji alone, "付苦" and "恒来明", about as cheap as the Chinese words.
+           {"烧鹅", "GBK"}, {"贡丸汤", "GBK"}}) {
     SCOPED_TRACE(word);
     const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(word, encoding));
     EXPECT_EQ(guess.Class, encoding == std::string("GBK") ? kxteAnsi : kxteBig5);

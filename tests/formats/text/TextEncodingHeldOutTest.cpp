@@ -135,7 +135,7 @@ TEST(TextEncodingHeldOut, ShortTextsOfEveryLanguageAreReadOrSaid) {
   // is GBK's "赛休") is said where the UTF-16 reading is a known word.
   EXPECT_EQ(SilentlyMisread("fourth.list", &doubted), (std::set<std::string>{}));
   // Two characters in UTF-16 without a mark read about as well as 8-bit text.
-  EXPECT_EQ(doubted, (std::set<std::string>{"UTF-16BE 梁爽", "UTF-16BE 楊佩珊", "UTF-16BE 郭敏", "UTF-16LE 吳俊傑",
+  EXPECT_EQ(doubted, (std::set<std::string>{"UTF-16BE 楊佩珊", "UTF-16BE 郭敏", "UTF-16LE 吳俊傑",
                                             "UTF-16LE 梁爽", "UTF-16LE 郭敏"}));
 }
 
