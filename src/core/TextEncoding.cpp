@@ -1362,9 +1362,20 @@ std::string_view WithoutLineEnd(std::string_view bytes) {
 bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 best, const THanTiers& han) {
   if (WithoutLineEnd(bytes).size() > kShortTextBytes) return false;
   const bool wide = klass == kxteUtf16 || klass == kxteUtf16BE;
-  const Int64 other = wide ? std::min(ReadingCost(bytes, kxteAnsi, han), ReadingCost(bytes, kxteBig5, han))
-                           : std::min(ReadingCost(bytes, kxteUtf16, han), ReadingCost(bytes, kxteUtf16BE, han));
-  return other < best + kShortUtf16DoubtMargin;
+  if (wide) return std::min(ReadingCost(bytes, kxteAnsi, han), ReadingCost(bytes, kxteBig5, han)) < best + kShortUtf16DoubtMargin;
+  // A UTF-16 reading with Hangul costs at least what it costs as Korean text, where a syllable
+  // beyond KS X 1001's is hardly ever written ("掷筊" in GBK is UTF-16BE's "훀륒"); common syllables
+  // cost no less than a Chinese reading weighs them.
+  const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
+  for (const Integer klass : {kxteUtf16, kxteUtf16BE}) {
+    const WideString text = Utf16Text(units, klass == kxteUtf16BE);
+    const bool hangul = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
+    const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
+    Int64 cost = ReadingCost(bytes, klass, han);
+    if (hangul) cost = std::max(cost, ForeignTextCost(text, 0, laKorean, han, best + kShortUtf16DoubtMargin) + prior);
+    if (cost < best + kShortUtf16DoubtMargin) return true;
+  }
+  return false;
 }
 
 // Whether a text of two characters read as Chinese 8-bit text is two of Korean's commonest

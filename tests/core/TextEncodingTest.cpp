@@ -336,6 +336,7 @@ TEST(ShortTexts, TextsThatReadPlausiblyBothWaysAreInDoubt) {
       {"\xA8\xAD\xA4\xC0\xC3\xD2", kxteBig5, false},        // 身分證, EUC-JP's ┃だ智
       {"\xC9\x4E", kxteBig5, false},                        // 冇, Windows-1252's ÉN
       {"\xCF\xCA\xCF\xBA", kxteAnsi, false},                // 鲜虾, Windows-1256's دتد؛
+      {"\xD6\xC0\xB9\x52", kxteAnsi, false},                // 掷筊, UTF-16BE's 훀륒 (beyond KS X 1001)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
