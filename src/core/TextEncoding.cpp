@@ -1201,6 +1201,12 @@ constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 10, kBig5Prior = 6;
 // doubt (DoubtMargin): a near tie between languages is said, not decided in silence.
 constexpr Int64 kDoubtMargin = 4, kWinMargin = 4;
 
+// What the last byte of an odd number of bytes costs a UTF-16 reading: a line end an 8-bit tool
+// added costs as one, any other byte as no character.
+Int64 Utf16OddByteCost(std::string_view bytes) {
+  return bytes.size() % 2 == 0 ? 0 : AsciiChar(Byte(bytes.back())).Break ? 2 : kBadCost;
+}
+
 bool HasHighByte(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) >= 0x80; });
 }
@@ -1365,13 +1371,14 @@ bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 bes
   if (wide) return std::min(ReadingCost(bytes, kxteAnsi, han), ReadingCost(bytes, kxteBig5, han)) < best + kShortUtf16DoubtMargin;
   // A UTF-16 reading with Hangul costs at least what it costs as Korean text, where a syllable
   // beyond KS X 1001's is hardly ever written ("掷筊" in GBK is UTF-16BE's "훀륒"); common syllables
-  // cost no less than a Chinese reading weighs them.
+  // cost no less than a Chinese reading weighs them. A last byte beyond the UTF-16 units costs as
+  // the guess weighs it ("嗯ǹg" in GB18030 is UTF-16LE's "엠뾨" and a "g").
   const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
   for (const Integer klass : {kxteUtf16, kxteUtf16BE}) {
     const WideString text = Utf16Text(units, klass == kxteUtf16BE);
     const bool hangul = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
     const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
-    Int64 cost = ReadingCost(bytes, klass, han);
+    Int64 cost = ReadingCost(bytes, klass, han) + Utf16OddByteCost(bytes);
     if (hangul) cost = std::max(cost, ForeignTextCost(text, 0, laKorean, han, best + kShortUtf16DoubtMargin) + prior);
     if (cost < best + kShortUtf16DoubtMargin) return true;
   }
@@ -1799,7 +1806,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   const bool utf16 = bytes.size() >= 2 && !IsShortPrintableAscii(bytes);
   const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
   const Int64 utf16Prior = (units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0) +
-                           (even ? 0 : AsciiChar(Byte(bytes.back())).Break ? 2 : kBadCost);
+                           Utf16OddByteCost(bytes);
   if (utf16) {
     if (const Int64 le = Utf16Cost(units, false, han, best - utf16Prior) + utf16Prior; le < best) {
       best = le;

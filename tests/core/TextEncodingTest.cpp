@@ -337,6 +337,7 @@ TEST(ShortTexts, TextsThatReadPlausiblyBothWaysAreInDoubt) {
       {"\xC9\x4E", kxteBig5, false},                        // 冇, Windows-1252's ÉN
       {"\xCF\xCA\xCF\xBA", kxteAnsi, false},                // 鲜虾, Windows-1256's دتد؛
       {"\xD6\xC0\xB9\x52", kxteAnsi, false},                // 掷筊, UTF-16BE's 훀륒 (beyond KS X 1001)
+      {"\xE0\xC5\xA8\xBF" "g", kxteGb18030, false},           // 嗯ǹg, UTF-16LE's 엠뾨 and half a character
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
