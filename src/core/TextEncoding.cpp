@@ -1122,6 +1122,9 @@ class TWordShape {
       if (wordStart && c >= 0x3041 && c <= 0x3096 && c != u'お' && c != u'ご' && InHanTiers(next)) cost += 8;
     } else if (language_ == laThai) {
       if (c >= 0xE40 && c <= 0xE44 && !(next >= 0xE01 && next <= 0xE2E)) cost += 8;
+      // Ho hip ends no Thai syllable: before a vowel it leads one, before a low consonant it gives
+      // that consonant its tone. At a run's end it is what Big5's bytes are ("巷弄" is "ซังห").
+      if (c == 0xE2B && !(next >= 0xE01 && next <= 0xE4E)) cost += 8;
       // A vowel sign above or below stands on a consonant; a tone mark or the silencer on a
       // consonant or such a vowel sign.
       const bool consonant = previous_ >= 0xE01 && previous_ <= 0xE2E;

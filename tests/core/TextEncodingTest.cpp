@@ -338,6 +338,7 @@ TEST(ShortTexts, TextsThatReadPlausiblyBothWaysAreInDoubt) {
       {"\xCF\xCA\xCF\xBA", kxteAnsi, false},                // 鲜虾, Windows-1256's دتد؛
       {"\xD6\xC0\xB9\x52", kxteAnsi, false},                // 掷筊, UTF-16BE's 훀륒 (beyond KS X 1001)
       {"\xE0\xC5\xA8\xBF" "g", kxteGb18030, false},           // 嗯ǹg, UTF-16LE's 엠뾨 and half a character
+      {"\xAB\xD1\xA7\xCB", kxteBig5, false},                // 巷弄, Windows-874's ซังห (ho hip ends it)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
