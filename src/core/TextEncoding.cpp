@@ -1707,8 +1707,21 @@ bool ReadingHasLettersOfNoOneLanguage(std::u16string_view text, TLanguage langua
     for (const char16_t c : lineSeen) lineCounts[c] = 0;
     lineSeen.clear();
   };
-  for (size_t k = 0; k < text.size(); ++k) {
-    const char16_t c = text[k];
+  // Words that hold õ beside a vowel with an acute: Hungarian's ő among its long vowels
+  // ("nevelõapját"). Portuguese marks a word once, Estonian writes no acute.
+  size_t tildeAcuteWords = 0;
+  bool wordTilde = false, wordAcute = false;
+  for (size_t k = 0; k <= text.size(); ++k) {
+    const char16_t c = k < text.size() ? text[k] : u' ';
+    if ((c < 0x80 && std::isalpha(int(c))) || (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7)) {
+      const char16_t l = lower(c);
+      wordTilde = wordTilde || l == u'õ';
+      wordAcute = wordAcute || std::u16string_view(u"áéíóú").find(l) != std::u16string_view::npos;
+    } else {
+      tildeAcuteWords += wordTilde && wordAcute ? 1 : 0;
+      wordTilde = wordAcute = false;
+    }
+    if (k == text.size()) break;
     if (c == u'\n' || c == u'\r') endLine();
     // The general currency sign, and a fraction glued before a letter.
     if (language == laWestern && (c == 0xA4 || ((c == 0xBC || c == 0xBD || c == 0xBE) && k + 1 < text.size() &&
@@ -1723,6 +1736,9 @@ bool ReadingHasLettersOfNoOneLanguage(std::u16string_view text, TLanguage langua
   endLine();
   // Hungarian's ő and ű: no Western language writes õ and û together.
   if (language == laWestern && counts[u'õ'] && counts[u'û']) return true;
+  // Hungarian's letters throughout, with a word of ő and an acute vowel: said whatever its lines
+  // hold (a line of ő and acutes alone reads as Portuguese, one of ö and acutes as Icelandic).
+  if (hungarian(counts) && tildeAcuteWords > 0) return true;
   const size_t all = outside(counts, seen);
   return (lineOutside >= kForeignLettersInLine ||
           (outsideLines >= kForeignLettersFew && outsideLines * kForeignLinesShare >= letterLines)) &&

@@ -477,6 +477,8 @@ TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
   for (int k = 0; k < 40; ++k)
     addresses += "Ångström Øresund\r\nCafé crème für Müller\r\nStraße\r\nSão Paulo\r\nNaïve façade, déjà vu.\r\n"
                  "Señor José Núñez\r\n";
+  std::string names;  // õ, ö and acutes, as Hungarian has them, but never õ and an acute in one word
+  for (int k = 0; k < 10; ++k) names += "Simões, Lúcia - Porto\r\nKöhler, Jürgen - Köln\r\nPérez, José - Sevilla\r\n";
   for (const TCase& c : std::vector<TCase>{
            {"Nájemce zaplatí nájemné vždy do pátého dne měsíce. Smlouva se uzavírá na dobu určitou, kauce činí "
             "dvě měsíční platby a vrací se po předání bytu.",
@@ -492,6 +494,11 @@ TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
             "CP1250", true},
            {"A bérlő minden hónap ötödik napjáig fizeti a díjat, a kaució összege két havi bérleti díj.", "ISO-8859-2",
             true},
+           // Hungarian whose every line reads as one Western language (ő and acutes as Portuguese, ö and
+           // acutes as Dutch), but a word of ő and an acute vowel no other language writes.
+           {"Jelentős árhullámra számítanak a folyókon\r\nÖsszesen négy megyében rendeltek el készültséget\r\n"
+            "A rendőrség kihallgatta a nevelőapját\r\n",
+            "ISO-8859-2", true},
            {"Nuomininkas moka nuomą iki kiekvieno mėnesio penktos dienos. Sutartis sudaroma vieneriems metams, "
             "užstatas lygus dviejų mėnesių nuomai.",
             "ISO-8859-13", true},
@@ -505,6 +512,7 @@ TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
             "MAC-CYRILLIC", true},
            {log, "MACINTOSH", true},
            {addresses, "CP1252", false},
+           {names, "CP1252", false},
            {"Der Mieter zahlt die Miete bis zum fünften Werktag. Die Kaution für Schäden beträgt zwei Monatsmieten "
             "und wird nach der Rückgabe erstattet.",
             "CP1252", false},
