@@ -1948,6 +1948,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
                         page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
                        (page != std::end(kForeignPages) && !page->DoubleByte &&
                         ReadingHasLettersOfNoOneLanguage(first->Text, page->Language)) ||
+                       (bytes.size() == sample.size() &&
+                        ShortTextReadsAsUtf16Word(bytes, foreign.Class, first->Text, han)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });

@@ -380,8 +380,10 @@ TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
       {"매매가", "EUC-KR", 949},    {"渡辺", "EUC-JP", 20932},       {"連絡先", "EUC-JP", 20932},
       {"敷金", "EUC-JP", 20932},    {"振込先", "EUC-JP", 20932},     {"渡辺", "SHIFT_JIS", 932},
       {"連絡先", "SHIFT_JIS", 932}, {"敷金", "SHIFT_JIS", 932},      {"振込先", "SHIFT_JIS", 932},
-      // UTF-16 without a mark: GBK's "赛休" and UTF-8's "weё" (no words) in their bytes.
+      // UTF-16 without a mark: GBK's "赛休", UTF-8's "weё" and Windows-1252's "vzlè" (no words) in
+      // their bytes.
       {"주택", "UTF-16BE", 0},      {"敷金", "UTF-16LE", 0},         {"계약서", "UTF-16BE", 0},
+      {"発注", "UTF-16BE", 0},
       // Kanji alone, a little cheaper than GBK's "省铂辉".
       {"福岡市", "EUC-JP", 20932},
   };
