@@ -1377,11 +1377,11 @@ bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 bes
   // cost no less than a Chinese reading weighs them. A last byte beyond the UTF-16 units costs as
   // the guess weighs it ("嗯ǹg" in GB18030 is UTF-16LE's "엠뾨" and a "g").
   const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
-  for (const Integer klass : {kxteUtf16, kxteUtf16BE}) {
-    const WideString text = Utf16Text(units, klass == kxteUtf16BE);
+  for (const Integer order : {kxteUtf16, kxteUtf16BE}) {
+    const WideString text = Utf16Text(units, order == kxteUtf16BE);
     const bool hangul = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
     const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
-    Int64 cost = ReadingCost(bytes, klass, han) + Utf16OddByteCost(bytes);
+    Int64 cost = ReadingCost(bytes, order, han) + Utf16OddByteCost(bytes);
     if (hangul) cost = std::max(cost, ForeignTextCost(text, 0, laKorean, han, best + kShortUtf16DoubtMargin) + prior);
     if (cost < best + kShortUtf16DoubtMargin) return true;
   }
@@ -1537,17 +1537,18 @@ bool ShortTextReadsAsJapaneseOrKorean(std::string_view bytes, Int64 best, const 
   return false;
 }
 
-// Whether a short text read otherwise (Class) reads, as UTF-16 of an order it was not read in, as
+// Whether a short text read otherwise (Class; Taken its text, or null for the Chinese reading of
+// the class) reads, as UTF-16 of an order it was not read in, as
 // Chinese characters, kana or Hangul alone that hold a word of contracts, leases or addresses
 // (kJapaneseWords, kKoreanWords, kContractWords), while the reading taken is no known word:
 // "주택" in UTF-16BE is GBK's "赛休", "敷金" in UTF-16LE UTF-8's "weё". A few bytes weigh too little
 // to overrule the prior against UTF-16 without a mark (and a Korean reading's dearer syllables),
 // and a word of those lists in the other reading is seldom chance. A line end an 8-bit tool added
 // after the UTF-16 text (CR LF, or a byte more) is left out.
-bool ShortTextReadsAsUtf16Word(std::string_view bytes, Integer klass, const std::u16string& taken,
+bool ShortTextReadsAsUtf16Word(std::string_view bytes, Integer klass, const std::u16string* taken,
                                const THanTiers& han) {
   if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || !HasHighByte(bytes) ||
-      ChineseTextIsShaped(taken, han, false))
+      ChineseTextIsShaped(taken ? *taken : ReadingText(bytes, klass), han, false))
     return false;
   if (bytes.size() % 2 == 0 && bytes.substr(bytes.size() - 2) == "\r\n") bytes.remove_suffix(2);
   else if (bytes.size() % 2 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
@@ -1933,7 +1934,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   if (result == kxteAnsi || result == kxteOddSize || result == kxteGb18030 || result == kxteBig5)
     guess.Doubtful = guess.Doubtful || ReadingIsLoneBytesInAscii(bytes);
   if (bytes.size() == sample.size() && !guess.Doubtful)
-    guess.Doubtful = ShortTextReadsAsUtf16Word(bytes, result, ReadingText(bytes, result), han);
+    guess.Doubtful = ShortTextReadsAsUtf16Word(bytes, result, nullptr, han);
   if (first == rivals.end()) return guess;
   const Int64 foreignBest = first->Cost;
   TTextEncodingGuess foreign = first->Guess;
@@ -1941,15 +1942,14 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   if (foreign.Class == result && result != kxteCodePage) return guess;
   if (foreignBest + kWinMargin <= sampleBest) {
     // Not far cheaper, or another reading of another text about as cheap: in doubt.
-    const TForeignPage* page = std::find_if(std::begin(kForeignPages), std::end(kForeignPages),
-                                            [&](const TForeignPage& p) { return p.CodePage == foreign.CodePage; });
+    const TForeignPage* page = ForeignPage(foreign.CodePage);
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
-                       (foreign.Class == kxteCodePage && page != std::end(kForeignPages) && !page->DoubleByte &&
+                       (foreign.Class == kxteCodePage && page && !page->DoubleByte &&
                         page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
-                       (page != std::end(kForeignPages) && !page->DoubleByte &&
+                       (page && !page->DoubleByte &&
                         ReadingHasLettersOfNoOneLanguage(first->Text, page->Language)) ||
                        (bytes.size() == sample.size() &&
-                        ShortTextReadsAsUtf16Word(bytes, foreign.Class, first->Text, han)) ||
+                        ShortTextReadsAsUtf16Word(bytes, foreign.Class, &first->Text, han)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                          return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
                        });
