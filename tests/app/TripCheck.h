@@ -287,15 +287,19 @@ inline std::string MarkerShown(TFlager& marker, TkxCustomValue& doc) {
 }
 
 // Every letter as the text export shows it, in order: list markers in their paragraphs, each
-// table's cells (tables in them included) where the table stands.
-inline std::u32string ShownLetters(TkxCustomValue& v) {
+// table's cells (tables in them included) where the table stands. With NumbersAlone, the markers
+// of V itself (not those of its cells) only where they show a number, as the window's import
+// keeps them.
+inline std::u32string ShownLetters(TkxCustomValue& v, bool numbersAlone = false) {
   std::u32string out;
   for (Integer i = 0; i < v.ItemCount(); ++i) {
     TCusDocElement* item = v.GetItem(i);
     if (item->StyleNo >= 0) {
       out += ItemLetters(v, i);
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
-      out += Letters(MarkerShown(*marker, v));
+      const TNodeLevel* level = marker->GetLevelInfo(v.GetStyle());
+      if (!numbersAlone || (level && level->IsNumberText() && !marker->MarkerText.empty()))
+        out += Letters(MarkerShown(*marker, v));
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
       for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
         for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
@@ -805,8 +809,17 @@ enum : unsigned {
   tsTabs = 4,      // "tab stops"
   tsBreaks = 8,    // "page break places"
   tsPictures = 16, // "picture sizes"
-  tsAll = 31
+  tsAll = 31,
+  // The tab stops by the paragraphs' order alone, not their letters: the reading gives a
+  // paragraph letters of its own (the window's import makes a list marker its paragraph's text).
+  tsTabsInOrder = 32
 };
+
+// Each paragraph's tab stops of Tabs without its letters.
+inline std::vector<std::string> StopsAlone(std::vector<std::string> tabs) {
+  for (std::string& t : tabs) t = t.substr(t.rfind('"') + 1);
+  return tabs;
+}
 
 // A reading (its facts F) shows what the generated document shows, of the properties What: its
 // list markers' texts, its body's link targets, its body paragraphs' tab stops (positions in
@@ -821,7 +834,8 @@ void CompareWithGenerated(const TTripShown& g, const TTripFacts& f, unsigned wha
     if (!same) fault("list numbers as shown", was + Join(g.Numbers) + is + Join(f.Numbers) + "]");
   }
   if (what & tsLinks && g.Links != f.Links) fault("link addresses", was + Join(g.Links) + is + Join(f.Links) + "]");
-  if (what & tsTabs && g.Tabs != f.Tabs) fault("tab stops", was + Join(g.Tabs) + is + Join(f.Tabs) + "]");
+  if (what & tsTabs && (what & tsTabsInOrder ? StopsAlone(g.Tabs) != StopsAlone(f.Tabs) : g.Tabs != f.Tabs))
+    fault("tab stops", was + Join(g.Tabs) + is + Join(f.Tabs) + "]");
   if (what & tsBreaks && g.Breaks != f.Breaks)
     fault("page break places", was + Join(g.Breaks) + is + Join(f.Breaks) + "]");
   if (what & tsPictures) {
@@ -1383,13 +1397,14 @@ class TTripCheck {
 
   // What a pair's format carries of the generated document's own account (trip_check::TTripShown):
   // RTF and our stream all of it. The window's import takes list markers and page breaks out of
-  // what it reads, as it takes out every item but tables and pictures and every page break. A
+  // what it reads, as it takes out every item but tables and pictures and every page break (a
+  // marker of the body comes in as its paragraph's text). A
   // sheet holds the tables' cells alone, as text. A text holds the markers as letters, which its
   // comparison of letters with the document's shown letters holds to them; it has no links, tab
   // stops, pages or pictures.
   static unsigned GeneratedCarried(const TPair& pair) {
     using namespace trip_check;
-    if (std::string(pair.Name) == "window RTF") return tsLinks | tsTabs | tsPictures;
+    if (std::string(pair.Name) == "window RTF") return tsLinks | tsTabs | tsTabsInOrder | tsPictures;
     return pair.CarriesAll || pair.Rtf ? tsAll : 0;
   }
 
@@ -1451,6 +1466,13 @@ class TTripCheck {
         }
       } else if (!IsSubsequence(givenFacts.BodyLetters, before.Letters)) {
         fault("letters", "\"" + Utf8(givenFacts.BodyLetters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
+      } else if (name == "window RTF" && !generated.Numbers.empty()) {
+        // The window's import makes the number of a marker of the body its paragraph's text (a
+        // bullet or a level's text without a number goes): the document shows the letters it
+        // showed, those numbers included.
+        const std::u32string shown = ShownLetters(given.V(), true);
+        if (shown != before.Shown)
+          fault("list numbers as shown", "\"" + Utf8(shown) + "\" came back as \"" + Utf8(before.Shown) + "\"");
       }
     }
     TTripEditor& model = *start;
