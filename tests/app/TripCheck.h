@@ -231,6 +231,10 @@ struct TTripFacts {
                                           // bullets before their paragraphs, cells in place
   int TopTables = 0;
   int PageBreaks = 0;                     // the body's items that begin a page
+  std::vector<std::string> Breaks;        // and each of them: "table N" (N of the body's tables) or
+                                          // "paragraph \"its letters\""
+  std::vector<std::string> Links;         // the body's link targets (trip_check::ModelLinks)
+  std::vector<std::string> Tabs;          // each body paragraph with tab stops: its letters and stops
   int BorderedParagraphs = 0;             // the body's paragraphs with a border
   int TextStyles = 0, ParagraphStyles = 0, ListStyles = 0;  // of the style sheet
 };
@@ -283,15 +287,19 @@ inline std::string MarkerShown(TFlager& marker, TkxCustomValue& doc) {
 }
 
 // Every letter as the text export shows it, in order: list markers in their paragraphs, each
-// table's cells (tables in them included) where the table stands.
-inline std::u32string ShownLetters(TkxCustomValue& v) {
+// table's cells (tables in them included) where the table stands. With NumbersAlone, the markers
+// of V itself (not those of its cells) only where they show a number, as the window's import
+// keeps them.
+inline std::u32string ShownLetters(TkxCustomValue& v, bool numbersAlone = false) {
   std::u32string out;
   for (Integer i = 0; i < v.ItemCount(); ++i) {
     TCusDocElement* item = v.GetItem(i);
     if (item->StyleNo >= 0) {
       out += ItemLetters(v, i);
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
-      out += Letters(MarkerShown(*marker, v));
+      const TNodeLevel* level = marker->GetLevelInfo(v.GetStyle());
+      if (!numbersAlone || (level && level->IsNumberText() && !marker->MarkerText.empty()))
+        out += Letters(MarkerShown(*marker, v));
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
       for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
         for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
@@ -355,6 +363,14 @@ inline std::string CellLook(TInFormCell& cell, TColor& colour) {
   return look + (va == vaTop ? " top" : va == vaBottom ? " bottom" : " middle");
 }
 
+// The letters of the paragraph that item I begins.
+inline std::u32string ParagraphLetters(TkxCustomValue& v, Integer i) {
+  std::u32string out;
+  for (Integer k = i; k < v.ItemCount() && (k == i || !v.GetItem(k)->StartsParagraph()); ++k)
+    if (v.GetItem(k)->StyleNo >= 0) out += ItemLetters(v, k);
+  return out;
+}
+
 inline bool IsSitePlan(TCusDocElement* item) {
   auto* control = dynamic_cast<TKxVisiObjectElement*>(item);
   return control && dynamic_cast<TEmbeddedDrawingControl*>(control->GetControl());
@@ -368,7 +384,21 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
     TCusDocElement* item = doc.GetItem(i);
-    if (level == 0 && item->GetPageBreakBefore()) ++f.PageBreaks;
+    if (level == 0 && item->GetPageBreakBefore()) {
+      ++f.PageBreaks;
+      f.Breaks.push_back(dynamic_cast<TInForm*>(item) ? "table " + std::to_string(f.TopTables + 1)
+                                                     : "paragraph \"" + Utf8(ParagraphLetters(doc, i)) + "\"");
+    }
+    if (level == 0 && item->StartsParagraph() && item->StyleNo != kxsTable) {
+      const TKxCharEights& tabs = *sheet->kxSegFormats.GetItem(doc.GetItemParaNo(i))->Tabs();
+      if (tabs.Count() > 0) {
+        std::string stops;
+        for (Integer t = 0; t < tabs.Count(); ++t)
+          stops += std::string(" ") + (tabs.Tab(t)->Align == csaNoneL ? "r" : tabs.Tab(t)->Align == csaOrigin ? "c" : "") +
+                   std::to_string(tabs.Tab(t)->GetPosition());
+        f.Tabs.push_back("\"" + Utf8(ParagraphLetters(doc, i)) + "\"" + stops);
+      }
+    }
     if (level == 0 && item->StartsParagraph() && item->StyleNo >= 0 &&
         sheet->kxSegFormats.GetItem(doc.GetItemParaNo(i))->GetBorder()->DocuFormat != tbZero)
       ++f.BorderedParagraphs;
@@ -494,11 +524,26 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   }
 }
 
+// Links: the targets of the body's link items in order, a target that goes on in the next link
+// item once (as TripLinks gives the generated ones).
+inline std::vector<std::string> ModelLinks(TTripEditor& e) {
+  std::vector<std::string> out;
+  TkxCustomValue& v = e.V();
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (item->StyleNo < 0 || !item->QueryFlagEx(1, v.GetStyle())) continue;
+    const std::string target = WideToUtf8(ItemLinkTarget(*item));
+    if (out.empty() || out.back() != target) out.push_back(target);
+  }
+  return out;
+}
+
 inline TTripFacts Facts(TTripEditor& e) {
   e.E().Reformat();
   TTripFacts f;
   Collect(e.V(), 0, f);
   f.Shown = ShownLetters(e.V());
+  f.Links = ModelLinks(e);
   const TFormat& sheet = *e.E().GetStyle();
   f.TextStyles = sheet.kxTextFormats.GetCount();
   f.ParagraphStyles = sheet.kxSegFormats.GetCount();
@@ -683,23 +728,131 @@ inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
   return out;
 }
 
-// Links: the targets of the body's link items in order, a target that goes on in the next link
-// item once (as TripLinks gives the generated ones).
-inline std::vector<std::string> ModelLinks(TTripEditor& e) {
-  std::vector<std::string> out;
-  TkxCustomValue& v = e.V();
-  for (Integer i = 0; i < v.ItemCount(); ++i) {
-    TCusDocElement* item = v.GetItem(i);
-    if (item->StyleNo < 0 || !item->QueryFlagEx(1, v.GetStyle())) continue;
-    const std::string target = WideToUtf8(ItemLinkTarget(*item));
-    if (out.empty() || out.back() != target) out.push_back(target);
-  }
-  return out;
-}
-
 template <class F>
 void CompareLinks(const std::vector<std::string>& was, const std::vector<std::string>& is, F fault) {
   if (was != is) fault("links", "link targets [" + Join(was) + "] came back as [" + Join(is) + "]");
+}
+
+// --- The generated document's own account, which each reading is held to
+
+// What the generated document shows of list markers, links, tab stops, page breaks and pictures,
+// as the facts of a reading hold them (TTripFacts).
+struct TTripShown {
+  bool NumbersTold = false;  // the markers are told (TTripDocument::ExpectedNumbers)
+  std::vector<std::string> Numbers, Links, Breaks, Tabs;
+  // Shown sizes (px); (-1, -1) a site plan, sized by its drawing, (-2, -2) a picture beyond the
+  // reader's bound, which its reading shows as the style sheet's mark of a picture it could not read.
+  std::vector<std::pair<int, int>> Pictures;
+};
+
+inline TTripShown GeneratedShown(const TTripDocument& d) {
+  TTripShown g;
+  g.NumbersTold = d.ExpectedNumbers(g.Numbers);
+  g.Links = TripLinks(d);
+  int tables = 0;
+  for (size_t k = 0; k < d.Blocks.size(); ++k) {
+    const TTripBlock& b = d.Blocks[k];
+    std::u32string letters;
+    for (const TTripRun& r : b.Runs)
+      if (!r.Hidden) letters += Letters(r.Text);
+    tables += b.Kind == TTripBlock::bkTable;
+    // The first block's break is no break: nothing stands before it.
+    if (k > 0 && b.PageBreak)
+      g.Breaks.push_back(b.Kind == TTripBlock::bkTable ? "table " + std::to_string(tables)
+                                                       : "paragraph \"" + Utf8(letters) + "\"");
+    if (!b.Tabs.empty() && b.Kind != TTripBlock::bkTable) {
+      std::string stops;
+      for (const auto& [at, kind] : b.Tabs)
+        stops += std::string(" ") + (kind == 1 ? "r" : kind == 2 ? "c" : "") + std::to_string(int(std::lround(at / 15.0)));
+      g.Tabs.push_back("\"" + Utf8(letters) + "\"" + stops);
+    }
+  }
+  // Pictures in the document's order, those of table cells in place.
+  std::function<void(const std::vector<TTripBlock>&)> pictures = [&](const std::vector<TTripBlock>& blocks) {
+    for (const TTripBlock& b : blocks) {
+      if (b.Kind == TTripBlock::bkSitePlan) g.Pictures.push_back({-1, -1});
+      if (b.Kind == TTripBlock::bkTable)
+        for (const TTripRow& row : b.Rows)
+          for (const TTripCell& c : row.Cells) pictures(c.Blocks);
+      if (b.Kind != TTripBlock::bkPicture) continue;
+      if (b.Picture.BeyondBound) {
+        g.Pictures.push_back({-2, -2});
+        continue;
+      }
+      const TTripPicture& p = b.Picture;
+      // The goal size in twips, 15 a pixel, or the file's size scaled by whole per cent.
+      auto shown = [&p](int size) {
+        if (p.ByScale) return int(std::lround(size * std::max(1, (p.Permille + 5) / 10) / 100.0));
+        return int(std::lround(std::max(1L, std::lround(size * 15.0 * p.Permille / 1000.0)) / 15.0));
+      };
+      g.Pictures.push_back({shown(p.Width), shown(p.Height)});
+    }
+  };
+  pictures(d.Blocks);
+  return g;
+}
+
+// Whether a marker's text is the one told: "#" stands for a number of one or more characters.
+inline bool MarkerMatches(const std::string& told, const std::string& shown) {
+  const size_t hash = told.find('#');
+  if (hash == std::string::npos) return told == shown;
+  if (shown.compare(0, hash, told, 0, hash) != 0) return false;
+  for (size_t end = hash + 1; end <= shown.size(); ++end)
+    if (MarkerMatches(told.substr(hash + 1), shown.substr(end))) return true;
+  return false;
+}
+
+// The properties CompareWithGenerated holds a reading to.
+enum : unsigned {
+  tsNumbers = 1,   // "list numbers as shown"
+  tsLinks = 2,     // "link addresses"
+  tsTabs = 4,      // "tab stops"
+  tsBreaks = 8,    // "page break places"
+  tsPictures = 16, // "picture sizes"
+  tsAll = 31,
+  // The tab stops by the paragraphs' order alone, not their letters: the reading gives a
+  // paragraph letters of its own (the window's import makes a list marker its paragraph's text).
+  tsTabsInOrder = 32
+};
+
+// Each paragraph's tab stops of Tabs without its letters.
+inline std::vector<std::string> StopsAlone(std::vector<std::string> tabs) {
+  for (std::string& t : tabs) t = t.substr(t.rfind('"') + 1);
+  return tabs;
+}
+
+// A reading (its facts F) shows what the generated document shows, of the properties What: its
+// list markers' texts, its body's link targets, its body paragraphs' tab stops (positions in
+// pixels, their kinds), which of its body's items begin a page (tables among them), each picture's
+// shown size (within 1 % or a pixel). Which says what was read ("its reading", "after the trip").
+template <class F>
+void CompareWithGenerated(const TTripShown& g, const TTripFacts& f, unsigned what, const std::string& which, F fault) {
+  const std::string was = "the file shows [", is = "], " + which + " [";
+  if (what & tsNumbers && g.NumbersTold) {
+    bool same = g.Numbers.size() == f.Numbers.size();
+    for (size_t k = 0; same && k < g.Numbers.size(); ++k) same = MarkerMatches(g.Numbers[k], f.Numbers[k]);
+    if (!same) fault("list numbers as shown", was + Join(g.Numbers) + is + Join(f.Numbers) + "]");
+  }
+  if (what & tsLinks && g.Links != f.Links) fault("link addresses", was + Join(g.Links) + is + Join(f.Links) + "]");
+  if (what & tsTabs && (what & tsTabsInOrder ? StopsAlone(g.Tabs) != StopsAlone(f.Tabs) : g.Tabs != f.Tabs))
+    fault("tab stops", was + Join(g.Tabs) + is + Join(f.Tabs) + "]");
+  if (what & tsBreaks && g.Breaks != f.Breaks)
+    fault("page break places", was + Join(g.Breaks) + is + Join(f.Breaks) + "]");
+  if (what & tsPictures) {
+    bool same = g.Pictures.size() == f.Pictures.size();
+    auto near = [](int a, int b) { return a < 0 || std::abs(a - b) <= std::max(1, std::max(a, b) / 100); };
+    for (size_t k = 0; same && k < g.Pictures.size(); ++k)
+      same = near(g.Pictures[k].first, f.Pictures[k].first) && near(g.Pictures[k].second, f.Pictures[k].second);
+    if (!same) {
+      auto sizes = [](const std::vector<std::pair<int, int>>& v) {
+        std::vector<std::string> out;
+        for (const auto& [w, h] : v)
+          out.push_back(w == -1 ? std::string("plan") : w == -2 ? std::string("unread") : std::to_string(w) + "x" + std::to_string(h));
+        return Join(out);
+      };
+      fault("picture sizes", was + sizes(g.Pictures) + is + sizes(f.Pictures) + "]");
+    }
+  }
 }
 
 // The least drift a reading that gives every grid column at least Gap px beside its content (and
@@ -1069,12 +1222,14 @@ class TTripCheck {
     std::vector<TTripFault> faults;
     const TTripFacts before = trip_check::Facts(model);
     const std::string native0 = model.Native();
-    // The reading of the file shows the numbers the file's lists show.
-    std::vector<std::string> shown;
-    if ((only.empty() || only == "RTF") && d.ExpectedNumbers(shown) && shown != before.Numbers)
-      faults.push_back({"RTF", "list numbers",
-                        "the file shows [" + trip_check::Join(shown) + "], its reading [" +
-                            trip_check::Join(before.Numbers) + "]"});
+    // The reading of the file shows the list markers, links, tab stops, page breaks and pictures'
+    // sizes the file shows.
+    const trip_check::TTripShown generated = trip_check::GeneratedShown(d);
+    if (only.empty() || only == "RTF")
+      trip_check::CompareWithGenerated(generated, before, trip_check::tsAll, "its reading",
+                                       [&](const char* property, const std::string& m) {
+                                         faults.push_back({"RTF", property, m});
+                                       });
     // A picture beyond the reader's bound is left out and named, and the rest is read.
     if ((only.empty() || only == "RTF") && (model.UnreadPictures != d.PicturesBeyondBound() ||
                                             (model.UnreadPictures > 0 && model.UnreadNotice.empty())))
@@ -1101,21 +1256,10 @@ class TTripCheck {
           break;
         }
     }
-    if (only.empty() || only == "RTF")
-      trip_check::CompareLinks(TripLinks(d), trip_check::ModelLinks(model), [&](const char* property, const std::string& m) {
-        faults.push_back({"RTF", property, m});
-      });
-    // The reading keeps every page break the file gives (the first block's is no break) and the
-    // paragraphs' borders.
+    // The reading keeps the paragraphs' borders.
     if (only.empty() || only == "RTF") {
-      int breaks = 0, bordered = 0;
-      for (size_t k = 0; k < d.Blocks.size(); ++k) {
-        breaks += k > 0 && d.Blocks[k].PageBreak;
-        bordered += d.Blocks[k].Border;
-      }
-      if (breaks != before.PageBreaks)
-        faults.push_back({"RTF", "page breaks", "the file's " + std::to_string(breaks) + " page breaks were read as " +
-                                                    std::to_string(before.PageBreaks)});
+      int bordered = 0;
+      for (const TTripBlock& b : d.Blocks) bordered += b.Border;
       if (bordered != before.BorderedParagraphs)
         faults.push_back({"RTF", "borders", "the file's " + std::to_string(bordered) + " bordered paragraphs were read as " +
                                                 std::to_string(before.BorderedParagraphs)});
@@ -1172,7 +1316,7 @@ class TTripCheck {
     }
     for (const TPair& pair : Pairs())
       if ((only.empty() || only == pair.Name) && !Skipped.count(pair.Name))
-        CheckPair(d, pair, model, before, native0, faults);
+        CheckPair(d, pair, model, before, native0, generated, faults);
     if ((only.empty() || only == "chained") && !Skipped.count("chained")) CheckChain(d, model, before, faults);
     for (TTripFault& f : faults)
       for (const TKnownOpenFault& k : KnownOpenTripFaults())
@@ -1251,8 +1395,22 @@ class TTripCheck {
     return true;
   }
 
+  // What a pair's format carries of the generated document's own account (trip_check::TTripShown):
+  // RTF and our stream all of it. The window's import takes list markers and page breaks out of
+  // what it reads, as it takes out every item but tables and pictures and every page break (a
+  // marker of the body comes in as its paragraph's text). A
+  // sheet holds the tables' cells alone, as text. A text holds the markers as letters, which its
+  // comparison of letters with the document's shown letters holds to them; it has no links, tab
+  // stops, pages or pictures.
+  static unsigned GeneratedCarried(const TPair& pair) {
+    using namespace trip_check;
+    if (std::string(pair.Name) == "window RTF") return tsLinks | tsTabs | tsTabsInOrder | tsPictures;
+    return pair.CarriesAll || pair.Rtf ? tsAll : 0;
+  }
+
   void CheckPair(const TTripDocument& d, const TPair& pair, TTripEditor& given, const TTripFacts& givenFacts,
-                 const std::string& givenNative, std::vector<TTripFault>& faults) {
+                 const std::string& givenNative, const trip_check::TTripShown& generated,
+                 std::vector<TTripFault>& faults) {
     using namespace trip_check;
     auto fault = [&](const char* property, const std::string& message) {
       faults.push_back({pair.Name, property, message});
@@ -1308,6 +1466,13 @@ class TTripCheck {
         }
       } else if (!IsSubsequence(givenFacts.BodyLetters, before.Letters)) {
         fault("letters", "\"" + Utf8(givenFacts.BodyLetters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
+      } else if (name == "window RTF" && !generated.Numbers.empty()) {
+        // The window's import makes the number of a marker of the body its paragraph's text (a
+        // bullet or a level's text without a number goes): the document shows the letters it
+        // showed, those numbers included.
+        const std::u32string shown = ShownLetters(given.V(), true);
+        if (shown != before.Shown)
+          fault("list numbers as shown", "\"" + Utf8(shown) + "\" came back as \"" + Utf8(before.Shown) + "\"");
       }
     }
     TTripEditor& model = *start;
@@ -1324,6 +1489,12 @@ class TTripCheck {
       return;
     }
     const TTripFacts after = Facts(back);
+    // What the pair carries of the generated document's markers, links, tab stops, page breaks and
+    // pictures is what the file showed: the reading that shapes the document its own way is held
+    // to it at its first reading.
+    if (const unsigned carried = GeneratedCarried(pair))
+      CompareWithGenerated(generated, pair.Normalises ? before : after, carried,
+                           pair.Normalises ? "its first reading" : "after the trip", fault);
     // Every document settles at the first trip: what the pair reads back is stored as the
     // document it wrote (the text pair, whose reading makes a plain document, from its first
     // reading on). The native pair keeps everything, below.

@@ -5,13 +5,17 @@
 // here; the same check is the fuzz entry point "trips" (TripFuzz.cpp), whose inputs choose the document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../support/FuzzMutate.h"
@@ -94,6 +98,122 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
     std::printf("%d of %d documents settle at the first %s trip\n", n, total, pair.c_str());
   for (const auto& [what, documents] : found) std::printf("%s: %zu documents\n", what.c_str(), documents.size());
   EXPECT_EQ(failing, 0);
+}
+
+// A reading is held to what the generated document itself shows: one that lost a marker's
+// format or its count through a table cell, a link's address, a tab stop, the place of a page
+// break (their count kept) or a picture's shown size is told by that property's name.
+TEST(TripProperty, AReadingIsHeldToWhatTheGeneratedDocumentShows) {
+  using B = TTripBlock;
+  auto paragraph = [](const std::string& text) {
+    B b;
+    TTripRun run;
+    run.Text = text;
+    b.Runs = {run};
+    return b;
+  };
+  auto listed = [&](int list) {
+    B b = paragraph("item");
+    b.Kind = B::bkList;
+    b.List = list;
+    return b;
+  };
+  auto table = [&](std::vector<B> content) {
+    B t;
+    t.Kind = B::bkTable;
+    TTripCell cell;
+    cell.Right = 3000;
+    cell.Blocks = std::move(content);
+    t.Rows = {TTripRow{0, 0, {cell}}};
+    return t;
+  };
+  struct TCase {
+    const char* Property;
+    std::function<void(TTripDocument&, bool lost)> Make;
+  };
+  const std::vector<TCase> cases = {
+      {"list numbers as shown",
+       [&](TTripDocument& d, bool lost) {
+         // A Roman list counts on from a cell into the paragraph after its table: 第III条.
+         d.Lists = {TTripList{1, 1, 0, 0}, TTripList{1, 1, 0, 0}};
+         d.Blocks = {table({listed(1), listed(1)}), listed(lost ? 2 : 1)};
+       }},
+      {"link addresses",
+       [&](TTripDocument& d, bool lost) {
+         B b = paragraph("see ");
+         TTripRun link;
+         link.Text = "here";
+         link.Link = lost ? "https://example.com/" : "https://例子.example/路径";
+         b.Runs.push_back(link);
+         d.Blocks = {b};
+       }},
+      {"tab stops",
+       [&](TTripDocument& d, bool lost) {
+         B b = paragraph("a\tb\tc");
+         if (!lost) b.Tabs = {{720, 0}, {2880, 1}, {4320, 2}};
+         d.Blocks = {paragraph("before"), b};
+       }},
+      {"page break places",
+       [&](TTripDocument& d, bool lost) {
+         d.Blocks = {paragraph("a"), table({paragraph("x")}), paragraph("b")};
+         d.Blocks[lost ? 2 : 1].PageBreak = true;
+       }},
+      {"picture sizes",
+       [&](TTripDocument& d, bool lost) {
+         B b;
+         b.Kind = B::bkPicture;
+         b.Picture.Width = 80;
+         b.Picture.Height = 60;
+         b.Picture.Permille = lost ? 1000 : 500;
+         d.Blocks = {paragraph("a"), b};
+       }},
+  };
+  TTripCheck& check = TripChecker();
+  for (const TCase& c : cases) {
+    TTripDocument d, lost;
+    c.Make(d, false);
+    c.Make(lost, true);
+    const trip_check::TTripShown shown = trip_check::GeneratedShown(d);
+    auto faults = [&](const TTripDocument& read) {
+      std::string found;
+      std::unique_ptr<TTripEditor> e = check.Model(read);
+      if (!e) return std::string("no reading");
+      trip_check::CompareWithGenerated(shown, trip_check::Facts(*e), trip_check::tsAll, "its reading",
+                                       [&](const char* property, const std::string& m) {
+                                         found += std::string(property) + ": " + m + "\n";
+                                       });
+      return found;
+    };
+    EXPECT_EQ(faults(d), "") << c.Property;
+    const std::string told = faults(lost);
+    EXPECT_EQ(told.rfind(std::string(c.Property) + ":", 0), 0u) << c.Property << "\n" << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  }
+}
+
+// A marker's number in each list format, and "#" for a number in a format the model has none of.
+TEST(TripProperty, MarkersAreToldInTheirListsFormat) {
+  const std::vector<std::tuple<int, int, std::string>> numbers = {
+      {0, 12, "12"}, {1, 4, "IV"}, {2, 9, "ix"}, {1, 14, "XIV"}, {3, 2, "B"}, {4, 27, "aa"}, {35, 3, "#"}};
+  for (const auto& [format, n, text] : numbers) EXPECT_EQ(TripNumberText(format, n), text) << format << " " << n;
+  EXPECT_TRUE(trip_check::MarkerMatches("第#条", "第12条"));
+  EXPECT_TRUE(trip_check::MarkerMatches("#.#.#", "1.2.3"));
+  EXPECT_FALSE(trip_check::MarkerMatches("第#条", "第条"));
+  EXPECT_FALSE(trip_check::MarkerMatches("(#)", "(1"));
+  // A level shown before the levels above it: their counts are the reader's own until a higher
+  // paragraph restarts them.
+  TTripDocument d;
+  d.Lists = {TTripList()};
+  for (int level : {1, 0, 2, 1, 0, 1}) {
+    TTripBlock b;
+    b.Kind = TTripBlock::bkList;
+    b.List = 1;
+    b.Level = level;
+    d.Blocks.push_back(b);
+  }
+  std::vector<std::string> shown;
+  ASSERT_TRUE(d.ExpectedNumbers(shown));
+  EXPECT_EQ(trip_check::Join(shown), "(1) | 第#条 | #.#.1 | (#) | 第#条 | (1)");
 }
 
 }  // namespace

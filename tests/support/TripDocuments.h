@@ -137,6 +137,8 @@ struct TTripBlock {
   int LineSpacing = 0;         // "\\slN\\slmult1", 0: none
   bool Border = false;         // a paragraph border below, without a colour ("\\brdrcf")
   int Width = 0;               // a table of a fixed width ("\\trwWidthN\\trftsWidth3"), twips
+  // A paragraph's tab stops: position (twips) and kind (0 left, 1 right "\\tqr", 2 centre "\\tqc").
+  std::vector<std::pair<int, int>> Tabs;
 };
 
 struct TTripPageSetup {
@@ -167,11 +169,13 @@ struct TTripDocument {
 
   std::string Rtf() const;
   std::string Describe() const;
-  // The numbers the file's decimal lists show, paragraph by paragraph (UTF-8), as a person reads
-  // them: level 0 "第N条", level 1 "(N)", level 2 "N.N.N"; each list counts on from where it
-  // was, a level restarting after a paragraph of a higher one, an override's restart once at its
-  // start. False when the document has a list of another format, or a level shown before the
-  // levels above it.
+  // The markers the file's lists show, paragraph by paragraph (UTF-8), as a person reads them, in
+  // the document's order, table cells included: level 0 "第N条", level 1 "(N)", level 2 "N.N.N"
+  // (N in the list's format, TripNumberText), a bullet's sign, the text of a level without a
+  // number; each list counts on from where it was, a level restarting after a paragraph of a
+  // higher one, an override's restart once at its start; "#" for a number readers differ on (a
+  // level shown before the levels above it gives them no count of their own). False when a
+  // paragraph names a list the file lacks.
   bool ExpectedNumbers(std::vector<std::string>& numbers) const;
   // The pictures beyond the reader's bound.
   int PicturesBeyondBound() const {
@@ -392,6 +396,7 @@ inline std::string ParaProps(const TTripBlock& b) {
   if (b.SpaceAfter) s += "\\sa" + N(b.SpaceAfter);
   if (b.LineSpacing) s += "\\sl" + N(b.LineSpacing) + "\\slmult1";
   if (b.Border) s += "\\brdrb\\brdrs\\brdrw10\\brsp20";
+  for (const auto& [at, kind] : b.Tabs) s += std::string(kind == 1 ? "\\tqr" : kind == 2 ? "\\tqc" : "") + "\\tx" + N(at);
   return s;
 }
 
@@ -551,6 +556,13 @@ inline std::string SpacingText(const TTripBlock& b) {
          N(b.SpaceAfter);
 }
 
+// A paragraph's tab stops, as a description shows them: " 720 r2000 c3000".
+inline std::string TabsText(const TTripBlock& b) {
+  std::string s;
+  for (const auto& [at, kind] : b.Tabs) s += std::string(" ") + (kind == 1 ? "r" : kind == 2 ? "c" : "") + N(at);
+  return s;
+}
+
 inline std::string Quote(const std::vector<TTripRun>& runs) {
   std::string s;
   for (const TTripRun& r : runs) s += r.Text;
@@ -571,7 +583,8 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
                   (r.Link.empty() ? "" : "/link " + r.Link);
         out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
                (b.Align ? " align " + N(b.Align) : "") + SpacingText(b) +
-               (b.LineSpacing ? " line spacing " + N(b.LineSpacing) : "") + (b.Border ? " bordered below" : "") + " (" +
+               (b.LineSpacing ? " line spacing " + N(b.LineSpacing) : "") + (b.Border ? " bordered below" : "") +
+               (b.Tabs.empty() ? "" : " tabs" + TabsText(b)) + " (" +
                (look.empty() ? look : look.substr(1)) + ")\n";
         break;
       }
@@ -641,36 +654,76 @@ inline std::string TTripDocument::Rtf() const {
   return s + trip_detail::Blocks(Blocks, 0) + (endLine ? "\\line " : "") + "}";
 }
 
+// A number in a list's format: 0 decimal, 1 and 2 upper and lower Roman, 3 and 4 upper and lower
+// letters (Z, then AA); "#" for a format the model has no numbering of (the file's Chinese
+// counting, 35), which its reading shows in digits.
+inline std::string TripNumberText(int format, int n) {
+  if (format == 1 || format == 2) {
+    static const std::pair<int, const char*> romans[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"},
+                                                         {90, "XC"},  {50, "L"},   {40, "XL"},  {10, "X"},   {9, "IX"},
+                                                         {5, "V"},    {4, "IV"},   {1, "I"}};
+    std::string s;
+    for (const auto& [value, letters] : romans)
+      for (; n >= value; n -= value) s += letters;
+    if (format == 2)
+      for (char& c : s) c = char(c - 'A' + 'a');
+    return s;
+  }
+  if (format == 3 || format == 4) {
+    if (n < 1) return std::to_string(n);
+    return std::string(size_t((n - 1) / 26 + 1), char((format == 3 ? 'A' : 'a') + (n - 1) % 26));
+  }
+  if (format == 35) return "#";
+  return std::to_string(n);
+}
+
 inline bool TTripDocument::ExpectedNumbers(std::vector<std::string>& numbers) const {
   numbers.clear();
-  // A list in a table cell counts in its cell: no reading of the numbers is told here.
-  for (const TTripBlock& b : Blocks)
-    for (const TTripRow& row : b.Rows)
-      for (const TTripCell& c : row.Cells)
-        for (const TTripBlock& cb : c.Blocks)
-          if (cb.Kind == TTripBlock::bkList) return false;
   std::map<int, std::vector<int>> counters;  // list -> the last number of each level (0: none yet)
-  for (const TTripBlock& b : Blocks) {
-    if (b.Kind != TTripBlock::bkList) continue;
-    if (b.List < 1 || b.List > int(Lists.size())) return false;
-    const TTripList& list = Lists[size_t(b.List - 1)];
-    if (list.Format != 0) return false;
-    std::vector<int>& n = counters[b.List];
-    if (n.empty()) n.assign(3, 0);
-    const int start0 = list.RestartAt > 0 ? list.RestartAt : list.StartAt;
-    auto first = [&](int level) { return level == 0 ? start0 : list.StartAt; };
-    // A level shown before a higher one was: readers differ on how the higher one counts on.
-    for (int higher = 0; higher < b.Level; ++higher)
-      if (n[size_t(higher)] == 0) return false;
-    n[size_t(b.Level)] = n[size_t(b.Level)] == 0 ? first(b.Level) : n[size_t(b.Level)] + 1;
-    for (int deeper = b.Level + 1; deeper < 3; ++deeper) n[size_t(deeper)] = 0;
-    auto shown = [&](int level) { return std::to_string(n[size_t(level)]); };
-    static const char* const level0[3][2] = {{"第", "条"}, {"Článek ", ""}, {"\xF0\xA0\x80\x80", ""}};
-    if (b.Level == 0) numbers.push_back(level0[list.Text][0] + shown(0) + level0[list.Text][1]);
-    if (b.Level == 1) numbers.push_back("(" + shown(1) + ")");
-    if (b.Level == 2) numbers.push_back(shown(0) + "." + shown(1) + "." + shown(2));
-  }
-  return true;
+  // List -> the levels whose count readers differ on: a level not shown before a deeper one was.
+  // How they count on is each reader's own ("#") until a higher level's paragraph restarts them.
+  std::map<int, std::vector<bool>> untold;
+  // Numbering runs through the document in order, the paragraphs of table cells included.
+  std::function<bool(const std::vector<TTripBlock>&)> walk = [&](const std::vector<TTripBlock>& blocks) {
+    for (const TTripBlock& b : blocks) {
+      if (b.Kind == TTripBlock::bkTable) {
+        for (const TTripRow& row : b.Rows)
+          for (const TTripCell& c : row.Cells)
+            if (!walk(c.Blocks)) return false;
+        continue;
+      }
+      if (b.Kind != TTripBlock::bkList) continue;
+      if (b.List < 1 || b.List > int(Lists.size())) return false;
+      const TTripList& list = Lists[size_t(b.List - 1)];
+      std::vector<int>& n = counters[b.List];
+      std::vector<bool>& unsure = untold[b.List];
+      if (n.empty()) n.assign(3, 0), unsure.assign(3, false);
+      const int start0 = list.RestartAt > 0 ? list.RestartAt : list.StartAt;
+      auto first = [&](int level) { return level == 0 ? start0 : list.StartAt; };
+      for (int higher = 0; higher < b.Level; ++higher)
+        if (n[size_t(higher)] == 0) unsure[size_t(higher)] = true;
+      n[size_t(b.Level)] = n[size_t(b.Level)] == 0 ? first(b.Level) : n[size_t(b.Level)] + 1;
+      for (int deeper = b.Level + 1; deeper < 3; ++deeper) n[size_t(deeper)] = 0, unsure[size_t(deeper)] = false;
+      // The level texts of ListTable: a bullet's sign, a level without a number its text alone.
+      if (list.Format == 23) {
+        numbers.push_back(list.Text == 1 ? "\xF0\x9F\x94\xB9" : "\xE2\x80\xA2");
+        continue;
+      }
+      if (list.Format == 255) {
+        numbers.push_back(list.StartAt > 1 ? "" : "\xE2\x80\x94.");
+        continue;
+      }
+      auto shown = [&](int level) {
+        return unsure[size_t(level)] ? std::string("#") : TripNumberText(list.Format, n[size_t(level)]);
+      };
+      static const char* const level0[3][2] = {{"第", "条"}, {"Článek ", ""}, {"\xF0\xA0\x80\x80", ""}};
+      if (b.Level == 0) numbers.push_back(level0[list.Text][0] + shown(0) + level0[list.Text][1]);
+      if (b.Level == 1) numbers.push_back("(" + shown(1) + ")");
+      if (b.Level == 2) numbers.push_back(shown(0) + "." + shown(1) + "." + shown(2));
+    }
+    return true;
+  };
+  return walk(Blocks);
 }
 
 inline std::string TTripDocument::Describe() const {
