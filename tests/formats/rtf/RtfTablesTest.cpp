@@ -331,6 +331,30 @@ TEST(RtfTables, CellsWithoutDefinitionsKeepTheirText) {
   EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
 }
 
+// A row end that follows a row end with no cell end and nothing between them ends no row: the
+// table gets no empty row. A row of empty cells, or of words alone, is still a row.
+TEST(RtfTables, ARowEndWithoutCellsAddsNoRow) {
+  const struct {
+    const char* rtf;
+    const char* dump;
+  } cases[] = {
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\row\\pard after\\par}", "<table 1x1>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\row \\row\\trowd\\cellx1000"
+       "\\cellx2000\\pard\\intbl C\\cell D\\cell\\row\\pard after\\par}",
+       "<table 2x2>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\row\\pard\\intbl\\row\\pard after\\par}", "after"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\cell\\row\\pard after\\par}", "<table 2x1>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row B\\row\\pard after\\par}", "<table 2x1>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\pard\\intbl B\\par\\row\\pard after\\par}",
+       "<table 2x1>\nafter"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
+    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
+  }
+}
+
 // An empty cell's paragraph has the look of its paragraph mark, as an empty paragraph outside a
 // table has: the character formatting in force at the cell's end, not the first text style.
 TEST(RtfTables, AnEmptyCellTakesTheLookItsEndHas) {
