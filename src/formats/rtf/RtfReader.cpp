@@ -1460,7 +1460,9 @@ void TWordOpener::FireTable(TkxDocFormHandler what) {
 
 void TWordOpener::SyncTables(bool allowClose, Integer endsAtDepth) {
   const TWordSegInfo& para = state_.Para;
-  Integer w = para.InTable ? std::clamp(para.NestingLevel, 0, kMaxRtfTableNesting) : 0;
+  // A paragraph in a table stands at least in the first level: "intbl" with "itap0" is a first
+  // level paragraph, not one outside tables.
+  Integer w = para.InTable ? std::clamp(para.NestingLevel, 1, kMaxRtfTableNesting) : 0;
   if (!para.InTable) {
     // A paragraph that does not say it stands in a table ("pard" without "intbl") before a
     // row's end, or in a row whose cell has ended, is still the row's.
