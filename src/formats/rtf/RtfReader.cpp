@@ -1435,9 +1435,11 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
 void TWordOpener::EndRun() {
   // A lead byte waiting still: nothing came since.
   if (!heldLead_.empty()) return;
+  // Only in a code page the file names: bytes of an unnamed one are read by a guess, a byte at a
+  // time where the guess fails (a lone "\'ae" of a document without "ansicpg" is a letter).
   AnsiString lead;
   const Integer cp = RunTextCodePage();
-  if (pending16_.empty() && EndsWithLoneLeadByte(pending8_, cp)) {
+  if (cp != 0 && pending16_.empty() && EndsWithLoneLeadByte(pending8_, cp)) {
     lead.assign(1, pending8_.back());
     pending8_.pop_back();
   }

@@ -150,6 +150,7 @@ TEST(RtfBuilder, CodePagesAndUnicodeCharacters) {
 // font or of another character property, are the one letter where both runs read the same code
 // page. A lead byte that nothing completes (a byte of another code page, a paragraph end, a "\u"
 // letter after it) goes in alone in its own formatting and reads as the code page reads it alone.
+// Bytes of a document that names no code page are guessed run by run, and are not joined.
 TEST(RtfBuilder, ADoubleByteLetterSplitOverTwoRunsIsOneLetter) {
   const std::string gbk = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\f0 ";
   const std::string sjis =
@@ -166,6 +167,7 @@ TEST(RtfBuilder, ADoubleByteLetterSplitOverTwoRunsIsOneLetter) {
       {sjis + "a{\\'93}\\par b\\par}", "a#\nb"},
       {sjis + "{\\'93}\\u26085?\\par}", "#日"},
       {sjis + "{\\'b1}{\\'93}{\\'fa}\\par}", "\xEF\xBD\xB1日"},
+      {"{\\rtf1 Windows{\\super\\'ae}XP\\par}", "Windows|\xC2\xAE|XP"},
   };
   for (const auto& c : cases) {
     TRtfDoc doc;
