@@ -360,15 +360,11 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     item->BeforeLoading(2);
     bool styleUnicode = sheet_->kxTextFormats.GetItem(style)->Unicode;
     if (styleUnicode) item->ItemOptions |= kxioUnicode;
-    Integer cp = reader_.CodePage();
+    // The font's own code page ("cpg"), else its charset's, else the document's.
+    Integer cp = reader_.RunTextCodePage();
     const TmWordFont* font = nullptr;
     if (run.FontIndex >= 0 && run.FontIndex < Integer(reader_.Fonts().size()))
       font = &reader_.Fonts()[size_t(run.FontIndex)];
-    if (font) {
-      // The font's own code page ("cpg"), else its charset's, else the document's.
-      Integer fcp = font->CodePage > 0 ? font->CodePage : RtfCharsetCodePage(font->Charset);
-      if (fcp != 0) cp = fcp;
-    }
     // Characters of a symbol font (a SYMBOL field; a font named Symbol, Wingdings or Wingdings 2,
     // or one of the symbol charset) are its own, not code-page text: they are kept as their
     // codes (the box of a check-box cell, "\'a3" in Wingdings 2, stays that character), which

@@ -53,6 +53,23 @@ TColor Blend(TColor background, TColor pattern, Integer shading) {
 
 Integer EffectiveCodePage(Cardinal cp) { return cp == 0 ? CP_ACP : Integer(cp); }
 
+// Whether the last byte of Bytes, in a double-byte code page, is a lead byte its trail byte has
+// not followed yet (Shift-JIS has single-byte letters among the high bytes; the other pages take
+// every byte from 0x81 up as a lead byte).
+bool EndsWithLoneLeadByte(std::string_view bytes, Integer codePage) {
+  if (bytes.empty() || Byte(bytes.back()) < 0x81 || !IsDoubleByteCodePage(EffectiveCodePage(Cardinal(codePage))))
+    return false;
+  const bool sjis = EffectiveCodePage(Cardinal(codePage)) == 932;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const Byte b = Byte(bytes[i]);
+    const bool lead = sjis ? (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) : b >= 0x81 && b <= 0xFE;
+    if (lead && i + 1 == bytes.size()) return true;
+    i += lead ? 2 : 1;
+  }
+  return false;
+}
+
 // Charsets of East Asian fonts: a run in such a font is East Asian text already.
 bool IsEastAsianCharset(Integer charset) {
   return charset == 128 || charset == 129 || charset == 130 || charset == 134 || charset == 136;
@@ -220,6 +237,7 @@ void TWordOpener::Reset() {
   state_ = TkxDocOuterStatus();
   pending8_.clear();
   pending16_.clear();
+  heldLead_.clear();
   position_ = opNewSegment;
   pushedBack_ = -1;
   picture_.reset();
@@ -377,6 +395,7 @@ Integer TWordOpener::Parse() {
     }
   }
   // End of input.
+  FlushHeldLead();
   FireRefresh();
   while (openTables_ > 0) {
     --openTables_;
@@ -440,6 +459,11 @@ void TWordOpener::DispatchKeyword(std::string_view keyword, Integer param, bool 
   }
   lastWasStar_ = false;
   const TkxDocFlager& entry = RtfKeywordTable()[index];
+  // Only character properties, and the escape of the next byte, stand between a waiting lead
+  // byte and its trail byte.
+  if (!heldLead_.empty() && !(entry.Kind == rkProperty && entry.Group == rgCharacter) &&
+      !(entry.Kind == rkSpecial && (entry.Index == rsHex || entry.Index == rsStar)))
+    FlushHeldLead();
   switch (entry.Kind) {
     case rkChar:
       if (skipCount_ > 0)
@@ -460,7 +484,7 @@ void TWordOpener::DispatchKeyword(std::string_view keyword, Integer param, bool 
       return;
     case rkProperty: {
       Integer value = (entry.Fixed || !hasParam) ? entry.DefaultValue : param;
-      if (state_.Destination == rdsText && entry.Group == rgCharacter) Deliver(0);
+      if (state_.Destination == rdsText && entry.Group == rgCharacter) EndRun();
       ApplyProperty(entry.Index, value, hasParam);
       return;
     }
@@ -567,7 +591,17 @@ void TWordOpener::PopGroup() {
     styles_.back().Para = saved.Para;
     styles_.back().Char = saved.Char;
   }
-  if (state_.Destination == rdsText) Deliver(0);
+  // A group that changes only the formatting ends a run; one that ends a destination, a text
+  // box, a field or a shape ends what waits as well.
+  if (state_.Destination == rdsText && saved.Destination == rdsText && state_.FrameLevel == saved.FrameLevel &&
+      state_.UnicodePair == saved.UnicodePair && state_.HeaderFooterKind == saved.HeaderFooterKind &&
+      (shapes_.empty() || shapes_.back().Depth < depth_) &&
+      (outerFields_.empty() || outerFields_.back().Depth < depth_))
+    EndRun();
+  else if (state_.Destination == rdsText)
+    Deliver(0);
+  else
+    FlushHeldLead();
   // The text of a text box has ended: what follows goes on in a paragraph of its own.
   if (state_.FrameLevel > saved.FrameLevel) {
     position_ = opNewSegment;
@@ -1328,6 +1362,7 @@ void TWordOpener::AppendText(Byte c) {
     Deliver(0);
     return;
   }
+  if (!heldLead_.empty()) TakeHeldLead(c);
   if (!pending16_.empty()) Deliver(0);
   pending8_.push_back(char(c));
 }
@@ -1348,11 +1383,13 @@ void TWordOpener::AppendPlainText() {
 
 void TWordOpener::AppendWide(Word c) {
   SyncTables(true);
+  FlushHeldLead();
   if (!pending8_.empty()) Deliver(0);
   pending16_.push_back(char16_t(c));
 }
 
 void TWordOpener::Deliver(Byte breakKind, bool force) {
+  FlushHeldLead();
   if (pending8_.empty() && pending16_.empty() && !force) {
     if (position_ == JoinSegment) {
       position_ = TRTFIndex(breakKind);
@@ -1393,6 +1430,66 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
     s16.clear();
     pending16_.swap(s16);
   }
+}
+
+void TWordOpener::EndRun() {
+  // A lead byte waiting still: nothing came since.
+  if (!heldLead_.empty()) return;
+  // Only in a code page the file names: bytes of an unnamed one are read by a guess, a byte at a
+  // time where the guess fails (a lone "\'ae" of a document without "ansicpg" is a letter).
+  AnsiString lead;
+  const Integer cp = RunTextCodePage();
+  if (cp != 0 && pending16_.empty() && EndsWithLoneLeadByte(pending8_, cp)) {
+    lead.assign(1, pending8_.back());
+    pending8_.pop_back();
+  }
+  Deliver(0);
+  if (!lead.empty()) {
+    heldLead_ = std::move(lead);
+    heldLeadPage_ = cp;
+    heldLeadChar_ = state_.Char;
+  }
+}
+
+// The next byte of text after a waiting lead byte: in the same code page, the two bytes that
+// read as one letter are that letter; anything else lets the lead byte go in alone first.
+void TWordOpener::TakeHeldLead(Byte next) {
+  if (RunTextCodePage() == heldLeadPage_ && pending8_.empty() && pending16_.empty()) {
+    size_t unconvertible = 0;
+    const WideString pair = AnsiToWide(heldLead_ + char(next), EffectiveCodePage(heldLeadPage_), &unconvertible);
+    if (unconvertible == 0 && !pair.empty() && pair.size() <= 2 && (pair.size() == 1 || (pair[0] >= 0xD800 && pair[0] < 0xDC00))) {
+      pending8_.swap(heldLead_);
+      heldLead_.clear();
+      return;
+    }
+  }
+  FlushHeldLead();
+}
+
+// The waiting lead byte goes in alone, in the formatting it had: a byte no letter of its code
+// page completes reads as the code page's reading of it alone.
+void TWordOpener::FlushHeldLead() {
+  if (heldLead_.empty()) return;
+  AnsiString s8;
+  WideString s16;
+  s8.swap(pending8_);
+  s16.swap(pending16_);
+  pending8_.swap(heldLead_);
+  std::swap(state_.Char, heldLeadChar_);
+  Deliver(0);
+  std::swap(state_.Char, heldLeadChar_);
+  pending8_.swap(s8);
+  pending16_.swap(s16);
+}
+
+Integer TWordOpener::RunTextCodePage() const {
+  const TWordCharFormat run = RunCharFormat();
+  if (run.FontIndex >= 0 && run.FontIndex < Integer(fonts_.size())) {
+    const TmWordFont& font = fonts_[size_t(run.FontIndex)];
+    const Integer fcp = font.CodePage > 0 ? font.CodePage : RtfCharsetCodePage(font.Charset);
+    if (fcp != 0) return fcp;
+  }
+  return Integer(codePage_);
 }
 
 std::pair<Integer, Integer> TWordOpener::SectionPaper() const {
@@ -1454,13 +1551,16 @@ void TWordOpener::FireRefresh() {
 }
 
 void TWordOpener::FireTable(TkxDocFormHandler what) {
+  FlushHeldLead();
   FireRefresh();
   if (DoFormObject) Guard([&] { DoFormObject(this, what); });
 }
 
 void TWordOpener::SyncTables(bool allowClose, Integer endsAtDepth) {
   const TWordSegInfo& para = state_.Para;
-  Integer w = para.InTable ? std::clamp(para.NestingLevel, 0, kMaxRtfTableNesting) : 0;
+  // A paragraph in a table stands at least in the first level: "intbl" with "itap0" is a first
+  // level paragraph, not one outside tables.
+  Integer w = para.InTable ? std::clamp(para.NestingLevel, 1, kMaxRtfTableNesting) : 0;
   if (!para.InTable) {
     // A paragraph that does not say it stands in a table ("pard" without "intbl") before a
     // row's end, or in a row whose cell has ended, is still the row's.

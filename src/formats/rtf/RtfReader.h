@@ -485,6 +485,9 @@ class TWordOpener {
   // The character properties of the run being delivered: East Asian text ("dbch") takes the
   // associated font, size, bold and italic given for it.
   TWordCharFormat RunCharFormat() const;
+  // The code page the bytes of the run being delivered are read in: its font's own ("cpg"), else
+  // its font's charset's, else the document's (0 when none is named).
+  Integer RunTextCodePage() const;
   // What the read met of drawing shapes: the text boxes whose text came in as paragraphs, and
   // the shapes (pictures, drawings) left out because neither their text nor their result for
   // readers without shapes could be read.
@@ -559,6 +562,16 @@ class TWordOpener {
   TWordCharEight& PendingTab();
   // Text runs.
   void Deliver(Byte breakKind, bool force = false);
+  // A run ends where only the formatting changes (a group closes, a character property comes).
+  // A double-byte letter whose lead byte ends the run and whose trail byte begins the next run
+  // of the same code page is one letter: the lead byte waits for the next byte of text, and
+  // goes in alone, in its own formatting, when anything else comes first.
+  void EndRun();
+  void TakeHeldLead(Byte next);
+  void FlushHeldLead();
+  AnsiString heldLead_;
+  Integer heldLeadPage_ = 0;
+  TWordCharFormat heldLeadChar_;
   void AppendText(Byte c);
   void AppendPlainText();
   // Whether the converter reads the code page a document or font names; counts one it lacks.

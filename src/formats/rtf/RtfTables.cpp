@@ -126,6 +126,8 @@ void TRtfBuild::StyleEmptyCell(TRTFTable& t, TInFormCell* cell) {
 
 void TRtfBuild::RowEnd() {
   TRTFTable& t = *tables_.back();
+  // A row end with no cell ended and nothing read since the row end before it ends no row.
+  if (t.RowCommitted && cellIndex_ == 0) return;
   if (rowOverflow_) ++RowsOfTooManyCells;
   rowOverflow_ = false;
   committingRow_ = true;

@@ -146,6 +146,37 @@ TEST(RtfBuilder, CodePagesAndUnicodeCharacters) {
   }
 }
 
+// The lead and trail bytes of a double-byte letter in two groups, or on both sides of a change of
+// font or of another character property, are the one letter where both runs read the same code
+// page. A lead byte that nothing completes (a byte of another code page, a paragraph end, a "\u"
+// letter after it) goes in alone in its own formatting and reads as the code page reads it alone.
+// Bytes of a document that names no code page are guessed run by run, and are not joined.
+TEST(RtfBuilder, ADoubleByteLetterSplitOverTwoRunsIsOneLetter) {
+  const std::string gbk = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\f0 ";
+  const std::string sjis =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}{\\f1\\fnil\\fcharset128 MS Mincho;}"
+      "{\\f2\\froman\\fcharset0 Times;}}\\f0 ";
+  const struct {
+    std::string Rtf, Dump;
+  } cases[] = {
+      {gbk + "{\\'d6}{\\'d0}\\'ce{\\b\\'c4}x\\par}", "中|文|x"},
+      {gbk + "{\\b\\'d6\\'d0}{\\'ce}\\'c4\\par}", "中|文"},
+      {sjis + "{\\'93}{\\'fa}\\par}", "日"},
+      {sjis + "\\'93\\f1\\'fa\\par}", "日"},
+      {sjis + "\\'93\\f2\\'fa\\par}", "#|\xC3\xBA"},
+      {sjis + "a{\\'93}\\par b\\par}", "a#\nb"},
+      {sjis + "{\\'93}\\u26085?\\par}", "#日"},
+      {sjis + "{\\'b1}{\\'93}{\\'fa}\\par}", "\xEF\xBD\xB1日"},
+      {"{\\rtf1 Windows{\\super\\'ae}XP\\par}", "Windows|\xC2\xAE|XP"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(c.Rtf), 0) << c.Rtf;
+    EXPECT_EQ(Dump(doc), c.Dump) << c.Rtf;
+  }
+}
+
 // Characters that would end a line of the native stream become what they mean when the RTF is
 // read (U+2029 and CR a paragraph, U+2028 a line break, NUL nothing), in UTF-16 and in ANSI
 // items, so that the document saves and reopens with the same text (text and binary streams).

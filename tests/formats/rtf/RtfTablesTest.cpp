@@ -331,6 +331,54 @@ TEST(RtfTables, CellsWithoutDefinitionsKeepTheirText) {
   EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
 }
 
+// A row end that follows a row end with no cell end and nothing between them ends no row: the
+// table gets no empty row. A row of empty cells, or of words alone, is still a row.
+TEST(RtfTables, ARowEndWithoutCellsAddsNoRow) {
+  const struct {
+    const char* rtf;
+    const char* dump;
+  } cases[] = {
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\row\\pard after\\par}", "<table 1x1>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\row \\row\\trowd\\cellx1000"
+       "\\cellx2000\\pard\\intbl C\\cell D\\cell\\row\\pard after\\par}",
+       "<table 2x2>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\row\\pard\\intbl\\row\\pard after\\par}", "after"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\cell\\row\\pard after\\par}", "<table 2x1>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row B\\row\\pard after\\par}", "<table 2x1>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\pard\\intbl B\\par\\row\\pard after\\par}",
+       "<table 2x1>\nafter"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
+    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
+  }
+}
+
+// A paragraph marked as in a table ("intbl") stands in a table of the first level also where its
+// nesting level is given as 0 ("itap0", the level of the text outside tables): its cell and row
+// ends make a table, as they do without "intbl", and do not turn into paragraphs.
+TEST(RtfTables, InTableAtNestingLevelZeroIsTheFirstLevel) {
+  const struct {
+    const char* rtf;
+    const char* dump;
+  } cases[] = {
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl\\itap0 A\\cell B\\cell\\row\\pard after\\par}",
+       "<table 1x2>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\itap0\\intbl A\\cell B\\cell\\row\\pard after\\par}",
+       "<table 1x2>\nafter"},
+      {"{\\rtf1 \\pard\\intbl\\itap0 A\\cell B\\cell\\row\\pard after\\par}", "<table 1x2>\nafter"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\pard\\intbl\\itap0 late\\par\\pard\\itap0 after\\par}",
+       "<table 1x1>\nlate\nafter"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
+    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
+    if (TInForm* t = OnlyTable(doc); t && t->ColCount() == 2) EXPECT_EQ(Text(t->GetCell(0, 1)), "B") << c.rtf;
+  }
+}
+
 // An empty cell's paragraph has the look of its paragraph mark, as an empty paragraph outside a
 // table has: the character formatting in force at the cell's end, not the first text style.
 TEST(RtfTables, AnEmptyCellTakesTheLookItsEndHas) {
