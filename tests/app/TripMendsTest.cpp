@@ -656,11 +656,14 @@ TEST_F(TripMends, ALinesNeedIsItsTextFromItsParagraphsStartWhateverItsAlignment)
 TEST_F(TripMends, ARightToLeftLinesNeedIsItsTextBesideItsIndentsWhateverItsAlignment) {
   const std::string row = "\\trowd\\trgaph90\\cellx2500\\cellx5000\\cellx7500\\cellx10000\\pard\\intbl ";
   const std::string text = "\\u1495?\\u1493?\\u1494?\\u1492? ab";
-  const char* const marks[] = {"", "\\li200 ", "\\fi300 ", "\\li200\\fi-100 ", "\\ri300 ", "\\li100\\ri200 "};
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\n";
+  const char* const marks[] = {"", "\\li200 ", "\\fi300 ", "\\li200\\fi-100 ", "\\ri300 ", "\\li100\\ri200 ", "\\ls1 "};
   for (const char* m : marks) {
     SCOPED_TRACE(m);
     const std::string p = std::string(m) + text;
-    const std::string rtf = Rtf(row + "\\ql " + p + "\\cell \\qr " + p + "\\cell \\qc " + p + "\\cell \\qj " + p +
+    const std::string rtf = Rtf(lists + row + "\\ql " + p + "\\cell \\qr " + p + "\\cell \\qc " + p + "\\cell \\qj " + p +
                                 "\\cell\\row\n\\pard end\\par\n");
     auto ltr = Read("RTF", rtf), rtl = Read("RTF", rtf);
     ASSERT_TRUE(ltr && rtl);
