@@ -33,6 +33,13 @@ class TripMends : public ::testing::Test {
   }
   std::string Write(const std::string& pair, TTripEditor& e) { return Pair(pair).Write(e, dir); }
 
+  // Every paragraph of the document read from right to left, laid out anew.
+  static void RightToLeft(TTripEditor& e) {
+    TFormat* sheet = e.E().GetStyle();
+    for (Integer i = 0; i < sheet->kxSegFormats.GetCount(); ++i) sheet->kxSegFormats.GetItem(i)->BiDiMode = kxbdRToL;
+    e.E().Reformat();
+  }
+
   static TInForm* FirstTable(TTripEditor& e) {
     for (Integer i = 0; i < e.V().ItemCount(); ++i)
       if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
@@ -569,24 +576,28 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
     for (int x : rights) out += box + "\\cellx" + std::to_string(x);
     return out + "\n";
   };
+  // A cell merged across two grid columns, a pixel of slack, between two of short
+  // right-aligned texts, which leave their cells room: the merged cell keeps its pixel, also
+  // where the paragraphs read from right to left.
+  const std::string chain = "\\trowd\\trgaph90" + cells({1000, 1750, 2250}) +
+                            "\\pard\\intbl \\qr {\\f0 t}\\cell \\pard\\intbl \\qc {\\f3\\b \\u31532?\\u19977?\\u26465?}\\cell "
+                            "\\pard\\intbl \\qr {\\f4\\b 1}\\cell \\row\n\\trowd\\trgaph60" + cells({1350, 2850}) +
+                            "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n";
   const struct {
     std::string Rows;
+    bool RightToLeft;
     int Forced;
   } cases[] = {
-      // A cell merged across two grid columns, a pixel of slack, between two of short
-      // right-aligned texts, which leave their cells room: the merged cell keeps its pixel.
-      {"\\trowd\\trgaph90" + cells({1000, 1750, 2250}) +
-           "\\pard\\intbl \\qr {\\f0 t}\\cell \\pard\\intbl \\qc {\\f3\\b \\u31532?\\u19977?\\u26465?}\\cell "
-           "\\pard\\intbl \\qr {\\f4\\b 1}\\cell \\row\n\\trowd\\trgaph60" + cells({1350, 2850}) +
-           "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n",
-       0},
+      {chain, false, 0},
+      {chain, true, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Rows);
+    SCOPED_TRACE(c.Rows + (c.RightToLeft ? " right to left" : ""));
     auto e = Read("RTF", "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
                          "{\\f2\\fnil\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset0 Times New Roman;}"
                          "{\\f4\\fnil\\fcharset134 KaiTi;}}\n" + c.Rows + "\\pard\n}");
     ASSERT_TRUE(e);
+    if (c.RightToLeft) RightToLeft(*e);
     auto first = Read("XLS", Write("XLS", *e));
     ASSERT_TRUE(first);
     const TTripTableFacts was = trip_check::Facts(*e).Tables.at(0), is = trip_check::Facts(*first).Tables.at(0);
@@ -637,6 +648,33 @@ TEST_F(TripMends, ALinesNeedIsItsTextFromItsParagraphsStartWhateverItsAlignment)
   ASSERT_EQ(cells.size(), 3u);
   EXPECT_EQ(cells[1].Reach, cells[0].Reach + 20);
   EXPECT_EQ(cells[2].Reach, cells[0].Reach + 20);
+}
+
+// A right-to-left line's need is its text beside its paragraph's indents, counted from the
+// paragraph's right start, wherever its alignment placed it: the same as the text's need left to
+// right, and a short text does not fill its cell.
+TEST_F(TripMends, ARightToLeftLinesNeedIsItsTextBesideItsIndentsWhateverItsAlignment) {
+  const std::string row = "\\trowd\\trgaph90\\cellx2500\\cellx5000\\cellx7500\\cellx10000\\pard\\intbl ";
+  const std::string text = "\\u1495?\\u1493?\\u1494?\\u1492? ab";
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\n";
+  const char* const marks[] = {"", "\\li200 ", "\\fi300 ", "\\li200\\fi-100 ", "\\ri300 ", "\\li100\\ri200 ", "\\ls1 "};
+  for (const char* m : marks) {
+    SCOPED_TRACE(m);
+    const std::string p = std::string(m) + text;
+    const std::string rtf = Rtf(lists + row + "\\ql " + p + "\\cell \\qr " + p + "\\cell \\qc " + p + "\\cell \\qj " + p +
+                                "\\cell\\row\n\\pard end\\par\n");
+    auto ltr = Read("RTF", rtf), rtl = Read("RTF", rtf);
+    ASSERT_TRUE(ltr && rtl);
+    RightToLeft(*rtl);
+    const auto left = trip_check::Facts(*ltr).Tables.at(0).CellFills.at(0);
+    const auto cells = trip_check::Facts(*rtl).Tables.at(0).CellFills.at(0);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_GT(left[0].Reach, 0);
+    EXPECT_LT(left[0].Reach + 20, left[0].Content);
+    for (size_t k = 0; k < cells.size(); ++k) EXPECT_EQ(cells[k].Reach, left[0].Reach) << "cell " << k;
+  }
 }
 
 // The rows whose height the first sheet reading may change: those of a cell of runs of several

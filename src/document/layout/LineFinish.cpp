@@ -89,13 +89,17 @@ Integer TkxCusRichValue::LinesReachFromStart(const TDeviceScale& scale) {
     if (first->ItemNo >= 0 && first->ItemNo < ItemCount()) {
       const TCusDocElement* item = GetItem(first->ItemNo);
       const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
-      // A right-to-left line is placed from the right, an item of a line of its own (a table)
-      // by its own offset: they keep where they end.
-      if (!item->QueryFlag(0) && GetParaBiDiMode(item->ParaNo) != kxbdRToL) {
+      // An item of a line of its own (a table) is placed by its own offset: it keeps where it
+      // ends.
+      if (!item->QueryFlag(0)) {
         Integer left = 0, right = 0, firstLeft = 0;
         GetLineIndents(first->ItemNo, first->FromNewLine != 0 && item->StartsParagraph(), left, right,
                        firstLeft, paraStart, scale);
-        if (para->Alignment == phaRight || para->Alignment == phaCenter)
+        // A right-to-left line is placed from the right, its indents beside it there, whatever
+        // its alignment: mirrored, it needs its text beside the indents it wraps within.
+        if (GetParaBiDiMode(item->ParaNo) == kxbdRToL)
+          end = margin + firstLeft + (end - start);
+        else if (para->Alignment == phaRight || para->Alignment == phaCenter)
           end -= std::max<Integer>(start - (margin + firstLeft), 0);
         // The right indent is room the line needs too.
         end += std::max<Integer>(right, 0);

@@ -300,7 +300,8 @@ class TkxCusRichValue : public TkxCustomValue {
   // Where the furthest of the laid-out lines would end were each placed at its paragraph's left
   // start, with its right indent: a line that right or centre alignment moved along needs no
   // more room than its text beside its indents, so a short right-aligned text does not fill its
-  // width. Scale is the layout's.
+  // width; a right-to-left line is measured alike, mirrored from its paragraph's right start.
+  // Scale is the layout's.
   Integer LinesReachFromStart(const TDeviceScale& scale);
   // Finishes the visual line that ends at draw line LineCount - 1 and returns its extra spacing.
   // State, the pass's, keeps what it looks up of the line's last item for the item's next line.
