@@ -1138,6 +1138,10 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       // seed 7062836: Backspace at an empty item before a picture after a table put the item on
       // the table's line; Delete at the table's end then took the table
       {7062836, {{kpCell, 80}, {kpCtrlRight, 210}, {kpDelete, 120}, {kpPaste, 73}, {kpPlace, 177}, {kpShiftEnter, 232}, {kpShiftLeft, 144}, {kpCopy, 43}, {kpSelect, 185}, {kpHome, 25}, {kpPaste, 19}, {kpBackspace, 165}, {kpEnter, 202}, {kpBackspace, 90}, {kpLeft, 77}, {kpDrag, 224}, {kpDelete, 50}}},
+      // seed 9193277: a move of the text after a Unicode item up to an empty line, dropped at its
+      // own end: the empty Unicode item that came in first gave way to the text after it, whose
+      // line break was lost; the text joined the line before, inside the source, and went with it
+      {9193277, {{kpPlace, 92}, {kpCut, 105}, {kpCtrlLeft, 17}, {kpEnd, 87}, {kpRight, 35}, {kpTypeGbk, 48}, {kpTypeGbk, 53}, {kpShiftEnter, 86}, {kpShiftUp, 137}, {kpRedo, 1}, {kpDrag, 186}, {kpDrag, 142}}},
   };
   // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
   const char* pin = std::getenv("KX_EDITING_PIN");
