@@ -1135,6 +1135,13 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       {458086, {{kpDown, 211}, {kpWord, 85}, {kpTypeOther, 99}, {kpUndo, 117}, {kpCell, 72}, {kpWord, 9}, {kpCopy, 147}, {kpShiftDown, 11}, {kpSelect, 66}, {kpRedo, 27}, {kpEnter, 62}, {kpDelete, 238}, {kpRedo, 66}, {kpReplace, 154}, {kpReplace, 185}, {kpPaste, 110}, {kpCtrlDelete, 223}, {kpShiftDown, 104}, {kpBackspace, 167}, {kpCopy, 220}, {kpDelete, 253}, {kpWord, 225}, {kpShiftLeft, 101}, {kpShiftDown, 2}, {kpDelete, 103}, {kpCtrlRight, 19}, {kpBackspace, 178}, {kpLeft, 19}, {kpTypeGbk, 48}, {kpRedo, 144}, {kpPlace, 111}, {kpShiftHome, 7}, {kpPaste, 159}, {kpShiftDown, 126}, {kpShiftHome, 199}, {kpDrag, 250}}},
       {714680, {{kpPaste, 180}, {kpTypeOther, 255}, {kpShiftRight, 247}, {kpRight, 124}, {kpCtrlDelete, 220}, {kpSelect, 202}, {kpHome, 235}, {kpRedo, 240}, {kpDown, 46}, {kpRedo, 20}, {kpCell, 227}, {kpPaste, 228}, {kpCtrlLeft, 70}, {kpCtrlBackspace, 95}, {kpReplace, 62}, {kpCell, 86}, {kpShiftHome, 132}, {kpUp, 218}, {kpCtrlLeft, 129}, {kpShiftEnd, 193}, {kpShiftRight, 180}, {kpDrag, 186}}},
       {997404, {{kpTypeOther, 39}, {kpShiftUp, 163}, {kpPlace, 248}, {kpTypeOther, 33}, {kpCut, 70}, {kpCtrlRight, 136}, {kpShiftRight, 143}, {kpTypeGbk, 171}, {kpShiftRight, 255}, {kpTypeOther, 6}, {kpUp, 119}, {kpEnd, 69}, {kpPlace, 252}, {kpCtrlLeft, 220}, {kpDelete, 99}, {kpCtrlLeft, 119}, {kpPlace, 138}, {kpBackspace, 208}, {kpShiftDown, 236}, {kpTypeGbk, 191}, {kpShiftLeft, 234}, {kpCtrlLeft, 37}, {kpShiftDown, 166}, {kpDelete, 82}, {kpUndo, 154}, {kpDrag, 12}, {kpCopy, 71}, {kpHome, 161}, {kpRedo, 249}, {kpShiftDown, 179}, {kpDrag, 240}}},
+      // seed 7062836: Backspace at an empty item before a picture after a table put the item on
+      // the table's line; Delete at the table's end then took the table
+      {7062836, {{kpCell, 80}, {kpCtrlRight, 210}, {kpDelete, 120}, {kpPaste, 73}, {kpPlace, 177}, {kpShiftEnter, 232}, {kpShiftLeft, 144}, {kpCopy, 43}, {kpSelect, 185}, {kpHome, 25}, {kpPaste, 19}, {kpBackspace, 165}, {kpEnter, 202}, {kpBackspace, 90}, {kpLeft, 77}, {kpDrag, 224}, {kpDelete, 50}}},
+      // seed 9193277: a move of the text after a Unicode item up to an empty line, dropped at its
+      // own end: the empty Unicode item that came in first gave way to the text after it, whose
+      // line break was lost; the text joined the line before, inside the source, and went with it
+      {9193277, {{kpPlace, 92}, {kpCut, 105}, {kpCtrlLeft, 17}, {kpEnd, 87}, {kpRight, 35}, {kpTypeGbk, 48}, {kpTypeGbk, 53}, {kpShiftEnter, 86}, {kpShiftUp, 137}, {kpRedo, 1}, {kpDrag, 186}, {kpDrag, 142}}},
   };
   // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
   const char* pin = std::getenv("KX_EDITING_PIN");

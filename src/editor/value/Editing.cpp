@@ -584,11 +584,13 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
                             (item > 0 && GetItemStyle(item - 1) == kxsListMarker));
   if (atParaStart && item == 0 && !GetItem(0)->GetPageBreakBefore()) return;
   // A table or rule fills its line and joins no paragraph: at the start of one, or of a line
-  // after one (unless the caret's item is an empty text item, which goes), the caret only moves
-  // back, as Delete before either moves on.
+  // after one (unless the caret's item is an empty paragraph, which goes), the caret only moves
+  // back, as Delete before either moves on. An empty item that another item follows on its line
+  // stays, so its line never joins the table's.
+  const bool emptyPara = IsTextItem(item) && GetItemTextLength(item) == 0 &&
+                         !(item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev());
   if (atParaStart && item > 0 &&
-      (GetItem(item)->QueryFlag(0) ||
-       (GetItem(item - 1)->QueryFlag(0) && !(IsTextItem(item) && GetItemTextLength(item) == 0)))) {
+      (GetItem(item)->QueryFlag(0) || (GetItem(item - 1)->QueryFlag(0) && !emptyPara))) {
     CaretLeft(false, false);
     return;
   }

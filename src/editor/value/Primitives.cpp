@@ -251,8 +251,12 @@ void TDocValue::JoinWithNext(Integer itemNo) {
   TCusDocElement* b = GetItem(itemNo + 1);
   bool nf = false;
   if (a->IsUnicode() != b->IsUnicode() && !GetItemText(itemNo + 1).empty()) {
-    if (a->StartsParagraph()) SetContinuesLine(itemNo + 1, false, nf, a->ParaNo);
+    // The empty A goes and B takes its line start: B stops continuing the line first, as
+    // SetLineBreak takes an item that continues its line for one that is broken already.
+    if (a->StartsParagraph() || a->GetLineBreakBefore())
+      SetContinuesLine(itemNo + 1, false, nf, a->ParaNo);
     if (a->GetLineBreakBefore()) SetLineBreak(itemNo + 1, true, nf);
+    if (a->GetPageBreakBefore()) SetPageBreak(itemNo + 1, true);
     if (a->Checkpoint && !b->Checkpoint) MoveCheckpoint(itemNo, itemNo + 1);
     DeleteItem(itemNo, nf);
     return;

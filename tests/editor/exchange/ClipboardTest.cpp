@@ -189,6 +189,36 @@ TEST_F(ClipboardTest, APastedMarkerIsNeverAloneOnItsLine) {
   }
 }
 
+// A block copied from the end of a Unicode item takes the place of an empty line start as an
+// empty Unicode item, which then gives way to the code-page text after it: that text keeps the
+// line break, paragraph start or page break of the line, never joining the line before.
+TEST_F(ClipboardTest, APasteIntoAnEmptyLineKeepsTheLineStart) {
+  const struct {
+    const char* Doc;
+    bool PageBreak;  // the empty line starts a page
+    const char* After;
+  } cases[] = {
+      {"{3}ab|xy\\|[tab]", false, "{3}ab|xy\\xy|[tab]"},
+      {"{3}ab|xy/|[tab]", false, "{3}ab|xy/xy|[tab]"},
+      {"{3}ab|xy/|[tab]", true, "{3}ab|xy/xy|[tab]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Doc) + (c.PageBreak ? " on a new page" : ""));
+    Build(c.Doc);
+    if (c.PageBreak) V()->GetItem(2)->SetPageBreakBefore(true);
+    Select(0, 3, 1, 3);
+    editor->CopyDef();
+    Caret(2, 1);
+    editor->Paste();
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(V()->GetItem(2)->GetPageBreakBefore(), c.PageBreak);
+    ExpectLayoutCurrent();
+    editor->Undo();
+    EXPECT_EQ(Doc(), c.Doc);
+    EXPECT_EQ(V()->GetItem(2)->GetPageBreakBefore(), c.PageBreak);
+  }
+}
+
 // A block that starts with a list paragraph, pasted inside a paragraph (native block or RTF):
 // the first marker may not stand there and is left out (the reader keeps no hold on it), the
 // text comes in whole and no marker's text ("1." or a bullet) becomes letters.
@@ -1335,10 +1365,13 @@ TEST_F(DropTest, DragInsideTheEditorMovesOrCopies) {
       {"into the selection", 0, 1, 0, 5, 0, 3, 0, "abcdefg"},
       {"move to the next paragraph", 0, 1, 0, 3, 1, 2, 0, "cdefg/xaby"},
       {"move to the end of a list paragraph", 0, 1, 0, 3, 2, 3, 0, "cdefg/[L1.0]|xyab"},
+      // The text after a Unicode item up to an empty line before a tab, dropped at its own end:
+      // the text it joined lay inside the source, which the move then took with it.
+      {"move onto the end of its own line", 0, 3, 2, 1, 3, 0, 0, "{3}ab|xy\\|[tab]"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Build(c.Item == 2 ? "abcdefg/[L1.0]|xy" : c.Item == 1 ? "abcdefg/xy" : "abcdefg");
+    Build(c.Item == 3 ? "{3}ab|xy\\|[tab]" : c.Item == 2 ? "abcdefg/[L1.0]|xy" : c.Item == 1 ? "abcdefg/xy" : "abcdefg");
     const std::string before = Doc();
     const TPoint at = PointOf(c.Item, c.Offset);
     Select(c.Si, c.So, c.Ei, c.Eo);

@@ -398,6 +398,10 @@ TEST_F(DeletingTest, BackspaceBesideALineFillingItemMovesTheCaretBack) {
       {"the start of a rule", "ab/[hr]/cd", 1, 0, -1, 0, back, "ab/[hr]/cd", "0,3", 0, false},
       {"an empty item after a rule", "[hr]//ab", 1, 1, -1, 0, back, "[hr]/ab", "0,1", kxukDelete,
        false},
+      // An empty item that a picture follows on its line is no empty paragraph: it stays, and
+      // never joins the rule's line (Delete at the rule's end would then take the rule).
+      {"an empty item before a picture after a rule", "[hr]/|[pic]", 1, 1, -1, 0, back,
+       "[hr]/|[pic]", "0,1", 0, false},
   });
 }
 
