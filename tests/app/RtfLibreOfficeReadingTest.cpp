@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/OfficeCorpus.h"
+#include "../support/OdtShape.h"
 #include "TripCheck.h"
 
 namespace kx::test {
@@ -74,8 +75,8 @@ const std::vector<TLibreOfficeLeeway>& LibreOfficeLeeways() {
        "a list level shown after a deeper level of it and before itself: readers differ on how it counts on "
        "(the file says nothing of it); the letters are the same and the number differs"},
       {"relative address",
-       "LibreOffice's HTML export writes a link to a file relative to the folder of the page it makes; it "
-       "names the same file as ours"},
+       "LibreOffice writes a link to a file relative to the folder of the document it makes; it names the "
+       "same file as ours"},
       {"check box",
        "a check box's box is a picture font's character, which LibreOffice shows as that font's "
        "byte: the letters around it are what is compared"},
@@ -175,10 +176,9 @@ void GiveRunLooks(TkxCustomValue& v, TFontExs& styles, unsigned& next) {
   }
 }
 
-// What a document holds beyond its lines, as LibreOffice holds it after reading our RTF: the link
-// addresses in order and the page breaks as its HTML export shows them, the tables (those in cells
-// too) and how deep they nest as its own document holds them (its HTML export drops a table that
-// begins the first cell of a table).
+// What a document holds beyond its lines, as LibreOffice holds it after reading our RTF (its own
+// flat OpenDocument text of the file, before any export of its own changes it): the link
+// addresses in order, the page breaks, the tables (those in cells too) and how deep they nest.
 struct TDocumentShape {
   std::vector<std::string> Links;
   int PageBreaks = 0;
@@ -210,52 +210,20 @@ void CollectShape(TkxCustomValue& v, int depth, TDocumentShape& shape) {
   }
 }
 
-// The same of LibreOffice's HTML: each "href" with its %XX bytes decoded, the paragraphs and
-// tables that break the page before them, the tables and their nesting (OdtTables below takes the
-// tables' place).
-TDocumentShape HtmlShape(const std::string& html) {
+// The same of LibreOffice's flat OpenDocument text.
+TDocumentShape ShapeRead(const std::string& xml) {
+  const TOdtShape read = OdtShape(xml);
   TDocumentShape shape;
-  int depth = 0;
-  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
-    if (html.compare(at, 6, "<table") == 0) {
-      ++shape.Tables;
-      shape.Depth = std::max(shape.Depth, ++depth);
-    } else if (html.compare(at, 8, "</table>") == 0) {
-      --depth;
-    } else if (html.compare(at, 3, "<a ") == 0) {
-      const size_t end = html.find('>', at);
-      const size_t href = html.find("href=\"", at);
-      if (href == std::string::npos || href > end) continue;
-      const size_t close = html.find('"', href + 6);
-      const std::string raw = html.substr(href + 6, close - href - 6);
-      const std::string target = UnescapedAddress(raw);
-      if (shape.Links.empty() || shape.Links.back() != target) shape.Links.push_back(target);
-    }
-  }
-  for (size_t at = html.find("page-break-before: always"); at != std::string::npos;
-       at = html.find("page-break-before: always", at + 1))
-    ++shape.PageBreaks;
+  shape.Links = read.Links;
+  shape.PageBreaks = read.PageBreaks;
+  shape.Tables = int(read.Tables.size());
+  for (const TOdtTable& t : read.Tables) shape.Depth = std::max(shape.Depth, t.Depth);
   return shape;
 }
 
-// The tables of LibreOffice's flat OpenDocument text and how deep they nest, into SHAPE.
-void OdtTables(const std::string& xml, TDocumentShape& shape) {
-  shape.Tables = shape.Depth = 0;
-  int depth = 0;
-  for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
-    if (xml.compare(at, 14, "</table:table>") == 0) {
-      --depth;
-    } else if (xml.compare(at, 12, "<table:table") == 0 && at + 12 < xml.size() &&
-               (xml[at + 12] == ' ' || xml[at + 12] == '>')) {  // not a row, a cell or a column
-      ++shape.Tables;
-      shape.Depth = std::max(shape.Depth, ++depth);
-    }
-  }
-}
-
-// Each link of THEIRS that names, from FROM (the folder of LibreOffice's page), the file a link of
+// Each link of THEIRS that names, from FROM (the folder of LibreOffice's document), the file a link of
 // OURS at the same place names from DIR (the folder of our file), as ours: LibreOffice writes such
-// an address relative to its page.
+// an address relative to the file it makes.
 void SameFilesAsOurs(const std::vector<std::string>& ours, std::vector<std::string>& theirs, const std::string& dir,
                      const std::string& from, std::vector<std::string>& leeway) {
   namespace fs = std::filesystem;
@@ -392,12 +360,10 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
   // LibreOffice stops converting after some 250 files of one run (and still exits with 0): the
   // files go in runs of 100.
   std::map<std::string, std::vector<std::string>> readings;
-  std::map<std::string, std::string> htmls;
   std::map<std::string, std::string> documentsRead;  // LibreOffice's flat OpenDocument text of each file
   for (size_t from = 0; from < paths.size(); from += 100) {
     const std::vector<std::string> part(paths.begin() + from, paths.begin() + std::min(paths.size(), from + 100));
     for (auto& [path, read] : LibreOfficeReadings(dir, part)) readings[path] = std::move(read);
-    for (auto& [path, html] : LibreOfficeConversions(dir, part, "html", "html")) htmls[path] = std::move(html);
     for (auto& [path, xml] : LibreOfficeConversions(dir, part, "fodt", "fodt")) documentsRead[path] = std::move(xml);
   }
   std::map<std::string, std::vector<std::string>> leeway;  // each leeway's lines
@@ -422,16 +388,14 @@ TEST(RtfLibreOfficeReading, EveryLineOfOurRtfReadsTheSame) {
     }
     std::vector<TReadingFault> faults = CompareReading(lines.at(p), it->second, leeway, levelSkipped);
     // The links' addresses, the page breaks and the tables as LibreOffice holds them.
-    const auto html = htmls.find(p);
     const auto read = documentsRead.find(p);
-    if (html == htmls.end() || read == documentsRead.end()) {
-      faults.push_back({"not read as HTML", "LibreOffice made no HTML or no document of it"});
+    if (read == documentsRead.end()) {
+      faults.push_back({"no document", "LibreOffice made no document of it"});
     } else {
-      TDocumentShape theirs = HtmlShape(html->second);
-      OdtTables(read->second, theirs);
+      TDocumentShape theirs = ShapeRead(read->second);
       const TDocumentShape& ours = shapes.at(p);
-      // LibreOfficeConversions puts the pages it makes in the folder readings-html of DIR.
-      SameFilesAsOurs(ours.Links, theirs.Links, dir.Path(), dir / "readings-html", leeway["relative address"]);
+      // LibreOfficeConversions puts the documents it makes in the folder readings-fodt of DIR.
+      SameFilesAsOurs(ours.Links, theirs.Links, dir.Path(), dir / "readings-fodt", leeway["relative address"]);
       if (!(theirs == ours)) {
         const char* what = ours.Links != theirs.Links           ? "link addresses"
                            : ours.PageBreaks != theirs.PageBreaks ? "page breaks"
