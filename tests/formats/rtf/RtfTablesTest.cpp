@@ -2,6 +2,7 @@
 // spacing and the text around tables.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <regex>
 
@@ -27,6 +28,21 @@ TInForm* OnlyTable(TRtfDoc& doc) {
 }
 
 std::string Text(TInFormCell* cell) { return cell ? Dump(*cell) : "<covered>"; }
+
+// A document and the dump of what reading it gives.
+struct TDumpCase {
+  const char* rtf;
+  const char* dump;
+};
+
+// Reads each case's document whole and compares its dump.
+void ExpectDumps(std::initializer_list<TDumpCase> cases) {
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
+    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
+  }
+}
 
 // Reads Rtf into Doc, Result the reader's answer; the heap blocks the read took (0 where they are
 // not counted).
@@ -306,21 +322,13 @@ TEST(RtfTables, TextAfterTheLastRowComesAfterTheTable) {
 // A row the input never ends (no "row" before the table closes) keeps the text of every one of
 // its cells: each cell's content comes out after the table as a paragraph of its own.
 TEST(RtfTables, EveryCellOfARowThatNeverEndsKeepsItsText) {
-  const struct {
-    const char* rtf;
-    const char* dump;
-  } cases[] = {
+  ExpectDumps({
       {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell c}", "a\nb\nc"},
       {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell}", "a\nb"},
       {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\cellx1000\\cellx2000\\pard\\intbl "
        "x\\cell y z\\par w\\pard\\par after}",
        "<table 1x1>\nx\ny z\nw\nafter"},
-  };
-  for (const auto& c : cases) {
-    TRtfDoc doc;
-    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
-    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
-  }
+  });
 }
 
 TEST(RtfTables, CellsWithoutDefinitionsKeepTheirText) {
@@ -334,10 +342,7 @@ TEST(RtfTables, CellsWithoutDefinitionsKeepTheirText) {
 // A row end that follows a row end with no cell end and nothing between them ends no row: the
 // table gets no empty row. A row of empty cells, or of words alone, is still a row.
 TEST(RtfTables, ARowEndWithoutCellsAddsNoRow) {
-  const struct {
-    const char* rtf;
-    const char* dump;
-  } cases[] = {
+  ExpectDumps({
       {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\row\\pard after\\par}", "<table 1x1>\nafter"},
       {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\row \\row\\trowd\\cellx1000"
        "\\cellx2000\\pard\\intbl C\\cell D\\cell\\row\\pard after\\par}",
@@ -347,12 +352,7 @@ TEST(RtfTables, ARowEndWithoutCellsAddsNoRow) {
       {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row B\\row\\pard after\\par}", "<table 2x1>\nafter"},
       {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl A\\cell\\row\\pard\\intbl B\\par\\row\\pard after\\par}",
        "<table 2x1>\nafter"},
-  };
-  for (const auto& c : cases) {
-    TRtfDoc doc;
-    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
-    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
-  }
+  });
 }
 
 // A paragraph marked as in a table ("intbl") stands in a table of the first level also where its
