@@ -158,6 +158,10 @@ void TInForm::BeforeRemove(Integer itemNo, TkxCustomValue* document, void* recor
   // The editor's content goes back into its cell before the table leaves the document, so that
   // the removed table (and the undo record that holds it) keeps the cell's text.
   CloseCellEditor(false);
+  // The markers in its cells leave the document's marker list with it (they join it again when
+  // the table is restored): a list keeping them would number by markers not in the document, and
+  // point at freed ones once the table is gone for good.
+  if (document) document->RemoveNestedMarkersOf(this, false);
   TKxwholeLineEle::BeforeRemove(itemNo, document, record);
 }
 
@@ -166,6 +170,7 @@ void TInForm::AfterRestore(Integer itemNo, TkxCustomValue* document) {
   if (document) Rows->Document = document;
   Flags |= ifAttached;
   MarkChanged();
+  if (document) document->JoinNestedMarkersToList();
 }
 
 void TInForm::ActivateCell(Integer row, Integer col, bool force, Cardinal options) {

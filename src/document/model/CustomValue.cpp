@@ -529,6 +529,7 @@ void TkxCustomValue::FreeItemAt(Integer index, bool keepNumbering) {
 void TkxCustomValue::FreeItem(TCusDocElement* item, bool keepNumbering) {
   if (!item) return;
   RemoveMarkerFromList(item, keepNumbering);
+  RemoveNestedMarkersOf(item, keepNumbering);
   FreeCheckpoint(item->Checkpoint, true, true);
   delete item;
 }

@@ -310,6 +310,11 @@ class TkxCustomValue {
   // reader fills a table's cells before the table stands in the document, when they have no
   // list to join, and a marker outside the list shows no number.
   void JoinNestedMarkersToList();
+  // The markers of the values Item holds (a table's cells, nested ones too) leave the marker list
+  // (an empty list is freed) and, unless KeepNumbering, the lists they were in count again: a
+  // table leaving the document, for the undo list or for good, takes its markers with it, so the
+  // list never keeps one that is not in the document or no longer exists.
+  void RemoveNestedMarkersOf(TCusDocElement* item, bool keepNumbering);
   // The marker at or before item Index in document order, nested documents included, continuing
   // into the values that hold this one; nil when none.
   TCusDocElement* FindPrevMarker(Integer index);

@@ -83,6 +83,52 @@ struct TNestedMarkerJoin {
 };
 }  // namespace
 
+namespace {
+// The markers of the values Item holds, nested ones too, in document order.
+void CollectNestedMarkers(TCusDocElement& item, std::vector<TFlager*>& found) {
+  std::vector<TkxCustomValue*> children;
+  TKxSaveChildValue* state = nullptr;
+  for (TkxCustomValue* child = item.GetNextChild(state, 0); child; child = item.GetNextChild(state, 4))
+    children.push_back(child);
+  delete state;
+  for (TkxCustomValue* child : children)
+    for (Integer i = 0; i < child->ItemCount(); ++i) {
+      TCusDocElement* inner = child->GetItem(i);
+      if (auto* m = inner->StyleNo == kxsListMarker ? dynamic_cast<TFlager*>(inner) : nullptr)
+        found.push_back(m);
+      else
+        CollectNestedMarkers(*inner, found);
+    }
+}
+}  // namespace
+
+void TkxCustomValue::RemoveNestedMarkersOf(TCusDocElement* item, bool keepNumbering) {
+  // A text item holds no values.
+  TFlagers* list = item && item->StyleNo < 0 ? GetMarkerList(false) : nullptr;
+  if (!list) return;
+  std::vector<TFlager*> found;
+  CollectNestedMarkers(*item, found);
+  Integer first = -1;
+  for (TFlager* m : found) {
+    const Integer at = IndexInList(m, list);
+    if (at < 0) continue;
+    list->Delete(at);
+    m->CachedPosition = -1;
+    if (first < 0 || at < first) first = at;
+  }
+  if (first < 0) return;
+  if (list->Count() == 0) {
+    FreeMarkerList();
+    return;
+  }
+  if (keepNumbering) return;
+  // Each list that had a marker after the first one taken out counts again from there.
+  std::set<Integer> lists;
+  for (Integer i = first; i < list->Count(); ++i)
+    if (list->Get(i)->ListNo >= 0 && lists.insert(list->Get(i)->ListNo).second)
+      RenumberMarkers(*list, i, GetStyle());
+}
+
 void TkxCustomValue::JoinNestedMarkersToList() {
   TNestedMarkerJoin join;
   join.Walk(*this, false);
