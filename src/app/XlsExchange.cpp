@@ -537,9 +537,9 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
   // pixels of content taken beyond a column's slack, drift), the state before the column and
   // its width.
   constexpr Integer kDrift = 8;
-  constexpr size_t kMaxStates = 512;  // past it a column keeps the cheapest paths
+  constexpr size_t kMaxStates = 64;  // past it a column keeps the cheapest paths
   using TCost = std::tuple<Integer, Integer, Integer>;
-  using TKey = std::vector<Integer>;  // the drift of the column's grid line, then those of Open
+  using TKey = std::vector<Integer>;  // the drift of the column's grid line, then those of open[c]
   struct TStep {
     TCost Cost;
     TKey From;
