@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -529,23 +530,41 @@ struct TSheetCol {
 // contents, a table of shared borders one) gets the pixel its text needs where the grid lines
 // allow it, so that its rows keep their lines.
 std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
-  // By column, for each drift of the import's grid line from the table's (-kDrift .. kDrift):
-  // the least cost of the columns so far, as (pixels beyond the one a cell may end off, pixels
-  // of content taken beyond a column's slack, drift), the drift before the column and its width.
+  // By column, for each drift of the import's grid line from the table's (-kDrift .. kDrift)
+  // and the drifts of the grid lines where cells merged across that end further on begin (a
+  // cell's content rests on both its lines, so paths that meet at one drift may still differ
+  // for it): the least cost of the columns so far, as (pixels beyond the one a cell may end off,
+  // pixels of content taken beyond a column's slack, drift), the state before the column and
+  // its width.
   constexpr Integer kDrift = 8;
-  constexpr size_t kStates = 2 * kDrift + 1;
+  constexpr size_t kMaxStates = 64;  // past it a column keeps the cheapest paths
+  using TCost = std::tuple<Integer, Integer, Integer>;
+  using TKey = std::vector<Integer>;  // the drift of the column's grid line, then those of open[c]
   struct TStep {
-    std::tuple<Integer, Integer, Integer> Cost{std::numeric_limits<Integer>::max(), 0, 0};
-    Integer From = 0, Width = 0;
+    TCost Cost;
+    TKey From;
+    Integer Width = 0;
   };
-  std::vector<std::array<TStep, kStates>> steps(grid.size());
-  std::array<TStep, kStates> start;
-  start[kDrift].Cost = {0, 0, 0};
+  // The grid lines (by the column they end) where a cell ending after column C begins, whose
+  // drifts the states after column C carry; a cell beginning at the table's left edge needs none.
+  std::vector<std::vector<size_t>> open(grid.size());
+  for (size_t last = 0; last < grid.size(); ++last)
+    for (const auto& span : grid[last].Spans)
+      for (size_t c = span.first; span.first > 0 && c < last; ++c) open[c].push_back(span.first - 1);
+  for (auto& o : open) {
+    std::sort(o.begin(), o.end());
+    o.erase(std::unique(o.begin(), o.end()), o.end());
+  }
+  auto driftAt = [&](const TKey& key, size_t c, size_t line) {
+    if (line == c) return key[0];
+    return key[1 + size_t(std::lower_bound(open[c].begin(), open[c].end(), line) - open[c].begin())];
+  };
+  std::vector<std::map<TKey, TStep>> steps(grid.size());
+  const std::map<TKey, TStep> start{{TKey{0}, TStep{TCost{0, 0, 0}, {}, 0}}};
   for (size_t c = 0; c < grid.size(); ++c) {
-    const std::array<TStep, kStates>& before = c == 0 ? start : steps[c - 1];
-    for (Integer from = -kDrift; from <= kDrift; ++from) {
-      const TStep& was = before[size_t(from + kDrift)];
-      if (std::get<0>(was.Cost) == std::numeric_limits<Integer>::max()) continue;
+    const std::map<TKey, TStep>& before = c == 0 ? start : steps[c - 1];
+    for (const auto& [fromKey, was] : before) {
+      const Integer from = fromKey[0];
       // The width that keeps the grid line, those about it, and the two narrowest.
       const Integer exact = grid[c].Pitch - from - ImportedColPitch(1, grid[c].Own) + 1;
       for (Integer width : {exact, exact - 2, exact - 1, exact + 1, exact + 2, Integer(0), Integer(1)}) {
@@ -556,38 +575,53 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
         const Integer taken = grid[c].Content - (ImportedColPitch(width, grid[c].Own) - 2 * kImportCellBorder);
         Integer shortfall = grid[c].Own ? std::max<Integer>(taken - grid[c].Slack, 0) : 0;
         // A cell merged across gets its grid columns' pitches and the drifts of its two grid
-        // lines; the one before it is that of the way to this column's grid line.
+        // lines.
         for (const auto& [first, need] : grid[c].Spans) {
-          Integer start = from, pitches = 0;
-          for (size_t j = c; j-- > first;) start = steps[j][size_t(start + kDrift)].From;
+          const Integer begin = first == 0 ? 0 : c == 0 ? 0 : driftAt(fromKey, c - 1, first - 1);
+          Integer pitches = 0;
           for (size_t j = first; j <= c; ++j) pitches += grid[j].Pitch;
-          shortfall += std::max<Integer>(need - (pitches + drift - start - 2 * kImportCellBorder), 0);
+          shortfall += std::max<Integer>(need - (pitches + drift - begin - 2 * kImportCellBorder), 0);
         }
-        const std::tuple<Integer, Integer, Integer> cost{
-            std::get<0>(was.Cost) + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
-            std::get<1>(was.Cost) + shortfall, std::get<2>(was.Cost) + std::abs(drift)};
-        TStep& to = steps[c][size_t(drift + kDrift)];
-        if (cost < to.Cost) to = {cost, from, width};
+        const TCost cost{std::get<0>(was.Cost) + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
+                         std::get<1>(was.Cost) + shortfall, std::get<2>(was.Cost) + std::abs(drift)};
+        TKey key{drift};
+        for (size_t line : open[c]) key.push_back(line == c ? drift : driftAt(fromKey, c - 1, line));
+        auto [it, added] = steps[c].try_emplace(std::move(key), TStep{cost, fromKey, width});
+        if (!added && cost < it->second.Cost) it->second = {cost, fromKey, width};
       }
+    }
+    // Too many states: the cheapest of each drift and the cheapest others stay.
+    if (steps[c].size() > kMaxStates) {
+      std::vector<std::pair<TCost, TKey>> order;
+      std::map<Integer, TCost> best;
+      for (const auto& [key, step] : steps[c]) {
+        order.push_back({step.Cost, key});
+        auto [it, added] = best.try_emplace(key[0], step.Cost);
+        if (!added) it->second = std::min(it->second, step.Cost);
+      }
+      std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      size_t kept = 0;
+      for (const auto& [cost, key] : order)
+        if (kept < kMaxStates || cost == best[key[0]]) ++kept;
+        else steps[c].erase(key);
     }
   }
   std::vector<Integer> widths(grid.size(), 0);
   if (grid.empty()) return widths;
   // Columns of no width side by side beyond what the drifts reach (a table of negative spacing
   // between cells of no width): each column is written for itself.
-  if (std::all_of(steps.back().begin(), steps.back().end(),
-                  [](const TStep& s) { return std::get<0>(s.Cost) == std::numeric_limits<Integer>::max(); })) {
+  if (steps.back().empty()) {
     for (size_t c = 0; c < grid.size(); ++c)
       widths[c] = std::max<Integer>(grid[c].Pitch - ImportedColPitch(1, grid[c].Own) + 1, 0);
     return widths;
   }
-  Integer at = 0;
-  for (Integer d = -kDrift; d <= kDrift; ++d)
-    if (steps.back()[size_t(d + kDrift)].Cost < steps.back()[size_t(at + kDrift)].Cost) at = d;
+  const TKey* at = nullptr;
+  for (const auto& [key, step] : steps.back())
+    if (!at || step.Cost < steps.back().at(*at).Cost) at = &key;
   for (size_t c = grid.size(); c-- > 0;) {
-    const TStep& step = steps[c][size_t(at + kDrift)];
+    const TStep& step = steps[c].at(*at);
     widths[c] = std::max<Integer>(step.Width, 0);
-    at = step.From;
+    at = &step.From;
   }
   return widths;
 }

@@ -583,6 +583,14 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
                             "\\pard\\intbl \\qr {\\f0 t}\\cell \\pard\\intbl \\qc {\\f3\\b \\u31532?\\u19977?\\u26465?}\\cell "
                             "\\pard\\intbl \\qr {\\f4\\b 1}\\cell \\row\n\\trowd\\trgaph60" + cells({1350, 2850}) +
                             "\\pard\\intbl \\cell \\pard\\intbl \\cell \\row\n";
+  // Rows of other boundaries (grid columns of 3 and 4 px, which the sheet cannot hold as they
+  // are): the merged "第三条" that fills its content keeps its pixel where the line it begins at
+  // drifts left, which costs nothing before that cell ends.
+  const std::string apart = "\\trowd\\trgaph60\\trleft150" + cells({650, 1150, 1650}) +
+                            "\\pard\\intbl \\qr {\\f1 \\'b5\\'da\\'c8\\'fd\\'cc\\'f5}\\cell \\pard\\intbl \\qr "
+                            "{\\f0\\i \\u31532?\\u19977?\\u26465?}\\cell \\pard\\intbl \\cell \\row\n\\trowd\\trgaph30" +
+                            cells({600, 1200, 1800}) + "\\pard\\intbl \\cell \\pard\\intbl {\\f0\\fs16\\b\\i\\ul alpha}\\cell "
+                            "\\pard\\intbl {\\f0\\fs16\\b\\i\\ul alpha}\\cell \\row\n";
   const struct {
     std::string Rows;
     bool RightToLeft;
@@ -590,11 +598,12 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
   } cases[] = {
       {chain, false, 0},
       {chain, true, 0},
+      {apart, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Rows + (c.RightToLeft ? " right to left" : ""));
     auto e = Read("RTF", "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
-                         "{\\f2\\fnil\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset0 Times New Roman;}"
+                         "{\\f1\\fnil\\fcharset134 SimSun;}{\\f2\\fnil\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset0 Times New Roman;}"
                          "{\\f4\\fnil\\fcharset134 KaiTi;}}\n" + c.Rows + "\\pard\n}");
     ASSERT_TRUE(e);
     if (c.RightToLeft) RightToLeft(*e);
