@@ -31,18 +31,25 @@ void TkxCustomValue::ReleaseOwnMarkerList() {
 }
 
 namespace {
+// The values Item holds (a table's cells), in document order.
+std::vector<TkxCustomValue*> ChildValuesOf(TCusDocElement& item) {
+  std::vector<TkxCustomValue*> children;
+  TKxSaveChildValue* state = nullptr;
+  for (TkxCustomValue* child = item.GetNextChild(state, 0); child; child = item.GetNextChild(state, 4))
+    children.push_back(child);
+  delete state;
+  return children;
+}
+}  // namespace
+
+namespace {
 // The last marker of a document, searched from item Index backwards, nested documents included.
 TFlager* LastMarkerFrom(TkxCustomValue& value, Integer index) {
   if (index >= value.ItemCount()) index = value.ItemCount() - 1;
   for (Integer i = index; i >= 0; --i) {
     TCusDocElement* item = value.GetItem(i);
     if (auto* m = dynamic_cast<TFlager*>(item)) return m;
-    std::vector<TkxCustomValue*> children;
-    TKxSaveChildValue* state = nullptr;
-    for (TkxCustomValue* child = item->GetNextChild(state, 0); child;
-         child = item->GetNextChild(state, 4))
-      children.push_back(child);
-    delete state;
+    const std::vector<TkxCustomValue*> children = ChildValuesOf(*item);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       if (TFlager* m = LastMarkerFrom(**it, (*it)->ItemCount() - 1)) return m;
   }
@@ -64,12 +71,7 @@ struct TNestedMarkerJoin {
         Prev = m;
         continue;
       }
-      std::vector<TkxCustomValue*> children;
-      TKxSaveChildValue* state = nullptr;
-      for (TkxCustomValue* child = item->GetNextChild(state, 0); child; child = item->GetNextChild(state, 4))
-        children.push_back(child);
-      delete state;
-      for (TkxCustomValue* child : children) Walk(*child, true);
+      for (TkxCustomValue* child : ChildValuesOf(*item)) Walk(*child, true);
     }
   }
   void Join(TkxCustomValue& value, Integer index, TFlager* m) {
@@ -86,12 +88,7 @@ struct TNestedMarkerJoin {
 namespace {
 // The markers of the values Item holds, nested ones too, in document order.
 void CollectNestedMarkers(TCusDocElement& item, std::vector<TFlager*>& found) {
-  std::vector<TkxCustomValue*> children;
-  TKxSaveChildValue* state = nullptr;
-  for (TkxCustomValue* child = item.GetNextChild(state, 0); child; child = item.GetNextChild(state, 4))
-    children.push_back(child);
-  delete state;
-  for (TkxCustomValue* child : children)
+  for (TkxCustomValue* child : ChildValuesOf(item))
     for (Integer i = 0; i < child->ItemCount(); ++i) {
       TCusDocElement* inner = child->GetItem(i);
       if (auto* m = inner->StyleNo == kxsListMarker ? dynamic_cast<TFlager*>(inner) : nullptr)
