@@ -19,6 +19,7 @@
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "document/styles/StyleSheet.h"
+#include "formats/rtf/RtfAlignment.h"
 #include "formats/rtf/RtfBuild.h"
 #include "platform/classes/WholeText.h"
 #include "platform/graphics/Graphics.h"
@@ -853,6 +854,7 @@ namespace {
 struct TWantedPara {
   Integer Left = 0, Right = 0, First = 0, Before = 0, After = 0;
   TPHAlignment Align = phaLeft;
+  TKxBiDiMode Direction = kxbdLToR;
   TColor Back = clNone;
   bool Keep = false, KeepNext = false;
   bool Multiple = true;
@@ -909,7 +911,8 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   w.First = levelIndents ? 0 : Px(q.FirstIndent);
   w.Before = Px(q.SpaceBefore);
   w.After = Px(q.SpaceAfter);
-  w.Align = TPHAlignment(std::min<Byte>(q.Alignment, 3));
+  w.Align = TPHAlignment(RtfSideAlignment(std::min<Byte>(q.Alignment, 3), q.RightToLeft));
+  w.Direction = q.RightToLeft ? kxbdRToL : kxbdLToR;
   w.Back = q.BackColor;
   w.Keep = q.Keep;
   w.KeepNext = q.KeepNext;
@@ -1008,6 +1011,7 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
       score += ValueSimilarity(w.After + ts, s->SpaceAfter, 1000);
       score += ColorSimilarity(s->dbBackground()->Color, w.Back, 10000, 50000);
       if (s->Alignment == w.Align) score += 50000;
+      if (s->BiDiMode == w.Direction) score += 10000;
       if (((s->kxDocOptions & saAllSegment) != 0) == w.Keep) score += 500;
       if (((s->kxDocOptions & saSegments) != 0) == w.KeepNext) score += 500;
       if (w.Multiple) {
@@ -1058,7 +1062,7 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
     if (s->Alignment != w.Align || s->LeftIndent != w.Left || s->RightIndent != w.Right ||
         s->FirstIndent != w.First || s->kxGapBefore != w.Before || s->SpaceAfter != w.After)
       continue;
-    if (s->dbBackground()->Color != w.Back) continue;
+    if (s->dbBackground()->Color != w.Back || s->BiDiMode != w.Direction) continue;
     if (((s->kxDocOptions & saAllSegment) != 0) != w.Keep) continue;
     if (((s->kxDocOptions & saSegments) != 0) != w.KeepNext) continue;
     if (!lineFits(s) || !tabsEqual(s) || !bordersEqual(s)) continue;
@@ -1067,6 +1071,7 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   TParagra* s = styles.Add();
   s->Standard = false;
   s->Alignment = w.Align;
+  s->BiDiMode = w.Direction;
   s->LeftIndent = w.Left;
   s->RightIndent = w.Right;
   s->FirstIndent = w.First;

@@ -2110,6 +2110,7 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
     case ipKeep: para.Keep = value != 0; break;
     case ipKeepNext: para.KeepNext = value != 0; break;
     case ipKeepTablesOpen: para.KeepTablesOpen = value != 0; break;
+    case ipParaDirection: para.RightToLeft = value != 0; break;
     case ipPageBreakBefore: para.PageBreakBefore = value != 0; break;
     case ipTabPosition:
       if (Integer(para.Tabs.size()) < kMaxRtfTabStops) {

@@ -224,6 +224,7 @@ struct TWordSegInfo {
   Integer ListLevel = 0;
   bool Keep = false, KeepNext = false, KeepTablesOpen = false;
   bool PageBreakBefore = false;  // "pagebb"
+  bool RightToLeft = false;      // "rtlpar"; "ltrpar" and "pard" make it left to right
   std::vector<TWordCharEight> Tabs;  // the last one is the pending tab stop until finished
   bool TabsFinished = false;
 };

@@ -238,6 +238,8 @@ TkxDocFlager keywordTable[] = {
     {"ltrch", 4, 1, rkProperty, ipCharClass, 1},
     {"plain", 0, 0, rkProperty, ipPlain, 1},
     {"rtlch", 5, 1, rkProperty, ipCharClass, 1},
+    {"ltrpar", 0, 1, rkProperty, ipParaDirection, 2},
+    {"rtlpar", 1, 1, rkProperty, ipParaDirection, 2},
     {"pmmetafile", 4, 1, rkProperty, ipPictureKind, 0},
     {"pnb", 1, 0, rkProperty, ipPnBold, 0},
     {"pncf", 0, 0, rkProperty, ipPnColor, 0},
@@ -444,7 +446,7 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       // Paragraph and character hints of the writer's line breaking, languages and grids.
       "widctlpar", "nowidctlpar", "wrapdefault", "aspalpha", "aspnum", "faauto", "adjustright",
       "rin", "lin", "outlinelevel", "nooverflow", "hyphpar", "noproof", "langfe", "langnp",
-      "langfenp", "alang", "kerning", "cgrid", "snapgrid", "ltrpar", "rtlpar", "fittext",
+      "langfenp", "alang", "kerning", "cgrid", "snapgrid", "fittext",
       // Sections: our contract has one page setup of its own.
       "ltrsect", "sectlinegrid", "sftnbj", "marglsxn", "margrsxn",
       "margtsxn", "margbsxn", "guttersxn", "endnhere", "titlepg", "linex", "colsx", "vertalt",

@@ -53,7 +53,7 @@ enum TRtfProperty : Integer {
   ipPard, ipSpaceBefore, ipSpaceAfter, ipBorderKind, ipParaBorderSide, ipBorderWidth,
   ipBorderColor, ipBorderSpacing, ipParaBackColor, ipParaPatternColor, ipParaShading, ipKeep,
   ipKeepNext, ipTabPosition, ipTabKind, ipTabLeader, ipListTab, ipListOverride, ipListLevel,
-  ipRowBorderSide, ipCellBorderSide, ipKeepTablesOpen,
+  ipRowBorderSide, ipCellBorderSide, ipKeepTablesOpen, ipParaDirection,
   // Others.
   ipAdditive, ipAnsiCodePage, ipBlue, ipCell, ipCellX, ipCellBackColor, ipCellBackColorRaw,
   ipCellPatternColor, ipCellWidthUnit, ipCellHMerge, ipCellShading, ipCellVAlign, ipCellVMerge,
@@ -102,7 +102,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 398;
+constexpr Integer kRtfKeywordCount = 400;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

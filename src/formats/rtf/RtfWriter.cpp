@@ -14,6 +14,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
+#include "formats/rtf/RtfAlignment.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -256,7 +257,8 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
     s += "\\tx" + Twips(tab->GetPosition());
   }
   static const char* const align[] = {"l", "r", "c", "j"};
-  s += "\\q" + AnsiString(align[std::min<Integer>(p->Alignment, 3)]) + "\\ri" +
+  const Byte side = RtfSideAlignment(Byte(std::min<Integer>(p->Alignment, 3)), p->BiDiMode == kxbdRToL);
+  s += "\\q" + AnsiString(align[side]) + "\\ri" +
        Twips(p->RightIndent) + "\\sb" + Twips(p->kxGapBefore) + "\\sa" + Twips(p->SpaceAfter);
   if (p->BiDiMode == kxbdLToR) s += "\\ltrpar";
   if (p->BiDiMode == kxbdRToL) s += "\\rtlpar";

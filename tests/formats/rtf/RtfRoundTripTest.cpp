@@ -27,6 +27,7 @@ struct TTrip {
   std::string Contents;  // every text of the document, the tables' cells included
   std::string Html;      // the HTML written from the document
   std::vector<std::string> Numbers;  // the list markers' texts (UTF-8)
+  std::string Directions;            // each paragraph's direction and the side it is shown at
 };
 
 // The texts of a document in order, each table's cells row by row in brackets: what a round
@@ -44,6 +45,25 @@ std::string Contents(TkxCustomValue& doc) {
         for (Integer c = 0; c < t->ColCount(); ++c)
           if (TInFormCell* cell = t->GetCell(r, c)) out += Contents(*cell) + "|";
       out += "]";
+    }
+  }
+  return out;
+}
+
+// Each paragraph's first text, the tables' cells included, with its direction and the side the
+// layout shows it at: "text rtl left" and so on, a line each.
+std::string Directions(TkxCustomValue& doc) {
+  static const char* const sides[] = {"left", "right", "centre", "justified"};
+  std::string out;
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    TCusDocElement* item = doc.GetItem(i);
+    if (auto* t = dynamic_cast<TInForm*>(item)) {
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->ColCount(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) out += Directions(*cell);
+    } else if (item->StartsParagraph() && item->StyleNo >= 0) {
+      const TParagra* p = doc.GetStyle()->kxSegFormats.GetItem(item->ParaNo);
+      out += ItemUtf8(doc, i) + (p->BiDiMode == kxbdRToL ? " rtl " : " ltr ") + sides[std::min<Integer>(p->Alignment, 3)] + "\n";
     }
   }
   return out;
@@ -71,6 +91,7 @@ TTrip Trip(const std::string& rtf) {
   EXPECT_TRUE(doc.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
   t.Rtf = ms.Bytes();
   t.Contents = Contents(doc);
+  t.Directions = Directions(doc);
   TMemoryStream html;
   Integer counter = 0;
   EXPECT_TRUE(doc.SaveHTMLToStream(html, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
@@ -410,6 +431,27 @@ TEST_F(RtfRoundTrip, RandomDocumentsKeepTheirTextAndWriteWellFormedHtml) {
                std::to_string(documents) + "  ";
   std::printf("%d random documents settled on %s\n", count, figures.c_str());
   EXPECT_EQ(failures, 0) << figures;
+}
+
+// A paragraph's direction stays, in the body, in a cell and in a nested cell, and so does the side
+// it is shown at. RTF names a right-to-left paragraph's sides from where its text begins: "\\ql"
+// (and no "\\q" at all) is its start, at the right, "\\qr" its end, at the left.
+TEST_F(RtfRoundTrip, AParagraphsDirectionAndTheSideItIsShownAtStay) {
+  const TTrip first = Trip(
+      "{\\rtf1\\ansi\\pard\\rtlpar \\u1513?\\u1500?\\u1493?\\u1501?\\par"
+      "\\pard\\qr\\rtlpar end\\par \\pard\\rtlpar\\ql start\\par \\pard\\qc\\rtlpar centre\\par"
+      "\\pard\\rtlpar\\ltrpar\\qr back\\par \\pard\\rtlpar\\pard plain\\par"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\rtlpar\\qr \\u1575?\\u1604?\\cell"
+      "\\pard\\intbl\\qr cellr\\par \\pard\\intbl\\rtlpar inner\\par \\pard\\intbl\\itap2\\rtlpar\\qc deep\\nestcell "
+      "{\\*\\nesttableprops\\trowd\\cellx1500\\nestrow}\\pard\\intbl\\rtlpar after\\cell\\row"
+      "\\pard last\\par}");
+  EXPECT_EQ(first.Directions,
+            "\u05e9\u05dc\u05d5\u05dd rtl right\nend rtl left\nstart rtl right\ncentre rtl centre\nback ltr right\n"
+            "plain ltr left\n\u0627\u0644 rtl left\ncellr ltr right\ninner rtl right\ndeep rtl centre\n"
+            "after rtl right\nlast ltr left\n");
+  const TTrip second = Trip(first.Rtf);
+  EXPECT_EQ(second.Directions, first.Directions) << first.Rtf;
+  EXPECT_EQ(Trip(second.Rtf).Native, second.Native);
 }
 
 }  // namespace
