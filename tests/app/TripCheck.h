@@ -675,7 +675,7 @@ inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripD
     if (b.Kind != TTripBlock::bkParagraph && b.Kind != TTripBlock::bkList) continue;
     std::string paragraph;
     if (b.Kind == TTripBlock::bkParagraph && b.Align != 3)
-      paragraph = std::string(aligns[b.Align]) + " indent " + std::to_string(b.LeftIndent / 15);
+      paragraph = std::string(aligns[b.RightToLeft ? 2 - b.Align : b.Align]) + " indent " + std::to_string(b.LeftIndent / 15);
     if (!paragraph.empty() && !trip_detail::SpacingText(b).empty())
       paragraph += SpacingLook(b.FirstIndent / 15, b.RightIndent / 15, b.SpaceBefore / 15, b.SpaceAfter / 15);
     for (const TTripRun& r : b.Runs)
@@ -725,6 +725,60 @@ inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
                                      f->StyleEx & fseUpper, back)});
     }
   }
+  return out;
+}
+
+// The letters of each right-to-left paragraph, the tables' cells (nested too) included, in order,
+// with the side it is held at ("left", "right", "centre", "justified"): a paragraph a line.
+inline const char* HeldSide(int alignment) {
+  static const char* const sides[] = {"left", "right", "centre", "justified"};
+  return sides[std::clamp(alignment, 0, 3)];
+}
+inline void GeneratedDirections(const std::vector<TTripBlock>& blocks, std::string& out) {
+  for (const TTripBlock& b : blocks) {
+    if (b.Kind == TTripBlock::bkTable)
+      for (const TTripRow& row : b.Rows)
+        for (const TTripCell& c : row.Cells) GeneratedDirections(c.Blocks, out);
+    if (!b.RightToLeft) continue;
+    std::u32string letters;
+    for (const TTripRun& r : b.Runs) letters += Letters(r.Hidden ? std::string() : r.Text);
+    // No "\\q" (0) is the paragraph's start, at the right; "\\qr" (2) its end, at the left.
+    static const int held[] = {phaRight, phaCenter, phaLeft, 3};
+    if (!letters.empty()) out += Utf8(letters) + " " + HeldSide(held[b.Align & 3]) + "\n";
+  }
+}
+inline std::string GeneratedDirections(const TTripDocument& d) {
+  std::string out;
+  GeneratedDirections(d.Blocks, out);
+  return out;
+}
+inline void ModelDirections(TkxCustomValue& v, std::string& out) {
+  std::u32string letters;
+  const TParagra* para = nullptr;
+  auto end = [&] {
+    if (para && para->BiDiMode == kxbdRToL && !letters.empty()) out += Utf8(letters) + " " + HeldSide(para->Alignment) + "\n";
+    letters.clear();
+    para = nullptr;
+  };
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (item->StartsParagraph()) {
+      end();
+      para = v.GetStyle()->kxSegFormats.GetItem(v.GetItemParaNo(i));
+    }
+    if (item->StyleNo >= 0) letters += ItemLetters(v, i);
+    if (auto* t = dynamic_cast<TInForm*>(item)) {
+      end();
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) ModelDirections(*cell, out);
+    }
+  }
+  end();
+}
+inline std::string ModelDirections(TkxCustomValue& v) {
+  std::string out;
+  ModelDirections(v, out);
   return out;
 }
 
@@ -1256,6 +1310,11 @@ class TTripCheck {
           break;
         }
     }
+    // The reading keeps each paragraph's direction and the side it is shown at.
+    const std::string directions = trip_check::GeneratedDirections(d);
+    if ((only.empty() || only == "RTF") && trip_check::ModelDirections(model.V()) != directions)
+      faults.push_back({"RTF", "direction", "the right-to-left paragraphs [" + directions + "] were read as [" +
+                                                trip_check::ModelDirections(model.V()) + "]"});
     // The reading keeps the paragraphs' borders.
     if (only.empty() || only == "RTF") {
       int bordered = 0;
@@ -1489,6 +1548,12 @@ class TTripCheck {
       return;
     }
     const TTripFacts after = Facts(back);
+    // A right-to-left paragraph keeps its direction and its side in every pair but the sheet and the
+    // text, which hold neither.
+    if (name != "XLS" && name != "text") {
+      const std::string was = GeneratedDirections(d), is = ModelDirections((pair.Normalises ? *start : back).V());
+      if (was != is) fault("direction", "the right-to-left paragraphs [" + was + "] came back as [" + is + "]");
+    }
     // What the pair carries of the generated document's markers, links, tab stops, page breaks and
     // pictures is what the file showed: the reading that shapes the document its own way is held
     // to it at its first reading.

@@ -139,6 +139,9 @@ struct TTripBlock {
   int Width = 0;               // a table of a fixed width ("\\trwWidthN\\trftsWidth3"), twips
   // A paragraph's tab stops: position (twips) and kind (0 left, 1 right "\\tqr", 2 centre "\\tqc").
   std::vector<std::pair<int, int>> Tabs;
+  // A right-to-left paragraph ("\\rtlpar"): its start, where no "\\q" (Align 0) puts it, is at the
+  // right, and "\\qr" (Align 2) puts it at its end, the left.
+  bool RightToLeft = false;
 };
 
 struct TTripPageSetup {
@@ -397,6 +400,7 @@ inline std::string ParaProps(const TTripBlock& b) {
   if (b.LineSpacing) s += "\\sl" + N(b.LineSpacing) + "\\slmult1";
   if (b.Border) s += "\\brdrb\\brdrs\\brdrw10\\brsp20";
   for (const auto& [at, kind] : b.Tabs) s += std::string(kind == 1 ? "\\tqr" : kind == 2 ? "\\tqc" : "") + "\\tx" + N(at);
+  if (b.RightToLeft) s += "\\rtlpar";
   return s;
 }
 
@@ -582,7 +586,7 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
                   (r.Back ? (r.HighlightBack ? "/highlight " : "/back ") + N(r.Back) : "") +
                   (r.Link.empty() ? "" : "/link " + r.Link);
         out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
-               (b.Align ? " align " + N(b.Align) : "") + SpacingText(b) +
+               (b.Align ? " align " + N(b.Align) : "") + (b.RightToLeft ? " right to left" : "") + SpacingText(b) +
                (b.LineSpacing ? " line spacing " + N(b.LineSpacing) : "") + (b.Border ? " bordered below" : "") +
                (b.Tabs.empty() ? "" : " tabs" + TabsText(b)) + " (" +
                (look.empty() ? look : look.substr(1)) + ")\n";
@@ -617,7 +621,7 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
               out += cb.Kind == TTripBlock::bkTable     ? std::string(" [table]")
                      : cb.Kind == TTripBlock::bkPicture ? std::string(" [picture]")
                      : cb.Kind == TTripBlock::bkList    ? " [list " + N(cb.List) + "] " + Quote(cb.Runs)
-                                                        : " " + Quote(cb.Runs);
+                                                        : " " + Quote(cb.Runs) + (cb.RightToLeft ? " rtl" : "");
           }
           out += " |\n";
           for (const TTripCell& c : row.Cells)
@@ -1461,6 +1465,43 @@ inline const std::vector<TTripShape>& TripLaterShapes() {
   return shapes;
 }
 
+// Shapes drawn after every other choice of a document, now and then: a seed makes the document it
+// made before they came, or that document with the blocks of one of them before its own.
+inline const std::vector<TTripShape>& TripLastShapes() {
+  using B = TTripBlock;
+  // Arabic and Hebrew with the digits, marks and Latin words that stand among them.
+  static const std::vector<std::string> words = {"عقد إيجار", "חוזה שכירות", "المادة ٣", "סעיף 12.5%",
+                                                 "الطرف الأول (أ)", "שלום, עולם", "contract عقد", "甲方 חוזה"};
+  static const std::vector<TTripShape> shapes = {
+      {"right-to-left paragraphs",
+       [](TTripGenerator& g, TTripDocument& d) {
+         auto paragraph = [&g] {
+           std::vector<TTripRun> runs;
+           for (int n = 1 + g.r.Choose(2); n > 0; --n) runs.push_back(g.Run(g.r.Pick(words)));
+           B b = g.Paragraph(runs);
+           b.RightToLeft = true;
+           return b;
+         };
+         for (int n = 1 + g.r.Choose(3); n > 0; --n) d.Blocks.push_back(paragraph());
+         if (g.r.OneIn(2)) {
+           B t = g.SomeTable(1, 2, 1, 2);
+           for (TTripRow& row : t.Rows)
+             for (TTripCell& c : row.Cells)
+               if (!g.r.OneIn(3)) c.Blocks = {paragraph()};
+           if (g.r.OneIn(2)) {
+             B inner = g.InnerTable();
+             for (TTripRow& row : inner.Rows)
+               for (TTripCell& c : row.Cells) c.Blocks = {paragraph()};
+             g.MakeRoomFor(t, inner);
+             t.Rows[0].Cells[0].Blocks.push_back(inner);
+           }
+           d.Blocks.push_back(t);
+         }
+       }},
+  };
+  return shapes;
+}
+
 // A document of a few shapes: none now and then (the empty document), one shape alone more often
 // than not in the first seeds' choices, each shape's blocks in the order made; the last paragraph
 // sometimes without "\par".
@@ -1493,6 +1534,20 @@ inline TTripDocument MakeTripDocument(TTripRandom& random, uint64_t seed = 0,
       later.Blocks.insert(later.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
       d.Blocks = std::move(later.Blocks);
       d.Lists = std::move(later.Lists);
+      d.Shapes.erase("empty document");
+      d.Shapes.insert(shape.Name);
+    }
+  }
+  // A last shape's blocks go before the others as well.
+  if (random.OneIn(6)) {
+    const TTripShape& shape = TripLastShapes()[size_t(random.Choose(int(TripLastShapes().size())))];
+    if (!leaveOut.count(shape.Name)) {
+      TTripDocument last;
+      last.Lists = d.Lists;
+      shape.Make(g, last);
+      last.Blocks.insert(last.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
+      d.Blocks = std::move(last.Blocks);
+      d.Lists = std::move(last.Lists);
       d.Shapes.erase("empty document");
       d.Shapes.insert(shape.Name);
     }
