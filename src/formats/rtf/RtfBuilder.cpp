@@ -444,6 +444,9 @@ Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
   if (position == opNewSegment) return ParaStyle(reader_.State().Para);
   Integer n = receiving_ == target_ ? InsertIndex : receiving_->ItemCount();
   if (n > 0 && n <= receiving_->ItemCount()) return receiving_->GetItemParaNo(n - 1);
+  // The first run of a cell begins the cell's paragraph, also where its table began in the middle
+  // of a paragraph of the cell around it: it takes the paragraph's properties then in force.
+  if (receiving_ != target_) return ParaStyle(reader_.State().Para);
   return 0;
 }
 

@@ -444,11 +444,14 @@ TEST_F(RtfRoundTrip, AParagraphsDirectionAndTheSideItIsShownAtStay) {
       "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\rtlpar\\qr \\u1575?\\u1604?\\cell"
       "\\pard\\intbl\\qr cellr\\par \\pard\\intbl\\rtlpar inner\\par \\pard\\intbl\\itap2\\rtlpar\\qc deep\\nestcell "
       "{\\*\\nesttableprops\\trowd\\cellx1500\\nestrow}\\pard\\intbl\\rtlpar after\\cell\\row"
+      // A nested table that begins in the middle of its cell's paragraph.
+      "\\pard mid\\par \\trowd\\cellx4000\\pard\\intbl {lead}\\pard\\intbl\\itap2 \\qc\\rtlpar {joined}\\nestcell "
+      "{\\*\\nesttableprops\\trowd\\cellx1500\\nestrow}\\pard\\intbl tail\\cell\\row"
       "\\pard last\\par}");
   EXPECT_EQ(first.Directions,
             "\u05e9\u05dc\u05d5\u05dd rtl right\nend rtl left\nstart rtl right\ncentre rtl centre\nback ltr right\n"
             "plain ltr left\n\u0627\u0644 rtl left\ncellr ltr right\ninner rtl right\ndeep rtl centre\n"
-            "after rtl right\nlast ltr left\n");
+            "after rtl right\nmid ltr left\nlead ltr left\njoined rtl centre\ntail ltr left\nlast ltr left\n");
   const TTrip second = Trip(first.Rtf);
   EXPECT_EQ(second.Directions, first.Directions) << first.Rtf;
   EXPECT_EQ(Trip(second.Rtf).Native, second.Native);
