@@ -143,9 +143,24 @@ TCusDocElement* TkxCustomValue::FindPrevMarker(Integer index) {
     Integer holder = -1;
     TKxSaveChildValue* state = nullptr;
     value->GetChildPosition(holder, state);
+    if (holder < 0) {
+      delete state;
+      break;
+    }
+    // A cell's editor holds the cell's items and has no parent of its own: it goes on in the
+    // document that holds the cell, as its list does (GetTopValue).
+    TkxCustomValue* parent = value->GetParentValue();
+    value = parent ? parent : value->GetHostParentValue();
+    // The cells before this one in the item that holds it come first.
+    TFlager* before = nullptr;
+    if (value && state && holder < value->ItemCount()) {
+      TCusDocElement* item = value->GetItem(holder);
+      for (TkxCustomValue* cell = item->GetNextChild(state, 5); cell && !before;
+           cell = item->GetNextChild(state, 5))
+        before = LastMarkerFrom(*cell, cell->ItemCount() - 1);
+    }
     delete state;
-    if (holder < 0) break;
-    value = value->GetParentValue();
+    if (before) return before;
     index = holder - 1;
   }
   return nullptr;
@@ -178,7 +193,14 @@ void TkxCustomValue::RemoveMarkerFromList(TCusDocElement* item, bool keepNumberi
     FreeMarkerList();
     return;
   }
-  if (!keepNumbering) RenumberMarkers(*list, at, GetStyle());
+  if (keepNumbering) return;
+  // Its own list counts again from its next marker: the marker now in its place may be of another
+  // list, which the removal does not touch.
+  for (Integer i = at; i < list->Count(); ++i)
+    if (list->Get(i)->ListNo == marker->ListNo) {
+      RenumberMarkers(*list, i, GetStyle());
+      break;
+    }
 }
 
 void TkxCustomValue::RenumberMarkersFrom(Integer index, bool create) {
