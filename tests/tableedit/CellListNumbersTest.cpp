@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/rtl/Streams.h"
-#include "support/MarkerTexts.h"
 #include "tableedit/EditingWithCellsFixture.h"
 
 namespace kx::test {
@@ -37,27 +36,13 @@ class CellListNumbers : public EditingWithCellsTest {
       if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) return t;
     return nullptr;
   }
-  // The numbers the document shows once stored and opened again.
-  std::vector<std::string> Reread() {
-    TFormat otherSheet(nullptr);
-    otherSheet.kxTextFormats.GetItem(0)->Unicode = false;
-    PrepareSheet(otherSheet);
-    auto* other = new TCusPageWeaver(form.get());
-    other->SetParent(form.get());
-    other->SetBounds(0, 30, 400, 300);
-    other->SetStyle(&otherSheet);
-    other->LoadFromString(editor->SaveToString());
-    std::vector<std::string> texts = MarkerTexts(*other->GetValue());
-    delete other;
-    return texts;
-  }
   // With the cell's editor closed (its items back in the cell): the numbers shown.
   void ExpectNumbers(const std::vector<std::string>& expected, const char* when) {
     SCOPED_TRACE(when);
     editor->FreeInplaceEditor();
     Pump();
     EXPECT_EQ(MarkerTexts(*V()), expected);
-    EXPECT_EQ(Reread(), expected);
+    EXPECT_EQ(MarkerTextsReadAgain(), expected);
   }
 };
 
