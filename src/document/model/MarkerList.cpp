@@ -43,15 +43,20 @@ std::vector<TkxCustomValue*> ChildValuesOf(TCusDocElement& item) {
 }  // namespace
 
 namespace {
-// The last marker of a document, searched from item Index backwards, nested documents included.
-TFlager* LastMarkerFrom(TkxCustomValue& value, Integer index) {
+// The last marker of List in a document, searched from item Index backwards, nested documents
+// included. A marker not in the list (in the cells of a table that a reader or a paste has not
+// joined yet) is passed: a marker placed after it would go to the list's end.
+TFlager* LastMarkerFrom(TkxCustomValue& value, Integer index, TFlagers* list) {
   if (index >= value.ItemCount()) index = value.ItemCount() - 1;
   for (Integer i = index; i >= 0; --i) {
     TCusDocElement* item = value.GetItem(i);
-    if (auto* m = dynamic_cast<TFlager*>(item)) return m;
+    if (auto* m = dynamic_cast<TFlager*>(item)) {
+      if (IndexInList(m, list) >= 0) return m;
+      continue;
+    }
     const std::vector<TkxCustomValue*> children = ChildValuesOf(*item);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (TFlager* m = LastMarkerFrom(**it, (*it)->ItemCount() - 1)) return m;
+      if (TFlager* m = LastMarkerFrom(**it, (*it)->ItemCount() - 1, list)) return m;
   }
   return nullptr;
 }
@@ -137,9 +142,11 @@ void TkxCustomValue::JoinNestedMarkersToList() {
 }
 
 TCusDocElement* TkxCustomValue::FindPrevMarker(Integer index) {
+  TFlagers* list = GetMarkerList(false);
+  if (!list) return nullptr;
   TkxCustomValue* value = this;
   while (value) {
-    if (TFlager* m = LastMarkerFrom(*value, index)) return m;
+    if (TFlager* m = LastMarkerFrom(*value, index, list)) return m;
     Integer holder = -1;
     TKxSaveChildValue* state = nullptr;
     value->GetChildPosition(holder, state);
@@ -157,7 +164,7 @@ TCusDocElement* TkxCustomValue::FindPrevMarker(Integer index) {
       TCusDocElement* item = value->GetItem(holder);
       for (TkxCustomValue* cell = item->GetNextChild(state, 5); cell && !before;
            cell = item->GetNextChild(state, 5))
-        before = LastMarkerFrom(*cell, cell->ItemCount() - 1);
+        before = LastMarkerFrom(*cell, cell->ItemCount() - 1, list);
     }
     delete state;
     if (before) return before;

@@ -1759,6 +1759,10 @@ TEST_F(PastedTableNumbers, ATableComingOrGoingShowsTheNumbersOfTheDocumentReadAg
   Integer effects = 0;
   const TDataObject dragged = *V()->GetDragSource(effects);
   V()->ReleaseDragSource(false);
+  // The table with the numbered paragraph after it.
+  Select(TableItem(), 0, TableItem() + 2, V()->ItemEndPos(TableItem() + 2));
+  editor->CopyDef();
+  const std::map<Word, std::string> copiedWithAfter = services->Clipboard.Content;
   editor->DropFormats |= 0x02;  // RTF
   // Where it goes: the document's end, between the first two numbered paragraphs, the start.
   auto place = [this](char where) {
@@ -1766,11 +1770,11 @@ TEST_F(PastedTableNumbers, ATableComingOrGoingShowsTheNumbersOfTheDocumentReadAg
     if (where == 'm') return std::pair<Integer, Integer>{1, 4};
     return std::pair<Integer, Integer>{0, 0};
   };
-  auto paste = [&](Word format, char where) {
-    return [&, format, where] {
+  auto paste = [&](Word format, char where, bool withAfter = false) {
+    return [&, format, where, withAfter] {
       const auto [item, offset] = place(where);
       Caret(item, offset);
-      services->Clipboard.Content = {{format, copied.at(format)}};
+      services->Clipboard.Content = {{format, (withAfter ? copiedWithAfter : copied).at(format)}};
       editor->Paste();
     };
   };
@@ -1807,6 +1811,10 @@ TEST_F(PastedTableNumbers, ATableComingOrGoingShowsTheNumbersOfTheDocumentReadAg
       {"RTF pasted at the end", paste(CF_RTF, 'e'), 9},
       {"RTF pasted between numbered paragraphs", paste(CF_RTF, 'm'), 9},
       {"RTF pasted at the start", paste(CF_RTF, 's'), 9},
+      // The pasted paragraph's number comes in before the table's cells join the list.
+      {"native block with the paragraph after it pasted at the start", paste(CF_RAF, 's', true), 10},
+      {"native block with the paragraph after it pasted between numbered paragraphs", paste(CF_RAF, 'm', true), 10},
+      {"RTF with the paragraph after it pasted at the start", paste(CF_RTF, 's', true), 10},
       // The cells' texts come in as lines, their numbers as letters.
       {"text pasted at the end", paste(CF_UNICODETEXT, 'e'), 6},
       {"moved to the end", drag(0, 'e'), 6},
