@@ -20,6 +20,7 @@
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
+#include "support/MarkerTexts.h"
 #include "tables/InForm.h"
 
 namespace kx::test {
@@ -235,6 +236,22 @@ class EditingTest : public EditorOnFormTest {
       ExpectLayoutCurrent();
       if (c.UndoKind && c.After != std::string(c.Doc)) ExpectUndoRedo(c.Doc, c.After);
     }
+  }
+
+  // The number texts of the list markers (table cells included) of the document stored in the
+  // native form and opened again in an editor of its own.
+  std::vector<std::string> MarkerTextsReadAgain() {
+    TFormat otherSheet(nullptr);
+    otherSheet.kxTextFormats.GetItem(0)->Unicode = false;
+    PrepareSheet(otherSheet);
+    auto* other = new TCusPageWeaver(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(0, 30, 400, 300);
+    other->SetStyle(&otherSheet);
+    other->LoadFromString(editor->SaveToString());
+    std::vector<std::string> texts = MarkerTexts(*other->GetValue());
+    delete other;
+    return texts;
   }
 
   std::vector<Cardinal>* beeps = nullptr;

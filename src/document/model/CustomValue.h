@@ -315,8 +315,8 @@ class TkxCustomValue {
   // table leaving the document, for the undo list or for good, takes its markers with it, so the
   // list never keeps one that is not in the document or no longer exists.
   void RemoveNestedMarkersOf(TCusDocElement* item, bool keepNumbering);
-  // The marker at or before item Index in document order, nested documents included, continuing
-  // into the values that hold this one; nil when none.
+  // The marker of the marker list at or before item Index in document order, nested documents
+  // included, continuing into the values that hold this one; nil when none.
   TCusDocElement* FindPrevMarker(Integer index);
   // Scanning the marker list from its end down to the position after Index (a position in the
   // marker list), the position of the last marker whose list style is one of Lists; -1 when none.

@@ -43,15 +43,20 @@ std::vector<TkxCustomValue*> ChildValuesOf(TCusDocElement& item) {
 }  // namespace
 
 namespace {
-// The last marker of a document, searched from item Index backwards, nested documents included.
-TFlager* LastMarkerFrom(TkxCustomValue& value, Integer index) {
+// The last marker of List in a document, searched from item Index backwards, nested documents
+// included. A marker not in the list (in the cells of a table that a reader or a paste has not
+// joined yet) is passed: a marker placed after it would go to the list's end.
+TFlager* LastMarkerFrom(TkxCustomValue& value, Integer index, TFlagers* list) {
   if (index >= value.ItemCount()) index = value.ItemCount() - 1;
   for (Integer i = index; i >= 0; --i) {
     TCusDocElement* item = value.GetItem(i);
-    if (auto* m = dynamic_cast<TFlager*>(item)) return m;
+    if (auto* m = dynamic_cast<TFlager*>(item)) {
+      if (IndexInList(m, list) >= 0) return m;
+      continue;
+    }
     const std::vector<TkxCustomValue*> children = ChildValuesOf(*item);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (TFlager* m = LastMarkerFrom(**it, (*it)->ItemCount() - 1)) return m;
+      if (TFlager* m = LastMarkerFrom(**it, (*it)->ItemCount() - 1, list)) return m;
   }
   return nullptr;
 }
@@ -137,15 +142,32 @@ void TkxCustomValue::JoinNestedMarkersToList() {
 }
 
 TCusDocElement* TkxCustomValue::FindPrevMarker(Integer index) {
+  TFlagers* list = GetMarkerList(false);
+  if (!list) return nullptr;
   TkxCustomValue* value = this;
   while (value) {
-    if (TFlager* m = LastMarkerFrom(*value, index)) return m;
+    if (TFlager* m = LastMarkerFrom(*value, index, list)) return m;
     Integer holder = -1;
     TKxSaveChildValue* state = nullptr;
     value->GetChildPosition(holder, state);
+    if (holder < 0) {
+      delete state;
+      break;
+    }
+    // A cell's editor holds the cell's items and has no parent of its own: it goes on in the
+    // document that holds the cell, as its list does (GetTopValue).
+    TkxCustomValue* parent = value->GetParentValue();
+    value = parent ? parent : value->GetHostParentValue();
+    // The cells before this one in the item that holds it come first.
+    TFlager* before = nullptr;
+    if (value && state && holder < value->ItemCount()) {
+      TCusDocElement* item = value->GetItem(holder);
+      for (TkxCustomValue* cell = item->GetNextChild(state, 5); cell && !before;
+           cell = item->GetNextChild(state, 5))
+        before = LastMarkerFrom(*cell, cell->ItemCount() - 1, list);
+    }
     delete state;
-    if (holder < 0) break;
-    value = value->GetParentValue();
+    if (before) return before;
     index = holder - 1;
   }
   return nullptr;
@@ -178,7 +200,14 @@ void TkxCustomValue::RemoveMarkerFromList(TCusDocElement* item, bool keepNumberi
     FreeMarkerList();
     return;
   }
-  if (!keepNumbering) RenumberMarkers(*list, at, GetStyle());
+  if (keepNumbering) return;
+  // Its own list counts again from its next marker: the marker now in its place may be of another
+  // list, which the removal does not touch.
+  for (Integer i = at; i < list->Count(); ++i)
+    if (list->Get(i)->ListNo == marker->ListNo) {
+      RenumberMarkers(*list, i, GetStyle());
+      break;
+    }
 }
 
 void TkxCustomValue::RenumberMarkersFrom(Integer index, bool create) {

@@ -1,8 +1,11 @@
 // Copy, cut and paste through the recording clipboard; drag and drop through scripted drops; the
-// drop caret; the readers of every clipboard and drop format with damaged data.
+// drop caret; the readers of every clipboard and drop format with damaged data; the list numbers of
+// tables that come in and go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <functional>
 #include <cstring>
 
 #include "editor/EditingFixture.h"
@@ -1694,6 +1697,168 @@ TEST(DropFormats, ReadersCheckEveryLength) {
   std::string file;
   EXPECT_FALSE(DibToBmpFile("", file));
   EXPECT_FALSE(DibToBmpFile(std::string(12, '\xFF'), file));
+}
+
+// Numbered tables coming in and going ---------------------------------------------------------
+
+// Two numbered paragraphs, a table whose first cell holds two more and whose second cell holds a
+// nested table with one, a numbered paragraph after it and a plain last paragraph: 1. to 6.
+const char kNumberedTableRtf[] =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+    "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+    "\\pard\\plain\\f0\\fs24\\ls1\\ilvl0{\\listtext 1.\\tab}one\\par"
+    "\\pard\\ls1\\ilvl0{\\listtext 2.\\tab}two\\par"
+    "\\trowd\\cellx3000\\cellx6000"
+    "\\pard\\intbl\\ls1\\ilvl0{\\listtext 3.\\tab}first\\par"
+    "\\pard\\intbl\\ls1\\ilvl0{\\listtext 4.\\tab}second\\cell"
+    "\\pard\\intbl\\itap2\\ls1\\ilvl0{\\listtext 5.\\tab}nested\\nestcell"
+    "{\\*\\nesttableprops\\trowd\\cellx2000\\nestrow}{\\nonesttables\\par}"
+    "\\pard\\intbl\\itap1\\cell\\row"
+    "\\pard\\ls1\\ilvl0{\\listtext 6.\\tab}after\\par"
+    "\\pard end\\par}";
+
+// Tables with numbered paragraphs in their cells coming in and going: the numbers shown are those
+// of the document stored and read again.
+class PastedTableNumbers : public DropTest {
+ public:
+  void Load() {
+    editor->ClearDocument();
+    TMemoryStream in(kNumberedTableRtf);
+    in.SetPosition(0);
+    ASSERT_TRUE(editor->LoadRTFFromStream(in));
+    editor->FreeInplaceEditor();
+    editor->Reformat();
+    V()->UndoList->Clear();
+    V()->RedoList->Clear();
+  }
+  Integer TableItem() {
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (dynamic_cast<TInForm*>(V()->GetItem(i))) return i;
+    return -1;
+  }
+  // The numbers shown now are those of the document read again, and every marker stands in the
+  // document's list.
+  void ExpectNumbersAsRead(const std::string& when) {
+    SCOPED_TRACE(when);
+    const std::vector<std::string> shown = test::MarkerTexts(*V());
+    EXPECT_EQ(shown, MarkerTextsReadAgain()) << Doc();
+    TFlagers* list = V()->GetMarkerList(false);
+    EXPECT_EQ(list ? size_t(list->Count()) : 0u, shown.size()) << Doc();
+  }
+};
+
+// Each way a table comes in or goes: the numbers shown are those of the document read again after
+// the step, its undo and its redo, and the step changed the number of markers as it should.
+TEST_F(PastedTableNumbers, ATableComingOrGoingShowsTheNumbersOfTheDocumentReadAgain) {
+  Load();
+  Select(TableItem(), 0, TableItem(), 1);
+  editor->CopyDef();
+  const std::map<Word, std::string> copied = services->Clipboard.Content;
+  Integer effects = 0;
+  const TDataObject dragged = *V()->GetDragSource(effects);
+  V()->ReleaseDragSource(false);
+  // The table with the numbered paragraph after it.
+  Select(TableItem(), 0, TableItem() + 2, V()->ItemEndPos(TableItem() + 2));
+  editor->CopyDef();
+  const std::map<Word, std::string> copiedWithAfter = services->Clipboard.Content;
+  editor->DropFormats |= 0x02;  // RTF
+  // Where it goes: the document's end, between the first two numbered paragraphs, the start.
+  auto place = [this](char where) {
+    if (where == 'e') return std::pair<Integer, Integer>{V()->ItemCount() - 1, V()->ItemEndPos(V()->ItemCount() - 1)};
+    if (where == 'm') return std::pair<Integer, Integer>{1, 4};
+    return std::pair<Integer, Integer>{0, 0};
+  };
+  auto paste = [&](Word format, char where, bool withAfter = false) {
+    return [&, format, where, withAfter] {
+      const auto [item, offset] = place(where);
+      Caret(item, offset);
+      services->Clipboard.Content = {{format, (withAfter ? copiedWithAfter : copied).at(format)}};
+      editor->Paste();
+    };
+  };
+  auto drag = [&](Cardinal keys, char where) {
+    return [&, keys, where] {
+      const auto [item, offset] = place(where);
+      const TPoint at = PointOf(item, offset);
+      Select(TableItem(), 0, TableItem(), 1);
+      Integer allowed = 0;
+      const TDataObject* data = V()->GetDragSource(allowed);
+      ASSERT_TRUE(data);
+      V()->State |= kxdsDragMayDelete;
+      const Integer effect = Drop(*data, at, keys, allowed);
+      V()->ReleaseDragSource(effect == DROPEFFECT_MOVE && (V()->State & kxdsDragMayDelete));
+      V()->State &= ~Cardinal(kxdsDragMayDelete);
+    };
+  };
+  auto dropFromOutside = [&](Word format, char where) {
+    return [&, format, where] {
+      const auto [item, offset] = place(where);
+      TDataObject one;
+      one.Data[format] = dragged.Data.at(format);
+      Drop(one, PointOf(item, offset), 0, DROPEFFECT_COPY);
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Step;
+    size_t Markers;  // after the step (6 before it)
+  } cases[] = {
+      {"native block pasted at the end", paste(CF_RAF, 'e'), 9},
+      {"native block pasted between numbered paragraphs", paste(CF_RAF, 'm'), 9},
+      {"native block pasted at the start", paste(CF_RAF, 's'), 9},
+      {"RTF pasted at the end", paste(CF_RTF, 'e'), 9},
+      {"RTF pasted between numbered paragraphs", paste(CF_RTF, 'm'), 9},
+      {"RTF pasted at the start", paste(CF_RTF, 's'), 9},
+      // The pasted paragraph's number comes in before the table's cells join the list.
+      {"native block with the paragraph after it pasted at the start", paste(CF_RAF, 's', true), 10},
+      {"native block with the paragraph after it pasted between numbered paragraphs", paste(CF_RAF, 'm', true), 10},
+      {"RTF with the paragraph after it pasted at the start", paste(CF_RTF, 's', true), 10},
+      // The cells' texts come in as lines, their numbers as letters.
+      {"text pasted at the end", paste(CF_UNICODETEXT, 'e'), 6},
+      {"moved to the end", drag(0, 'e'), 6},
+      {"moved between numbered paragraphs", drag(0, 'm'), 6},
+      {"copied to the end with Ctrl", drag(MK_CONTROL, 'e'), 9},
+      {"copied to the start with Ctrl", drag(MK_CONTROL, 's'), 9},
+      {"native block dropped from outside at the end", dropFromOutside(CF_RAF, 'e'), 9},
+      {"native block dropped from outside between numbered paragraphs", dropFromOutside(CF_RAF, 'm'), 9},
+      {"RTF dropped from outside at the end", dropFromOutside(CF_RTF, 'e'), 9},
+      {"RTF dropped from outside at the start", dropFromOutside(CF_RTF, 's'), 9},
+      {"cut",
+       [&] {
+         Select(TableItem(), 0, TableItem(), 1);
+         editor->CutToClipboard();
+       },
+       3},
+      {"deleted with the text around it",
+       [&] {
+         Select(1, 3, TableItem() + 1, 3);
+         editor->DeleteSelection();
+       },
+       1},
+      {"a new table inserted between numbered paragraphs",
+       [&] {
+         Caret(1, 3);
+         editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(60), "t");
+       },
+       6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load();
+    const std::string before = Doc();
+    c.Step();
+    ASSERT_NE(Doc(), before) << "the step changed nothing";
+    ExpectNumbersAsRead("after the step");
+    EXPECT_EQ(test::MarkerTexts(*V()).size(), c.Markers) << Doc();
+    editor->Undo();
+    ExpectNumbersAsRead("undone");
+    EXPECT_EQ(test::MarkerTexts(*V()).size(), 6u) << Doc();
+    editor->Redo();
+    ExpectNumbersAsRead("redone");
+    EXPECT_EQ(test::MarkerTexts(*V()).size(), c.Markers) << Doc();
+  }
 }
 
 }  // namespace

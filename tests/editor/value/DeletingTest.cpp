@@ -462,6 +462,40 @@ TEST_F(DeletingTest, EnterAfterAMarkerAloneOnItsLineBreaksTheNextParagraph) {
   }
 }
 
+// A numbered paragraph that goes (deleted, or its Enter undone) makes the paragraphs of its own
+// list after it count again, also when a paragraph of another list follows it.
+TEST_F(DeletingTest, AParagraphLeavingItsListRenumbersItsListPastAnother) {
+  const struct {
+    const char* Name;
+    const char* Doc;
+    std::function<void()> Step;
+    std::vector<std::string> After;
+  } cases[] = {
+      {"deleted before a bullet", "[L1.0]|a/[L1.0]|b/[L0.0]|c/[L1.0]|d",
+       [&] {
+         Select(1, 2, 3, 2);
+         editor->DeleteSelection();
+       },
+       {"1.", "", "2."}},
+      {"Enter undone before a bullet", "[L1.0]|ab/[L0.0]|c/[L1.0]|d",
+       [&] {
+         Caret(1, 1);
+         Key(VK_RETURN);
+         editor->Undo();
+       },
+       {"1.", "", "2."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(c.Doc);
+    c.Step();
+    std::vector<std::string> shown = MarkerTexts(*V());
+    ASSERT_EQ(shown.size(), c.After.size()) << Doc();
+    shown[1].clear();  // the bullet's sign
+    EXPECT_EQ(shown, c.After) << Doc();
+    EXPECT_EQ(MarkerTexts(*V()), MarkerTextsReadAgain());
+  }
+}
 
 }  // namespace
 }  // namespace kx::test
