@@ -443,6 +443,9 @@ Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
   if (position == opNewSegment) return ParaStyle(reader_.State().Para);
   Integer n = receiving_ == target_ ? InsertIndex : receiving_->ItemCount();
   if (n > 0 && n <= receiving_->ItemCount()) return receiving_->GetItemParaNo(n - 1);
+  // A cell's first item begins the cell's paragraph even where no paragraph ended before it (a
+  // table in a cell that begins after the cell's text): it takes that paragraph's properties.
+  if (receiving_ != target_) return ParaStyle(reader_.State().Para);
   return 0;
 }
 
@@ -515,6 +518,10 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
 }
 
 void TRtfBuild::OnPageBreak() {
+  // A table cell has no page of its own (tables break between rows, and a form feed in a cell
+  // makes no break either): a "page" there is none, as a "pagebb" in a table is none. An item of
+  // the cell that kept it would lose it at the next trip, which writes it as the paragraph's own.
+  if (receiving_ != target_) return;
   pageBreakPending_ = true;
   pageBreakDoc_ = receiving_;
 }
