@@ -119,6 +119,15 @@ TEST(TripProperty, AReadingIsHeldToWhatTheGeneratedDocumentShows) {
     b.List = list;
     return b;
   };
+  // A paragraph with a link, to another address where it is lost.
+  auto linked = [&](bool lost) {
+    B b = paragraph("see ");
+    TTripRun link;
+    link.Text = "here";
+    link.Link = lost ? "https://example.com/" : "https://例子.example/路径";
+    b.Runs.push_back(link);
+    return b;
+  };
   auto table = [&](std::vector<B> content) {
     B t;
     t.Kind = B::bkTable;
@@ -139,15 +148,7 @@ TEST(TripProperty, AReadingIsHeldToWhatTheGeneratedDocumentShows) {
          d.Lists = {TTripList{1, 1, 0, 0}, TTripList{1, 1, 0, 0}};
          d.Blocks = {table({listed(1), listed(1)}), listed(lost ? 2 : 1)};
        }},
-      {"link addresses",
-       [&](TTripDocument& d, bool lost) {
-         B b = paragraph("see ");
-         TTripRun link;
-         link.Text = "here";
-         link.Link = lost ? "https://example.com/" : "https://例子.example/路径";
-         b.Runs.push_back(link);
-         d.Blocks = {b};
-       }},
+      {"link addresses", [&](TTripDocument& d, bool lost) { d.Blocks = {linked(lost)}; }},
       {"tab stops",
        [&](TTripDocument& d, bool lost) {
          B b = paragraph("a\tb\tc");
@@ -157,12 +158,7 @@ TEST(TripProperty, AReadingIsHeldToWhatTheGeneratedDocumentShows) {
       {"links in cells",
        [&](TTripDocument& d, bool lost) {
          // In a cell of a table in a cell.
-         B b = paragraph("see ");
-         TTripRun link;
-         link.Text = "here";
-         link.Link = lost ? "https://example.com/" : "https://例子.example/路径";
-         b.Runs.push_back(link);
-         B outer = table({paragraph("x"), table({b})});
+         B outer = table({paragraph("x"), table({linked(lost)})});
          outer.Rows[0].Cells[0].Right = 6000;
          d.Blocks = {outer};
        }},

@@ -1544,33 +1544,23 @@ inline TTripDocument MakeTripDocument(TTripRandom& random, uint64_t seed = 0,
   if (d.EndsWithLine && !d.Blocks.empty() &&
       (d.Blocks.back().Kind == TTripBlock::bkParagraph || d.Blocks.back().Kind == TTripBlock::bkList))
     d.Blocks.back().Last = true;
-  // A later shape's blocks go before the others: the last paragraph stays the last.
-  if (random.OneIn(3)) {
-    const TTripShape& shape = TripLaterShapes()[size_t(random.Choose(int(TripLaterShapes().size())))];
-    if (!leaveOut.count(shape.Name)) {
-      TTripDocument later;
-      later.Lists = d.Lists;
-      shape.Make(g, later);
-      later.Blocks.insert(later.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
-      d.Blocks = std::move(later.Blocks);
-      d.Lists = std::move(later.Lists);
-      d.Shapes.erase("empty document");
-      d.Shapes.insert(shape.Name);
-    }
-  }
-  if (random.OneIn(4)) {
-    const TTripShape& shape = TripCellShapes()[size_t(random.Choose(int(TripCellShapes().size())))];
-    if (!leaveOut.count(shape.Name)) {
-      TTripDocument cells;
-      cells.Lists = d.Lists;
-      shape.Make(g, cells);
-      cells.Blocks.insert(cells.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
-      d.Blocks = std::move(cells.Blocks);
-      d.Lists = std::move(cells.Lists);
-      d.Shapes.erase("empty document");
-      d.Shapes.insert(shape.Name);
-    }
-  }
+  // A later shape's blocks go before the others (one document in OneIn): the last paragraph stays
+  // the last.
+  auto putBefore = [&](const std::vector<TTripShape>& later, int oneIn) {
+    if (!random.OneIn(oneIn)) return;
+    const TTripShape& shape = later[size_t(random.Choose(int(later.size())))];
+    if (leaveOut.count(shape.Name)) return;
+    TTripDocument first;
+    first.Lists = d.Lists;
+    shape.Make(g, first);
+    first.Blocks.insert(first.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
+    d.Blocks = std::move(first.Blocks);
+    d.Lists = std::move(first.Lists);
+    d.Shapes.erase("empty document");
+    d.Shapes.insert(shape.Name);
+  };
+  putBefore(TripLaterShapes(), 3);
+  putBefore(TripCellShapes(), 4);
   return d;
 }
 
