@@ -26,6 +26,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/CodePoints.h"
@@ -102,7 +103,9 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"aligned tables", "window RTF", "first trip", "as for a nested table (a table of its own alignment in a cell)"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
-       "sizes or holding a table comes back at the height its text needs in that font (higher or lower); "
+       "sizes or holding a table comes back at the height its text needs in that font (higher or lower), "
+       "and a cell of paragraphs with tab stops, which a sheet holds none of, at the height its text takes "
+       "without them; "
        "the check names this property only where every row that changed rests on such a cell"},
       {"*", "XLS", "wrapped row heights",
        "a sheet holds a column's width, nothing of the room its table gives beside a column's content: its "
@@ -208,7 +211,8 @@ struct TTripTableFacts {
   std::vector<std::vector<TCellFill>> CellFills;
   std::vector<bool> LooseHeights;         // each printed row: whether its height rests on a cell of
                                           // runs of several sizes or holding a table, which a sheet
-                                          // holds in one font (a cell merged down over it passes it on)
+                                          // holds in one font, or of paragraphs with tab stops, which
+                                          // it holds none of (a cell merged down over it passes it on)
   std::string Align;                      // "left", "centre" or "right"
   // Every grid column, those every printed row spans too: where its content ends (px, as the
   // right edges of RowShapes), whether a printed cell of its own lies in it, whether a printed
@@ -235,6 +239,11 @@ struct TTripFacts {
                                           // "paragraph \"its letters\""
   std::vector<std::string> Links;         // the body's link targets (trip_check::ModelLinks)
   std::vector<std::string> Tabs;          // each body paragraph with tab stops: its letters and stops
+  // The same of the table cells' paragraphs, and their link targets (a target that goes on in the
+  // paragraph's next link item once), in document order with a table in a cell where it stands,
+  // each with its table's level (1 a table of the body).
+  std::vector<std::pair<int, std::string>> CellTabs, CellLinks;
+  std::vector<std::string> CellBreaks;    // the cells' paragraphs and tables that begin a page
   int BorderedParagraphs = 0;             // the body's paragraphs with a border
   int TextStyles = 0, ParagraphStyles = 0, ListStyles = 0;  // of the style sheet
 };
@@ -475,13 +484,15 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
             f.Tables[at].LookColours.push_back(colour);
             cells.push_back(x);
             std::set<Integer> sizes;
-            bool table = false;
-            for (Integer k = 0; k < x->ItemCount(); ++k)
+            bool table = false, tabbed = false;
+            for (Integer k = 0; k < x->ItemCount(); ++k) {
               if (x->GetItem(k)->StyleNo >= 0)
                 sizes.insert(sheet->kxTextFormats.GetItem(x->GetItemStyle(k))->Size);
               else
                 table = table || dynamic_cast<TInForm*>(x->GetItem(k)) != nullptr;
-            if (table || sizes.size() > 1) loose(r, x->RowSpan);
+              tabbed = tabbed || sheet->kxSegFormats.GetItem(x->GetItemParaNo(k))->Tabs()->Count() > 0;
+            }
+            if (table || tabbed || sizes.size() > 1) loose(r, x->RowSpan);
           }
         }
         f.Tables[at].RowShapes.push_back(shape);
@@ -524,6 +535,42 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   }
 }
 
+// A paragraph's tab stops as the facts give them: " r120 c200 300" (px; "r" right, "c" centre).
+inline std::string TabStopsText(const TParagra& p) {
+  const TKxCharEights& tabs = *const_cast<TParagra&>(p).Tabs();
+  std::string stops;
+  for (Integer t = 0; t < tabs.Count(); ++t)
+    stops += std::string(" ") + (tabs.Tab(t)->Align == csaNoneL ? "r" : tabs.Tab(t)->Align == csaOrigin ? "c" : "") +
+             std::to_string(tabs.Tab(t)->GetPosition());
+  return stops;
+}
+
+// The tab stops, link targets and page breaks of the paragraphs in the cells of V's tables
+// (TTripFacts::CellTabs, CellLinks, CellBreaks); Level is V's own (0 the body).
+inline void CollectCells(TkxCustomValue& v, int level, TTripFacts& f) {
+  std::string link;  // the paragraph's last link target
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (item->StartsParagraph()) link.clear();
+    if (level > 0 && item->GetPageBreakBefore())
+      f.CellBreaks.push_back(dynamic_cast<TInForm*>(item) ? std::string("a table")
+                                                          : "\"" + Utf8(ParagraphLetters(v, i)) + "\"");
+    if (level > 0 && item->StartsParagraph() && item->StyleNo != kxsTable) {
+      const std::string stops = TabStopsText(*v.GetStyle()->kxSegFormats.GetItem(v.GetItemParaNo(i)));
+      if (!stops.empty()) f.CellTabs.push_back({level, "\"" + Utf8(ParagraphLetters(v, i)) + "\"" + stops});
+    }
+    if (level > 0 && item->StyleNo >= 0 && item->QueryFlagEx(1, v.GetStyle())) {
+      const std::string target = WideToUtf8(ItemLinkTarget(*item));
+      if (target != link) f.CellLinks.push_back({level, target});
+      link = target;
+    }
+    if (auto* t = dynamic_cast<TInForm*>(item))
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) CollectCells(*cell, level + 1, f);
+  }
+}
+
 // Links: the targets of the body's link items in order, a target that goes on in the next link
 // item once (as TripLinks gives the generated ones).
 inline std::vector<std::string> ModelLinks(TTripEditor& e) {
@@ -544,6 +591,7 @@ inline TTripFacts Facts(TTripEditor& e) {
   Collect(e.V(), 0, f);
   f.Shown = ShownLetters(e.V());
   f.Links = ModelLinks(e);
+  CollectCells(e.V(), 0, f);
   const TFormat& sheet = *e.E().GetStyle();
   f.TextStyles = sheet.kxTextFormats.GetCount();
   f.ParagraphStyles = sheet.kxSegFormats.GetCount();
@@ -794,6 +842,7 @@ void CompareLinks(const std::vector<std::string>& was, const std::vector<std::st
 struct TTripShown {
   bool NumbersTold = false;  // the markers are told (TTripDocument::ExpectedNumbers)
   std::vector<std::string> Numbers, Links, Breaks, Tabs;
+  std::vector<std::pair<int, std::string>> CellTabs, CellLinks;  // as TTripFacts has them
   // Shown sizes (px); (-1, -1) a site plan, sized by its drawing, (-2, -2) a picture beyond the
   // reader's bound, which its reading shows as the style sheet's mark of a picture it could not read.
   std::vector<std::pair<int, int>> Pictures;
@@ -843,6 +892,32 @@ inline TTripShown GeneratedShown(const TTripDocument& d) {
     }
   };
   pictures(d.Blocks);
+  // The cells' paragraphs: their tab stops and link targets, a table in a cell where it stands.
+  std::function<void(const std::vector<TTripBlock>&, int)> cells = [&](const std::vector<TTripBlock>& blocks, int level) {
+    for (const TTripBlock& b : blocks) {
+      if (b.Kind == TTripBlock::bkTable) {
+        for (const TTripRow& row : b.Rows)
+          for (const TTripCell& c : row.Cells) cells(c.Blocks, level + 1);
+        continue;
+      }
+      if (level == 0 || (b.Kind != TTripBlock::bkParagraph && b.Kind != TTripBlock::bkList)) continue;
+      std::u32string letters;
+      std::string link;
+      for (const TTripRun& r : b.Runs) {
+        if (r.Hidden) continue;
+        letters += Letters(r.Text);
+        if (!r.Link.empty() && r.Link != link) g.CellLinks.push_back({level, r.Link});
+        link = r.Link;
+      }
+      if (!b.Tabs.empty()) {
+        std::string stops;
+        for (const auto& [at, kind] : b.Tabs)
+          stops += std::string(" ") + (kind == 1 ? "r" : kind == 2 ? "c" : "") + std::to_string(int(std::lround(at / 15.0)));
+        g.CellTabs.push_back({level, "\"" + Utf8(letters) + "\"" + stops});
+      }
+    }
+  };
+  cells(d.Blocks, 0);
   return g;
 }
 
@@ -863,11 +938,26 @@ enum : unsigned {
   tsTabs = 4,      // "tab stops"
   tsBreaks = 8,    // "page break places"
   tsPictures = 16, // "picture sizes"
-  tsAll = 31,
+  tsCellLinks = 64, // "links in cells"
+  tsCellTabs = 128, // "tab stops in cells"
+  tsCellBreaks = 512, // "page breaks in cells": a cell has no page of its own, the file's are none
+  tsAll = 31 | 64 | 128 | 512,
   // The tab stops by the paragraphs' order alone, not their letters: the reading gives a
   // paragraph letters of its own (the window's import makes a list marker its paragraph's text).
-  tsTabsInOrder = 32
+  tsTabsInOrder = 32,
+  // The cells' entries without their tables' levels: the reading makes a table in a cell that
+  // cell's text, in its place.
+  tsCellLevelsAside = 256
 };
+
+// The entries of a cell list (TTripShown::CellTabs, CellLinks) as a report shows them: each of a
+// table in a cell with its table's level, unless LevelsAside.
+inline std::vector<std::string> CellEntries(const std::vector<std::pair<int, std::string>>& v, bool levelsAside) {
+  std::vector<std::string> out;
+  for (const auto& [level, text] : v)
+    out.push_back(level == 1 || levelsAside ? text : "(level " + std::to_string(level) + ") " + text);
+  return out;
+}
 
 // Each paragraph's tab stops of Tabs without its letters.
 inline std::vector<std::string> StopsAlone(std::vector<std::string> tabs) {
@@ -877,8 +967,9 @@ inline std::vector<std::string> StopsAlone(std::vector<std::string> tabs) {
 
 // A reading (its facts F) shows what the generated document shows, of the properties What: its
 // list markers' texts, its body's link targets, its body paragraphs' tab stops (positions in
-// pixels, their kinds), which of its body's items begin a page (tables among them), each picture's
-// shown size (within 1 % or a pixel). Which says what was read ("its reading", "after the trip").
+// pixels, their kinds), the tab stops and link targets of its cells' paragraphs, which of its
+// body's items begin a page (tables among them), each picture's shown size (within 1 % or a
+// pixel). Which says what was read ("its reading", "after the trip").
 template <class F>
 void CompareWithGenerated(const TTripShown& g, const TTripFacts& f, unsigned what, const std::string& which, F fault) {
   const std::string was = "the file shows [", is = "], " + which + " [";
@@ -890,6 +981,16 @@ void CompareWithGenerated(const TTripShown& g, const TTripFacts& f, unsigned wha
   if (what & tsLinks && g.Links != f.Links) fault("link addresses", was + Join(g.Links) + is + Join(f.Links) + "]");
   if (what & tsTabs && (what & tsTabsInOrder ? StopsAlone(g.Tabs) != StopsAlone(f.Tabs) : g.Tabs != f.Tabs))
     fault("tab stops", was + Join(g.Tabs) + is + Join(f.Tabs) + "]");
+  for (const auto& [bit, property, given, read] :
+       {std::make_tuple(tsCellLinks, "links in cells", &g.CellLinks, &f.CellLinks),
+        std::make_tuple(tsCellTabs, "tab stops in cells", &g.CellTabs, &f.CellTabs)}) {
+    if (!(what & bit)) continue;
+    const std::vector<std::string> a = CellEntries(*given, what & tsCellLevelsAside),
+                                   b = CellEntries(*read, what & tsCellLevelsAside);
+    if (a != b) fault(property, was + Join(a) + is + Join(b) + "]");
+  }
+  if (what & tsCellBreaks && !f.CellBreaks.empty())
+    fault("page breaks in cells", "a cell has no page of its own, " + which + " [" + Join(f.CellBreaks) + "]");
   if (what & tsBreaks && g.Breaks != f.Breaks)
     fault("page break places", was + Join(g.Breaks) + is + Join(f.Breaks) + "]");
   if (what & tsPictures) {
@@ -1457,13 +1558,14 @@ class TTripCheck {
   // What a pair's format carries of the generated document's own account (trip_check::TTripShown):
   // RTF and our stream all of it. The window's import takes list markers and page breaks out of
   // what it reads, as it takes out every item but tables and pictures and every page break (a
-  // marker of the body comes in as its paragraph's text). A
-  // sheet holds the tables' cells alone, as text. A text holds the markers as letters, which its
+  // marker of the body comes in as its paragraph's text); a table in a cell comes in as that
+  // cell's paragraphs. A sheet holds the tables' cells alone, as text. A text holds the markers as letters, which its
   // comparison of letters with the document's shown letters holds to them; it has no links, tab
   // stops, pages or pictures.
   static unsigned GeneratedCarried(const TPair& pair) {
     using namespace trip_check;
-    if (std::string(pair.Name) == "window RTF") return tsLinks | tsTabs | tsTabsInOrder | tsPictures;
+    if (std::string(pair.Name) == "window RTF")
+      return tsLinks | tsTabs | tsTabsInOrder | tsPictures | tsCellLinks | tsCellTabs | tsCellBreaks | tsCellLevelsAside;
     return pair.CarriesAll || pair.Rtf ? tsAll : 0;
   }
 
@@ -1830,7 +1932,7 @@ class TTripCheck {
         for (int h : y.RowHeights) b.push_back(std::to_string(h));
         fault(firm ? "first row heights" : "row heights",
               which + ": [" + trip_check::Join(a) + "] px came back as [" + trip_check::Join(b) + "]" +
-                  (looseApart ? " (~ a row of a cell of runs of several sizes or holding a table)" : "") + cells);
+                  (looseApart ? " (~ a row of a cell of runs of several sizes, holding a table or tab stops)" : "") + cells);
       }
     }
   }

@@ -32,7 +32,7 @@ const int kPinnedTripSeeds[] = {73,     81,     125,    167,    1438,   100887, 
                                  613493, 700019, 700068, 727147, 818282, 841298, 1100266, 1947671, 1951195,
                                  1956782, 1983996, 1986042, 1987401, 1992178, 2000000, 2004317, 2005479,
                                  2017732, 2084264, 2086683, 2300760, 2409881, 2501923, 3301056, 4000832,
-                                 4014063, 4095940};
+                                 4014063, 4095940, 23000017, 23000594, 23001526, 23003876};
 
 // The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
 // KX_TRIP_LIST set every document's faults are listed, known ones too, and where each stored
@@ -101,8 +101,9 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
 }
 
 // A reading is held to what the generated document itself shows: one that lost a marker's
-// format or its count through a table cell, a link's address, a tab stop, the place of a page
-// break (their count kept) or a picture's shown size is told by that property's name.
+// format or its count through a table cell, a link's address, a tab stop (in the body or in a
+// cell), the place of a page break (their count kept) or a picture's shown size is told by that
+// property's name.
 TEST(TripProperty, AReadingIsHeldToWhatTheGeneratedDocumentShows) {
   using B = TTripBlock;
   auto paragraph = [](const std::string& text) {
@@ -116,6 +117,15 @@ TEST(TripProperty, AReadingIsHeldToWhatTheGeneratedDocumentShows) {
     B b = paragraph("item");
     b.Kind = B::bkList;
     b.List = list;
+    return b;
+  };
+  // A paragraph with a link, to another address where it is lost.
+  auto linked = [&](bool lost) {
+    B b = paragraph("see ");
+    TTripRun link;
+    link.Text = "here";
+    link.Link = lost ? "https://example.com/" : "https://例子.example/路径";
+    b.Runs.push_back(link);
     return b;
   };
   auto table = [&](std::vector<B> content) {
@@ -138,20 +148,25 @@ TEST(TripProperty, AReadingIsHeldToWhatTheGeneratedDocumentShows) {
          d.Lists = {TTripList{1, 1, 0, 0}, TTripList{1, 1, 0, 0}};
          d.Blocks = {table({listed(1), listed(1)}), listed(lost ? 2 : 1)};
        }},
-      {"link addresses",
-       [&](TTripDocument& d, bool lost) {
-         B b = paragraph("see ");
-         TTripRun link;
-         link.Text = "here";
-         link.Link = lost ? "https://example.com/" : "https://例子.example/路径";
-         b.Runs.push_back(link);
-         d.Blocks = {b};
-       }},
+      {"link addresses", [&](TTripDocument& d, bool lost) { d.Blocks = {linked(lost)}; }},
       {"tab stops",
        [&](TTripDocument& d, bool lost) {
          B b = paragraph("a\tb\tc");
          if (!lost) b.Tabs = {{720, 0}, {2880, 1}, {4320, 2}};
          d.Blocks = {paragraph("before"), b};
+       }},
+      {"links in cells",
+       [&](TTripDocument& d, bool lost) {
+         // In a cell of a table in a cell.
+         B outer = table({paragraph("x"), table({linked(lost)})});
+         outer.Rows[0].Cells[0].Right = 6000;
+         d.Blocks = {outer};
+       }},
+      {"tab stops in cells",
+       [&](TTripDocument& d, bool lost) {
+         B b = paragraph("a\tb\tc");
+         if (!lost) b.Tabs = {{720, 0}, {1440, 1}, {2100, 2}};
+         d.Blocks = {table({paragraph("x"), b})};
        }},
       {"page break places",
        [&](TTripDocument& d, bool lost) {

@@ -415,6 +415,62 @@ TEST_F(TripSettling, APageBreakBeginsAPageOnlyAfterTheFirstParagraph) {
   }
 }
 
+// A page break in a table cell ("\page" before a cell's paragraph or before a table in it, a
+// "\pagebb" there) is none: a cell has no page of its own, and no writer could say it (a reading
+// that gave the cell's item the break lost it at the next trip). A break before the table and one
+// after it are kept.
+TEST_F(TripSettling, APageBreakInATableCellIsNone) {
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  const std::string row = "\\trowd\\trgaph30" + box + "\\cellx3000";
+  const std::string nested = "\\pard\\intbl\\itap2 inner\\nestcell{\\*\\nesttableprops\\trowd" + box + "\\cellx1500\\nestrow}";
+  const std::string bodies[] = {
+      row + "\\pard\\intbl a\\par\\pard\\intbl \\page b\\cell\\row\n",
+      row + "\\pard\\intbl a\\par\\pard\\intbl\\pagebb b\\cell\\row\n",
+      row + "\\pard\\intbl a\\par\\page " + nested + "\\pard\\intbl b\\cell\\row\n",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    auto e = ReadThrough("RTF", SettlingRtf("\\pard x\\par\\pard\\page\n" + body + "\\pard\\page y\\par\n"));
+    ASSERT_TRUE(e);
+    std::vector<bool> breaks;  // the body's items that begin a paragraph: x, the table, y
+    for (Integer i = 0; i < e->V().ItemCount(); ++i)
+      if (!e->V().GetItem(i)->GetContinuesPrev()) breaks.push_back(e->V().GetItem(i)->GetPageBreakBefore());
+    EXPECT_EQ(breaks, std::vector<bool>({false, true, true}));
+    int inCells = 0;
+    trip_change::EachCell(e->V(), [&](TInFormCell& cell) {
+      for (Integer i = 0; i < cell.ItemCount(); ++i) inCells += cell.GetItem(i)->GetPageBreakBefore();
+    });
+    EXPECT_EQ(inCells, 0);
+    for (const char* pair : {"RTF", "clipboard RTF"}) {
+      SCOPED_TRACE(pair);
+      EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
+    }
+  }
+}
+
+// A link in a table cell goes out with its own title: the top document's item of the same index
+// (here the table, whose hint is its name) gave it its hint, which the next trip read as the
+// link's (and a paste, which names the table anew, as another).
+TEST_F(TripSettling, ALinkInATableCellKeepsItsOwnTitle) {
+  const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  for (const char* tooltip : {"", " \\\\o \"Tip\""}) {
+    SCOPED_TRACE(tooltip);
+    auto e = ReadThrough("RTF", SettlingRtf("\\trowd\\trgaph30" + box + "\\cellx3000\\pard\\intbl "
+                                            "{\\field{\\*\\fldinst HYPERLINK \"http://a.example/x\"" + tooltip +
+                                            "}{\\fldrslt here}} b\\cell\\row\n\\pard y\\par\n"));
+    ASSERT_TRUE(e);
+    const std::string written = check.PairNamed("RTF").Write(*e, dir);
+    const size_t field = written.find("HYPERLINK");
+    ASSERT_NE(field, std::string::npos);
+    EXPECT_EQ(written.substr(field, written.find('}', field) - field),
+              std::string("HYPERLINK \"http://a.example/x\"") + (*tooltip ? " \\\\o \"Tip\"" : ""));
+    for (const char* pair : {"RTF", "clipboard RTF"}) {
+      SCOPED_TRACE(pair);
+      EXPECT_EQ(AfterTrip(pair, *e), Stored(*e));
+    }
+  }
+}
+
 // A cell narrower than its content (an indent) in a table with columns that only cells merged
 // across cover: the cells take the widths shown before the number row takes the columns', so
 // that those columns share their room out as at the next reading (the number row held 65 and 63

@@ -447,7 +447,8 @@ inline std::string Table(const TTripBlock& t, int level) {
           if (i + 1 < c.Blocks.size() && c.Blocks[i + 1].Kind != TTripBlock::bkTable) s += "\\par" + intbl;
         } else {
           if (b.Kind == TTripBlock::bkList) s += "\\ls" + N(b.List) + "\\ilvl" + N(b.Level);
-          s += ParaProps(b) + " " + Runs(b.Runs);
+          // A page break in a cell, which a cell has none of: the reading makes none.
+          s += ParaProps(b) + (b.PageBreak ? "\\page" : "") + " " + Runs(b.Runs);
           if (i + 1 < c.Blocks.size() && c.Blocks[i + 1].Kind != TTripBlock::bkTable) s += "\\par" + intbl;
         }
       }
@@ -617,11 +618,16 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
           for (const TTripCell& c : row.Cells) {
             out += std::string(" |") + (c.MergeAcross ? "<" : "") + (c.MergeDownFirst ? "v" : "") +
                    (c.MergeDown ? "^" : "") + " to " + N(c.Right) + CellKindText(c);
-            for (const TTripBlock& cb : c.Blocks)
+            for (const TTripBlock& cb : c.Blocks) {
               out += cb.Kind == TTripBlock::bkTable     ? std::string(" [table]")
                      : cb.Kind == TTripBlock::bkPicture ? std::string(" [picture]")
                      : cb.Kind == TTripBlock::bkList    ? " [list " + N(cb.List) + "] " + Quote(cb.Runs)
                                                         : " " + Quote(cb.Runs) + (cb.RightToLeft ? " rtl" : "");
+              if (!cb.Tabs.empty()) out += " [tabs" + TabsText(cb) + "]";
+              if (cb.PageBreak) out += " [page break]";
+              for (const TTripRun& r : cb.Runs)
+                if (!r.Link.empty()) out += " [link " + r.Link + "]";
+            }
           }
           out += " |\n";
           for (const TTripCell& c : row.Cells)
@@ -775,6 +781,18 @@ class TTripGenerator {
     std::vector<TTripRun> runs;
     for (int n = 1 + r.Choose(most); n > 0; --n) runs.push_back(Run(Word()));
     return runs;
+  }
+  // One to three tab stops, left, right or centre, in order: on the pixel grid (15 twips a pixel)
+  // or, now and then, off it.
+  std::vector<std::pair<int, int>> TabStops() {
+    std::vector<std::pair<int, int>> stops;
+    const bool offGrid = r.OneIn(3);
+    int at = 0;
+    for (int n = 1 + r.Choose(3); n > 0; --n) {
+      at += offGrid ? 100 * (3 + r.Choose(20)) : 15 * (20 + 10 * r.Choose(10));
+      stops.push_back({at, r.Choose(3)});
+    }
+    return stops;
   }
   // Count paragraphs of the document's last list, each at one of its first Levels levels.
   void ListParagraphs(TTripDocument& d, int count, int levels) {
@@ -1502,6 +1520,49 @@ inline const std::vector<TTripShape>& TripLastShapes() {
   return shapes;
 }
 
+// Shapes drawn after every draw of the earlier ones (now and then): a seed makes the document it
+// made before they came, or that document with the blocks of one of them before its own.
+inline const std::vector<TTripShape>& TripCellShapes() {
+  using B = TTripBlock;
+  static const std::vector<TTripShape> shapes = {
+      // Links and tab stops in table cells: paragraphs of a link between words, of tab stops, or
+      // both, before or after a cell's text, and in the cells of a table in a cell; now and then
+      // a page break before such a paragraph, which a cell has no page for.
+      {"links and tab stops in cells",
+       [](TTripGenerator& g, TTripDocument& d) {
+         auto fill = [&g](TTripCell& c) {
+           B p = g.Paragraph(g.Runs(1));
+           if (g.r.OneIn(3)) p.Runs[0].Text += "\t" + g.Word();
+           const bool tabs = !g.r.OneIn(3);
+           if (!tabs || g.r.OneIn(2)) {
+             TTripRun link = g.Run(g.Word());
+             link.Link = g.r.Pick(TripLinkTargets());
+             p.Runs.push_back(link);
+             if (g.r.OneIn(2)) p.Runs.push_back(g.Run(" " + g.Word()));
+           }
+           if (tabs) p.Tabs = g.TabStops();
+           p.PageBreak = g.r.OneIn(6);
+           c.Blocks.insert(c.Blocks.begin() + g.r.Choose(int(c.Blocks.size()) + 1), p);
+         };
+         B t = g.SomeTable(1, 2, 1, 2);
+         for (TTripRow& row : t.Rows)
+           for (TTripCell& c : row.Cells)
+             if (!g.r.OneIn(3)) fill(c);
+         if (g.r.OneIn(2)) {
+           B inner = g.InnerTable();
+           for (TTripRow& row : inner.Rows)
+             for (TTripCell& c : row.Cells)
+               if (g.r.OneIn(2)) fill(c);
+           g.MakeRoomFor(t, inner);
+           TTripCell& holder = t.Rows[size_t(g.r.Choose(int(t.Rows.size())))].Cells[0];
+           holder.Blocks.insert(holder.Blocks.begin() + g.r.Choose(int(holder.Blocks.size()) + 1), inner);
+         }
+         d.Blocks.push_back(t);
+       }},
+  };
+  return shapes;
+}
+
 // A document of a few shapes: none now and then (the empty document), one shape alone more often
 // than not in the first seeds' choices, each shape's blocks in the order made; the last paragraph
 // sometimes without "\par".
@@ -1524,34 +1585,24 @@ inline TTripDocument MakeTripDocument(TTripRandom& random, uint64_t seed = 0,
   if (d.EndsWithLine && !d.Blocks.empty() &&
       (d.Blocks.back().Kind == TTripBlock::bkParagraph || d.Blocks.back().Kind == TTripBlock::bkList))
     d.Blocks.back().Last = true;
-  // A later shape's blocks go before the others: the last paragraph stays the last.
-  if (random.OneIn(3)) {
-    const TTripShape& shape = TripLaterShapes()[size_t(random.Choose(int(TripLaterShapes().size())))];
-    if (!leaveOut.count(shape.Name)) {
-      TTripDocument later;
-      later.Lists = d.Lists;
-      shape.Make(g, later);
-      later.Blocks.insert(later.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
-      d.Blocks = std::move(later.Blocks);
-      d.Lists = std::move(later.Lists);
-      d.Shapes.erase("empty document");
-      d.Shapes.insert(shape.Name);
-    }
-  }
-  // A last shape's blocks go before the others as well.
-  if (random.OneIn(6)) {
-    const TTripShape& shape = TripLastShapes()[size_t(random.Choose(int(TripLastShapes().size())))];
-    if (!leaveOut.count(shape.Name)) {
-      TTripDocument last;
-      last.Lists = d.Lists;
-      shape.Make(g, last);
-      last.Blocks.insert(last.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
-      d.Blocks = std::move(last.Blocks);
-      d.Lists = std::move(last.Lists);
-      d.Shapes.erase("empty document");
-      d.Shapes.insert(shape.Name);
-    }
-  }
+  // A later shape's blocks go before the others (one document in OneIn): the last paragraph stays
+  // the last.
+  auto putBefore = [&](const std::vector<TTripShape>& later, int oneIn) {
+    if (!random.OneIn(oneIn)) return;
+    const TTripShape& shape = later[size_t(random.Choose(int(later.size())))];
+    if (leaveOut.count(shape.Name)) return;
+    TTripDocument first;
+    first.Lists = d.Lists;
+    shape.Make(g, first);
+    first.Blocks.insert(first.Blocks.end(), d.Blocks.begin(), d.Blocks.end());
+    d.Blocks = std::move(first.Blocks);
+    d.Lists = std::move(first.Lists);
+    d.Shapes.erase("empty document");
+    d.Shapes.insert(shape.Name);
+  };
+  putBefore(TripLaterShapes(), 3);
+  putBefore(TripLastShapes(), 6);
+  putBefore(TripCellShapes(), 4);
   return d;
 }
 

@@ -116,7 +116,10 @@ bool TkxCustomValue::DoSaveItemText(const std::string& path, TkxCustomValue* val
 bool TkxCustomValue::GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo,
                                    AnsiString& target, AnsiString& title) {
   TkxCustomValue* t = GetTopValue();
-  if (t && t != this) return t->GetLinkTarget(jumpNo, format, itemNo, target, title);
+  // The top value answers about its own items: an item of this nested document (a link in a
+  // table cell) is none of them, and the top one's item of the same index would give it its hint
+  // as the title. The writers take the link's own hint where no title comes.
+  if (t && t != this) return t->GetLinkTarget(jumpNo, format, -1, target, title);
   target.clear();
   title.clear();
   return false;

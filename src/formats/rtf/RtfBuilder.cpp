@@ -519,6 +519,10 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
 }
 
 void TRtfBuild::OnPageBreak() {
+  // A table cell has no page of its own (tables break between rows, and a form feed in a cell
+  // makes no break either): a "page" there is none, as a "pagebb" in a table is none. An item of
+  // the cell that kept it would lose it at the next trip, which writes it as the paragraph's own.
+  if (receiving_ != target_) return;
   pageBreakPending_ = true;
   pageBreakDoc_ = receiving_;
 }

@@ -216,6 +216,34 @@ TEST(RtfTables, NestedTableBecomesAnItemOfItsCell) {
   EXPECT_EQ(inner->GetDocument(), cell);
 }
 
+// A table in a cell that begins after the cell's text (in a group of its own), no paragraph ended
+// between them: the paragraph of its first cell keeps what it states (its tab stops and
+// alignment), as a cell's first paragraph after a paragraph end does.
+TEST(RtfTables, ATableInACellAfterTheCellsTextKeepsItsFirstParagraphsLook) {
+  for (const char* before : {"{\\i a}", "a\\par"}) {
+    SCOPED_TRACE(before);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(std::string("{\\rtf1 \\trowd\\cellx4000\\pard\\intbl ") + before +
+                       "\\pard\\intbl\\itap2\\qc\\tx800\\tqr\\tx1400 x\\nestcell"
+                       "{\\*\\nesttableprops\\trowd\\cellx1500\\nestrow}\\pard\\intbl\\itap1 b\\cell\\row\\pard}"),
+              0);
+    TInForm* t = OnlyTable(doc);
+    ASSERT_TRUE(t);
+    TInFormCell* cell = t->GetCell(0, 0);
+    EXPECT_EQ(Text(cell), "a\n<table 1x1>\nb");
+    TInForm* inner = nullptr;
+    for (Integer i = 0; cell && i < cell->ItemCount() && !inner; ++i) inner = dynamic_cast<TInForm*>(cell->GetItem(i));
+    ASSERT_TRUE(inner);
+    TInFormCell* x = inner->GetCell(0, 0);
+    ASSERT_EQ(Text(x), "x");
+    TParagra* p = doc.Sheet.kxSegFormats.GetItem(x->GetItem(0)->ParaNo);
+    EXPECT_EQ(p->Alignment, phaCenter);
+    ASSERT_EQ(p->Tabs()->Count(), 2);
+    EXPECT_EQ(p->Tabs()->Tab(1)->Align, csaNoneL);
+  }
+}
+
 // A nested table that ended in a row the outer table never ends comes out after the outer table
 // as it is: the item moves, at about the heap blocks of a read where the row ends (a copy of the
 // table through its stored form cost three times as many).
