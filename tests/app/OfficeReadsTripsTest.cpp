@@ -6,7 +6,8 @@
 // - the lines: every letter and blank in order, paragraph ends, list numbers and bullets as shown,
 //   each cell's paragraphs where the table stands;
 // - the shape (from the OpenDocument text LibreOffice makes of the file): the tables in order with their depth, rows and cells,
-//   the link addresses, the page breaks, the pictures;
+//   the link addresses, which paragraph or table begins each page, the body paragraphs' tab
+//   stops, the pictures;
 // - each sheet: its rows and the cells' letters.
 // A difference either has a reason on the short list below (a thing LibreOffice shows otherwise
 // by design) or fails. A few documents run when soffice is installed; by hand,
@@ -96,11 +97,41 @@ bool BoundariesKeptElsewhere(TInForm& t, Integer r, Integer c, Integer span) {
   return true;
 }
 
+// The body's paragraphs with tab stops, as TOdtStops holds them, and the tab stop each list
+// paragraph's marker is followed to (its text's place), which RTF writes among the paragraph's stops.
+void BodyTabs(TkxCustomValue& v, TShape& shape, std::set<int>& listTabs) {
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    if (!v.GetItem(i)->StartsParagraph() || v.GetItem(i)->StyleNo == kxsTable) continue;
+    TOdtStops p;
+    for (Integer k = i; k < v.ItemCount() && (k == i || !v.GetItem(k)->StartsParagraph()); ++k) {
+      if (v.GetItem(k)->StyleNo >= 0) p.Text += ItemText(v, k);
+      auto* marker = dynamic_cast<TFlager*>(v.GetItem(k));
+      if (const TNodeLevel* level = marker ? marker->GetLevelInfo(v.GetStyle()) : nullptr) {
+        p.ListItem = true;
+        listTabs.insert(level->LeftIndent + level->FirstIndent);
+      }
+    }
+    const TKxCharEights& tabs = *v.GetStyle()->kxSegFormats.GetItem(v.GetItemParaNo(i))->Tabs();
+    for (Integer t = 0; t < tabs.Count(); ++t)
+      p.Stops.push_back({tabs.Tab(t)->Align == csaNoneL ? 'r' : tabs.Tab(t)->Align == csaOrigin ? 'c' : 'l',
+                         double(tabs.Tab(t)->GetPosition())});
+    if (!p.Stops.empty()) shape.Tabs.push_back(p);
+  }
+}
+
 void Walk(TkxCustomValue& v, int depth, std::vector<TLine>& lines, TShape& shape) {
   bool open = false;
+  int tables = 0;
   for (Integer i = 0; i < v.ItemCount(); ++i) {
     TCusDocElement* item = v.GetItem(i);
-    if (depth == 0 && i > 0 && item->GetPageBreakBefore()) ++shape.PageBreaks;
+    tables += depth == 0 && dynamic_cast<TInForm*>(item);
+    if (depth == 0 && i > 0 && item->GetPageBreakBefore()) {
+      ++shape.PageBreaks;
+      if (dynamic_cast<TInForm*>(item))
+        shape.Breaks.push_back({tables, {}});
+      else
+        shape.Breaks.push_back({0, trip_check::ParagraphLetters(v, i)});
+    }
     if (!open || (item->ItemOptions & kxioSameAsPrev) == 0) {
       lines.push_back(TLine());
       open = true;
@@ -167,6 +198,7 @@ const std::vector<TKnown>& KnownDifferences() {
        "LibreOffice's HTML import drops a link whose host is not ASCII (its RTF import keeps it; browsers read it)"},
       {"no page breaks in HTML",
        "the HTML export (font elements, no style sheet) writes no page break: the printed pages and the PDF hold them"},
+      {"no tab stops in HTML", "HTML has no tab stops: the HTML export writes a tab as blanks"},
       {"level without a sign in HTML",
        "LibreOffice's HTML import shows its own bullet for every item of a list, whatever the list's style says: "
        "a list level that shows no sign (read from a level without a number) gets one"},
@@ -388,7 +420,7 @@ std::string TablesText(const std::vector<TTable>& tables) {
 }
 
 void CompareShape(const TShape& ours, const TShape& theirs, const std::string& format, bool tableInMergedCell,
-                  std::vector<TDifference>& out, std::map<std::string, int>& knownSeen) {
+                  const std::set<int>& listTabs, std::vector<TDifference>& out, std::map<std::string, int>& knownSeen) {
   if (ours.Tables != theirs.Tables) {
     const bool oneFewer = theirs.Tables.size() + 1 == ours.Tables.size();
     if (tableInMergedCell && oneFewer)
@@ -424,11 +456,57 @@ void CompareShape(const TShape& ours, const TShape& theirs, const std::string& f
   if (ours.Links != theirs.Links && !LinksReadAlike(ours.Links, theirs.Links, format == "HTML", knownSeen, format))
     out.push_back({format + ": link addresses",
                    "ours [" + trip_check::Join(ours.Links) + "], LibreOffice's [" + trip_check::Join(theirs.Links) + "]"});
-  if (format == "HTML" && theirs.PageBreaks == 0 && ours.PageBreaks > 0)
+  // Which paragraph (by its letters) or body table begins each page.
+  auto letters = [](const std::u32string& text) { return NoBlanks(WithoutBoxChars(text)); };
+  auto places = [](const std::vector<TOdtBreak>& breaks) {
+    std::vector<std::string> out;
+    for (const TOdtBreak& b : breaks)
+      out.push_back(b.Table ? "table " + std::to_string(b.Table) : "\"" + trip_check::Utf8(NoBlanks(b.Text)) + "\"");
+    return "[" + trip_check::Join(out) + "]";
+  };
+  bool sameBreaks = ours.Breaks.size() == theirs.Breaks.size();
+  for (size_t k = 0; k < ours.Breaks.size() && sameBreaks; ++k)
+    sameBreaks = ours.Breaks[k].Table == theirs.Breaks[k].Table &&
+                 letters(ours.Breaks[k].Text) == letters(theirs.Breaks[k].Text);
+  if (format == "HTML" && theirs.Breaks.empty() && !ours.Breaks.empty())
     ++knownSeen[format + ": no page breaks in HTML"];
-  else if (ours.PageBreaks != theirs.PageBreaks)
-    out.push_back({format + ": page breaks", "ours " + std::to_string(ours.PageBreaks) + ", LibreOffice's " +
-                                                 std::to_string(theirs.PageBreaks)});
+  else if (!sameBreaks)
+    out.push_back({format + (ours.Breaks.size() == theirs.Breaks.size() ? ": page break places" : ": page breaks"),
+                   "ours " + places(ours.Breaks) + ", LibreOffice's " + places(theirs.Breaks)});
+  // The body paragraphs' tab stops, the stop RTF gives a list paragraph for its marker's text left out.
+  std::vector<TOdtStops> read;
+  for (TOdtStops p : theirs.Tabs) {
+    if (p.ListItem)
+      p.Stops.erase(std::remove_if(p.Stops.begin(), p.Stops.end(),
+                                   [&](const std::pair<char, double>& s) {
+                                     return s.first == 'l' && std::any_of(listTabs.begin(), listTabs.end(), [&](int at) {
+                                              return std::abs(s.second - at) <= 0.5;
+                                            });
+                                   }),
+                    p.Stops.end());
+    if (!p.Stops.empty()) read.push_back(p);
+  }
+  auto stops = [](const std::vector<TOdtStops>& tabs) {
+    std::vector<std::string> out;
+    for (const TOdtStops& p : tabs) {
+      std::string s = "\"" + trip_check::Utf8(NoBlanks(p.Text)) + "\"";
+      for (const auto& [kind, at] : p.Stops)
+        s += std::string(" ") + (kind == 'l' ? "" : std::string(1, kind)) + std::to_string(int(std::lround(at)));
+      out.push_back(s);
+    }
+    return "[" + trip_check::Join(out) + "]";
+  };
+  bool sameTabs = ours.Tabs.size() == read.size();
+  for (size_t k = 0; k < ours.Tabs.size() && sameTabs; ++k) {
+    sameTabs = letters(ours.Tabs[k].Text) == letters(read[k].Text) && ours.Tabs[k].Stops.size() == read[k].Stops.size();
+    for (size_t t = 0; t < ours.Tabs[k].Stops.size() && sameTabs; ++t)
+      sameTabs = ours.Tabs[k].Stops[t].first == read[k].Stops[t].first &&
+                 std::abs(ours.Tabs[k].Stops[t].second - read[k].Stops[t].second) <= 0.5;
+  }
+  if (format == "HTML" && read.empty() && !ours.Tabs.empty())
+    ++knownSeen[format + ": no tab stops in HTML"];
+  else if (!sameTabs)
+    out.push_back({format + ": tab stops", "ours " + stops(ours.Tabs) + ", LibreOffice's " + stops(read)});
   auto sizes = [](const std::vector<std::pair<double, double>>& pictures) {
     std::string s;
     for (const auto& [w, h] : pictures) s += (s.empty() ? "" : " ") + std::to_string(int(w + 0.5)) + "x" + std::to_string(int(h + 0.5));
@@ -471,6 +549,7 @@ struct TDocument {
   bool TableInMergedCell = false, LevelSkipped = false;
   std::vector<TLine> Lines;
   TShape Shape;
+  std::set<int> ListTabs;  // the text places list markers are followed to (px)
   std::vector<TSheet> Sheets;
   std::string Rtf, Html, Xls;  // the files written
 };
@@ -506,7 +585,8 @@ std::vector<TDifference> Compare(const TempDir& dir, const TDocument& doc, std::
     }
     CompareLines(doc.Lines, TextLines(ReadAll(text.string())), page.Html, doc.LevelSkipped && !page.Html,
                  page.Format, out, knownSeen);
-    CompareShape(doc.Shape, OdtShape(xml), page.Format, doc.TableInMergedCell && !page.Html, out, knownSeen);
+    CompareShape(doc.Shape, OdtShape(xml), page.Format, doc.TableInMergedCell && !page.Html, doc.ListTabs, out,
+                 knownSeen);
   }
   for (size_t k = 0; k < doc.Sheets.size(); ++k) {
     const TSheet& sheet = doc.Sheets[k];
@@ -584,6 +664,7 @@ TEST(OfficeReadsTrips, LibreOfficeReadsOurRtfHtmlAndSheetsAsTheDocument) {
       doc.Describe = d.Describe();
       doc.LevelSkipped = LevelSkipped(d);
       Walk(e->V(), 0, doc.Lines, doc.Shape);
+      BodyTabs(e->V(), doc.Shape, doc.ListTabs);
       doc.TableInMergedCell = doc.Shape.TableBeginsCellInPieces;
       const std::string s = std::to_string(n);
       doc.Rtf = dir / ("in/d" + s + ".rtf");
