@@ -113,7 +113,7 @@ bool TkxCustomValue::DoSaveItemText(const std::string& path, TkxCustomValue* val
   TkxCustomValue* t = GetTopValue();
   return t && t != this ? t->DoSaveItemText(path, value, text, unicode, format, index) : false;
 }
-bool TkxCustomValue::GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo,
+bool TkxCustomValue::GetLinkTarget(Integer jumpNo, Integer format, Integer /*itemNo*/,
                                    AnsiString& target, AnsiString& title) {
   TkxCustomValue* t = GetTopValue();
   // The top value answers about its own items: an item of this nested document (a link in a
