@@ -1861,5 +1861,76 @@ TEST_F(PastedTableNumbers, ATableComingOrGoingShowsTheNumbersOfTheDocumentReadAg
   }
 }
 
+// An RTF document with more than one list read through the RTF reader shows the numbers of the
+// same document stored and read again, for every list: a bullet list between two parts of a
+// numbered one, two numbered lists taking turns, tables whose cells hold the second list, a row
+// never ended and cells outside any row (whose markers leave with the reader's scratch cells);
+// also pasted into such a document, undone and redone.
+TEST_F(PastedTableNumbers, EveryListOfAnRtfDocumentShowsTheNumbersOfTheDocumentReadAgain) {
+  const std::string head =
+      "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}"
+      "{\\list\\listtemplateid2{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 ?;}"
+      "{\\levelnumbers;}\\fi-360\\li720}\\listid2}"
+      "{\\list\\listtemplateid3{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00);}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid3}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid2\\listoverridecount0\\ls2}"
+      "{\\listoverride\\listid3\\listoverridecount0\\ls3}}\\pard\\plain\\f0\\fs24 ";
+  auto para = [](int ls, const char* text) {
+    return "\\pard\\ls" + std::to_string(ls) + "\\ilvl0 " + text + "\\par";
+  };
+  auto cell = [](int ls, const char* text, const char* end) {
+    return "\\pard\\intbl\\ls" + std::to_string(ls) + "\\ilvl0 " + text + end;
+  };
+  auto table = [&](int ls) {
+    return "\\trowd\\cellx3000\\cellx6000" + cell(ls, "c1", "\\par") + cell(ls, "c2", "\\cell") +
+           cell(ls, "c3", "\\cell") + "\\row";
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+  } cases[] = {
+      {"numbered, bullet, numbered", para(1, "a") + para(1, "b") + para(2, "c") + para(1, "d")},
+      {"two numbered lists taking turns", para(1, "a") + para(3, "b") + para(1, "c") + para(3, "d") + para(3, "e")},
+      {"the second list in a table", para(1, "a") + table(3) + para(3, "b") + para(1, "c")},
+      {"the first list in a table, the second around it", para(3, "a") + table(1) + para(3, "b") + para(1, "c")},
+      {"a bullet list first, numbered cells", para(2, "a") + table(1) + para(1, "b") + table(3) + para(3, "c")},
+      {"a row never ended, of the second list", para(1, "a") + para(3, "b") + "\\trowd\\cellx3000\\cellx6000" +
+                                                     cell(3, "c1", "\\cell") + cell(3, "c2", "\\cell") + para(3, "d")},
+      {"a row never ended after a whole one", para(1, "a") + table(3) + "\\trowd\\cellx3000\\cellx6000" +
+                                                  cell(3, "c4", "\\cell") + para(3, "d") + para(1, "e")},
+      {"a nested cell never ended", para(1, "a") + para(3, "b") + "\\trowd\\cellx3000" + cell(3, "c1", "\\par") +
+                                        "\\pard\\intbl\\itap2\\ls3\\ilvl0 n\\nestcell" + cell(3, "c2", "\\cell\\row") + para(3, "d")},
+      {"cells with no row, a nested cell", para(1, "a") + para(3, "b") + "\\pard\\ls3\\cell B\\cell\\intbl\\itap2\\nestcell In" + para(3, "d")},
+      {"cells with no row, a nested cell left open", para(1, "a") + para(3, "b") + "\\pard\\ls3\\cell B\\cell\\intbl\\itap2\\nestcell In"},
+      {"cells with no row", para(1, "a") + para(3, "b") + "\\pard\\ls3\\ilvl0 c1\\cell " + para(3, "d")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->ClearDocument();
+    const std::string rtf = head + c.Body + "\\pard end\\par}";
+    TMemoryStream in(rtf);
+    in.SetPosition(0);
+    ASSERT_TRUE(editor->LoadRTFFromStream(in));
+    editor->FreeInplaceEditor();
+    editor->Reformat();
+    ExpectNumbersAsRead("read");
+    // The same RTF pasted into it, at the start and after the first paragraph's text.
+    editor->DropFormats |= 0x02;
+    for (const Integer item : {0, 1}) {
+      Caret(item, item == 0 ? 0 : V()->ItemEndPos(item));
+      services->Clipboard.Content = {{CF_RTF, rtf}};
+      editor->Paste();
+      ExpectNumbersAsRead(item == 0 ? "pasted at the start" : "pasted after the first paragraph");
+      editor->Undo();
+      ExpectNumbersAsRead("paste undone");
+      editor->Redo();
+      ExpectNumbersAsRead("paste redone");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kx
