@@ -1142,6 +1142,9 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       // own end: the empty Unicode item that came in first gave way to the text after it, whose
       // line break was lost; the text joined the line before, inside the source, and went with it
       {9193277, {{kpPlace, 92}, {kpCut, 105}, {kpCtrlLeft, 17}, {kpEnd, 87}, {kpRight, 35}, {kpTypeGbk, 48}, {kpTypeGbk, 53}, {kpShiftEnter, 86}, {kpShiftUp, 137}, {kpRedo, 1}, {kpDrag, 186}, {kpDrag, 142}}},
+      // seed 17240195: Delete before an empty item on the line (a Chinese letter typed into an
+      // empty item after tabs) took the letter before the caret
+      {17240195, {{kpLeft, 196}, {kpWord, 57}, {kpShiftEnd, 53}, {kpPaste, 25}, {kpCtrlBackspace, 124}, {kpPlace, 39}, {kpHome, 82}, {kpCell, 41}, {kpEnter, 82}, {kpWord, 59}, {kpUp, 22}, {kpReplace, 220}, {kpCtrlBackspace, 219}, {kpUndo, 132}, {kpReplace, 149}, {kpPlace, 81}, {kpDelete, 33}, {kpTypeGbk, 119}, {kpDelete, 88}}},
   };
   // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
   const char* pin = std::getenv("KX_EDITING_PIN");

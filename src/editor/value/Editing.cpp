@@ -708,6 +708,17 @@ void TDocValue::DeleteForward(bool ctrl) {
   }
   const bool atItemEnd = q >= EndOffset(*this, item);
   const bool nextContinues = item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev();
+  // An empty item that continues the line holds no character: the one after the caret lies
+  // beyond it, so Delete goes on from the empty item's end (a Backspace placed at its start
+  // would take the character before the caret).
+  if (atItemEnd && nextContinues && IsTextItem(item + 1) && GetItemTextLength(item + 1) == 0) {
+    PlaceCaret(item + 1, EndOffset(*this, item + 1));
+    if (GetCurItemNo() == item + 1) {
+      DeleteForward(ctrl);
+      return;
+    }
+    PlaceCaret(item, q);
+  }
   if (!atItemEnd || nextContinues) {
     // Inside the paragraph: the character after the caret is the one before the next stop.
     Integer target = item, to = 0;

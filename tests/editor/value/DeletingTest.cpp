@@ -405,6 +405,16 @@ TEST_F(DeletingTest, BackspaceBesideALineFillingItemMovesTheCaretBack) {
   });
 }
 
+// An empty item that continues the line holds no character: Delete before it takes the character
+// beyond it (the next item's first, or the paragraph end), never the one before the caret.
+TEST_F(DeletingTest, DeleteBeforeAnEmptyItemOnTheLineTakesTheCharacterBeyondIt) {
+  auto del = [](EditingTest& t) { t.Key(VK_DELETE); };
+  RunCases({
+      {"a letter beyond it", "ab||cd", 0, 3, -1, 0, del, "ab||d", nullptr, kxukDelete, false},
+      {"the paragraph end beyond it", "ab|/cd", 0, 3, -1, 0, del, "ab|cd", nullptr, kxukDelete, false},
+  });
+}
+
 // A list marker that begins a soft line (after a line break) is no paragraph's: Enter right after
 // it inserts no copy of it, the text goes on in a paragraph of its own with the caret before it,
 // and the next letter lands there; Delete there takes the letter after the caret, not the marker.
