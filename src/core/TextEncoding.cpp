@@ -27,6 +27,8 @@
 #include <cctype>
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,6 +36,7 @@
 
 #include "core/HanFrequency.h"
 #include "core/HanWords.h"
+#include "core/LetterModel.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -372,8 +375,8 @@ char32_t FourByteChar(std::string_view bytes, size_t i) {
   return bmp[index];
 }
 
-// What a Chinese character of the two rarest classes costs at least.
-constexpr uint8_t kRareHanCost = 17;
+// What a Chinese character of the two rarest classes costs at least, and one of the four rarest.
+constexpr uint8_t kRareHanCost = 17, kRareRunCost = 15;
 
 // The cost of a Chinese character of a frequency class (with its measure and form bits).
 TChar HanOfClass(uint8_t value);
@@ -1069,8 +1072,8 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
   return ch;
 }
 
-// What a word costs more in a reading of another language for how its letters stand: a Russian
-// word of two letters or more has a vowel; a Hebrew word ends in a final form of its last letter
+// What a word costs more in a reading of another language for how its letters stand, beyond how
+// plausible its letters are pair by pair (LetterModel.h): a Hebrew word ends in a final form of its last letter
 // where the letter has one, and has none inside; an Arabic word has teh marbuta or alef maksura
 // at its end only; a Thai vowel written before its consonant has one after it; a Japanese word
 // is no katakana alone and begins with no single hiragana before a Chinese character.
@@ -1085,17 +1088,7 @@ class TWordShape {
     if (previous_ >= 0x370 && next >= 0x370 && c < 0x80 &&
         kSignsOutsideWords.find(char16_t(c)) != std::u16string_view::npos)
       cost += 8;
-    const bool cyrillic = c >= 0x400 && c < 0x460;
-    if (language_ == laCyrillic) {
-      if (cyrillic) {
-        ++letters_;
-        static constexpr std::u16string_view kVowels = u"аеёиоуыэюяАЕЁИОУЫЭЮЯ";
-        vowels_ += kVowels.find(char16_t(c)) != std::u16string_view::npos ? 1 : 0;
-      } else {
-        cost += letters_ >= 2 && vowels_ == 0 ? 8 : 0;
-        letters_ = vowels_ = 0;
-      }
-    } else if (language_ == laVietnamese && (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323)) {
+    if (language_ == laVietnamese && (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323)) {
       // A tone mark stands on a vowel: after a consonant or at a word's start it is what the
       // accented letters of other Latin code pages are in Windows-1258 ("così" is "coś").
       static constexpr std::u16string_view kConsonants = u"bcdfghjklmnpqrstvwxzđBCDFGHJKLMNPQRSTVWXZĐ";
@@ -1143,27 +1136,31 @@ class TWordShape {
 
  private:
   TLanguage language_;
-  Int64 letters_ = 0, vowels_ = 0;
   char32_t previous_ = 0;
 };
 
 // The cost of a text decoded from another language's code page (Unconvertible of its bytes were
-// no character of it), read as far as Limit.
+// no character of it), read as far as Limit. MisshapenWords, when given, counts the words whose
+// letters stand as no word of the language has them (TWordShape).
 Int64 ForeignTextCost(std::u16string_view text, size_t unconvertible, TLanguage language, const THanTiers& han,
-                      Int64 limit) {
+                      Int64 limit, Int64* misshapenWords = nullptr) {
   TReadingCost cost;
   cost.WeighCase();
   TWordShape shape(language);
-  Int64 shapeCost = 0;
+  Int64 shapeCost = 0, misshapen = 0;
   for (size_t k = 0; k < unconvertible; ++k) cost.Put({ccBad, kBadCost});
   for (size_t k = 0; k < text.size() && !cost.Beyond(limit - shapeCost); ++k) {
     char32_t c = text[k];
     if (c >= 0xD800 && c < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000)
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
-    shapeCost += shape.Put(c, k + 1 < text.size() ? text[k + 1] : u' ');
+    const Int64 misshape = shape.Put(c, k + 1 < text.size() ? text[k + 1] : u' ');
+    shapeCost += misshape;
+    misshapen += misshape > 0 ? 1 : 0;
     cost.Put(ForeignChar(c, language, han));
   }
-  return cost.Total() + shapeCost + shape.End();
+  const Int64 end = shape.End();
+  if (misshapenWords) *misshapenWords = misshapen + (end > 0 ? 1 : 0);
+  return cost.Total() + shapeCost + end;
 }
 
 // The text of the bytes in a foreign code page; Unconvertible counts the characters it has not.
@@ -1191,6 +1188,23 @@ WideString ForeignText(std::string_view bytes, const TForeignPage& page, size_t&
     unconvertible += text[i] == 0xFFFD ? 1 : 0;
   }
   return text;
+}
+
+// The languages whose words a reading of an 8-bit code page is weighed in: those whose letters
+// it holds (LetterModel.h); of a double-byte code page, any.
+TLanguageSet PageLanguages(const TForeignPage& page) {
+  static std::array<TLanguageSet, std::size(kForeignPages)> sets;
+  static std::once_flag made;
+  std::call_once(made, [] {
+    for (size_t p = 0; p < std::size(kForeignPages); ++p) {
+      std::string all(256, '\0');
+      for (int b = 0; b < 256; ++b) all[size_t(b)] = char(b);
+      size_t unconvertible = 0;
+      sets[p] = kForeignPages[p].DoubleByte ? kEveryLanguage
+                                            : WrittenLanguages(ForeignText(all, kForeignPages[p], unconvertible));
+    }
+  });
+  return sets[size_t(&page - kForeignPages)];
 }
 
 // What a reading costs before its first character: the program's own code page nothing, UTF-8 a
@@ -1769,6 +1783,55 @@ bool ReadingIsLoneBytesInAscii(std::string_view bytes) {
 
 TTextEncodingGuess GuessOfBytes(std::string_view bytes);
 
+// How plausible a reading's words are: its letters as the letter model weighs them
+// (LetterModel.h); its runs of Chinese characters and of Hangul as words of Chinese and Korean:
+// a run of two or more of which more than half are of the rarer classes, as a simplified and as
+// a traditional text, and no two neighbours make a known word, or of syllables beyond KS X
+// 1001's, is what the bytes of another script are in a Chinese code page or in UTF-16
+// ("哭阢咝庹垤", Russian of ISO-8859-5 read as GBK), which a text hardly ever holds; and each
+// character that is no character (half a surrogate pair, a private code, a non-character).
+TLetterJudgement JudgeReading(std::u16string_view text, const THanTiers& han) {
+  TLetterJudgement judgement = JudgeLetters(text);
+  Int64 run = 0, rare = 0;
+  bool word = false, hangul = false;
+  const auto endRun = [&] {
+    if (run >= 2) {
+      ++judgement.Words;
+      judgement.Broken += 2 * rare > run && !word ? 1 : 0;
+    }
+    run = rare = 0;
+    word = false;
+  };
+  for (size_t k = 0; k <= text.size(); ++k) {
+    const char32_t c = k < text.size() ? text[k] : 0;
+    if (c >= 0xD800 && c < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000) {
+      ++k;  // a letter beyond the BMP
+      endRun();
+      continue;
+    }
+    if (k < text.size() && CharOfCodeAlone(c, han).Class == ccBad) {
+      endRun();
+      ++judgement.Words;
+      ++judgement.Broken;
+      continue;
+    }
+    const bool isHangul = c >= 0xAC00 && c < 0xD7A4;
+    if ((!InHanTiers(c) && !isHangul) || (run > 0 && isHangul != hangul)) endRun();
+    if (isHangul) {
+      hangul = true;
+      ++run;
+      rare += HangulTiers().Tier[c - 0xAC00] == 0 ? 1 : 0;
+    } else if (InHanTiers(c)) {
+      hangul = false;
+      const TChar ch = HanChar(c, han);
+      ++run;
+      rare += std::min(ch.Cost, HanChar(c, han, true).Cost) >= kRareRunCost ? 1 : 0;
+      word = word || (run > 1 && han.AreWord(HanChar(text[k - 1], han), ch));
+    }
+  }
+  return judgement;
+}
+
 }  // namespace
 
 Integer DetectTextEncoding(std::string_view bytes) { return GuessTextEncoding(bytes).Class; }
@@ -1851,6 +1914,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     Int64 Cost;
     TTextEncodingGuess Guess;
     WideString Text;
+    TLetterJudgement Letters;
   };
   std::vector<TRival> rivals;
   // A long text is weighed in other languages on its first bytes (to a line end) against the
@@ -1888,7 +1952,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
       WideString text = Utf16Text(sampleUnits, bigEndian);
       if (!korean(text)) continue;
       const Int64 cost = ForeignTextCost(text, 0, laKorean, han, reach - prior) + prior;
-      if (cost < reach) rivals.push_back({cost, {bigEndian ? kxteUtf16BE : kxteUtf16, 0, false}, std::move(text)});
+      if (cost < reach) rivals.push_back({cost, {bigEndian ? kxteUtf16BE : kxteUtf16, 0, false}, std::move(text), {}});
     }
   if (high && result != kxteUtf8)
     for (const TForeignPage& page : kForeignPages) {
@@ -1901,10 +1965,14 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
         if (cost >= lookReach) continue;
       }
       WideString text = ForeignText(sample, page, unconvertible);
-      const Int64 cost =
-          ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han, reach - kForeignPrior) +
-          kForeignPrior;
-      if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text)});
+      TLetterJudgement letters = JudgeLetters(text, PageLanguages(page));
+      Int64 misshapen = 0;
+      const Int64 cost = ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han,
+                                         reach - kForeignPrior, &misshapen) +
+                         kForeignPrior + letters.Cost;
+      letters.Words += misshapen;
+      letters.Broken += misshapen;
+      if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text), letters});
     }
   // A reading of another code page that gives the text the best reading gives is that reading
   // (GBK's kana are EUC-JP's), and what it costs weighed in its language is what the best reading
@@ -1916,6 +1984,15 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
                  rivals.end());
   }
+#ifdef KX_GUESS_TRACE
+  if (getenv("KX_GUESS_TRACE")) {
+    fprintf(stderr, "  best class %d cost %lld sample %lld\n", int(result), (long long)best, (long long)sampleBest);
+    for (const TRival& r : rivals)
+      fprintf(stderr, "  rival %d/%d cost %lld letters %lld/%lld cost %lld %s\n", int(r.Guess.Class), int(r.Guess.CodePage),
+              (long long)r.Cost, (long long)r.Letters.Broken, (long long)r.Letters.Words, (long long)r.Letters.Cost,
+              WideToUtf8(r.Text.substr(0, 30)).c_str());
+  }
+#endif
   // The first of the cheapest wins among them (the order of kForeignPages).
   const auto first = std::min_element(rivals.begin(), rivals.end(),
                                       [](const TRival& a, const TRival& b) { return a.Cost < b.Cost; });
@@ -1935,6 +2012,14 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     guess.Doubtful = guess.Doubtful || ReadingIsLoneBytesInAscii(bytes);
   if (bytes.size() == sample.size() && !guess.Doubtful)
     guess.Doubtful = ShortTextReadsAsUtf16Word(bytes, result, nullptr, han);
+  // Of UTF-8 only a short text: in a longer one the sequences that stand well-formed are evidence
+  // enough, as GB18030's four-byte sequences are in any text.
+  const bool sequences = result == kxteUtf8;
+  bool fourBytes = false;
+  for (size_t i = 0; result == kxteGb18030 && i < sample.size() && !fourBytes; ++i) fourBytes = IsFourByteSequence(sample, i);
+  if (!fourBytes && (!sequences || WithoutLineEnd(bytes).size() <= kShortJapaneseKoreanBytes) &&
+      !LettersArePlausible(JudgeReading(ReadingText(sample, result), han)))
+    guess.Doubtful = true;
   if (first == rivals.end()) return guess;
   const Int64 foreignBest = first->Cost;
   TTextEncodingGuess foreign = first->Guess;
@@ -1944,10 +2029,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     // Not far cheaper, or another reading of another text about as cheap: in doubt.
     const TForeignPage* page = ForeignPage(foreign.CodePage);
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
-                       (foreign.Class == kxteCodePage && page && !page->DoubleByte &&
-                        page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
-                       (page && !page->DoubleByte &&
-                        ReadingHasLettersOfNoOneLanguage(first->Text, page->Language)) ||
+                       !LettersArePlausible(first->Letters) ||
                        (bytes.size() == sample.size() &&
                         ShortTextReadsAsUtf16Word(bytes, foreign.Class, &first->Text, han)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {

@@ -412,9 +412,11 @@ TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
 // signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
-// with "³" and "¿" inside words, Turkish reads as Windows-1252 about as well ("yýl"), Hungarian's ő and ű are Western õ and û, UTF-32 is UTF-16 with a zero between letters, and ISO-2022's
-// escapes stand among ASCII. Texts of the code pages read keep their reading without a word, and
-// Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così").
+// with "³" and "¿" inside words, Hungarian's ő and ű are Western õ and û, UTF-32 is UTF-16 with a
+// zero between letters, and ISO-2022's escapes stand among ASCII. Texts of the code pages read
+// keep their reading without a word: Turkish is Turkish's letters in Windows-1254 where
+// Windows-1252 makes words of no language of it ("yýl"), and Italian's accented vowels are no
+// Vietnamese tone marks standing on a consonant ("così").
 TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
   const std::string russian = "Договор аренды квартиры заключён сроком на один год. Арендатор вносит "
                               "плату ежемесячно до пятого числа, без напоминания.";
@@ -439,7 +441,7 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
                                            {russian, "IBM866", true},
                                            {greek, "ISO-8859-7", true},
                                            {polish, "CP1250", true},
-                                           {turkish, "CP1254", true},
+                                           {turkish, "CP1254", false},
                                            {hungarian, "ISO-8859-2", true},
                                            {"Contrat de bail, 合同 2024", "UTF-32", true},
                                            {"Contrat de bail, 合同 2024", "UTF-32BE", true},
@@ -455,7 +457,11 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
     const TTextEncodingGuess guess = GuessTextEncoding(bytes);
     EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
     if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
-    if (!c.Said) EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866 : c.Text == russian ? 1251 : 1252);
+    if (!c.Said)
+      EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866
+                                : c.Text == russian                  ? 1251
+                                : c.Text == turkish                  ? 1254
+                                                                     : 1252);
   }
 }
 
