@@ -1602,185 +1602,6 @@ bool ShortTextReadsAsUtf8(std::string_view bytes, Int64 best, const THanTiers& h
   return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && utf8 + kUtf8Prior < best + kShortUtf8DoubtMargin;
 }
 
-// Whether a reading in an alphabet's code page has words that no text of its language holds: a
-// small letter before a capital inside a word ("руЮАьО", Russian of ISO-8859-5 read as KOI8-R;
-// Greek read as Cyrillic), or a sign of the code page between two letters ("wie¿a", Polish of
-// Windows-1250 read as Windows-1252) in more than a few of its words beyond
-// ASCII. Such a reading is the nearest the code pages read come to a text of another one, not its
-// text. Apostrophes, accents typed as apostrophes, the middle dot and the soft hyphen stand inside
-// words.
-constexpr size_t kBrokenWordsFew = 2, kBrokenWordsShare = 12;
-
-bool ReadingHasBrokenWords(std::u16string_view text, const THanTiers& han) {
-  const auto letter = [&](char16_t c) { return ScriptOf(CharOfCode(c, han).Class) != scNone; };
-  const auto signInWord = [&](char16_t c) {
-    static constexpr std::u16string_view kInWords = u"\u2019\u2018\u00B4\u00B7\u02BC\u00AD";
-    return c >= 0x80 && !letter(c) && !(c >= 0x300 && c < 0x370) && kInWords.find(c) == std::u16string_view::npos;
-  };
-  size_t words = 0, broken = 0;
-  bool beyondAscii = false, bad = false;
-  char16_t before = 0, previous = 0;
-  for (size_t k = 0; k <= text.size(); ++k) {
-    const char16_t c = k < text.size() ? text[k] : u' ';
-    if (c <= ' ' || c == 0xA0 || (c < 0x80 && !std::isalnum(int(c)) && c != '\'' && c != '-')) {
-      words += beyondAscii ? 1 : 0;
-      broken += beyondAscii && bad ? 1 : 0;
-      beyondAscii = bad = false;
-      before = previous = 0;
-      continue;
-    }
-    beyondAscii = beyondAscii || c >= 0x80;
-    if (previous && CaseOf(previous) == kLowerCase && CaseOf(c) == kUpperCase) bad = true;
-    if (before && letter(before) && letter(c) && signInWord(previous)) bad = true;
-    before = previous;
-    previous = c;
-  }
-  return broken >= kBrokenWordsFew && broken * kBrokenWordsShare >= words;
-}
-
-// Whether a reading in an alphabet's code page holds letters that no one language it stands for
-// writes together: what the letters of a code page the guess does not read are in the bytes of
-// the nearest one it reads.
-// - Western: the letters beyond ASCII of the likeliest Western language leave out at least
-//   kForeignLettersFew of them and 1 / kForeignLettersShare (Czech of Windows-1250 is "Ledòáèek
-//   øíèní", Slovene "plaèa in pošten": è beside š and ž, which French, Italian, Finnish or
-//   Estonian each write only half of); or õ beside û, or beside ö and two vowels with an acute
-//   (Hungarian's ő and ű: Portuguese writes õ and acutes but no ö, Estonian õ and ö but no acute);
-//   or the general currency sign, or a fraction glued before a letter (ISO-8859-15's € and œ:
-//   "2212 ¤/m2", "L'½uf").
-// - Vietnamese: letters that Vietnamese does not write (Latvian of ISO-8859-13 is "nîderlandieđu").
-// - Cyrillic: letters of Serbian and Macedonian beside letters of Russian that they do not write
-//   (MacCyrillic's capitals are Windows-1251's "Ђ", "Љ", "Ћ" among Russian's small letters).
-constexpr size_t kForeignLettersFew = 2, kForeignLettersShare = 8, kForeignLettersInLine = 2, kForeignLinesShare = 4;
-
-bool ReadingHasLettersOfNoOneLanguage(std::u16string_view text, TLanguage language) {
-  if (language == laCyrillic) {
-    size_t serbian = 0, russian = 0;
-    for (const char16_t c : text) {
-      serbian += std::u16string_view(u"ђћљњџѓќѕјЂЋЉЊЏЃЌЅЈ").find(c) != std::u16string_view::npos ? 1 : 0;
-      russian += std::u16string_view(u"ыэщъйёюяЫЭЩЪЙЁЮЯ").find(c) != std::u16string_view::npos ? 1 : 0;
-    }
-    return serbian >= 2 && russian >= 2;
-  }
-  if (language != laWestern && language != laVietnamese) return false;
-  static constexpr std::u16string_view kVietnamese[] = {u"àáâãèéêìíòóôõùúýăđơư"};
-  static constexpr std::u16string_view kWestern[] = {
-      u"àâçéèêëîïôœùûüÿ",   // French (its æ is of a few Latin words)
-      u"äöüß",              // German
-      u"áéíóúñü",           // Spanish, Galician
-      u"áâãàçéêíóôõú",      // Portuguese
-      u"àèéìíòóùúî",        // Italian
-      u"àèéíïòóúüç",        // Catalan
-      u"áéèëïóöüê",         // Dutch
-      u"æøåé",              // Danish, Norwegian
-      u"åäöé",              // Swedish
-      u"äöåšž",             // Finnish
-      u"áðéíóúýþæö",        // Icelandic
-      u"õäöüšž",            // Estonian
-      u"çğıöşüâî",          // Turkish
-  };
-  const auto lower = [](char16_t c) -> char16_t {
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
-    switch (c) {
-      case 0x152: case 0x160: case 0x17D: case 0x102: case 0x110: case 0x11E: case 0x15E: case 0x1A0: case 0x1AF:
-        return char16_t(c + 1);
-      case 0x178: return 0xFF;
-      default: return c;
-    }
-  };
-  // A text may hold lines of several languages (a list of addresses): it is said when its letters
-  // are of no one language and so are those of its lines: two letters of one line outside every
-  // alphabet, or one in each of kForeignLettersFew lines and 1 / kForeignLinesShare of the lines
-  // with letters beyond ASCII (a line of a Swedish name and a Danish place, "Ångström Øresund",
-  // among others is not).
-  std::array<size_t, 0x200> counts{}, lineCounts{};
-  std::u16string seen, lineSeen;  // the letters of the text and of the line so far
-  size_t letters = 0, lineOutside = 0;  // the most letters of one line outside every alphabet
-  size_t outsideLines = 0, letterLines = 0;  // lines with letters outside every alphabet, with letters beyond ASCII
-  // How many of the letters seen are of no one alphabet (the fewest outside one), and whether they
-  // are Hungarian's.
-  const auto outside = [&](const std::array<size_t, 0x200>& n, const std::u16string& of) {
-    const bool western = language == laWestern;
-    size_t fewest = of.empty() ? 0 : SIZE_MAX;
-    for (size_t a = 0; a < (western ? std::size(kWestern) : std::size(kVietnamese)) && !of.empty(); ++a) {
-      const std::u16string_view alphabet = western ? kWestern[a] : kVietnamese[a];
-      size_t out = 0;
-      for (const char16_t c : of) out += alphabet.find(c) == std::u16string_view::npos ? n[c] : 0;
-      fewest = std::min(fewest, out);
-    }
-    return fewest;
-  };
-  const auto hungarian = [&](const std::array<size_t, 0x200>& n) {
-    const size_t acutes = (n[u'á'] > 0) + (n[u'é'] > 0) + (n[u'í'] > 0) + (n[u'ó'] > 0) + (n[u'ú'] > 0);
-    return language == laWestern && n[u'õ'] && (n[u'ö'] && acutes >= 2);
-  };
-  const auto endLine = [&] {
-    const size_t out = hungarian(lineCounts) ? kForeignLettersFew : outside(lineCounts, lineSeen);
-    lineOutside = std::max(lineOutside, out);
-    outsideLines += out > 0 ? 1 : 0;
-    letterLines += lineSeen.empty() ? 0 : 1;
-    for (const char16_t c : lineSeen) lineCounts[c] = 0;
-    lineSeen.clear();
-  };
-  // Words that hold õ beside a vowel with an acute: Hungarian's ő among its long vowels
-  // ("nevelõapját"). Portuguese marks a word once, Estonian writes no acute.
-  size_t tildeAcuteWords = 0;
-  bool wordTilde = false, wordAcute = false;
-  for (size_t k = 0; k <= text.size(); ++k) {
-    const char16_t c = k < text.size() ? text[k] : u' ';
-    if ((c < 0x80 && std::isalpha(int(c))) || (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7)) {
-      const char16_t l = lower(c);
-      wordTilde = wordTilde || l == u'õ';
-      wordAcute = wordAcute || std::u16string_view(u"áéíóú").find(l) != std::u16string_view::npos;
-    } else {
-      tildeAcuteWords += wordTilde && wordAcute ? 1 : 0;
-      wordTilde = wordAcute = false;
-    }
-    if (k == text.size()) break;
-    if (c == u'\n' || c == u'\r') endLine();
-    // The general currency sign, and a fraction glued before a letter.
-    if (language == laWestern && (c == 0xA4 || ((c == 0xBC || c == 0xBD || c == 0xBE) && k + 1 < text.size() &&
-                                                text[k + 1] < 0x80 && std::isalpha(int(text[k + 1])))))
-      return true;
-    if (c < 0xC0 || c >= 0x200 || c == 0xD7 || c == 0xF7 || c == 0x130) continue;  // İ is Turkish's capital i
-    const char16_t l = lower(c);
-    if (counts[l]++ == 0) seen += l;
-    if (lineCounts[l]++ == 0) lineSeen += l;
-    ++letters;
-  }
-  endLine();
-  // Hungarian's ő and ű: no Western language writes õ and û together.
-  if (language == laWestern && counts[u'õ'] && counts[u'û']) return true;
-  // Hungarian's letters throughout, with a word of ő and an acute vowel: said whatever its lines
-  // hold (a line of ő and acutes alone reads as Portuguese, one of ö and acutes as Icelandic).
-  if (hungarian(counts) && tildeAcuteWords > 0) return true;
-  const size_t all = outside(counts, seen);
-  return (lineOutside >= kForeignLettersInLine ||
-          (outsideLines >= kForeignLettersFew && outsideLines * kForeignLinesShare >= letterLines)) &&
-         (hungarian(counts) || (all >= kForeignLettersFew && all * kForeignLettersShare >= letters));
-}
-
-// Whether a text read as 8-bit Chinese is ASCII with a byte beyond it here and there, never two
-// together, among at least kLettersPerLoneByte ASCII letters to each: every character of the
-// reading is a pair of one such byte and an ASCII one ("lanchard\xD5s", a Mac's ’ in a long log,
-// is Big5's "lanchard掇"), a lone character glued to Latin letters, which a few such bytes make
-// in any code page. Chinese text has characters side by side.
-constexpr size_t kLettersPerLoneByte = 8;
-
-bool ReadingIsLoneBytesInAscii(std::string_view bytes) {
-  size_t high = 0, letters = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const Byte b = Byte(bytes[i]);
-    if (b >= 0x80) {
-      if (i + 1 < bytes.size() && Byte(bytes[i + 1]) >= 0x80) return false;
-      ++high;
-    } else {
-      letters += std::isalpha(b) ? 1 : 0;
-    }
-  }
-  return high > 0 && letters >= high * kLettersPerLoneByte;
-}
-
 TTextEncodingGuess GuessOfBytes(std::string_view bytes);
 
 // How plausible a reading's words are: its letters as the letter model weighs them
@@ -1788,8 +1609,9 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes);
 // a run of two or more of which more than half are of the rarer classes, as a simplified and as
 // a traditional text, and no two neighbours make a known word, or of syllables beyond KS X
 // 1001's, is what the bytes of another script are in a Chinese code page or in UTF-16
-// ("哭阢咝庹垤", Russian of ISO-8859-5 read as GBK), which a text hardly ever holds; and each
-// character that is no character (half a surrogate pair, a private code, a non-character).
+// ("哭阢咝庹垤", Russian of ISO-8859-5 read as GBK), which a text hardly ever holds; each
+// character that is no character (half a surrogate pair, a private code, a non-character); and
+// a Chinese character glued before Latin small letters (below).
 TLetterJudgement JudgeReading(std::u16string_view text, const THanTiers& han) {
   TLetterJudgement judgement = JudgeLetters(text);
   Int64 run = 0, rare = 0;
@@ -1808,6 +1630,18 @@ TLetterJudgement JudgeReading(std::u16string_view text, const THanTiers& han) {
       ++k;  // a letter beyond the BMP
       endRun();
       continue;
+    }
+    // A Chinese character but of the commonest glued before a small Latin letter, or alone glued
+    // after one: the letter or sign of another code page it stands for took a letter for its
+    // trail byte ("泱efan", Romanian's Ştefan of Windows-1250 read as Big5; "Blanchard掇", a Mac's
+    // apostrophe before "s").
+    if (InHanTiers(c) && !HanChar(c, han).Common) {
+      const auto small = [&](size_t at) { return at < text.size() && text[at] >= 'a' && text[at] <= 'z'; };
+      const bool lone = (k == 0 || !InHanTiers(text[k - 1])) && (k + 1 >= text.size() || !InHanTiers(text[k + 1]));
+      if (small(k + 1) || (lone && k > 0 && small(k - 1))) {
+        ++judgement.Words;
+        ++judgement.Broken;
+      }
     }
     if (k < text.size() && CharOfCodeAlone(c, han).Class == ccBad) {
       endRun();
@@ -2008,8 +1842,6 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
                        ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
     }
   }
-  if (result == kxteAnsi || result == kxteOddSize || result == kxteGb18030 || result == kxteBig5)
-    guess.Doubtful = guess.Doubtful || ReadingIsLoneBytesInAscii(bytes);
   if (bytes.size() == sample.size() && !guess.Doubtful)
     guess.Doubtful = ShortTextReadsAsUtf16Word(bytes, result, nullptr, han);
   // Of UTF-8 only a short text: in a longer one the sequences that stand well-formed are evidence
@@ -2027,7 +1859,6 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   if (foreign.Class == result && result != kxteCodePage) return guess;
   if (foreignBest + kWinMargin <= sampleBest) {
     // Not far cheaper, or another reading of another text about as cheap: in doubt.
-    const TForeignPage* page = ForeignPage(foreign.CodePage);
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
                        !LettersArePlausible(first->Letters) ||
                        (bytes.size() == sample.size() &&
