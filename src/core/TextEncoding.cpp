@@ -1383,39 +1383,55 @@ std::string_view WithoutLineEnd(std::string_view bytes) {
 // Whether a short text read as Chinese (Class) reads about as well in the other width: as UTF-16
 // when it was read as 8-bit text, as 8-bit text when it was read as UTF-16.
 bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 best, const THanTiers& han) {
-  if (WithoutLineEnd(bytes).size() > kShortTextBytes) return false;
+  // Both readings of the text without the line end after it, which an 8-bit tool may have added
+  // to either: a line end does not turn the one doubt into none ("邨" of Big5-HKSCS with CR LF).
+  // (A line end of UTF-16 is the text's own.)
   const bool wide = klass == kxteUtf16 || klass == kxteUtf16BE;
-  if (wide) return std::min(ReadingCost(bytes, kxteAnsi, han), ReadingCost(bytes, kxteBig5, han)) < best + kShortUtf16DoubtMargin;
+  const std::string_view text = wide && bytes.size() % 2 == 0 ? bytes : WithoutLineEnd(bytes);
+  if (WithoutLineEnd(bytes).size() > kShortTextBytes || text.empty()) return false;
+  if (text.size() != bytes.size()) best = ReadingCost(text, klass, han) + (wide ? Utf16OddByteCost(text) : 0);
+  if (wide) return std::min(ReadingCost(text, kxteAnsi, han), ReadingCost(text, kxteBig5, han)) < best + kShortUtf16DoubtMargin;
   // A UTF-16 reading with Hangul costs at least what it costs as Korean text, where a syllable
   // beyond KS X 1001's is hardly ever written ("掷筊" in GBK is UTF-16BE's "훀륒"); common syllables
   // cost no less than a Chinese reading weighs them. A last byte beyond the UTF-16 units costs as
   // the guess weighs it ("嗯ǹg" in GB18030 is UTF-16LE's "엠뾨" and a "g").
-  const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
+  const std::string_view units = text.substr(0, text.size() & ~size_t(1));
   for (const Integer order : {kxteUtf16, kxteUtf16BE}) {
-    const WideString text = Utf16Text(units, order == kxteUtf16BE);
-    const bool hangul = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
+    const WideString read = Utf16Text(units, order == kxteUtf16BE);
+    const bool hangul = std::any_of(read.begin(), read.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
     const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
-    Int64 cost = ReadingCost(bytes, order, han) + Utf16OddByteCost(bytes);
-    if (hangul) cost = std::max(cost, ForeignTextCost(text, 0, laKorean, han, best + kShortUtf16DoubtMargin) + prior);
+    Int64 cost = ReadingCost(text, order, han) + Utf16OddByteCost(text);
+    if (hangul) cost = std::max(cost, ForeignTextCost(read, 0, laKorean, han, best + kShortUtf16DoubtMargin) + prior);
     if (cost < best + kShortUtf16DoubtMargin) return true;
   }
   return false;
 }
 
-// Whether a text of two characters read as Chinese 8-bit text is two of Korean's commonest
-// syllables in EUC-KR ("주소" is "林家" in GBK): both readings are as plausible as such short
-// texts come, and only which code page is likelier here tells them apart. Two common Chinese
+// Whether a text of two characters read otherwise (Class, its text Taken) is two syllables of
+// Korean in EUC-KR or in UTF-16 of an order it was not read in, both of KS X 1001 and one of them
+// among the commonest ("주소" is "林家" in GBK, "우편" in UTF-16LE "捌赣", "직원" in UTF-16BE "闪菩"):
+// both readings are as plausible as such short texts come, and only which encoding is likelier
+// here tells them apart, unless the reading taken is a known Chinese word. Two common Chinese
 // characters are two common syllables in few cases, two common Japanese characters in many: a
 // Japanese reading is not asked for (it would say so of many Chinese words).
 bool ChineseTextIsShaped(std::u16string_view text, const THanTiers& han, bool names);
 
-bool TwoCharactersAreKoreanSyllables(std::string_view bytes, const std::u16string& chinese, const THanTiers& han) {
+bool TwoCharactersAreKoreanSyllables(std::string_view bytes, Integer klass, const std::u16string& taken,
+                                     const THanTiers& han) {
   bytes = WithoutLineEnd(bytes);
-  if (bytes.size() != 4 || ChineseTextIsShaped(chinese, han, false)) return false;
-  const WideString text = AnsiToWide(bytes, 949);
-  return text.size() == 2 && std::all_of(text.begin(), text.end(), [](char16_t c) {
-           return c >= 0xAC00 && c < 0xD7A4 && HangulTiers().Tier[c - 0xAC00] == 2;
-         });
+  if (bytes.size() != 4 || ChineseTextIsShaped(taken, han, false)) return false;
+  const auto syllables = [](const WideString& text, int common) {
+    const auto tier = [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4 ? HangulTiers().Tier[c - 0xAC00] : 0; };
+    return text.size() == 2 && tier(text[0]) > 0 && tier(text[1]) > 0 && (tier(text[0]) == 2) + (tier(text[1]) == 2) >= common;
+  };
+  if (syllables(AnsiToWide(bytes, 949), 2)) return true;
+  // What the reading taken costs of the two characters, its prior aside.
+  const Int64 chinese = ReadingCost(bytes, klass, han) - (klass == kxteBig5 ? kBig5Prior : 0);
+  for (const Integer order : {kxteUtf16, kxteUtf16BE}) {
+    const WideString text = Utf16Text(bytes, order == kxteUtf16BE);
+    if (klass != order && syllables(text, 1) && ForeignTextCost(text, 0, laKorean, han, chinese + 1) <= chinese) return true;
+  }
+  return false;
 }
 
 // Whether a Chinese text has a shape that speaks for it: two neighbouring characters that make a
@@ -1611,7 +1627,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes);
 // 1001's, is what the bytes of another script are in a Chinese code page or in UTF-16
 // ("哭阢咝庹垤", Russian of ISO-8859-5 read as GBK), which a text hardly ever holds; each
 // character that is no character (half a surrogate pair, a private code, a non-character); and
-// a Chinese character glued before Latin small letters (below).
+// a Chinese character glued before Latin small letters, or a vertical form beside ASCII (below).
 TLetterJudgement JudgeReading(std::u16string_view text, const THanTiers& han) {
   TLetterJudgement judgement = JudgeLetters(text);
   Int64 run = 0, rare = 0;
@@ -1639,6 +1655,15 @@ TLetterJudgement JudgeReading(std::u16string_view text, const THanTiers& han) {
       const auto small = [&](size_t at) { return at < text.size() && text[at] >= 'a' && text[at] <= 'z'; };
       const bool lone = (k == 0 || !InHanTiers(text[k - 1])) && (k + 1 >= text.size() || !InHanTiers(text[k + 1]));
       if (small(k + 1) || (lone && k > 0 && small(k - 1))) {
+        ++judgement.Words;
+        ++judgement.Broken;
+      }
+    }
+    // A vertical form of Chinese punctuation beside an ASCII letter or sign: vertical forms stand
+    // among Chinese characters in vertical text ("O︺<", Japanese's 価格 in UTF-16BE read as Big5).
+    if ((c >= 0xFE10 && c < 0xFE1A) || (c >= 0xFE30 && c < 0xFE50)) {
+      const auto ascii = [&](size_t at) { return at < text.size() && text[at] > ' ' && text[at] < 0x7F; };
+      if ((k > 0 && ascii(k - 1)) || ascii(k + 1)) {
         ++judgement.Words;
         ++judgement.Broken;
       }
@@ -1837,7 +1862,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han) || ShortTextReadsAsUtf8(bytes, best, han);
     if (result != kxteUtf16 && result != kxteUtf16BE && WithoutLineEnd(bytes).size() <= kShortJapaneseKoreanBytes) {
       const std::u16string chinese = AnsiToWide(bytes, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
-      guess.Doubtful = guess.Doubtful || TwoCharactersAreKoreanSyllables(bytes, chinese, han) ||
+      guess.Doubtful = guess.Doubtful || TwoCharactersAreKoreanSyllables(bytes, result, chinese, han) ||
                        ShortTextReadsAsJapaneseOrKorean(bytes, best, chinese, han) ||
                        ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
     }
