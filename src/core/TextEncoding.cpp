@@ -1382,6 +1382,8 @@ std::string_view WithoutLineEnd(std::string_view bytes) {
 
 // Whether a short text read as Chinese (Class) reads about as well in the other width: as UTF-16
 // when it was read as 8-bit text, as 8-bit text when it was read as UTF-16.
+bool ChineseTextIsShaped(std::u16string_view text, const THanTiers& han, bool names);
+
 bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 best, const THanTiers& han) {
   // Both readings of the text without the line end after it, which an 8-bit tool may have added
   // to either: a line end does not turn the one doubt into none ("邨" of Big5-HKSCS with CR LF).
@@ -1393,43 +1395,29 @@ bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 bes
   if (wide) return std::min(ReadingCost(text, kxteAnsi, han), ReadingCost(text, kxteBig5, han)) < best + kShortUtf16DoubtMargin;
   // A UTF-16 reading with Hangul costs at least what it costs as Korean text, where a syllable
   // beyond KS X 1001's is hardly ever written ("掷筊" in GBK is UTF-16BE's "훀륒"); common syllables
-  // cost no less than a Chinese reading weighs them. A last byte beyond the UTF-16 units costs as
-  // the guess weighs it ("嗯ǹg" in GB18030 is UTF-16LE's "엠뾨" and a "g").
+  // cost no less than a Chinese reading weighs them. But two syllables of KS X 1001, one of them
+  // among the commonest, are as likely a word as two Chinese characters are: such a reading that
+  // costs as Korean text no more than the 8-bit reading does, the priors aside, reads about as
+  // well, unless that reading is a known word ("우편" in UTF-16LE is GBK's "捌赣", "직원" in
+  // UTF-16BE "闪菩"). A last byte beyond the UTF-16 units costs as the guess weighs it ("嗯ǹg" in
+  // GB18030 is UTF-16LE's "엠뾨" and a "g").
   const std::string_view units = text.substr(0, text.size() & ~size_t(1));
+  const auto tier = [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4 ? HangulTiers().Tier[c - 0xAC00] : 0; };
   for (const Integer order : {kxteUtf16, kxteUtf16BE}) {
     const WideString read = Utf16Text(units, order == kxteUtf16BE);
     const bool hangul = std::any_of(read.begin(), read.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
     const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
     Int64 cost = ReadingCost(text, order, han) + Utf16OddByteCost(text);
-    if (hangul) cost = std::max(cost, ForeignTextCost(read, 0, laKorean, han, best + kShortUtf16DoubtMargin) + prior);
+    if (hangul) {
+      const Int64 korean = ForeignTextCost(read, 0, laKorean, han, best + kShortUtf16DoubtMargin);
+      const bool syllables = text.size() == 4 && read.size() == 2 && tier(read[0]) && tier(read[1]) &&
+                             (tier(read[0]) == 2 || tier(read[1]) == 2);
+      if (syllables && korean <= best - (klass == kxteBig5 ? kBig5Prior : 0) &&
+          !ChineseTextIsShaped(ReadingText(text, klass), han, false))
+        return true;
+      cost = std::max(cost, korean + prior);
+    }
     if (cost < best + kShortUtf16DoubtMargin) return true;
-  }
-  return false;
-}
-
-// Whether a text of two characters read otherwise (Class, its text Taken) is two syllables of
-// Korean in EUC-KR or in UTF-16 of an order it was not read in, both of KS X 1001 and one of them
-// among the commonest ("주소" is "林家" in GBK, "우편" in UTF-16LE "捌赣", "직원" in UTF-16BE "闪菩"):
-// both readings are as plausible as such short texts come, and only which encoding is likelier
-// here tells them apart, unless the reading taken is a known Chinese word. Two common Chinese
-// characters are two common syllables in few cases, two common Japanese characters in many: a
-// Japanese reading is not asked for (it would say so of many Chinese words).
-bool ChineseTextIsShaped(std::u16string_view text, const THanTiers& han, bool names);
-
-bool TwoCharactersAreKoreanSyllables(std::string_view bytes, Integer klass, const std::u16string& taken,
-                                     const THanTiers& han) {
-  bytes = WithoutLineEnd(bytes);
-  if (bytes.size() != 4 || ChineseTextIsShaped(taken, han, false)) return false;
-  const auto syllables = [](const WideString& text, int common) {
-    const auto tier = [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4 ? HangulTiers().Tier[c - 0xAC00] : 0; };
-    return text.size() == 2 && tier(text[0]) > 0 && tier(text[1]) > 0 && (tier(text[0]) == 2) + (tier(text[1]) == 2) >= common;
-  };
-  if (syllables(AnsiToWide(bytes, 949), 2)) return true;
-  // What the reading taken costs of the two characters, its prior aside.
-  const Int64 chinese = ReadingCost(bytes, klass, han) - (klass == kxteBig5 ? kBig5Prior : 0);
-  for (const Integer order : {kxteUtf16, kxteUtf16BE}) {
-    const WideString text = Utf16Text(bytes, order == kxteUtf16BE);
-    if (klass != order && syllables(text, 1) && ForeignTextCost(text, 0, laKorean, han, chinese + 1) <= chinese) return true;
   }
   return false;
 }
@@ -1594,28 +1582,6 @@ bool ShortTextReadsAsUtf16Word(std::string_view bytes, Integer klass, const std:
       return true;
   }
   return false;
-}
-
-// Whether a short text read otherwise is well-formed UTF-8 whose characters beyond ASCII are all of
-// three bytes or more (Chinese, Japanese, Korean) and whose reading costs at most
-// kShortUtf8DoubtMargin more (the prior of another language's code page): such sequences in a few
-// bytes are seldom chance ("渡辺" in UTF-8 is three GBK characters). Two-byte sequences are
-// often Chinese by chance ("鲁味" is "³ζ").
-constexpr Int64 kShortUtf8DoubtMargin = 12;
-
-bool ShortTextReadsAsUtf8(std::string_view bytes, Int64 best, const THanTiers& han) {
-  if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || !HasHighByte(bytes)) return false;
-  for (size_t i = 0; i < bytes.size();) {
-    if (Byte(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    bool broken = false;
-    if (DecodeUtf8Char(bytes, i, &broken) < 0x800 || broken) return false;
-  }
-  Int64 utf8 = 0;
-  size_t malformed = 0;
-  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && utf8 + kUtf8Prior < best + kShortUtf8DoubtMargin;
 }
 
 TTextEncodingGuess GuessOfBytes(std::string_view bytes);
@@ -1859,11 +1825,10 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   // about as well in the other width, two characters that are two common Korean syllables, or a
   // few bytes that are as common letters of an alphabet leave the reading in doubt.
   if (result != kxteUtf8 && bytes.size() == sample.size()) {
-    guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han) || ShortTextReadsAsUtf8(bytes, best, han);
+    guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han);
     if (result != kxteUtf16 && result != kxteUtf16BE && WithoutLineEnd(bytes).size() <= kShortJapaneseKoreanBytes) {
       const std::u16string chinese = AnsiToWide(bytes, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
-      guess.Doubtful = guess.Doubtful || TwoCharactersAreKoreanSyllables(bytes, result, chinese, han) ||
-                       ShortTextReadsAsJapaneseOrKorean(bytes, best, chinese, han) ||
+      guess.Doubtful = guess.Doubtful || ShortTextReadsAsJapaneseOrKorean(bytes, best, chinese, han) ||
                        ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
     }
   }
