@@ -1002,11 +1002,6 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
     // Daggers, the bullet, per mille, single guillemets and the lone accents of Windows-1252's
     // row 80: seldom typed, while they are lead bytes of Chinese text in its bytes.
     ch.Cost = 12;
-  } else if (language == laWestern &&
-             (c == 0xD0 || c == 0xDD || c == 0xDE || c == 0xF0 || c == 0xFD || c == 0xFE)) {
-    // Icelandic's eth and thorn and the y with acute: as rare in Western text as the letters
-    // Windows-1254 has in their bytes are in Turkish (ğ, İ, ş, ı).
-    ch.Cost = 8;
   } else if (c >= 0xAC00 && c < 0xD7A4 && language == laKorean) {
     // A syllable beyond KS X 1001's is hardly ever written.
     ch.Cost = std::array<uint8_t, 3>{18, 12, 8}[HangulTiers().Tier[c - 0xAC00]];
