@@ -17,18 +17,23 @@
 // The bytes are read in the code pages of other languages too (Japanese, Korean, Cyrillic,
 // Western, Vietnamese, Thai, Arabic, Hebrew), each character weighed as that language's text has
 // it (Hangul's common syllables, Russian's common letters, a word's case, Thai's and Vietnamese's
-// marks after their letters): such a reading must be plainly cheaper than every Chinese one to be
-// taken, and one about as cheap as the reading taken leaves it in doubt, which the reader says. A
-// text of a few bytes that reads plausibly both ways (as UTF-16 and as 8-bit text, as Chinese and
-// as common Korean syllables or letters of an alphabet), or two characters that read plainly
-// better as Japanese or Korean than as Chinese, or whose UTF-16 reading is a known word while the
-// reading taken is none, is in doubt too.
+// marks after their letters), and the words of an alphabet by the letter model of its languages
+// (LetterModel.h: letter pairs, case shape, signs inside words): such a reading must be plainly
+// cheaper than every Chinese one to be taken.
+// Whether the reading taken is to be said is one measure: a reading is plausible when few of its
+// words are broken (the letter model's words no language of their script writes, runs of rare
+// Chinese characters of no known word or of Hangul beyond KS X 1001, characters that are no
+// character, a Chinese character glued to Latin small letters), judged by their share; a text
+// whose reading taken is not plausible, or that another reading of another text reads about as
+// well, is said. A few bytes hold too little evidence for the priors of the code pages to decide
+// between readings: a text of a few bytes that reads plausibly both ways (as UTF-16 and as 8-bit
+// text, two Korean syllables weighed as Korean among them; as Chinese and as letters of an
+// alphabet), or that reads plainly better as Japanese or Korean than as Chinese, or whose UTF-16
+// reading is a known word while the reading taken is none, is in doubt too.
 #include <algorithm>
 #include <cctype>
 #include <array>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -1804,15 +1809,6 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
                  rivals.end());
   }
-#ifdef KX_GUESS_TRACE
-  if (getenv("KX_GUESS_TRACE")) {
-    fprintf(stderr, "  best class %d cost %lld sample %lld\n", int(result), (long long)best, (long long)sampleBest);
-    for (const TRival& r : rivals)
-      fprintf(stderr, "  rival %d/%d cost %lld letters %lld/%lld cost %lld %s\n", int(r.Guess.Class), int(r.Guess.CodePage),
-              (long long)r.Cost, (long long)r.Letters.Broken, (long long)r.Letters.Words, (long long)r.Letters.Cost,
-              WideToUtf8(r.Text.substr(0, 30)).c_str());
-  }
-#endif
   // The first of the cheapest wins among them (the order of kForeignPages).
   const auto first = std::min_element(rivals.begin(), rivals.end(),
                                       [](const TRival& a, const TRival& b) { return a.Cost < b.Cost; });
