@@ -73,6 +73,17 @@ void BM_DetectTextEncodingEuropeanUtf8(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_DetectTextEncodingEuropeanUtf8);
+
+// A text of another language's code page: its readings in the alphabets' code pages are weighed
+// word by word by the letter model as well.
+void BM_DetectTextEncodingWindows1252(benchmark::State& state) {
+  const std::string text = MegabyteOf(
+      "Der Mieter zahlt die Miete bis zum f\xFCnften Werktag; die Kaution f\xFCr Sch\xE4" "den betr\xE4gt zwei "
+      "Monatsmieten. \xA7 3 Gr\xF6\xDF" "e 72 m\xB2.\r\n");
+  for (auto _ : state) benchmark::DoNotOptimize(kx::DetectTextEncoding(text));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_DetectTextEncodingWindows1252);
 }  // namespace
 
 #include "Smoke.h"

@@ -17,12 +17,19 @@
 // The bytes are read in the code pages of other languages too (Japanese, Korean, Cyrillic,
 // Western, Vietnamese, Thai, Arabic, Hebrew), each character weighed as that language's text has
 // it (Hangul's common syllables, Russian's common letters, a word's case, Thai's and Vietnamese's
-// marks after their letters): such a reading must be plainly cheaper than every Chinese one to be
-// taken, and one about as cheap as the reading taken leaves it in doubt, which the reader says. A
-// text of a few bytes that reads plausibly both ways (as UTF-16 and as 8-bit text, as Chinese and
-// as common Korean syllables or letters of an alphabet), or two characters that read plainly
-// better as Japanese or Korean than as Chinese, or whose UTF-16 reading is a known word while the
-// reading taken is none, is in doubt too.
+// marks after their letters), and the words of an alphabet by the letter model of its languages
+// (LetterModel.h: letter pairs, case shape, signs inside words): such a reading must be plainly
+// cheaper than every Chinese one to be taken.
+// Whether the reading taken is to be said is one measure: a reading is plausible when few of its
+// words are broken (the letter model's words no language of their script writes, runs of rare
+// Chinese characters of no known word or of Hangul beyond KS X 1001, characters that are no
+// character, a Chinese character glued to Latin small letters), judged by their share; a text
+// whose reading taken is not plausible, or that another reading of another text reads about as
+// well, is said. A few bytes hold too little evidence for the priors of the code pages to decide
+// between readings: a text of a few bytes that reads plausibly both ways (as UTF-16 and as 8-bit
+// text, two Korean syllables weighed as Korean among them; as Chinese and as letters of an
+// alphabet), or that reads plainly better as Japanese or Korean than as Chinese, or whose UTF-16
+// reading is a known word while the reading taken is none, is in doubt too.
 #include <algorithm>
 #include <cctype>
 #include <array>
@@ -34,6 +41,7 @@
 
 #include "core/HanFrequency.h"
 #include "core/HanWords.h"
+#include "core/LetterModel.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -372,8 +380,8 @@ char32_t FourByteChar(std::string_view bytes, size_t i) {
   return bmp[index];
 }
 
-// What a Chinese character of the two rarest classes costs at least.
-constexpr uint8_t kRareHanCost = 17;
+// What a Chinese character of the two rarest classes costs at least, and one of the four rarest.
+constexpr uint8_t kRareHanCost = 17, kRareRunCost = 15;
 
 // The cost of a Chinese character of a frequency class (with its measure and form bits).
 TChar HanOfClass(uint8_t value);
@@ -999,11 +1007,6 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
     // Daggers, the bullet, per mille, single guillemets and the lone accents of Windows-1252's
     // row 80: seldom typed, while they are lead bytes of Chinese text in its bytes.
     ch.Cost = 12;
-  } else if (language == laWestern &&
-             (c == 0xD0 || c == 0xDD || c == 0xDE || c == 0xF0 || c == 0xFD || c == 0xFE)) {
-    // Icelandic's eth and thorn and the y with acute: as rare in Western text as the letters
-    // Windows-1254 has in their bytes are in Turkish (ğ, İ, ş, ı).
-    ch.Cost = 8;
   } else if (c >= 0xAC00 && c < 0xD7A4 && language == laKorean) {
     // A syllable beyond KS X 1001's is hardly ever written.
     ch.Cost = std::array<uint8_t, 3>{18, 12, 8}[HangulTiers().Tier[c - 0xAC00]];
@@ -1069,8 +1072,8 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
   return ch;
 }
 
-// What a word costs more in a reading of another language for how its letters stand: a Russian
-// word of two letters or more has a vowel; a Hebrew word ends in a final form of its last letter
+// What a word costs more in a reading of another language for how its letters stand, beyond how
+// plausible its letters are pair by pair (LetterModel.h): a Hebrew word ends in a final form of its last letter
 // where the letter has one, and has none inside; an Arabic word has teh marbuta or alef maksura
 // at its end only; a Thai vowel written before its consonant has one after it; a Japanese word
 // is no katakana alone and begins with no single hiragana before a Chinese character.
@@ -1085,17 +1088,7 @@ class TWordShape {
     if (previous_ >= 0x370 && next >= 0x370 && c < 0x80 &&
         kSignsOutsideWords.find(char16_t(c)) != std::u16string_view::npos)
       cost += 8;
-    const bool cyrillic = c >= 0x400 && c < 0x460;
-    if (language_ == laCyrillic) {
-      if (cyrillic) {
-        ++letters_;
-        static constexpr std::u16string_view kVowels = u"аеёиоуыэюяАЕЁИОУЫЭЮЯ";
-        vowels_ += kVowels.find(char16_t(c)) != std::u16string_view::npos ? 1 : 0;
-      } else {
-        cost += letters_ >= 2 && vowels_ == 0 ? 8 : 0;
-        letters_ = vowels_ = 0;
-      }
-    } else if (language_ == laVietnamese && (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323)) {
+    if (language_ == laVietnamese && (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323)) {
       // A tone mark stands on a vowel: after a consonant or at a word's start it is what the
       // accented letters of other Latin code pages are in Windows-1258 ("così" is "coś").
       static constexpr std::u16string_view kConsonants = u"bcdfghjklmnpqrstvwxzđBCDFGHJKLMNPQRSTVWXZĐ";
@@ -1143,27 +1136,31 @@ class TWordShape {
 
  private:
   TLanguage language_;
-  Int64 letters_ = 0, vowels_ = 0;
   char32_t previous_ = 0;
 };
 
 // The cost of a text decoded from another language's code page (Unconvertible of its bytes were
-// no character of it), read as far as Limit.
+// no character of it), read as far as Limit. MisshapenWords, when given, counts the words whose
+// letters stand as no word of the language has them (TWordShape).
 Int64 ForeignTextCost(std::u16string_view text, size_t unconvertible, TLanguage language, const THanTiers& han,
-                      Int64 limit) {
+                      Int64 limit, Int64* misshapenWords = nullptr) {
   TReadingCost cost;
   cost.WeighCase();
   TWordShape shape(language);
-  Int64 shapeCost = 0;
+  Int64 shapeCost = 0, misshapen = 0;
   for (size_t k = 0; k < unconvertible; ++k) cost.Put({ccBad, kBadCost});
   for (size_t k = 0; k < text.size() && !cost.Beyond(limit - shapeCost); ++k) {
     char32_t c = text[k];
     if (c >= 0xD800 && c < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000)
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
-    shapeCost += shape.Put(c, k + 1 < text.size() ? text[k + 1] : u' ');
+    const Int64 misshape = shape.Put(c, k + 1 < text.size() ? text[k + 1] : u' ');
+    shapeCost += misshape;
+    misshapen += misshape > 0 ? 1 : 0;
     cost.Put(ForeignChar(c, language, han));
   }
-  return cost.Total() + shapeCost + shape.End();
+  const Int64 end = shape.End();
+  if (misshapenWords) *misshapenWords = misshapen + (end > 0 ? 1 : 0);
+  return cost.Total() + shapeCost + end;
 }
 
 // The text of the bytes in a foreign code page; Unconvertible counts the characters it has not.
@@ -1191,6 +1188,23 @@ WideString ForeignText(std::string_view bytes, const TForeignPage& page, size_t&
     unconvertible += text[i] == 0xFFFD ? 1 : 0;
   }
   return text;
+}
+
+// The languages whose words a reading of an 8-bit code page is weighed in: those whose letters
+// it holds (LetterModel.h); of a double-byte code page, any.
+TLanguageSet PageLanguages(const TForeignPage& page) {
+  static std::array<TLanguageSet, std::size(kForeignPages)> sets;
+  static std::once_flag made;
+  std::call_once(made, [] {
+    for (size_t p = 0; p < std::size(kForeignPages); ++p) {
+      std::string all(256, '\0');
+      for (int b = 0; b < 256; ++b) all[size_t(b)] = char(b);
+      size_t unconvertible = 0;
+      sets[p] = kForeignPages[p].DoubleByte ? kEveryLanguage
+                                            : WrittenLanguages(ForeignText(all, kForeignPages[p], unconvertible));
+    }
+  });
+  return sets[size_t(&page - kForeignPages)];
 }
 
 // What a reading costs before its first character: the program's own code page nothing, UTF-8 a
@@ -1368,40 +1382,44 @@ std::string_view WithoutLineEnd(std::string_view bytes) {
 
 // Whether a short text read as Chinese (Class) reads about as well in the other width: as UTF-16
 // when it was read as 8-bit text, as 8-bit text when it was read as UTF-16.
+bool ChineseTextIsShaped(std::u16string_view text, const THanTiers& han, bool names);
+
 bool ShortTextReadsInOtherWidth(std::string_view bytes, Integer klass, Int64 best, const THanTiers& han) {
-  if (WithoutLineEnd(bytes).size() > kShortTextBytes) return false;
+  // Both readings of the text without the line end after it, which an 8-bit tool may have added
+  // to either: a line end does not turn the one doubt into none ("邨" of Big5-HKSCS with CR LF).
+  // (A line end of UTF-16 is the text's own.)
   const bool wide = klass == kxteUtf16 || klass == kxteUtf16BE;
-  if (wide) return std::min(ReadingCost(bytes, kxteAnsi, han), ReadingCost(bytes, kxteBig5, han)) < best + kShortUtf16DoubtMargin;
+  const std::string_view text = wide && bytes.size() % 2 == 0 ? bytes : WithoutLineEnd(bytes);
+  if (WithoutLineEnd(bytes).size() > kShortTextBytes || text.empty()) return false;
+  if (text.size() != bytes.size()) best = ReadingCost(text, klass, han) + (wide ? Utf16OddByteCost(text) : 0);
+  if (wide) return std::min(ReadingCost(text, kxteAnsi, han), ReadingCost(text, kxteBig5, han)) < best + kShortUtf16DoubtMargin;
   // A UTF-16 reading with Hangul costs at least what it costs as Korean text, where a syllable
   // beyond KS X 1001's is hardly ever written ("掷筊" in GBK is UTF-16BE's "훀륒"); common syllables
-  // cost no less than a Chinese reading weighs them. A last byte beyond the UTF-16 units costs as
-  // the guess weighs it ("嗯ǹg" in GB18030 is UTF-16LE's "엠뾨" and a "g").
-  const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
+  // cost no less than a Chinese reading weighs them. But two syllables of KS X 1001, one of them
+  // among the commonest, are as likely a word as two Chinese characters are: such a reading that
+  // costs as Korean text no more than the 8-bit reading does, the priors aside, reads about as
+  // well, unless that reading is a known word ("우편" in UTF-16LE is GBK's "捌赣", "직원" in
+  // UTF-16BE "闪菩"). A last byte beyond the UTF-16 units costs as the guess weighs it ("嗯ǹg" in
+  // GB18030 is UTF-16LE's "엠뾨" and a "g").
+  const std::string_view units = text.substr(0, text.size() & ~size_t(1));
+  const auto tier = [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4 ? HangulTiers().Tier[c - 0xAC00] : 0; };
   for (const Integer order : {kxteUtf16, kxteUtf16BE}) {
-    const WideString text = Utf16Text(units, order == kxteUtf16BE);
-    const bool hangul = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
+    const WideString read = Utf16Text(units, order == kxteUtf16BE);
+    const bool hangul = std::any_of(read.begin(), read.end(), [](char16_t c) { return c >= 0xAC00 && c < 0xD7A4; });
     const Int64 prior = units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
-    Int64 cost = ReadingCost(bytes, order, han) + Utf16OddByteCost(bytes);
-    if (hangul) cost = std::max(cost, ForeignTextCost(text, 0, laKorean, han, best + kShortUtf16DoubtMargin) + prior);
+    Int64 cost = ReadingCost(text, order, han) + Utf16OddByteCost(text);
+    if (hangul) {
+      const Int64 korean = ForeignTextCost(read, 0, laKorean, han, best + kShortUtf16DoubtMargin);
+      const bool syllables = text.size() == 4 && read.size() == 2 && tier(read[0]) && tier(read[1]) &&
+                             (tier(read[0]) == 2 || tier(read[1]) == 2);
+      if (syllables && korean <= best - (klass == kxteBig5 ? kBig5Prior : 0) &&
+          !ChineseTextIsShaped(ReadingText(text, klass), han, false))
+        return true;
+      cost = std::max(cost, korean + prior);
+    }
     if (cost < best + kShortUtf16DoubtMargin) return true;
   }
   return false;
-}
-
-// Whether a text of two characters read as Chinese 8-bit text is two of Korean's commonest
-// syllables in EUC-KR ("주소" is "林家" in GBK): both readings are as plausible as such short
-// texts come, and only which code page is likelier here tells them apart. Two common Chinese
-// characters are two common syllables in few cases, two common Japanese characters in many: a
-// Japanese reading is not asked for (it would say so of many Chinese words).
-bool ChineseTextIsShaped(std::u16string_view text, const THanTiers& han, bool names);
-
-bool TwoCharactersAreKoreanSyllables(std::string_view bytes, const std::u16string& chinese, const THanTiers& han) {
-  bytes = WithoutLineEnd(bytes);
-  if (bytes.size() != 4 || ChineseTextIsShaped(chinese, han, false)) return false;
-  const WideString text = AnsiToWide(bytes, 949);
-  return text.size() == 2 && std::all_of(text.begin(), text.end(), [](char16_t c) {
-           return c >= 0xAC00 && c < 0xD7A4 && HangulTiers().Tier[c - 0xAC00] == 2;
-         });
 }
 
 // Whether a Chinese text has a shape that speaks for it: two neighbouring characters that make a
@@ -1566,208 +1584,78 @@ bool ShortTextReadsAsUtf16Word(std::string_view bytes, Integer klass, const std:
   return false;
 }
 
-// Whether a short text read otherwise is well-formed UTF-8 whose characters beyond ASCII are all of
-// three bytes or more (Chinese, Japanese, Korean) and whose reading costs at most
-// kShortUtf8DoubtMargin more (the prior of another language's code page): such sequences in a few
-// bytes are seldom chance ("渡辺" in UTF-8 is three GBK characters). Two-byte sequences are
-// often Chinese by chance ("鲁味" is "³ζ").
-constexpr Int64 kShortUtf8DoubtMargin = 12;
-
-bool ShortTextReadsAsUtf8(std::string_view bytes, Int64 best, const THanTiers& han) {
-  if (WithoutLineEnd(bytes).size() > kShortJapaneseKoreanBytes || !HasHighByte(bytes)) return false;
-  for (size_t i = 0; i < bytes.size();) {
-    if (Byte(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    bool broken = false;
-    if (DecodeUtf8Char(bytes, i, &broken) < 0x800 || broken) return false;
-  }
-  Int64 utf8 = 0;
-  size_t malformed = 0;
-  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 && utf8 + kUtf8Prior < best + kShortUtf8DoubtMargin;
-}
-
-// Whether a reading in an alphabet's code page has words that no text of its language holds: a
-// small letter before a capital inside a word ("руЮАьО", Russian of ISO-8859-5 read as KOI8-R;
-// Greek read as Cyrillic), or a sign of the code page between two letters ("wie¿a", Polish of
-// Windows-1250 read as Windows-1252) in more than a few of its words beyond
-// ASCII. Such a reading is the nearest the code pages read come to a text of another one, not its
-// text. Apostrophes, accents typed as apostrophes, the middle dot and the soft hyphen stand inside
-// words.
-constexpr size_t kBrokenWordsFew = 2, kBrokenWordsShare = 12;
-
-bool ReadingHasBrokenWords(std::u16string_view text, const THanTiers& han) {
-  const auto letter = [&](char16_t c) { return ScriptOf(CharOfCode(c, han).Class) != scNone; };
-  const auto signInWord = [&](char16_t c) {
-    static constexpr std::u16string_view kInWords = u"\u2019\u2018\u00B4\u00B7\u02BC\u00AD";
-    return c >= 0x80 && !letter(c) && !(c >= 0x300 && c < 0x370) && kInWords.find(c) == std::u16string_view::npos;
-  };
-  size_t words = 0, broken = 0;
-  bool beyondAscii = false, bad = false;
-  char16_t before = 0, previous = 0;
-  for (size_t k = 0; k <= text.size(); ++k) {
-    const char16_t c = k < text.size() ? text[k] : u' ';
-    if (c <= ' ' || c == 0xA0 || (c < 0x80 && !std::isalnum(int(c)) && c != '\'' && c != '-')) {
-      words += beyondAscii ? 1 : 0;
-      broken += beyondAscii && bad ? 1 : 0;
-      beyondAscii = bad = false;
-      before = previous = 0;
-      continue;
-    }
-    beyondAscii = beyondAscii || c >= 0x80;
-    if (previous && CaseOf(previous) == kLowerCase && CaseOf(c) == kUpperCase) bad = true;
-    if (before && letter(before) && letter(c) && signInWord(previous)) bad = true;
-    before = previous;
-    previous = c;
-  }
-  return broken >= kBrokenWordsFew && broken * kBrokenWordsShare >= words;
-}
-
-// Whether a reading in an alphabet's code page holds letters that no one language it stands for
-// writes together: what the letters of a code page the guess does not read are in the bytes of
-// the nearest one it reads.
-// - Western: the letters beyond ASCII of the likeliest Western language leave out at least
-//   kForeignLettersFew of them and 1 / kForeignLettersShare (Czech of Windows-1250 is "Ledòáèek
-//   øíèní", Slovene "plaèa in pošten": è beside š and ž, which French, Italian, Finnish or
-//   Estonian each write only half of); or õ beside û, or beside ö and two vowels with an acute
-//   (Hungarian's ő and ű: Portuguese writes õ and acutes but no ö, Estonian õ and ö but no acute);
-//   or the general currency sign, or a fraction glued before a letter (ISO-8859-15's € and œ:
-//   "2212 ¤/m2", "L'½uf").
-// - Vietnamese: letters that Vietnamese does not write (Latvian of ISO-8859-13 is "nîderlandieđu").
-// - Cyrillic: letters of Serbian and Macedonian beside letters of Russian that they do not write
-//   (MacCyrillic's capitals are Windows-1251's "Ђ", "Љ", "Ћ" among Russian's small letters).
-constexpr size_t kForeignLettersFew = 2, kForeignLettersShare = 8, kForeignLettersInLine = 2, kForeignLinesShare = 4;
-
-bool ReadingHasLettersOfNoOneLanguage(std::u16string_view text, TLanguage language) {
-  if (language == laCyrillic) {
-    size_t serbian = 0, russian = 0;
-    for (const char16_t c : text) {
-      serbian += std::u16string_view(u"ђћљњџѓќѕјЂЋЉЊЏЃЌЅЈ").find(c) != std::u16string_view::npos ? 1 : 0;
-      russian += std::u16string_view(u"ыэщъйёюяЫЭЩЪЙЁЮЯ").find(c) != std::u16string_view::npos ? 1 : 0;
-    }
-    return serbian >= 2 && russian >= 2;
-  }
-  if (language != laWestern && language != laVietnamese) return false;
-  static constexpr std::u16string_view kVietnamese[] = {u"àáâãèéêìíòóôõùúýăđơư"};
-  static constexpr std::u16string_view kWestern[] = {
-      u"àâçéèêëîïôœùûüÿ",   // French (its æ is of a few Latin words)
-      u"äöüß",              // German
-      u"áéíóúñü",           // Spanish, Galician
-      u"áâãàçéêíóôõú",      // Portuguese
-      u"àèéìíòóùúî",        // Italian
-      u"àèéíïòóúüç",        // Catalan
-      u"áéèëïóöüê",         // Dutch
-      u"æøåé",              // Danish, Norwegian
-      u"åäöé",              // Swedish
-      u"äöåšž",             // Finnish
-      u"áðéíóúýþæö",        // Icelandic
-      u"õäöüšž",            // Estonian
-      u"çğıöşüâî",          // Turkish
-  };
-  const auto lower = [](char16_t c) -> char16_t {
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
-    switch (c) {
-      case 0x152: case 0x160: case 0x17D: case 0x102: case 0x110: case 0x11E: case 0x15E: case 0x1A0: case 0x1AF:
-        return char16_t(c + 1);
-      case 0x178: return 0xFF;
-      default: return c;
-    }
-  };
-  // A text may hold lines of several languages (a list of addresses): it is said when its letters
-  // are of no one language and so are those of its lines: two letters of one line outside every
-  // alphabet, or one in each of kForeignLettersFew lines and 1 / kForeignLinesShare of the lines
-  // with letters beyond ASCII (a line of a Swedish name and a Danish place, "Ångström Øresund",
-  // among others is not).
-  std::array<size_t, 0x200> counts{}, lineCounts{};
-  std::u16string seen, lineSeen;  // the letters of the text and of the line so far
-  size_t letters = 0, lineOutside = 0;  // the most letters of one line outside every alphabet
-  size_t outsideLines = 0, letterLines = 0;  // lines with letters outside every alphabet, with letters beyond ASCII
-  // How many of the letters seen are of no one alphabet (the fewest outside one), and whether they
-  // are Hungarian's.
-  const auto outside = [&](const std::array<size_t, 0x200>& n, const std::u16string& of) {
-    const bool western = language == laWestern;
-    size_t fewest = of.empty() ? 0 : SIZE_MAX;
-    for (size_t a = 0; a < (western ? std::size(kWestern) : std::size(kVietnamese)) && !of.empty(); ++a) {
-      const std::u16string_view alphabet = western ? kWestern[a] : kVietnamese[a];
-      size_t out = 0;
-      for (const char16_t c : of) out += alphabet.find(c) == std::u16string_view::npos ? n[c] : 0;
-      fewest = std::min(fewest, out);
-    }
-    return fewest;
-  };
-  const auto hungarian = [&](const std::array<size_t, 0x200>& n) {
-    const size_t acutes = (n[u'á'] > 0) + (n[u'é'] > 0) + (n[u'í'] > 0) + (n[u'ó'] > 0) + (n[u'ú'] > 0);
-    return language == laWestern && n[u'õ'] && (n[u'ö'] && acutes >= 2);
-  };
-  const auto endLine = [&] {
-    const size_t out = hungarian(lineCounts) ? kForeignLettersFew : outside(lineCounts, lineSeen);
-    lineOutside = std::max(lineOutside, out);
-    outsideLines += out > 0 ? 1 : 0;
-    letterLines += lineSeen.empty() ? 0 : 1;
-    for (const char16_t c : lineSeen) lineCounts[c] = 0;
-    lineSeen.clear();
-  };
-  // Words that hold õ beside a vowel with an acute: Hungarian's ő among its long vowels
-  // ("nevelõapját"). Portuguese marks a word once, Estonian writes no acute.
-  size_t tildeAcuteWords = 0;
-  bool wordTilde = false, wordAcute = false;
-  for (size_t k = 0; k <= text.size(); ++k) {
-    const char16_t c = k < text.size() ? text[k] : u' ';
-    if ((c < 0x80 && std::isalpha(int(c))) || (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7)) {
-      const char16_t l = lower(c);
-      wordTilde = wordTilde || l == u'õ';
-      wordAcute = wordAcute || std::u16string_view(u"áéíóú").find(l) != std::u16string_view::npos;
-    } else {
-      tildeAcuteWords += wordTilde && wordAcute ? 1 : 0;
-      wordTilde = wordAcute = false;
-    }
-    if (k == text.size()) break;
-    if (c == u'\n' || c == u'\r') endLine();
-    // The general currency sign, and a fraction glued before a letter.
-    if (language == laWestern && (c == 0xA4 || ((c == 0xBC || c == 0xBD || c == 0xBE) && k + 1 < text.size() &&
-                                                text[k + 1] < 0x80 && std::isalpha(int(text[k + 1])))))
-      return true;
-    if (c < 0xC0 || c >= 0x200 || c == 0xD7 || c == 0xF7 || c == 0x130) continue;  // İ is Turkish's capital i
-    const char16_t l = lower(c);
-    if (counts[l]++ == 0) seen += l;
-    if (lineCounts[l]++ == 0) lineSeen += l;
-    ++letters;
-  }
-  endLine();
-  // Hungarian's ő and ű: no Western language writes õ and û together.
-  if (language == laWestern && counts[u'õ'] && counts[u'û']) return true;
-  // Hungarian's letters throughout, with a word of ő and an acute vowel: said whatever its lines
-  // hold (a line of ő and acutes alone reads as Portuguese, one of ö and acutes as Icelandic).
-  if (hungarian(counts) && tildeAcuteWords > 0) return true;
-  const size_t all = outside(counts, seen);
-  return (lineOutside >= kForeignLettersInLine ||
-          (outsideLines >= kForeignLettersFew && outsideLines * kForeignLinesShare >= letterLines)) &&
-         (hungarian(counts) || (all >= kForeignLettersFew && all * kForeignLettersShare >= letters));
-}
-
-// Whether a text read as 8-bit Chinese is ASCII with a byte beyond it here and there, never two
-// together, among at least kLettersPerLoneByte ASCII letters to each: every character of the
-// reading is a pair of one such byte and an ASCII one ("lanchard\xD5s", a Mac's ’ in a long log,
-// is Big5's "lanchard掇"), a lone character glued to Latin letters, which a few such bytes make
-// in any code page. Chinese text has characters side by side.
-constexpr size_t kLettersPerLoneByte = 8;
-
-bool ReadingIsLoneBytesInAscii(std::string_view bytes) {
-  size_t high = 0, letters = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const Byte b = Byte(bytes[i]);
-    if (b >= 0x80) {
-      if (i + 1 < bytes.size() && Byte(bytes[i + 1]) >= 0x80) return false;
-      ++high;
-    } else {
-      letters += std::isalpha(b) ? 1 : 0;
-    }
-  }
-  return high > 0 && letters >= high * kLettersPerLoneByte;
-}
-
 TTextEncodingGuess GuessOfBytes(std::string_view bytes);
+
+// How plausible a reading's words are: its letters as the letter model weighs them
+// (LetterModel.h); its runs of Chinese characters and of Hangul as words of Chinese and Korean:
+// a run of two or more of which more than half are of the rarer classes, as a simplified and as
+// a traditional text, and no two neighbours make a known word, or of syllables beyond KS X
+// 1001's, is what the bytes of another script are in a Chinese code page or in UTF-16
+// ("哭阢咝庹垤", Russian of ISO-8859-5 read as GBK), which a text hardly ever holds; each
+// character that is no character (half a surrogate pair, a private code, a non-character); and
+// a Chinese character glued before Latin small letters, or a vertical form beside ASCII (below).
+TLetterJudgement JudgeReading(std::u16string_view text, const THanTiers& han) {
+  TLetterJudgement judgement = JudgeLetters(text);
+  Int64 run = 0, rare = 0;
+  bool word = false, hangul = false;
+  const auto endRun = [&] {
+    if (run >= 2) {
+      ++judgement.Words;
+      judgement.Broken += 2 * rare > run && !word ? 1 : 0;
+    }
+    run = rare = 0;
+    word = false;
+  };
+  for (size_t k = 0; k <= text.size(); ++k) {
+    const char32_t c = k < text.size() ? text[k] : 0;
+    if (c >= 0xD800 && c < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000) {
+      ++k;  // a letter beyond the BMP
+      endRun();
+      continue;
+    }
+    // A Chinese character but of the commonest glued before a small Latin letter, or alone glued
+    // after one: the letter or sign of another code page it stands for took a letter for its
+    // trail byte ("泱efan", Romanian's Ştefan of Windows-1250 read as Big5; "Blanchard掇", a Mac's
+    // apostrophe before "s").
+    if (InHanTiers(c) && !HanChar(c, han).Common) {
+      const auto small = [&](size_t at) { return at < text.size() && text[at] >= 'a' && text[at] <= 'z'; };
+      const bool lone = (k == 0 || !InHanTiers(text[k - 1])) && (k + 1 >= text.size() || !InHanTiers(text[k + 1]));
+      if (small(k + 1) || (lone && k > 0 && small(k - 1))) {
+        ++judgement.Words;
+        ++judgement.Broken;
+      }
+    }
+    // A vertical form of Chinese punctuation beside an ASCII letter or sign: vertical forms stand
+    // among Chinese characters in vertical text ("O︺<", Japanese's 価格 in UTF-16BE read as Big5).
+    if ((c >= 0xFE10 && c < 0xFE1A) || (c >= 0xFE30 && c < 0xFE50)) {
+      const auto ascii = [&](size_t at) { return at < text.size() && text[at] > ' ' && text[at] < 0x7F; };
+      if ((k > 0 && ascii(k - 1)) || ascii(k + 1)) {
+        ++judgement.Words;
+        ++judgement.Broken;
+      }
+    }
+    if (k < text.size() && CharOfCodeAlone(c, han).Class == ccBad) {
+      endRun();
+      ++judgement.Words;
+      ++judgement.Broken;
+      continue;
+    }
+    const bool isHangul = c >= 0xAC00 && c < 0xD7A4;
+    if ((!InHanTiers(c) && !isHangul) || (run > 0 && isHangul != hangul)) endRun();
+    if (isHangul) {
+      hangul = true;
+      ++run;
+      rare += HangulTiers().Tier[c - 0xAC00] == 0 ? 1 : 0;
+    } else if (InHanTiers(c)) {
+      hangul = false;
+      const TChar ch = HanChar(c, han);
+      ++run;
+      rare += std::min(ch.Cost, HanChar(c, han, true).Cost) >= kRareRunCost ? 1 : 0;
+      word = word || (run > 1 && han.AreWord(HanChar(text[k - 1], han), ch));
+    }
+  }
+  return judgement;
+}
 
 }  // namespace
 
@@ -1851,6 +1739,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     Int64 Cost;
     TTextEncodingGuess Guess;
     WideString Text;
+    TLetterJudgement Letters;
   };
   std::vector<TRival> rivals;
   // A long text is weighed in other languages on its first bytes (to a line end) against the
@@ -1888,7 +1777,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
       WideString text = Utf16Text(sampleUnits, bigEndian);
       if (!korean(text)) continue;
       const Int64 cost = ForeignTextCost(text, 0, laKorean, han, reach - prior) + prior;
-      if (cost < reach) rivals.push_back({cost, {bigEndian ? kxteUtf16BE : kxteUtf16, 0, false}, std::move(text)});
+      if (cost < reach) rivals.push_back({cost, {bigEndian ? kxteUtf16BE : kxteUtf16, 0, false}, std::move(text), {}});
     }
   if (high && result != kxteUtf8)
     for (const TForeignPage& page : kForeignPages) {
@@ -1901,10 +1790,14 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
         if (cost >= lookReach) continue;
       }
       WideString text = ForeignText(sample, page, unconvertible);
-      const Int64 cost =
-          ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han, reach - kForeignPrior) +
-          kForeignPrior;
-      if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text)});
+      TLetterJudgement letters = JudgeLetters(text, PageLanguages(page));
+      Int64 misshapen = 0;
+      const Int64 cost = ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han,
+                                         reach - kForeignPrior, &misshapen) +
+                         kForeignPrior + letters.Cost;
+      letters.Words += misshapen;
+      letters.Broken += misshapen;
+      if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text), letters});
     }
   // A reading of another code page that gives the text the best reading gives is that reading
   // (GBK's kana are EUC-JP's), and what it costs weighed in its language is what the best reading
@@ -1923,18 +1816,23 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   // about as well in the other width, two characters that are two common Korean syllables, or a
   // few bytes that are as common letters of an alphabet leave the reading in doubt.
   if (result != kxteUtf8 && bytes.size() == sample.size()) {
-    guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han) || ShortTextReadsAsUtf8(bytes, best, han);
+    guess.Doubtful = ShortTextReadsInOtherWidth(bytes, result, best, han);
     if (result != kxteUtf16 && result != kxteUtf16BE && WithoutLineEnd(bytes).size() <= kShortJapaneseKoreanBytes) {
       const std::u16string chinese = AnsiToWide(bytes, result == kxteBig5 ? CP_BIG5 : CP_GB18030);
-      guess.Doubtful = guess.Doubtful || TwoCharactersAreKoreanSyllables(bytes, chinese, han) ||
-                       ShortTextReadsAsJapaneseOrKorean(bytes, best, chinese, han) ||
+      guess.Doubtful = guess.Doubtful || ShortTextReadsAsJapaneseOrKorean(bytes, best, chinese, han) ||
                        ShortTextReadsAsForeignLetters(bytes, best, chinese, han);
     }
   }
-  if (result == kxteAnsi || result == kxteOddSize || result == kxteGb18030 || result == kxteBig5)
-    guess.Doubtful = guess.Doubtful || ReadingIsLoneBytesInAscii(bytes);
   if (bytes.size() == sample.size() && !guess.Doubtful)
     guess.Doubtful = ShortTextReadsAsUtf16Word(bytes, result, nullptr, han);
+  // Of UTF-8 only a short text: in a longer one the sequences that stand well-formed are evidence
+  // enough, as GB18030's four-byte sequences are in any text.
+  const bool sequences = result == kxteUtf8;
+  bool fourBytes = false;
+  for (size_t i = 0; result == kxteGb18030 && i < sample.size() && !fourBytes; ++i) fourBytes = IsFourByteSequence(sample, i);
+  if (!fourBytes && (!sequences || WithoutLineEnd(bytes).size() <= kShortJapaneseKoreanBytes) &&
+      !LettersArePlausible(JudgeReading(ReadingText(sample, result), han)))
+    guess.Doubtful = true;
   if (first == rivals.end()) return guess;
   const Int64 foreignBest = first->Cost;
   TTextEncodingGuess foreign = first->Guess;
@@ -1942,12 +1840,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   if (foreign.Class == result && result != kxteCodePage) return guess;
   if (foreignBest + kWinMargin <= sampleBest) {
     // Not far cheaper, or another reading of another text about as cheap: in doubt.
-    const TForeignPage* page = ForeignPage(foreign.CodePage);
     foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
-                       (foreign.Class == kxteCodePage && page && !page->DoubleByte &&
-                        page->Language != laThai && ReadingHasBrokenWords(first->Text, han)) ||
-                       (page && !page->DoubleByte &&
-                        ReadingHasLettersOfNoOneLanguage(first->Text, page->Language)) ||
+                       !LettersArePlausible(first->Letters) ||
                        (bytes.size() == sample.size() &&
                         ShortTextReadsAsUtf16Word(bytes, foreign.Class, &first->Text, han)) ||
                        std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {

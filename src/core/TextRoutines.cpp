@@ -251,19 +251,27 @@ bool IsDocumentTextChar(Cardinal code) {
   return (code & 0xFFFE) != 0xFFFE;
 }
 
-namespace {
+size_t ReplaceLoneSurrogates(WideString& text) {
+  size_t replaced = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      ++i;  // a pair
+    } else if (text[i] >= 0xD800 && text[i] < 0xE000) {
+      text[i] = u'#';
+      ++replaced;
+    }
+  }
+  return replaced;
+}
 
-// One pass of DropNonDocumentChars.
-size_t DropNonDocumentCharsOnce(WideString& text) {
+size_t DropNonDocumentChars(WideString& text, size_t* loneHalves) {
+  const size_t replaced = ReplaceLoneSurrogates(text);
+  if (loneHalves) *loneHalves = replaced;
   size_t dropped = 0, out = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     Cardinal code = text[i];
-    size_t units = 1;
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      units = 2;
-    }
+    const size_t units = code >= 0xD800 && code < 0xDC00 ? 2 : 1;  // a pair: no half stands alone now
+    if (units == 2) code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
     if (code == 0) {
       text[out++] = u'#';
     } else if (!IsDocumentTextChar(code)) {
@@ -274,19 +282,6 @@ size_t DropNonDocumentCharsOnce(WideString& text) {
     i += units - 1;
   }
   text.resize(out);
-  return dropped;
-}
-
-}  // namespace
-
-size_t DropNonDocumentChars(WideString& text) {
-  // A letter dropped between a lone high and a lone low surrogate leaves the two side by side,
-  // and they read as one code point, which can itself be a non-character (U+DBFF U+FFFF U+DFFF
-  // leaves U+10FFFF): the text is gone over again until a pass drops nothing. Every pass that
-  // drops shortens the text, so this ends.
-  size_t dropped = 0;
-  for (size_t pass = DropNonDocumentCharsOnce(text); pass > 0; pass = DropNonDocumentCharsOnce(text))
-    dropped += pass;
   return dropped;
 }
 

@@ -139,12 +139,19 @@ bool IsHtmlTextChar(Cardinal code);
 // ends (LF, VT, FF, CR), and no non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
 // plane). Every reader of outside text drops what is not one (below; the RTF reader as it reads).
 bool IsDocumentTextChar(Cardinal code);
+// Half of a surrogate pair that stands alone in UTF-16 text from outside (a text file, an RTF
+// file's or the clipboard's "\u", a stored document) is no letter: it becomes "#", as the text
+// import says of it. Returns how many did. Every reader does this before it takes anything else
+// out of the text, so that two halves around a letter taken out never join into a letter the
+// text never held.
+size_t ReplaceLoneSurrogates(WideString& text);
 // Text from outside (a text file, the clipboard, a drop, typing, a sheet's cell) made text a
-// document holds: a NUL becomes "#" (it marks where a byte was no text), and every other letter
-// that IsDocumentTextChar refuses is dropped. Returns how many were dropped. The 8-bit form takes
-// text of any code page a document keeps: only its C0 controls can be such letters, and no trail
-// byte of a double-byte code page is one.
-size_t DropNonDocumentChars(WideString& text);
+// document holds: a lone half of a surrogate pair and a NUL become "#" (they mark where the text
+// held no letter), and every other letter that IsDocumentTextChar refuses, beyond the BMP too, is
+// dropped. Returns how many were dropped (LoneHalves, when given, gets how many halves became
+// "#"). The 8-bit form takes text of any code page a document keeps: only its C0 controls can be
+// such letters, and no trail byte of a double-byte code page is one.
+size_t DropNonDocumentChars(WideString& text, size_t* loneHalves = nullptr);
 size_t DropNonDocumentBytes(AnsiString& text);
 size_t DropNonDocumentUtf8(UTF8String& text);
 inline constexpr const char* kHtmlReplacementChar = "&#65533;";

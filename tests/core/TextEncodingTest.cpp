@@ -409,12 +409,40 @@ TEST(ShortTexts, JapaneseAndKoreanWordsAloneAreReadOrSaid) {
   }
 }
 
+// Two characters of UTF-16 without a mark whose bytes read otherwise: as UTF-8 of two letters of
+// two scripts ("우편" in UTF-16BE is "ưӸ"), as Chinese characters of no word beside a reading of
+// two Korean syllables ("우편" in UTF-16LE is GBK's "捌赣", "직원" in UTF-16BE "闪菩"), as a Chinese
+// character glued before small letters ("営業" in UTF-16LE is "禪mi") or a vertical form beside
+// ASCII ("価格" in UTF-16BE is Big5's "O︺<"): each is read as written or said. So is "邨" of
+// Big5-HKSCS (GBK's "恏") with a line end after it as without.
+TEST(ShortTexts, Utf16WordsWithoutAMarkAndWordsWithALineEndAreReadOrSaid) {
+  struct TCase {
+    const char* Word;
+    const char* Encoding;
+    Integer Class;  // read as written
+  };
+  for (const TCase& c : std::vector<TCase>{{"우편", "UTF-16BE", kxteUtf16BE},
+                                           {"우편", "UTF-16LE", kxteUtf16},
+                                           {"직원", "UTF-16BE", kxteUtf16BE},
+                                           {"営業", "UTF-16LE", kxteUtf16},
+                                           {"価格", "UTF-16BE", kxteUtf16BE},
+                                           {"邨", "BIG5-HKSCS", kxteBig5}})
+    for (const char* end : {"", "\r\n", "\n"}) {
+      const std::string bytes = WrittenIn(c.Word, c.Encoding) + end;
+      SCOPED_TRACE(std::string(c.Encoding) + " " + c.Word + (*end ? " with a line end" : ""));
+      const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+      EXPECT_TRUE(guess.Doubtful || guess.Class == c.Class) << guess.Class;
+    }
+}
+
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
 // signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
-// with "³" and "¿" inside words, Turkish reads as Windows-1252 about as well ("yýl"), Hungarian's ő and ű are Western õ and û, UTF-32 is UTF-16 with a zero between letters, and ISO-2022's
-// escapes stand among ASCII. Texts of the code pages read keep their reading without a word, and
-// Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così").
+// with "³" and "¿" inside words, Hungarian's ő and ű are Western õ and û, UTF-32 is UTF-16 with a
+// zero between letters, and ISO-2022's escapes stand among ASCII. Texts of the code pages read
+// keep their reading without a word: Turkish is Turkish's letters in Windows-1254 where
+// Windows-1252 makes words of no language of it ("yýl"), and Italian's accented vowels are no
+// Vietnamese tone marks standing on a consonant ("così").
 TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
   const std::string russian = "Договор аренды квартиры заключён сроком на один год. Арендатор вносит "
                               "плату ежемесячно до пятого числа, без напоминания.";
@@ -439,7 +467,7 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
                                            {russian, "IBM866", true},
                                            {greek, "ISO-8859-7", true},
                                            {polish, "CP1250", true},
-                                           {turkish, "CP1254", true},
+                                           {turkish, "CP1254", false},
                                            {hungarian, "ISO-8859-2", true},
                                            {"Contrat de bail, 合同 2024", "UTF-32", true},
                                            {"Contrat de bail, 合同 2024", "UTF-32BE", true},
@@ -455,7 +483,11 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
     const TTextEncodingGuess guess = GuessTextEncoding(bytes);
     EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
     if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
-    if (!c.Said) EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866 : c.Text == russian ? 1251 : 1252);
+    if (!c.Said)
+      EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866
+                                : c.Text == russian                  ? 1251
+                                : c.Text == turkish                  ? 1254
+                                                                     : 1252);
   }
 }
 
@@ -534,6 +566,40 @@ TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
     EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
     if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
   }
+}
+
+// One line of a party's name or an address, or a word, in a code page the guess does not read is
+// judged by the share of its words that no language writes, not by their count: one broken word of
+// two is enough ("Ko¹ice", Slovak of ISO-8859-2 read as Windows-1252). Turkish of ISO-8859-9 is
+// Windows-1254's and reads in it; Hungarian's ő read as Portuguese's or Estonian's õ before a
+// consonant is said; a line of Estonian and Spanish names is no Hungarian.
+TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) {
+  struct TCase {
+    const char* Text;
+    const char* Encoding;
+    Integer CodePage;  // read in it without a word; 0: said
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {"Μισθωτής: Γεώργιος Παπαδόπουλος", "CP1253", 0},
+           {"Εκμισθωτής: Νικόλαος Κωνσταντίνου", "ISO-8859-7", 0},
+           {"Zleceniodawca: Łukasz Wróbel, ul. Żółkiewskiego", "CP1250", 0},
+           {"Zmluva o nájme bytu, Košice", "ISO-8859-2", 0},
+           {"Договор купли-продажи", "ISO-8859-5", 0},
+           {"Nuomininkė: Rūta Kazlauskienė", "ISO-8859-4", 0},
+           {"Īrnieks: Mārtiņš Bērziņš, Rīga", "CP1257", 0},
+           {"Tőzsdei hírek: a kőolaj ára", "ISO-8859-2", 0},
+           {"Satış sözleşmesi, İzmir", "ISO-8859-9", 1254},
+           {"Tõnu Kõiv ja Ramón José kohvikus Café Köök", "CP1252", 1252},
+       })
+    for (const char* end : {"", "\r\n"}) {
+      const std::string bytes = WrittenIn(std::string(c.Text) + end, c.Encoding);
+      SCOPED_TRACE(std::string(c.Encoding) + " " + c.Text + (*end ? " with a line end" : ""));
+      ASSERT_FALSE(bytes.empty());
+      const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+      EXPECT_EQ(guess.Doubtful, c.CodePage == 0) << guess.Class << " " << guess.CodePage;
+      if (c.CodePage) EXPECT_EQ(guess.Class, kxteCodePage);
+      if (c.CodePage) EXPECT_EQ(guess.CodePage, c.CodePage);
+    }
 }
 
 // A long text is first weighed in other languages on its first lines: lines of ASCII at its top

@@ -305,27 +305,32 @@ TEST(HtmlText, Utf8Output) {
 }
 
 }  // namespace
-// Text from outside keeps no control but tab and the line ends and no non-character, also where
-// dropping one leaves two lone surrogates side by side that read as a non-character.
+// Text from outside keeps no control but tab and the line ends and no non-character, beyond the
+// BMP too; a half of a surrogate pair alone becomes "#" before anything is dropped, so that two
+// halves around a dropped letter never join into a letter the text never held.
 TEST(DocumentText, ControlsAndNonCharactersAreDroppedWhereverTheyStand) {
   const struct {
     std::u16string In, Out;
-    size_t Dropped;
+    size_t Dropped, LoneHalves;
   } cases[] = {
-      {u"a\tb\r\nc", u"a\tb\r\nc", 0},
-      {u"a\x01" u"b\x7F", u"ab\x7F", 1},
-      {std::u16string(u"a\0b", 3), u"a#b", 0},
-      {u"\xFFFEx\xFDD0y\xFFFF", u"xy", 3},
-      {u"\xD83F\xDFFEz", u"z", 1},             // U+1FFFE
-      {u"\xDBFF\xFFFF\xDFFF", u"", 2},          // U+10FFFF once the U+FFFF is gone
-      {u"\xD800\xFFFF\xDC00", u"\xD800\xDC00", 1},  // U+10000, a letter, stays
-      {u"\xD800\xDBFF\xFFFF\xDFFF\xDC00", u"\xD800\xDC00", 2},
-      {u"\xD801q", u"\xD801q", 0},             // a lone surrogate is not this rule's
+      {u"a\tb\r\nc", u"a\tb\r\nc", 0, 0},
+      {u"a\x01" u"b\x7F", u"ab\x7F", 1, 0},
+      {std::u16string(u"a\0b", 3), u"a#b", 0, 0},
+      {u"\xFFFEx\xFDD0y\xFFFF", u"xy", 3, 0},
+      {u"\xD83F\xDFFEz", u"z", 1, 0},               // U+1FFFE
+      {u"\xDBFF\xDFFF", u"", 1, 0},                  // U+10FFFF
+      {u"\xDBFF\xFFFF\xDFFF", u"##", 1, 2},          // not U+10FFFF once the U+FFFF is gone
+      {u"\xD800\xFFFF\xDC00", u"##", 1, 2},          // not U+10000 either
+      {u"\xD800\xDBFF\xFFFF\xDFFF\xDC00", u"####", 1, 4},
+      {u"\xD801q\xDC00", u"#q#", 0, 2},
+      {u"\xD83D\xDE00\xDE00", u"\U0001F600#", 0, 1},  // a pair, then a low half alone
   };
   for (const auto& c : cases) {
     WideString w = c.In;
-    EXPECT_EQ(DropNonDocumentChars(w), c.Dropped) << Raw(c.In);
+    size_t lone = 99;
+    EXPECT_EQ(DropNonDocumentChars(w, &lone), c.Dropped) << Raw(c.In);
     EXPECT_EQ(w, c.Out) << Raw(c.In);
+    EXPECT_EQ(lone, c.LoneHalves) << Raw(c.In);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whether a document's text items hold only letters a document holds (IsDocumentTextChar: no
-// control but tab and the line ends, no non-character, no NUL): what a reader of outside text
-// may put in.
+// control but tab and the line ends, no non-character, no NUL, no half of a surrogate pair
+// alone): what a reader of outside text may put in.
 #include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
 
@@ -16,7 +16,7 @@ inline int64_t ForeignLetterIn(TkxCustomValue& doc) {
       Cardinal code = text[k];
       if (code >= 0xD800 && code < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000)
         code = 0x10000 + ((code - 0xD800) << 10) + (text[++k] - 0xDC00);
-      if (code == 0 || !IsDocumentTextChar(code)) return code;
+      if (code == 0 || !IsDocumentTextChar(code) || (code >= 0xD800 && code < 0xE000)) return code;
     }
   }
   return -1;

@@ -747,6 +747,12 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
     }
   }
   item->UpdatePalette(v_.GetPaletteMode(), false, v_.GetPalette(), v_.GetLogPalette());
+  // A half of a surrogate pair alone in a UTF-16 text is no letter, in a stored document as in
+  // every text from outside: "#".
+  if (IsText(item.get()) && item->IsUnicode() && text.size() % 2 == 0) {
+    WideString wide = RawToWideString(text);
+    if (ReplaceLoneSurrogates(wide) > 0) text = WideToRawString(wide);
+  }
   if (IsText(item.get()) && sheet_) {
     Integer style = v_.ResolveStyleNo(item->StyleNo, item->ParaNo);
     bool styleUnicode = sheet_->kxTextFormats.GetItem(style)->Unicode;

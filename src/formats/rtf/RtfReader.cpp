@@ -1390,6 +1390,13 @@ void TWordOpener::AppendWide(Word c) {
 
 void TWordOpener::Deliver(Byte breakKind, bool force) {
   FlushHeldLead();
+  // The letters of "\u" by the rule of every reader of outside text: each "\u" was weighed alone,
+  // so a pair of them may be a non-character beyond the BMP (dropped), a half may stand alone ("#").
+  if (!pending16_.empty()) {
+    size_t loneHalves = 0;
+    const size_t dropped = DropNonDocumentChars(pending16_, &loneHalves);
+    malformedPieces_ += Integer(dropped + loneHalves);
+  }
   if (pending8_.empty() && pending16_.empty() && !force) {
     if (position_ == JoinSegment) {
       position_ = TRTFIndex(breakKind);

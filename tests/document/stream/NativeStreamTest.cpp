@@ -832,6 +832,25 @@ TEST_F(NativeStream, TextsWithLineOrDataEndCharactersReadBack) {
   }
 }
 
+// A half of a surrogate pair alone in a stored UTF-16 text is no letter: it reads as "#", as in
+// every reader of outside text, in a whole document and a pasted block; a pair stays.
+TEST_F(NativeStream, AHalfOfASurrogatePairAloneReadsAsHash) {
+  const std::u16string text = u"a\xD800" u"b\U0001F600c\xDC00";
+  TStreamValue v(&sheet);
+  TCusDocElement* item = CreateDocItem(1, &v);
+  item->ItemOptions = kxioUnicode;
+  v.AppendItem(WideToRawString(text), item);
+  const std::string bytes = Save(v);
+  TStreamValue back(&sheet);
+  ASSERT_TRUE(Load(back, bytes));
+  ASSERT_EQ(back.ItemCount(), 1);
+  EXPECT_EQ(back.GetItemTextW(0), u"a#b\U0001F600c#");
+  TStreamValue pasted(&sheet);
+  ASSERT_TRUE(Paste(pasted, bytes, 0));
+  ASSERT_EQ(pasted.ItemCount(), 1);
+  EXPECT_EQ(pasted.GetItemTextW(0), u"a#b\U0001F600c#");
+}
+
 // An ANSI line ends at CR or LF: an ANSI text holding a line break or NUL (read from a
 // hexadecimal UTF-16 record in an ANSI style) is written as hexadecimal UTF-16 and reads back
 // as the same ANSI text, alone and in a group record.

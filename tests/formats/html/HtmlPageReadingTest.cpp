@@ -86,11 +86,12 @@ TEST(HtmlPageReading, LatinLettersAsNumbersGoByTheirNamesInPagesOfBytes) {
 // declared page has none.
 TEST(HtmlPageReading, TheGuessOfAnUndeclaredPageGoesBack) {
   TTextEncodingGuess guess;
-  HtmlPageForConverter("<p>S\xE3o Paulo</p>", nullptr, {}, &guess);
+  // Hungarian of ISO-8859-2, whose ő is Windows-1252's õ ("Tõzsdei").
+  HtmlPageForConverter("<p>T\xF5zsdei h\xEDrek: a k\xF5olaj \xE1ra</p>", nullptr, {}, &guess);
   EXPECT_EQ(guess.Class, kxteCodePage);
   EXPECT_EQ(guess.CodePage, 1252);
   EXPECT_TRUE(guess.Doubtful);
-  HtmlPageForConverter("<meta charset=gbk><p>S\xE3o Paulo</p>", nullptr, {}, &guess);
+  HtmlPageForConverter("<meta charset=gbk><p>T\xF5zsdei h\xEDrek</p>", nullptr, {}, &guess);
   EXPECT_EQ(guess.Class, kxteEmpty);
 }
 

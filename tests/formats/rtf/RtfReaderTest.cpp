@@ -218,6 +218,10 @@ TEST(RtfReader, MalformedPiecesAreDroppedAndCounted) {
       {"{\\rtf1 a\x01" "b\\'02c\\'1f\x1f" "d\\'00e\\u1?f\\u-2?g\\u64976?h\\u65007?i\\u127?j}", "[abcdefghi][\x7F][j]", 9},
       {"{\\rtf1\\ansi\\ansicpg936 \\'b0\\'a1\x02\\'b0\\'a1\\u8364?\\'1b\\u8364?}", "[\xE5\x95\x8A\xE5\x95\x8A][\xE2\x82\xAC\xE2\x82\xAC]", 2},
       {"{\\rtf1 a\tb\\'09c\\u9?d\\u11?e\\u12?f\\'0cg}", "[a\tb\tc][\t][d][\x0B][e][\x0C][f\x0Cg]", 0},
+      // A pair of "u" is one letter, a non-character beyond the BMP too (U+1FFFE, U+10FFFF); a
+      // half of a pair alone is "#", as in every reader of outside text.
+      {"{\\rtf1 a\\u-10177?\\u-8194?b\\u-9217?\\u-8193?c\\u-10179?\\u-8704?d}", "[a][b][c][\xF0\x9F\x98\x80][d]", 2},
+      {"{\\rtf1 a\\u55296?b\\u-8704?\\u-10179?c}", "[a][#][b][##][c]", 3},
   };
   for (const auto& c : cases) {
     TRecorder r(true);

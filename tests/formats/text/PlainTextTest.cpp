@@ -678,6 +678,21 @@ TEST(TextImportTest, ControlsAndNonCharactersAreDroppedSaidAndTheTextTripsWhole)
             "文件按 GBK 编码读入, 其中 1 个字符不能识别, 显示为 \"#\", 2 个控制字符或非字符没有读入");
 }
 
+// Halves of surrogate pairs alone in a UTF-16 file come in as the "#" the notice says they are,
+// also on both sides of a non-character dropped between them: never the letter beyond the BMP
+// that the two would make side by side.
+TEST(TextImportTest, LoneHalvesOfSurrogatePairsAroundADroppedLetterComeInAsHashes) {
+  for (const std::u16string& around : {std::u16string(u"\xD800\xFFFE\xDC00"), std::u16string(u"\xDBFF\xFFFF\xDFFF")}) {
+    const std::string bytes = Utf16(u"\uFEFF甲" + around + u"乙");
+    TRtfWriterDoc got, want;
+    ASSERT_TRUE(LoadTextBytes(got, bytes, 0, 0, false));
+    ASSERT_TRUE(LoadTextBytes(want, Utf16(u"\uFEFF甲##乙"), 0, 0, false));
+    EXPECT_EQ(Dump(got), Dump(want));
+    EXPECT_EQ(TextReadingNotice(TextBytesReading(bytes)),
+              "文件按 UTF-16 编码读入, 其中 2 个字符不能识别, 显示为 \"#\", 1 个控制字符或非字符没有读入");
+  }
+}
+
 TEST(SelectedTextTest, TheSelectionAsAnsiOrUtf16) {
   InstallDocumentWriterHooks();
   TLayoutDoc d(300);
