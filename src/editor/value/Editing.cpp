@@ -870,6 +870,8 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
     if (!lineBreak && !noListEnd && IsTextItem(item) && GetItemTextLength(item) == 0 && item > 0 &&
         GetItemStyle(item - 1) == kxsListMarker &&
         (item + 1 >= ItemCount() || ItemStartsParagraph(item + 1))) {
+      // One undo step: the marker's deletion joins the step of this Enter.
+      const TUndoGroupScope step(*this);
       DeleteBackward(false, false);
       return InsertParagraphBreak(false, true);
     }

@@ -517,6 +517,7 @@ namespace {
 // clause's text on the next line of the same paragraph. The caret back on the number's line is
 // no empty clause: Enter there splits the clause (an empty numbered clause, then the text in
 // the next, numbered too) as one undo step, and Delete takes the line break, keeping the number.
+// Enter on a clause that is empty leaves the list, also as one undo step.
 TEST_F(DeletingTest, KeysOnTheNumbersLineEmptiedByALineBreakKeepTheClausesNumber) {
   const struct {
     const char* Name;
@@ -546,6 +547,12 @@ TEST_F(DeletingTest, KeysOnTheNumbersLineEmptiedByALineBreakKeepTheClausesNumber
     EXPECT_EQ(Doc(), broken) << "one undo step";
     EXPECT_EQ(MarkerTexts(*V()), MarkerTextsReadAgain());
   }
+  Build("[L1.0]|a/[L1.0]|");
+  Caret(3, 1);
+  Key(VK_RETURN);
+  EXPECT_EQ(Doc(), "[L1.0]|a//");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "[L1.0]|a/[L1.0]|") << "one undo step";
 }
 
 }  // namespace
