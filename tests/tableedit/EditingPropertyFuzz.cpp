@@ -1415,6 +1415,12 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       // seed 17240195: Delete before an empty item on the line (a Chinese letter typed into an
       // empty item after tabs) took the letter before the caret
       {17240195, {{kpLeft, 196}, {kpWord, 57}, {kpShiftEnd, 53}, {kpPaste, 25}, {kpCtrlBackspace, 124}, {kpPlace, 39}, {kpHome, 82}, {kpCell, 41}, {kpEnter, 82}, {kpWord, 59}, {kpUp, 22}, {kpReplace, 220}, {kpCtrlBackspace, 219}, {kpUndo, 132}, {kpReplace, 149}, {kpPlace, 81}, {kpDelete, 33}, {kpTypeGbk, 119}, {kpDelete, 88}}},
+      // seeds 114, 164: Enter on an empty list item (in a numbered cell, after the text went)
+      // left the list in two undo steps: the first undo gave the paragraph back without its number
+      {114, {{kpCell, 241}, {kpEnter, 23}, {kpUndo, 123}}, 1},
+      {164, {{kpShiftDown, 87}, {kpCtrlDelete, 29}, {kpEnter, 75}, {kpCtrlZ, 153}}, 1},
+      // seed 215: Ctrl+Z in a read-only cell beeped, an edit of the document left to undo
+      {215, {{kpClick, 98}, {kpBackspace, 153}, {kpDrag, 15}, {kpShiftUp, 71}, {kpRight, 172}, {kpCtrlZ, 252}}, 1},
   };
   // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
   const char* pin = std::getenv("KX_EDITING_PIN");
