@@ -246,8 +246,8 @@ const char* const kPropStepNames[kpKindCount] = {
     "Shift+Up", "Shift+Down", "Shift+Home", "Shift+End", "Left", "Right", "Ctrl+Left",
     "Ctrl+Right", "word selection", "type GBK", "type beyond GBK", "Enter", "Shift+Enter", "cut",
     "copy", "paste", "drag move", "replace all", "undo", "redo", "caret place", "select",
-    "Home", "End", "Up", "Down", "into a cell", "numbering", "Ctrl+Z", "Ctrl+Y", "Tab",
-    "click", "table selected"};
+    "Home", "End", "Up", "Down", "into a cell", "numbering", "Ctrl+Z", "Ctrl+Y",
+    "Tab or Escape in a cell", "click", "table selected"};
 
 // The same as they are written in a pinned sequence.
 const char* const kPropStepCodes[kpKindCount] = {
@@ -631,9 +631,11 @@ class TEditingProperty : public EditingWithCellsTest {
       case kpCtrlZ: PropKey('Z', ssCtrl); break;
       case kpCtrlY: PropKey('Y', ssCtrl); break;
       case kpTab:
-        // Tab and Shift+Tab leave a cell for the next one or the one before (in the text the key
-        // moves the keyboard on to the window's next control).
-        if (Inner() != editor) PropKey(VK_TAB, (a & 1) ? TShiftState(ssShift) : TShiftState(0));
+        // Tab and Shift+Tab leave a cell for the next one or the one before, Escape stays (in the
+        // text Tab moves the keyboard on to the window's next control).
+        if (Inner() == editor) break;
+        if (a % 3 == 2) PropKey(VK_ESCAPE);
+        else PropKey(VK_TAB, a % 3 == 1 ? TShiftState(ssShift) : TShiftState(0));
         break;
       case kpClick: ClickAt(a, index); break;
       case kpSelectTable:
@@ -825,7 +827,9 @@ class TEditingProperty : public EditingWithCellsTest {
           return s.Kind == kpCopy && !unchanged ? "copy changed the text" : "";
         }
         const std::u32string part = f0.substr(size_t(b.SelStart), size_t(b.SelEnd - b.SelStart));
-        clipKnown_ = part.find(kPropTable) == std::u32string::npos;
+        // A table, and the column numbers a caret placed in a table's number row copies, are
+        // left to the tables' own tests.
+        clipKnown_ = part.find(kPropTable) == std::u32string::npos && part.find(kPropOther) == std::u32string::npos;
         clip_ = PropLetters(part);
         if (s.Kind == kpCopy) return unchanged ? "" : "copy changed the text";
         if (unchanged) {
