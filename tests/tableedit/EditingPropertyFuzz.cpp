@@ -232,7 +232,7 @@ enum : Byte {
   kpTypeGbk, kpTypeOther, kpEnter, kpShiftEnter, kpCut, kpCopy, kpPaste, kpDrag, kpReplace,
   kpUndo, kpRedo, kpPlace, kpSelect, kpHome, kpEnd, kpUp, kpDown, kpCell,
   // The kinds the generator drew before it numbered cells (kpKindsOfShapes0 of them).
-  kpNumber, kpCtrlZ, kpCtrlY, kpTab, kpClick, kpSelectTable, kpKindCount
+  kpNumber, kpCtrlZ, kpCtrlY, kpTab, kpClick, kpSelectTable, kpPasteRtf, kpKindCount
 };
 constexpr Byte kpKindsOfShapes0 = kpCell + 1;
 
@@ -247,7 +247,7 @@ const char* const kPropStepNames[kpKindCount] = {
     "Ctrl+Right", "word selection", "type GBK", "type beyond GBK", "Enter", "Shift+Enter", "cut",
     "copy", "paste", "drag move", "replace all", "undo", "redo", "caret place", "select",
     "Home", "End", "Up", "Down", "into a cell", "numbering", "Ctrl+Z", "Ctrl+Y",
-    "Tab or Escape in a cell", "click", "table selected"};
+    "Tab or Escape in a cell", "click", "table selected", "paste of numbered RTF"};
 
 // The same as they are written in a pinned sequence.
 const char* const kPropStepCodes[kpKindCount] = {
@@ -256,7 +256,7 @@ const char* const kPropStepCodes[kpKindCount] = {
     "kpCtrlRight", "kpWord", "kpTypeGbk", "kpTypeOther", "kpEnter", "kpShiftEnter", "kpCut",
     "kpCopy", "kpPaste", "kpDrag", "kpReplace", "kpUndo", "kpRedo", "kpPlace", "kpSelect",
     "kpHome", "kpEnd", "kpUp", "kpDown", "kpCell", "kpNumber", "kpCtrlZ", "kpCtrlY", "kpTab",
-    "kpClick", "kpSelectTable"};
+    "kpClick", "kpSelectTable", "kpPasteRtf"};
 
 // The letters typed: GBK ones as key bytes, the others through the input method.
 const char* const kPropGbkTyped[] = {"的", "原", "a", "1", " ", "，", "合"};
@@ -268,6 +268,19 @@ const char* const kPropWidePool[] = {"a", "的", "한", "글", "😀", "𠀀", "
 // Find and replace: letters of the GBK pool, replaced by others.
 const char* const kPropFind[] = {"的", "a", "诚", " ", "1"};
 const char* const kPropReplace[] = {"原", "b", "", "甲乙", "x"};
+// Numbered paragraphs and tables as another program puts them on the clipboard in RTF, for the
+// RTF reader to number: a table whose first cell holds two numbered paragraphs with one after
+// it, two numbered paragraphs, a table whose two cells are numbered.
+const char kPropRtfHead[] =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+    "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\\pard\\plain\\f0\\fs24 ";
+const char* const kPropRtfBodies[] = {
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls1\\ilvl0 p\\par\\pard\\intbl\\ls1\\ilvl0 q\\cell"
+    "\\pard\\intbl r\\cell\\row\\pard\\ls1\\ilvl0 s\\par}",
+    "\\pard\\ls1\\ilvl0 p\\par\\pard\\ls1\\ilvl0 q}",
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls1\\ilvl0 p\\cell\\pard\\intbl\\ls1\\ilvl0 q\\cell\\row}"};
 
 void PropAssignText(AnsiString& field, const std::string& utf8) { field = Utf8ToAnsi(utf8); }
 [[maybe_unused]] void PropAssignText(WideString& field, const std::string& utf8) {
@@ -354,7 +367,8 @@ class TEditingProperty : public EditingWithCellsTest {
     SharedSettings() = TSharedSettings();
     CellEditorLocked() = false;
     // A clipboard, dialogs and beeps of their own: nothing of a sequence before reaches this one.
-    beeps = &InstallRecordingServices().Beep.Beeps;
+    services_ = &InstallRecordingServices();
+    beeps = &services_->Beep.Beeps;
     // A style sheet as at the start: the styles that typing added for another sequence are gone.
     FreshSheet();
     const TPropDocument d = DocumentOf(seed, shapes);
@@ -615,7 +629,10 @@ class TEditingProperty : public EditingWithCellsTest {
         for (Integer i = 0; i < V()->ItemCount(); ++i)
           if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) {
             editor->FreeInplaceEditor();
-            t->ActivateCellEditor(-1, 1 + a % 2, (a / 2) % 2,
+            // Row 1 or 2 of a table of the generator's (below its column numbers); any row of a
+            // smaller one (read from RTF).
+            const Integer rows = t->RowCount();
+            t->ActivateCellEditor(-1, rows > 2 ? 1 + a % 2 : a % rows, (a / 2) % t->ColCount(),
                                   ceoShowCaret | ((a & 8) ? ceoCaretAtEnd : ceoCaretAtStart));
             break;
           }
@@ -638,6 +655,12 @@ class TEditingProperty : public EditingWithCellsTest {
         else PropKey(VK_TAB, a % 3 == 1 ? TShiftState(ssShift) : TShiftState(0));
         break;
       case kpClick: ClickAt(a, index); break;
+      case kpPasteRtf:
+        services_->Clipboard.Content = {
+            {CF_RTF, std::string(kPropRtfHead) + kPropRtfBodies[a % std::size(kPropRtfBodies)]}};
+        clipKnown_ = false;
+        editor->Paste();
+        break;
       case kpSelectTable:
         // A table selected whole, alone or with the text before or after it.
         for (Integer i = 0; i < V()->ItemCount(); ++i)
@@ -667,7 +690,8 @@ class TEditingProperty : public EditingWithCellsTest {
     for (Integer i = 0; i < V()->ItemCount() && !table; ++i) table = dynamic_cast<TInForm*>(V()->GetItem(i));
     TPoint pt{-1, -1};
     if (table && r() % 2) {
-      const TInFormCell* cell = table->GetCell(Integer(r() % 3), Integer(r() % 2));
+      const Integer row = Integer(r() % uint64_t(table->RowCount()));
+      const TInFormCell* cell = table->GetCell(row, Integer(r() % uint64_t(table->ColCount())));
       if (!cell) return;
       pt = TPoint{table->ClientPosX + cell->Left + Integer(r() % uint64_t(std::max<Integer>(1, cell->Width))),
                   table->ClientPosY + cell->Top + Integer(r() % uint64_t(std::max<Integer>(1, cell->Height)))};
@@ -762,7 +786,7 @@ class TEditingProperty : public EditingWithCellsTest {
     // step of its own first; a move takes its text out before it puts it in.
     if (b.SelStart >= 0 && b.SelEnd >= b.SelStart &&
         (s.Kind == kpTypeGbk || s.Kind == kpTypeOther || s.Kind == kpEnter ||
-         s.Kind == kpShiftEnter || s.Kind == kpPaste || s.Kind == kpDrag)) {
+         s.Kind == kpShiftEnter || s.Kind == kpPaste || s.Kind == kpDrag || s.Kind == kpPasteRtf)) {
       between_ = lettersWithout(U"");
       hasBetween_ = true;
     }
@@ -838,6 +862,8 @@ class TEditingProperty : public EditingWithCellsTest {
         }
         return expectLetters(lettersWithout(U""));
       }
+      case kpPasteRtf:
+        return "";  // the reader's letters: left to the RTF tests
       case kpPaste: {
         if (!clipKnown_ || unchanged) return "";
         if (sel) return expectLetters(lettersWithout(clip_));
@@ -900,7 +926,7 @@ class TEditingProperty : public EditingWithCellsTest {
     switch (s.Kind) {
       case kpDelete: case kpBackspace: case kpCtrlDelete: case kpCtrlBackspace: case kpTypeGbk:
       case kpTypeOther: case kpEnter: case kpShiftEnter: case kpCut: case kpPaste: case kpDrag:
-      case kpNumber:
+      case kpNumber: case kpPasteRtf:
         edits = true;
         break;
       default: break;
@@ -1164,6 +1190,7 @@ class TEditingProperty : public EditingWithCellsTest {
   bool trace_ = std::getenv("KX_EDITING_TRACE") != nullptr;  // each step's text on stderr
 
  private:
+  TRecordingServices* services_ = nullptr;
   std::string typed_, findText_, replaceText_;
   std::u32string clip_;
   bool clipKnown_ = false;
