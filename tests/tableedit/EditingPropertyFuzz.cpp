@@ -2,9 +2,9 @@
 // beyond GBK and beyond the basic plane, combining marks), tables (their cells numbered through
 // the numbering command, a read-only label cell), numbered paragraphs, tabs and pictures get
 // random keys and commands through the editor's own entry points (its key and character
-// messages, the input method, the clipboard commands, a drag inside the editor, the replace
-// dialog, the numbering command, clicks, Tab between cells, undo and redo from the tool bar and
-// from the keys). After each step:
+// messages, the input method, the clipboard commands, a paste of numbered RTF, a drag inside the
+// editor, the replace dialog, the numbering command, clicks, Tab between cells, undo and redo from
+// the tool bar and from the keys). After each step:
 // - every item's bytes decode whole (no lead byte without its trail, no broken UTF-16);
 // - the text, read as characters, is what a model of it as a sequence of characters says the
 //   step makes of it (Delete takes the one character after the caret, typing puts exactly the
@@ -1323,7 +1323,11 @@ TEST(EditingProperty, RandomEditsKeepEveryCharacterWhole) {
   const char* given = only ? std::getenv("KX_EDITING_STEPS") : nullptr;
   const char* shapesText = std::getenv("KX_EDITING_SHAPES");
   const int shapes = shapesText ? std::atoi(shapesText) : kPropShapes;
+  size_t run = 0;
   for (const uint64_t seed : seeds) {
+    // A longer search says how far it is.
+    if ((many || from) && ++run % 1000 == 0)
+      std::fprintf(stderr, "editing property: %zu sequences run, %zu failing\n", run, failures);
     const std::vector<TPropStep> steps =
         given ? PropStepsOfText(given) : TEditingProperty::RandomSteps(seed, stepCount);
     // KX_EDITING_TRACE with a seed also prints its steps as a pinned sequence is written.
