@@ -279,6 +279,17 @@ void TFormEditor::EditCheckBoxCell() {
     SetItemTextCmd(0, v->GetItem(0)->IsUnicode() ? WideToRawString(WideString(1, char16_t(Byte(box))))
                                                  : AnsiString(1, box));
   }
+  // A cell made without a caption has the box alone: the caption goes in after it, on its line,
+  // in the first text style (a style that holds its letters, as the cell-type command makes it).
+  if (v->ItemCount() == 1 && !caption.empty()) {
+    TCusDocElement* item = CreateDocItem(0, v);
+    item->ItemOptions = kxioSameAsPrev;
+    item->ParaNo = v->GetItemParaNo(0);
+    AnsiString none;
+    bool full = false;
+    v->InsertItem(1, none, full, false, item);
+    v->FormatAll(nullptr);
+  }
   if (v->ItemCount() > 1) SetItemTextWide(1, Utf8ToWide(caption));
   RecordCellParam(*v, Cell->Param);
   Cell->Param = WholeTextFromUtf8(caption);

@@ -53,15 +53,15 @@ bool IsArrowKey(Word key) {
   return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
 }
 
-// A key that edits without typing a character: deleting and a new paragraph (with any
-// modifier), cutting, pasting, undoing and redoing, and the shortcuts of the window's commands
-// that change the paragraph at the caret (1.5 line spacing, a hyperlink).
+// A key that edits the cell without typing a character: deleting and a new paragraph (with any
+// modifier), cutting, pasting, and the shortcuts of the window's commands that change the
+// paragraph at the caret (1.5 line spacing, a hyperlink).
 bool IsChangingKey(Word key, TShiftState shift) {
   const bool ctrl = shift & ssCtrl, alt = shift & ssAlt;
   if (key == VK_BACK || key == VK_DELETE || key == VK_RETURN) return true;
   if (alt) return false;
   if (key == VK_INSERT) return (shift & ssShift) != 0;
-  return ctrl && (key == 'V' || key == 'X' || key == 'Z' || key == 'Y' || key == 'L' || key == 'K');
+  return ctrl && (key == 'V' || key == 'X' || key == 'L' || key == 'K');
 }
 
 // A key that neither types nor changes: a move (with Shift it selects), a key with Ctrl or Alt
@@ -677,7 +677,7 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
     if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLACTION, shift ? 7 : 6, 0);
     return;
   }
-  if (CellEditorLocked() && !IsArrowKey(Key)) {
+  if (CellEditorLocked() && !IsArrowKey(Key) && !IsUndoRedoKey(Key, Shift)) {
     // The keys of the window's menus (Alt with a menu's letter, F10) are not the cell's: they go
     // on to the menu bar, as from a cell that takes typing.
     if (IsMenuBarKey(Key, Shift)) return;

@@ -14,6 +14,7 @@
 #include "editor/control/PageWeaver.h"
 #include "formats/DocumentWriters.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Graphics.h"
@@ -63,6 +64,22 @@ class EditorOnFormTest : public ::testing::Test {
     InitPageSetupDefaults();
     SetFixedMetricsFonts(false);
     DoneApplication();
+  }
+  // The window's menu with 撤消 (Ctrl+Z) and 恢复 (Ctrl+Y) of the editor, as the program has it:
+  // a key that the focused control leaves runs the menu's shortcut.
+  void AddUndoMenu() {
+    auto* menu = new TMainMenu(form.get());
+    auto* edit = new TMenuItem(form.get());
+    edit->SetCaption("编辑");
+    menu->Items()->Add(edit);
+    for (const bool redo : {false, true}) {
+      auto* item = new TMenuItem(form.get());
+      item->SetCaption(redo ? "恢复" : "撤消");
+      item->SetShortCut(ShortCut(redo ? 'Y' : 'Z', ssCtrl));
+      item->OnClick = [this, redo](TObject*) { redo ? editor->Redo() : editor->Undo(); };
+      edit->Add(item);
+    }
+    form->SetMenu(menu);
   }
   TRichEditValue* Value() { return editor->GetValue(); }
   // One Tab (or Shift+Tab) as the person presses it: into the editor when another control has

@@ -1022,3 +1022,79 @@ TEST_F(CellEditorTest, ThePrintCommandsLeaveTheCaretInTheCellBeingTyped) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx::test {
+namespace {
+
+// Each way of leaving a cell hands its history to the document: Ctrl+Z, pressed wherever the
+// caret went (another cell, a read-only label cell as the parties' tables have, the text beside
+// the table), takes back the letters typed in it one by one, and Ctrl+Y brings them again.
+TEST_F(CellEditorTest, TheKeysUndoACellsTypingAfterEveryWayOfLeavingIt) {
+  AddUndoMenu();
+  table->GetCell(1, 0)->SetReadOnly(true);
+  const struct {
+    const char* Name;
+    std::function<void()> Leave;
+    const char* Where;  // the cell the caret is in afterwards, or "none"
+  } exits[] = {
+      {"Left into a read-only cell", [&] { Key(VK_HOME); Key(VK_LEFT); Key(VK_LEFT); }, "1,0"},
+      {"Right into the next cell", [&] { Key(VK_END); Key(VK_RIGHT); }, "1,2"},
+      {"Down into the next row", [&] { Key(VK_DOWN); }, "2,1"},
+      {"Up out of the table", [&] { Key(VK_UP); }, "none"},
+      {"Tab", [&] { Key(VK_TAB); }, "1,2"},
+      {"Shift+Tab, no cell before the read-only one to take it", [&] { Key(VK_TAB, ssShift); }, "1,1"},
+      {"Escape, which stays", [&] { Key(VK_ESCAPE); }, "1,1"},
+      {"a click into a read-only cell", [&] { Click(CellCentre(1, 0)); }, "1,0"},
+      {"a click into another cell", [&] { Click(CellCentre(2, 2)); }, "2,2"},
+      {"a command that closes the editor", [&] { editor->FreeInplaceEditor(); Pump(); }, "none"},
+  };
+  auto where = [&] { return Cell() ? std::to_string(Cell()->Row) + "," + std::to_string(Cell()->Col) : "none"; };
+  // The key, and what it posts (an undo handed to a cell runs one message later).
+  auto ctrl = [&](char key) {
+    Key(Word(key), ssCtrl);
+    for (int k = 0; k < 10 && PostedMessageCount() > 0; ++k) Pump();
+  };
+  const std::string original = Stream();
+  for (const auto& exit : exits) {
+    SCOPED_TRACE(exit.Name);
+    TypeAtCellEnd(1, 1, "x");
+    Key(VK_HOME);
+    Type("y");
+    const std::string typed = Cells();
+    ASSERT_EQ(typed, "0,1,2|a,ybx,c|d,e,f");
+    exit.Leave();
+    EXPECT_EQ(where(), exit.Where);
+    ctrl('Z');
+    EXPECT_EQ(Cells(), "0,1,2|a,bx,c|d,e,f");
+    ctrl('Z');
+    EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+    ctrl('Y');
+    ctrl('Y');
+    EXPECT_EQ(Cells(), typed);
+    while (CanUndo()) UndoOnce();
+    editor->FreeInplaceEditor();
+    Pump();
+    ASSERT_EQ(Stream(), original);
+  }
+}
+
+// Undo and redo from a read-only cell (where a row deletion leaves the caret) are the
+// document's, as the tool bar's are: the keys take back the last change and bring it again.
+TEST_F(CellEditorTest, UndoAndRedoKeysWorkInAReadOnlyCell) {
+  AddUndoMenu();
+  V()->SetCaretAtItem(2, 6, false);
+  editor->SetFocus();
+  Type("!");
+  table->GetCell(2, 0)->SetReadOnly(true);
+  Click(CellCentre(2, 0));
+  ASSERT_NE(Cell(), nullptr);
+  ASSERT_TRUE(CellEditorLocked());
+  const unsigned long before = BeepCount();
+  Key('Z', ssCtrl);
+  EXPECT_EQ(V()->GetItemText(2), "after");
+  Key('Y', ssCtrl);
+  EXPECT_EQ(V()->GetItemText(2), "after!");
+  EXPECT_EQ(BeepCount(), before);
+}
+}  // namespace
+}  // namespace kx::test

@@ -1,13 +1,18 @@
 // The editing property test: random documents of code-page (GBK) items, Unicode items (letters
-// beyond GBK and beyond the basic plane, combining marks), tables, list paragraphs, tabs and
-// pictures get random keys and commands through the editor's own entry points (its key and
-// character messages, the input method, the clipboard commands, a drag inside the editor, the
-// replace dialog, undo and redo). After each step:
+// beyond GBK and beyond the basic plane, combining marks), tables (their cells numbered through
+// the numbering command, a read-only label cell), numbered paragraphs, tabs and pictures get
+// random keys and commands through the editor's own entry points (its key and character
+// messages, the input method, the clipboard commands, a paste of numbered RTF, a drag inside the
+// editor, the replace dialog, the numbering command, clicks, Tab between cells, undo and redo from
+// the tool bar and from the keys). After each step:
 // - every item's bytes decode whole (no lead byte without its trail, no broken UTF-16);
 // - the text, read as characters, is what a model of it as a sequence of characters says the
 //   step makes of it (Delete takes the one character after the caret, typing puts exactly the
 //   typed letter in, a cut and a paste move exactly the selected letters, ...);
-// - the caret and the selection stand between characters.
+// - the caret and the selection stand between characters;
+// - undo and redo walk the history of the edits in order, also after the caret left the cells
+//   they were made in (CheckHistory);
+// - every list number shown is the one the same document gets when stored and read again.
 // At the end undo back to the start gives the document's first bytes. A failing sequence is
 // shrunk (steps left out while it still fails) and printed.
 //
@@ -225,15 +230,24 @@ enum : Byte {
   kpDelete, kpBackspace, kpCtrlDelete, kpCtrlBackspace, kpShiftLeft, kpShiftRight, kpShiftUp,
   kpShiftDown, kpShiftHome, kpShiftEnd, kpLeft, kpRight, kpCtrlLeft, kpCtrlRight, kpWord,
   kpTypeGbk, kpTypeOther, kpEnter, kpShiftEnter, kpCut, kpCopy, kpPaste, kpDrag, kpReplace,
-  kpUndo, kpRedo, kpPlace, kpSelect, kpHome, kpEnd, kpUp, kpDown, kpCell, kpKindCount
+  kpUndo, kpRedo, kpPlace, kpSelect, kpHome, kpEnd, kpUp, kpDown, kpCell,
+  // The kinds the generator drew before it numbered cells (kpKindsOfShapes0 of them).
+  kpNumber, kpCtrlZ, kpCtrlY, kpTab, kpClick, kpSelectTable, kpPasteRtf, kpKindCount
 };
+constexpr Byte kpKindsOfShapes0 = kpCell + 1;
+
+// The generator's shapes: 0 as before numbered cells, 1 with numbered cells and paragraphs, a
+// read-only label cell, and the steps from kpNumber on. A pinned sequence keeps the shapes it was
+// found with.
+constexpr int kPropShapes = 1;
 
 const char* const kPropStepNames[kpKindCount] = {
     "Delete", "Backspace", "Ctrl+Delete", "Ctrl+Backspace", "Shift+Left", "Shift+Right",
     "Shift+Up", "Shift+Down", "Shift+Home", "Shift+End", "Left", "Right", "Ctrl+Left",
     "Ctrl+Right", "word selection", "type GBK", "type beyond GBK", "Enter", "Shift+Enter", "cut",
     "copy", "paste", "drag move", "replace all", "undo", "redo", "caret place", "select",
-    "Home", "End", "Up", "Down", "into a cell"};
+    "Home", "End", "Up", "Down", "into a cell", "numbering", "Ctrl+Z", "Ctrl+Y",
+    "Tab or Escape in a cell", "click", "table selected", "paste of numbered RTF"};
 
 // The same as they are written in a pinned sequence.
 const char* const kPropStepCodes[kpKindCount] = {
@@ -241,7 +255,8 @@ const char* const kPropStepCodes[kpKindCount] = {
     "kpShiftUp", "kpShiftDown", "kpShiftHome", "kpShiftEnd", "kpLeft", "kpRight", "kpCtrlLeft",
     "kpCtrlRight", "kpWord", "kpTypeGbk", "kpTypeOther", "kpEnter", "kpShiftEnter", "kpCut",
     "kpCopy", "kpPaste", "kpDrag", "kpReplace", "kpUndo", "kpRedo", "kpPlace", "kpSelect",
-    "kpHome", "kpEnd", "kpUp", "kpDown", "kpCell"};
+    "kpHome", "kpEnd", "kpUp", "kpDown", "kpCell", "kpNumber", "kpCtrlZ", "kpCtrlY", "kpTab",
+    "kpClick", "kpSelectTable", "kpPasteRtf"};
 
 // The letters typed: GBK ones as key bytes, the others through the input method.
 const char* const kPropGbkTyped[] = {"的", "原", "a", "1", " ", "，", "合"};
@@ -253,6 +268,19 @@ const char* const kPropWidePool[] = {"a", "的", "한", "글", "😀", "𠀀", "
 // Find and replace: letters of the GBK pool, replaced by others.
 const char* const kPropFind[] = {"的", "a", "诚", " ", "1"};
 const char* const kPropReplace[] = {"原", "b", "", "甲乙", "x"};
+// Numbered paragraphs and tables as another program puts them on the clipboard in RTF, for the
+// RTF reader to number: a table whose first cell holds two numbered paragraphs with one after
+// it, two numbered paragraphs, a table whose two cells are numbered.
+const char kPropRtfHead[] =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+    "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\\pard\\plain\\f0\\fs24 ";
+const char* const kPropRtfBodies[] = {
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls1\\ilvl0 p\\par\\pard\\intbl\\ls1\\ilvl0 q\\cell"
+    "\\pard\\intbl r\\cell\\row\\pard\\ls1\\ilvl0 s\\par}",
+    "\\pard\\ls1\\ilvl0 p\\par\\pard\\ls1\\ilvl0 q}",
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls1\\ilvl0 p\\cell\\pard\\intbl\\ls1\\ilvl0 q\\cell\\row}"};
 
 void PropAssignText(AnsiString& field, const std::string& utf8) { field = Utf8ToAnsi(utf8); }
 [[maybe_unused]] void PropAssignText(WideString& field, const std::string& utf8) {
@@ -262,20 +290,47 @@ void PropAssignText(AnsiString& field, const std::string& utf8) { field = Utf8To
 class TEditingProperty : public EditingWithCellsTest {
  public:
   void TestBody() override {}
+  // The window's undo and redo keys come with its menu.
+  void SetUp() override {
+    EditingWithCellsTest::SetUp();
+    AddUndoMenu();
+  }
 
-  // The document of a seed, in the fixture's picture language, and where a table goes (-1 none).
-  static std::string DocumentOf(uint64_t seed, Integer& tableAt) {
-    std::mt19937_64 r(seed);
+  // The document of a seed: the fixture's picture language, and where a table goes (-1 none).
+  // The generator's later shapes draw from a stream of their own, after the first ones, so that
+  // a sequence pinned with the shapes of its time keeps its document (Shapes, kPropShapes).
+  struct TPropDocument {
+    std::string Spec;
+    Integer TableAt = -1;
+    // Shapes 1: the table's cells (1,0), (1,1), (2,0), (2,1) numbered through the numbering
+    // command in their editors (bits 0 to 3), the second paragraph typed into cell (1,1), and the
+    // label cell (1,0) read-only as the parties' tables have it.
+    unsigned NumberedCells = 0;
+    bool SecondCellParagraph = false;
+    bool ReadOnlyLabel = false;
+  };
+  static TPropDocument DocumentOf(uint64_t seed, int shapes) {
+    std::mt19937_64 r(seed), later(seed * 0x9E3779B97F4A7C15ull + 0x5851F42D4C957F2Dull);
     auto below = [&r](size_t n) { return size_t(r() % n); };
-    std::string doc;
+    auto laterBelow = [&later](size_t n) { return size_t(later() % n); };
+    TPropDocument d;
+    std::string& doc = d.Spec;
     const size_t paras = 1 + below(4);
     Integer items = 0;
     std::vector<Integer> paraStarts;
     for (size_t p = 0; p < paras; ++p) {
-      if (p > 0) doc += below(5) == 0 ? "\\" : "/";
+      bool soft = false;
+      if (p > 0) {
+        soft = below(5) == 0;
+        doc += soft ? "\\" : "/";
+      }
       paraStarts.push_back(items);
       if (below(4) == 0) {
         doc += below(2) ? "[L1.0]|" : "[L0.0]|";
+        ++items;
+      } else if (shapes >= 1 && !soft && laterBelow(2) == 0) {
+        // Numbered paragraphs of the list that the table's cells are numbered in.
+        doc += "[L1.0]|";
         ++items;
       }
       const size_t n = 1 + below(3);
@@ -296,23 +351,30 @@ class TEditingProperty : public EditingWithCellsTest {
                       : kPropGbkPool[below(std::size(kPropGbkPool))];
       }
     }
-    tableAt = below(3) == 0 ? paraStarts[below(paraStarts.size())] : -1;
-    return doc;
+    d.TableAt = below(3) == 0 ? paraStarts[below(paraStarts.size())] : -1;
+    if (shapes >= 1) {
+      if (d.TableAt < 0 && laterBelow(2) == 0) d.TableAt = paraStarts[laterBelow(paraStarts.size())];
+      d.NumberedCells = unsigned(laterBelow(16));
+      d.SecondCellParagraph = (d.NumberedCells & 2) && laterBelow(2) == 0;
+      d.ReadOnlyLabel = laterBelow(3) == 0;
+    }
+    return d;
   }
 
-  void BuildDocument(uint64_t seed) {
+  void BuildDocument(uint64_t seed, int shapes) {
     editor->FreeInplaceEditor();
     // The shared flags as at the start: nothing of another sequence or test reaches this one.
     SharedSettings() = TSharedSettings();
     CellEditorLocked() = false;
     // A clipboard, dialogs and beeps of their own: nothing of a sequence before reaches this one.
-    beeps = &InstallRecordingServices().Beep.Beeps;
+    services_ = &InstallRecordingServices();
+    beeps = &services_->Beep.Beeps;
     // A style sheet as at the start: the styles that typing added for another sequence are gone.
     FreshSheet();
-    Integer tableAt = -1;
-    docSpec_ = DocumentOf(seed, tableAt);
+    const TPropDocument d = DocumentOf(seed, shapes);
+    docSpec_ = d.Spec;
     Build(docSpec_);
-    if (tableAt >= 0) {
+    if (d.TableAt >= 0) {
       // Row 0 holds the column numbers, as a contract's table does.
       auto* table = TInForm::CreateSized(3, 2, V(), "t");
       table->ParaNo = 0;
@@ -327,11 +389,29 @@ class TEditingProperty : public EditingWithCellsTest {
       }
       AnsiString name = "t";
       bool full = false;
-      V()->InsertItem(tableAt, name, full, false, table);
+      V()->InsertItem(d.TableAt, name, full, false, table);
+      V()->FormatAll(nullptr);
+      // The cells are numbered as a person numbers them: the numbering command in the cell's
+      // editor, and Enter and a letter for a second numbered paragraph.
+      for (Integer k = 0; k < 4; ++k) {
+        if (!(d.NumberedCells & (1u << k)) || !table->ActivateCellEditor(-1, 1 + k / 2, k % 2, ceoShowCaret | ceoCaretAtEnd))
+          continue;
+        Pump();
+        TCusPageWeaver* cell = Inner();
+        if (cell == editor) continue;
+        cell->ApplyListStyle(1, 0, false, 0);
+        if (k == 1 && d.SecondCellParagraph) {
+          PropKey(VK_RETURN);
+          for (char c : Utf8ToAnsi("丁")) Inner()->DeliverMessage(WM_CHAR, Byte(c), 0);
+        }
+        editor->FreeInplaceEditor();
+        Pump();
+      }
+      if (d.ReadOnlyLabel) table->GetCell(1, 0)->SetReadOnly(true);
       V()->FormatAll(nullptr);
       V()->UndoList->Clear();
       V()->RedoList->Clear();
-      docSpec_ += " (a table before item " + std::to_string(tableAt) + ")";
+      docSpec_ += " (a table before item " + std::to_string(d.TableAt) + ")";
     }
     Caret(0, V()->IsTextItem(0) ? 1 : 0);
     beeps->clear();
@@ -445,7 +525,8 @@ class TEditingProperty : public EditingWithCellsTest {
   void Apply(const TPropStep& s, size_t index) {
     const Byte a = s.Arg;
     // The commands that place the caret with the mouse act on the top document.
-    if (s.Kind == kpWord || s.Kind == kpDrag || s.Kind == kpPlace || s.Kind == kpSelect)
+    if (s.Kind == kpWord || s.Kind == kpDrag || s.Kind == kpPlace || s.Kind == kpSelect ||
+        s.Kind == kpSelectTable)
       editor->FreeInplaceEditor();
     switch (s.Kind) {
       case kpDelete: PropKey(VK_DELETE); break;
@@ -548,14 +629,92 @@ class TEditingProperty : public EditingWithCellsTest {
         for (Integer i = 0; i < V()->ItemCount(); ++i)
           if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) {
             editor->FreeInplaceEditor();
-            t->ActivateCellEditor(-1, 1 + a % 2, (a / 2) % 2,
+            // Row 1 or 2 of a table of the generator's (below its column numbers); any row of a
+            // smaller one (read from RTF).
+            const Integer rows = t->RowCount();
+            t->ActivateCellEditor(-1, rows > 2 ? 1 + a % 2 : a % rows, (a / 2) % t->ColCount(),
                                   ceoShowCaret | ((a & 8) ? ceoCaretAtEnd : ceoCaretAtStart));
             break;
           }
         break;
       }
+      case kpNumber:
+        // The numbering button on and off, and the list of the document's numbered paragraphs at
+        // its first and second level, where the caret is (in a cell: in the cell).
+        if (a % 4 < 2) editor->SetNumbering(a % 4 == 0);
+        else editor->ApplyListStyle(1, a % 4 - 2, false, 0);
+        break;
+      // The keys of the window's undo and redo, to the editor that has the keyboard.
+      case kpCtrlZ: PropKey('Z', ssCtrl); break;
+      case kpCtrlY: PropKey('Y', ssCtrl); break;
+      case kpTab:
+        // Tab and Shift+Tab leave a cell for the next one or the one before, Escape stays (in the
+        // text Tab moves the keyboard on to the window's next control).
+        if (Inner() == editor) break;
+        if (a % 3 == 2) PropKey(VK_ESCAPE);
+        else PropKey(VK_TAB, a % 3 == 1 ? TShiftState(ssShift) : TShiftState(0));
+        break;
+      case kpClick: ClickAt(a, index); break;
+      case kpPasteRtf:
+        services_->Clipboard.Content = {
+            {CF_RTF, std::string(kPropRtfHead) + kPropRtfBodies[a % std::size(kPropRtfBodies)]}};
+        clipKnown_ = false;
+        editor->Paste();
+        break;
+      case kpSelectTable:
+        // A table selected whole, alone or with the text before or after it.
+        for (Integer i = 0; i < V()->ItemCount(); ++i)
+          if (dynamic_cast<TInForm*>(V()->GetItem(i))) {
+            Integer si = i, so = 0, ei = i, eo = 1;
+            if (a % 3 == 1 && i > 0) {
+              si = i - 1;
+              so = V()->IsTextItem(si) ? 1 : 0;
+            } else if (a % 3 == 2 && i + 1 < V()->ItemCount()) {
+              ei = i + 1;
+              eo = V()->ItemEndPos(ei);
+            }
+            Select(si, so, ei, eo);
+            break;
+          }
+        break;
       default: break;
     }
+  }
+
+  // A click of the mouse: into a cell of the first table (its number row too), or on a line of
+  // the top document. The press goes to what is under the mouse (the editor of the cell there),
+  // the release to the editor that took the mouse.
+  void ClickAt(Byte a, size_t salt) {
+    std::mt19937_64 r(a * 6151u + salt);
+    TInForm* table = nullptr;
+    for (Integer i = 0; i < V()->ItemCount() && !table; ++i) table = dynamic_cast<TInForm*>(V()->GetItem(i));
+    TPoint pt{-1, -1};
+    if (table && r() % 2) {
+      const Integer row = Integer(r() % uint64_t(table->RowCount()));
+      const TInFormCell* cell = table->GetCell(row, Integer(r() % uint64_t(table->ColCount())));
+      if (!cell) return;
+      pt = TPoint{table->ClientPosX + cell->Left + Integer(r() % uint64_t(std::max<Integer>(1, cell->Width))),
+                  table->ClientPosY + cell->Top + Integer(r() % uint64_t(std::max<Integer>(1, cell->Height)))};
+    } else if (V()->Lines.Count() > 0) {
+      const TCanvasLine* l = V()->Lines[Integer(r() % uint64_t(V()->Lines.Count()))];
+      pt = TPoint{l->Left + Integer(r() % uint64_t(l->Width + 8)) - V()->GetHScrollPos(),
+                  l->Top + l->Height / 2 - V()->GetVScrollPos()};
+    }
+    if (pt.X < 0 || pt.Y < 0 || pt.X >= editor->ClientWidth() || pt.Y >= editor->ClientHeight()) return;
+    auto deliver = [this](Cardinal message, TPoint p) {
+      TWinControl* target = editor;
+      auto* cell = dynamic_cast<TFormEditor*>(Inner());
+      if (cell && cell->GetParent() == editor && p.X >= cell->GetLeft() && p.Y >= cell->GetTop() &&
+          p.X < cell->GetLeft() + cell->GetWidth() && p.Y < cell->GetTop() + cell->GetHeight()) {
+        target = cell;
+        p = TPoint{p.X - cell->GetLeft(), p.Y - cell->GetTop()};
+      }
+      target->DeliverMessage(message, message == WM_LBUTTONUP ? WPARAM(0) : WPARAM(MK_LBUTTON),
+                             MakeLParam(Word(p.X), Word(p.Y)));
+    };
+    deliver(WM_LBUTTONDOWN, pt);
+    Pump();
+    deliver(WM_LBUTTONUP, pt);
   }
 
   // Whether the step changed the text as the model of characters says; an empty answer when so.
@@ -588,7 +747,7 @@ class TEditingProperty : public EditingWithCellsTest {
       while (from > 0 && !b.Flat.Starts[from]) --from;
     };
     const bool unchanged = f1 == f0;
-    if (b.CellsToo && s.Kind != kpUndo && s.Kind != kpRedo && s.Kind != kpReplace)
+    if (b.CellsToo && !IsHistoryStep(s) && s.Kind != kpReplace)
       return CheckCellsStep(s, b, l1, unchanged);
     // A step that must change the text where the caret stands and did not, without a word of
     // refusal: typing, a paste of known letters, Delete before a character, Enter.
@@ -623,10 +782,14 @@ class TEditingProperty : public EditingWithCellsTest {
       }
       if (must) return "the step left the text as it was: \"" + PropUtf8(f0) + "\"";
     }
-    // Typing, Enter and paste over a selection delete it as an undo step of its own first.
-    if (sel && (s.Kind == kpTypeGbk || s.Kind == kpTypeOther || s.Kind == kpEnter ||
-                s.Kind == kpShiftEnter || s.Kind == kpPaste || s.Kind == kpDrag))
-      seenLetters_.insert(lettersWithout(U""));
+    // Typing, Enter and paste over a selection (also one of no character) delete it as an undo
+    // step of its own first; a move takes its text out before it puts it in.
+    if (b.SelStart >= 0 && b.SelEnd >= b.SelStart &&
+        (s.Kind == kpTypeGbk || s.Kind == kpTypeOther || s.Kind == kpEnter ||
+         s.Kind == kpShiftEnter || s.Kind == kpPaste || s.Kind == kpDrag || s.Kind == kpPasteRtf)) {
+      between_ = lettersWithout(U"");
+      hasBetween_ = true;
+    }
     switch (s.Kind) {
       case kpDelete:
       case kpCtrlDelete:
@@ -688,7 +851,9 @@ class TEditingProperty : public EditingWithCellsTest {
           return s.Kind == kpCopy && !unchanged ? "copy changed the text" : "";
         }
         const std::u32string part = f0.substr(size_t(b.SelStart), size_t(b.SelEnd - b.SelStart));
-        clipKnown_ = part.find(kPropTable) == std::u32string::npos;
+        // A table, and the column numbers a caret placed in a table's number row copies, are
+        // left to the tables' own tests.
+        clipKnown_ = part.find(kPropTable) == std::u32string::npos && part.find(kPropOther) == std::u32string::npos;
         clip_ = PropLetters(part);
         if (s.Kind == kpCopy) return unchanged ? "" : "copy changed the text";
         if (unchanged) {
@@ -697,6 +862,8 @@ class TEditingProperty : public EditingWithCellsTest {
         }
         return expectLetters(lettersWithout(U""));
       }
+      case kpPasteRtf:
+        return "";  // the reader's letters: left to the RTF tests
       case kpPaste: {
         if (!clipKnown_ || unchanged) return "";
         if (sel) return expectLetters(lettersWithout(clip_));
@@ -739,9 +906,11 @@ class TEditingProperty : public EditingWithCellsTest {
       }
       case kpUndo:
       case kpRedo:
-        if (seen_.count(f1) || seenLetters_.count(l1)) return "";
-        return std::string(s.Kind == kpUndo ? "undo" : "redo") + " made a text never seen: \"" +
-               PropUtf8(f1) + "\"";
+      case kpCtrlZ:
+      case kpCtrlY:
+        return "";  // held to the history of the edits (CheckHistory)
+      case kpNumber:
+        return l1 == l0 ? "" : "numbering changed the letters: \"" + PropUtf8(l1) + "\"";
       default:
         return unchanged ? "" : "a caret move or selection changed the text";
     }
@@ -757,6 +926,7 @@ class TEditingProperty : public EditingWithCellsTest {
     switch (s.Kind) {
       case kpDelete: case kpBackspace: case kpCtrlDelete: case kpCtrlBackspace: case kpTypeGbk:
       case kpTypeOther: case kpEnter: case kpShiftEnter: case kpCut: case kpPaste: case kpDrag:
+      case kpNumber: case kpPasteRtf:
         edits = true;
         break;
       default: break;
@@ -798,9 +968,9 @@ class TEditingProperty : public EditingWithCellsTest {
 
   // Runs a sequence on the document of a seed: the first fault found, or an empty answer. An
   // exception is a fault of the sequence; the editor it leaves is not used again (Spoiled).
-  std::string Run(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+  std::string Run(uint64_t docSeed, const std::vector<TPropStep>& steps, int shapes) {
     try {
-      return RunSteps(docSeed, steps);
+      return RunSteps(docSeed, steps, shapes);
     } catch (const std::exception& e) {
       spoiled_ = true;
       return std::string("an exception: ") + e.what() + " (" + typeid(e).name() + ")";
@@ -811,18 +981,22 @@ class TEditingProperty : public EditingWithCellsTest {
   }
   bool Spoiled() const { return spoiled_; }
 
-  std::string RunSteps(uint64_t docSeed, const std::vector<TPropStep>& steps) {
-    BuildDocument(docSeed);
+  std::string RunSteps(uint64_t docSeed, const std::vector<TPropStep>& steps, int shapes) {
+    BuildDocument(docSeed, shapes);
     clipKnown_ = false;
     clip_.clear();
-    seen_.clear();
+    undoable_.clear();
+    redoable_.clear();
+    numbersChecked_.clear();
     const std::string first = PropItemBytes(*V());
     TObserved before = Observe();
     if (!before.Flat.Broken.empty()) return "the document is broken as built: " + before.Flat.Broken;
-    seen_.insert(before.Flat.Text);
-    seenLetters_ = {PropLetters(before.Flat.Text)};
+    if (const std::string numbers = NumbersFault(); !numbers.empty())
+      return "the document as built: " + numbers;
     for (size_t k = 0; k < steps.size(); ++k) {
       const size_t beepsBefore = beeps->size();
+      hasBetween_ = false;
+      depthBefore_ = UndoDepth();
       Apply(steps[k], k);
       Pump();
       TObserved after = Observe();
@@ -848,10 +1022,10 @@ class TEditingProperty : public EditingWithCellsTest {
       else if (after.Nowhere) fault = "the caret stands on no item";
       else if (after.SelStart == -2 || after.SelEnd == -2) fault = "the selection ends inside a character";
       else fault = CheckStep(steps[k], before, after, beeps->size() != beepsBefore);
+      if (fault.empty()) fault = CheckHistory(steps[k], before, after, beeps->size() != beepsBefore);
+      if (fault.empty()) fault = NumbersFault();
       if (!fault.empty())
         return "step " + std::to_string(k) + " (" + kPropStepNames[steps[k].Kind] + "): " + fault;
-      seen_.insert(after.Flat.Text);
-      seenLetters_.insert(PropLetters(after.Flat.Text));
       before = std::move(after);
     }
     editor->FreeInplaceEditor();
@@ -875,40 +1049,157 @@ class TEditingProperty : public EditingWithCellsTest {
     return "";
   }
 
-  static std::string Describe(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+  static std::string Describe(uint64_t docSeed, const std::vector<TPropStep>& steps, int shapes) {
     std::ostringstream out;
-    Integer tableAt = -1;
-    out << "document (seed " << docSeed << "): " << DocumentOf(docSeed, tableAt);
-    if (tableAt >= 0) out << " with a table before item " << tableAt;
+    const TPropDocument d = DocumentOf(docSeed, shapes);
+    out << "document (seed " << docSeed << ", shapes " << shapes << "): " << d.Spec;
+    if (d.TableAt >= 0)
+      out << " with a table before item " << d.TableAt << " (numbered cells " << d.NumberedCells
+          << (d.SecondCellParagraph ? ", a second paragraph" : "")
+          << (d.ReadOnlyLabel ? ", a read-only label" : "") << ")";
     out << "\nsteps:";
     for (const TPropStep& s : steps) out << " " << kPropStepNames[s.Kind] << "(" << int(s.Arg) << ")";
     out << "\npinned: {" << docSeed << ", {";
     for (size_t k = 0; k < steps.size(); ++k)
       out << (k ? ", " : "") << "{" << kPropStepCodes[steps[k].Kind] << ", " << int(steps[k].Arg) << "}";
-    out << "}}";
+    out << "}" << (shapes != 0 ? ", " + std::to_string(shapes) : std::string()) << "}";
     return out.str();
   }
 
-  static std::vector<TPropStep> RandomSteps(uint64_t seed, size_t count) {
+  // The steps of a seed, drawn from the first Kinds kinds (those of the generator's shapes then).
+  static std::vector<TPropStep> RandomSteps(uint64_t seed, size_t count, Byte kinds = kpKindCount) {
     std::mt19937_64 r(seed * 0x9E3779B97F4A7C15ull + 1);
     std::vector<TPropStep> steps(count);
     for (TPropStep& s : steps) {
-      s.Kind = Byte(r() % kpKindCount);
+      s.Kind = Byte(r() % kinds);
       s.Arg = Byte(r());
     }
     return steps;
+  }
+
+  static bool IsHistoryStep(const TPropStep& s) {
+    return s.Kind == kpUndo || s.Kind == kpRedo || s.Kind == kpCtrlZ || s.Kind == kpCtrlY;
+  }
+
+  // The history of the edits, as a person walks it with undo and redo: each edit still to be
+  // undone (redone) keeps the text on its other side, and the letters of the state halfway when
+  // the edit took a selection out first. An undo (redo) gives the text before (after) the last
+  // edit, or the state halfway; a refused one, or one that the editor no longer offers, while an
+  // edit is left, is a fault. An edit that leaves the text as it was (Enter over a selected
+  // paragraph end) counts when the editor took a step for it: its undo may leave the text as it
+  // is, or show the state halfway.
+  struct TPropEdit {
+    std::u32string Text;
+    std::u32string Between;
+    bool HasBetween = false;
+  };
+
+  bool CanUndo() { return editor->UndoEnabled() || Inner()->UndoEnabled(); }
+  // The steps that hold a change in the editors: the document's, and those of the cell being
+  // edited.
+  size_t UndoDepth() {
+    auto depth = [](const TUndoInfor& list) {
+      size_t n = 0;
+      for (const auto& step : list.Steps) n += step->Count() > 0;
+      return n;
+    };
+    return depth(*V()->UndoList) + (Inner() != editor ? depth(*InnerValue()->UndoList) : 0);
+  }
+  bool CanRedo() { return editor->RedoEnabled() || Inner()->RedoEnabled(); }
+
+  std::string CheckHistory(const TPropStep& s, const TObserved& b, const TObserved& a, bool beeped) {
+    const std::u32string& f0 = b.Flat.Text;
+    const std::u32string& f1 = a.Flat.Text;
+    if (IsHistoryStep(s)) {
+      const bool redo = s.Kind == kpRedo || s.Kind == kpCtrlY;
+      std::vector<TPropEdit>& from = redo ? redoable_ : undoable_;
+      std::vector<TPropEdit>& to = redo ? undoable_ : redoable_;
+      const std::string what = redo ? "redo" : "undo";
+      if (f1 == f0) {
+        if (!from.empty() && from.back().Text == f0) {
+          // An edit that changed no letter, undone (redone) whole.
+          to.push_back({f0, from.back().Between, from.back().HasBetween});
+          from.pop_back();
+        } else if (beeped && !from.empty())
+          return what + " was refused with " + std::to_string(from.size()) + " edits left, the last from \"" +
+                 PropUtf8(from.back().Text) + "\"";
+      } else if (from.empty()) {
+        return what + " made \"" + PropUtf8(f1) + "\" with no edit left";
+      } else if (f1 == from.back().Text) {
+        to.push_back({f0, from.back().Between, from.back().HasBetween});
+        from.pop_back();
+      } else if (from.back().HasBetween && PropLetters(f1) == from.back().Between) {
+        to.push_back({f0, {}, false});
+        from.back().HasBetween = false;
+      } else {
+        return what + " made \"" + PropUtf8(f1) + "\", the text on the other side of the last edit is \"" +
+               PropUtf8(from.back().Text) + "\"";
+      }
+    } else if (f1 != f0 || UndoDepth() > depthBefore_) {
+      undoable_.push_back({f0, between_, hasBetween_});
+      redoable_.clear();
+    } else if (!CanRedo()) {
+      redoable_.clear();  // an edit that changed no letter took the redo
+    }
+    if (!undoable_.empty() && !CanUndo())
+      return "nothing is left to undo, " + std::to_string(undoable_.size()) + " edits were not undone";
+    if (!redoable_.empty() && !CanRedo())
+      return "nothing is left to redo, " + std::to_string(redoable_.size()) + " edits were not redone";
+    return "";
+  }
+
+  // The list numbers shown (of a cell being edited: in its editor) are those of the same
+  // document stored and read again, and every marker counts in the document's list. The
+  // document is read again when its items or their numbers changed since the last time.
+  static void CollectShownNumbers(TkxCustomValue& doc, std::vector<std::string>& out, std::string& key) {
+    for (Integer i = 0; i < doc.ItemCount(); ++i) {
+      if (auto* m = dynamic_cast<TFlager*>(doc.GetItem(i))) {
+        out.push_back(m->MarkerText);
+        key += "[" + std::to_string(m->ListNo) + "." + std::to_string(m->Level) + "]";
+      }
+      if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i)))
+        for (Integer r = 0; r < t->RowCount(); ++r)
+          for (Integer c = 0; c < t->ColCount(); ++c)
+            if (TInFormCell* cell = t->GetCell(r, c)) CollectShownNumbers(*cell->GetEditingValue(), out, key);
+    }
+  }
+  std::string NumbersFault() {
+    std::vector<std::string> shown;
+    std::string key = PropItemBytes(*V());
+    CollectShownNumbers(*V(), shown, key);
+    if (shown.empty()) return "";
+    for (const std::string& t : shown) key += "|" + t;
+    if (key == numbersChecked_) return "";
+    const std::vector<std::string> again = MarkerTextsReadAgain();
+    auto join = [](const std::vector<std::string>& v) {
+      std::string out;
+      for (const std::string& t : v) out += (out.empty() ? "" : " ") + (t.empty() ? "-" : t);
+      return out;
+    };
+    if (shown != again)
+      return "the list numbers shown are \"" + join(shown) + "\", stored and read again \"" + join(again) + "\"";
+    TFlagers* list = V()->GetMarkerList(false);
+    if (!list || size_t(list->Count()) != shown.size())
+      return std::to_string(shown.size()) + " markers, " + std::to_string(list ? list->Count() : 0) +
+             " of them in the document's list";
+    numbersChecked_ = key;
+    return "";
   }
 
   std::string docSpec_;
   bool trace_ = std::getenv("KX_EDITING_TRACE") != nullptr;  // each step's text on stderr
 
  private:
+  TRecordingServices* services_ = nullptr;
   std::string typed_, findText_, replaceText_;
   std::u32string clip_;
   bool clipKnown_ = false;
   bool spoiled_ = false;
-  std::set<std::u32string> seen_;
-  std::set<std::u32string> seenLetters_;  // also of the states between two undo steps of a step
+  std::vector<TPropEdit> undoable_, redoable_;
+  std::u32string between_;  // the letters halfway through the step (a selection taken out)
+  bool hasBetween_ = false;
+  size_t depthBefore_ = 0;  // UndoDepth before the step
+  std::string numbersChecked_;  // the items and numbers last found as read again
 };
 
 TEditingProperty* propertyRun = nullptr;
@@ -929,20 +1220,21 @@ void EndPropertyRun() {
 }
 
 // One sequence on its own: an editor that an exception left behind is not used for the next one.
-std::string RunSequence(uint64_t docSeed, const std::vector<TPropStep>& steps) {
-  const std::string fault = PropertyRun().Run(docSeed, steps);
+std::string RunSequence(uint64_t docSeed, const std::vector<TPropStep>& steps, int shapes = kPropShapes) {
+  const std::string fault = PropertyRun().Run(docSeed, steps, shapes);
   if (PropertyRun().Spoiled()) EndPropertyRun();
   return fault;
 }
 
 // The sequence shrunk: steps left out one at a time while it still fails.
-std::vector<TPropStep> ShrinkSequence(uint64_t docSeed, std::vector<TPropStep> steps) {
+std::vector<TPropStep> ShrinkSequence(uint64_t docSeed, std::vector<TPropStep> steps,
+                                      int shapes = kPropShapes) {
   for (bool progress = true; progress;) {
     progress = false;
     for (size_t k = 0; k < steps.size(); ++k) {
       std::vector<TPropStep> fewer = steps;
       fewer.erase(fewer.begin() + long(k));
-      if (!RunSequence(docSeed, fewer).empty()) {
+      if (!RunSequence(docSeed, fewer, shapes).empty()) {
         steps = std::move(fewer);
         progress = true;
         --k;
@@ -1001,7 +1293,7 @@ extern "C" int EditingPropertyFuzzOneInput(const uint8_t* data, size_t size) {
   const std::string fault = RunSequence(seed, steps);
   if (fault.empty()) return 0;
   const std::vector<TPropStep> shrunk = ShrinkSequence(seed, steps);
-  throw std::logic_error(RunSequence(seed, shrunk) + "\n" + TEditingProperty::Describe(seed, shrunk));
+  throw std::logic_error(RunSequence(seed, shrunk) + "\n" + TEditingProperty::Describe(seed, shrunk, kPropShapes));
 }
 
 namespace kx::test {
@@ -1011,44 +1303,50 @@ namespace {
 // A failing sequence (an exception included) fails its seed and the search goes on.
 TEST(EditingProperty, RandomEditsKeepEveryCharacterWhole) {
   // KX_EDITING_SEQUENCES=n runs n sequences instead (a longer search), from KX_EDITING_FROM
-  // (default 1): parallel runs take ranges of their own.
+  // (default 1): parallel runs take ranges of their own; KX_EDITING_LENGTH=n makes each n steps
+  // long (default 40).
   const char* many = std::getenv("KX_EDITING_SEQUENCES");
   const char* from = std::getenv("KX_EDITING_FROM");
+  const char* length = std::getenv("KX_EDITING_LENGTH");
   const uint64_t sequences = many ? std::strtoull(many, nullptr, 10) : 200;
-  constexpr size_t kSteps = 40;
+  const size_t stepCount = length ? size_t(std::strtoul(length, nullptr, 10)) : 40;
   // KX_EDITING_SEED=n runs that sequence alone (with KX_EDITING_TRACE, step by step).
   const char* only = std::getenv("KX_EDITING_SEED");
   const uint64_t first = only ? std::strtoull(only, nullptr, 10) : from ? std::strtoull(from, nullptr, 10) : 1;
   const uint64_t last = only ? first : first + sequences - 1;
-  // The sequences of faults a longer search found (a list paragraph pasted inside a paragraph,
-  // a moved Chinese character selected afterwards), then the fixed set.
-  std::vector<uint64_t> seeds = {384, 423, 1010, 1461};
-  if (only || from) seeds.clear();
+  std::vector<uint64_t> seeds;
   for (uint64_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
   size_t failures = 0;
   // With it, KX_EDITING_STEPS="{kpUp, 166}, {kpDelete, 3}" runs those steps instead of the
-  // seed's own (a pinned sequence as printed).
+  // seed's own (a pinned sequence as printed), on the document of the generator's shapes
+  // KX_EDITING_SHAPES (default the newest).
   const char* given = only ? std::getenv("KX_EDITING_STEPS") : nullptr;
+  const char* shapesText = std::getenv("KX_EDITING_SHAPES");
+  const int shapes = shapesText ? std::atoi(shapesText) : kPropShapes;
+  size_t run = 0;
   for (const uint64_t seed : seeds) {
+    // A longer search says how far it is.
+    if ((many || from) && ++run % 1000 == 0)
+      std::fprintf(stderr, "editing property: %zu sequences run, %zu failing\n", run, failures);
     const std::vector<TPropStep> steps =
-        given ? PropStepsOfText(given) : TEditingProperty::RandomSteps(seed, kSteps);
+        given ? PropStepsOfText(given) : TEditingProperty::RandomSteps(seed, stepCount);
     // KX_EDITING_TRACE with a seed also prints its steps as a pinned sequence is written.
     if (only && std::getenv("KX_EDITING_TRACE"))
-      std::fprintf(stderr, "%s\n", TEditingProperty::Describe(seed, steps).c_str());
-    const std::string fault = RunSequence(seed, steps);
+      std::fprintf(stderr, "%s\n", TEditingProperty::Describe(seed, steps, shapes).c_str());
+    const std::string fault = RunSequence(seed, steps, shapes);
     if (fault.empty()) continue;
     // The first faults are shrunk (which runs the sequence many times), the rest named.
     if (++failures > 10) {
       ADD_FAILURE() << "seed " << seed << ": " << fault;
       continue;
     }
-    const std::vector<TPropStep> shrunk = ShrinkSequence(seed, steps);
-    ADD_FAILURE() << "seed " << seed << ": " << RunSequence(seed, shrunk) << "\n"
-                  << TEditingProperty::Describe(seed, shrunk) << "\nfound first as: " << fault;
+    const std::vector<TPropStep> shrunk = ShrinkSequence(seed, steps, shapes);
+    ADD_FAILURE() << "seed " << seed << ": " << RunSequence(seed, shrunk, shapes) << "\n"
+                  << TEditingProperty::Describe(seed, shrunk, shapes) << "\nfound first as: " << fault;
   }
   if (many || from)
-    std::fprintf(stderr, "editing property: %zu sequences from %llu, %zu failing\n", seeds.size(),
-                 static_cast<unsigned long long>(first), failures);
+    std::fprintf(stderr, "editing property: %zu sequences of %zu steps from %llu, %zu failing\n",
+                 seeds.size(), stepCount, static_cast<unsigned long long>(first), failures);
   EndPropertyRun();
 }
 
@@ -1058,7 +1356,14 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
   const struct {
     uint64_t Seed;
     std::vector<TPropStep> Steps;
+    int Shapes = 0;  // the generator's shapes the sequence was found with
   } pinned[] = {
+      // seeds 384, 423, 1010, 1461: a list paragraph pasted inside a paragraph, a moved Chinese
+      // character selected afterwards (the seeds' own steps as the generator drew them then)
+      {384, TEditingProperty::RandomSteps(384, 40, kpKindsOfShapes0)},
+      {423, TEditingProperty::RandomSteps(423, 40, kpKindsOfShapes0)},
+      {1010, TEditingProperty::RandomSteps(1010, 40, kpKindsOfShapes0)},
+      {1461, TEditingProperty::RandomSteps(1461, 40, kpKindsOfShapes0)},
       // seed 240: replace all in the row of column numbers
       {240, {{kpReplace, 149}, {kpCopy, 58}, {kpDrag, 177}, {kpPaste, 26}}},
       // seed 3022: a copy that starts right after a table
@@ -1145,13 +1450,19 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       // seed 17240195: Delete before an empty item on the line (a Chinese letter typed into an
       // empty item after tabs) took the letter before the caret
       {17240195, {{kpLeft, 196}, {kpWord, 57}, {kpShiftEnd, 53}, {kpPaste, 25}, {kpCtrlBackspace, 124}, {kpPlace, 39}, {kpHome, 82}, {kpCell, 41}, {kpEnter, 82}, {kpWord, 59}, {kpUp, 22}, {kpReplace, 220}, {kpCtrlBackspace, 219}, {kpUndo, 132}, {kpReplace, 149}, {kpPlace, 81}, {kpDelete, 33}, {kpTypeGbk, 119}, {kpDelete, 88}}},
+      // seeds 114, 164: Enter on an empty list item (in a numbered cell, after the text went)
+      // left the list in two undo steps: the first undo gave the paragraph back without its number
+      {114, {{kpCell, 241}, {kpEnter, 23}, {kpUndo, 123}}, 1},
+      {164, {{kpShiftDown, 87}, {kpCtrlDelete, 29}, {kpEnter, 75}, {kpCtrlZ, 153}}, 1},
+      // seed 215: Ctrl+Z in a read-only cell beeped, an edit of the document left to undo
+      {215, {{kpClick, 98}, {kpBackspace, 153}, {kpDrag, 15}, {kpShiftUp, 71}, {kpRight, 172}, {kpCtrlZ, 252}}, 1},
   };
   // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
   const char* pin = std::getenv("KX_EDITING_PIN");
   for (const auto& p : pinned) {
     if (pin && p.Seed != std::strtoull(pin, nullptr, 10)) continue;
-    const std::string fault = RunSequence(p.Seed, p.Steps);
-    EXPECT_EQ(fault, "") << TEditingProperty::Describe(p.Seed, p.Steps);
+    const std::string fault = RunSequence(p.Seed, p.Steps, p.Shapes);
+    EXPECT_EQ(fault, "") << TEditingProperty::Describe(p.Seed, p.Steps, p.Shapes);
   }
   EndPropertyRun();
 }

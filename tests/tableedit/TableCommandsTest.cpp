@@ -12,6 +12,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/dialogs/CellType.h"
+#include "tableedit/CellControls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Bitmap.h"
@@ -604,6 +605,66 @@ TEST_F(TableCommandsTest, CellTypeKeepsCaptionsAndListsBeyondGbk) {
   const std::string read = WideToUtf8(RawToWideString(back.Bytes()));
   EXPECT_NE(read.find("同意😀"), std::string::npos) << read;
   EXPECT_NE(read.find("𠀀公司"), std::string::npos) << read;
+}
+
+// A check-box cell made without a caption gets the one typed in its drop-down: the cell shows it
+// after the box, once, and so do its stored form and its text export; undo takes it out with
+// the parameter, redo brings both, and the drop-down opened again keeps it once. A caption
+// beyond GBK comes in whole.
+TEST_F(TableCommandsTest, ACaptionTypedIntoACheckBoxCellMadeWithoutOneShows) {
+  for (const std::string typed : {"已付", "已付😀"}) {
+    SCOPED_TRACE(typed);
+    Rebuild();
+    SelectBlock(1, 1, 1, 1);
+    dialogs->ModalScripts.push_back([](TForm& form) {
+      dynamic_cast<TFCellType&>(form).ListCellType->SetItemIndex(kCellCheckBox);
+      return Integer(mrOk);
+    });
+    editor->EditCellType();
+    ASSERT_EQ(At(1, 1)->CellType, ctCheckBox);
+    // The cell's letters, its items decoded.
+    auto cell = [&] {
+      TkxCustomValue* v = At(1, 1)->GetEditingValue();
+      std::string s;
+      for (Integer k = 0; k < v->ItemCount(); ++k) s += (k ? "|" : "") + WideToUtf8(v->GetItemTextW(k));
+      return s;
+    };
+    ASSERT_EQ(cell(), "R") << "a box without a caption";
+    Click(CellCentre(1, 1));
+    ASSERT_NE(Cell(), nullptr);
+    auto dropDown = [&](const std::string& shows) {
+      dialogs->ModalScripts.push_back([=](TForm& f) {
+        auto& d = dynamic_cast<TFCheckBox&>(f);
+        EXPECT_EQ(d.Edit1->GetText(), shows);
+        d.Edit1->SetText(typed);
+        return Integer(mrOk);
+      });
+      Key(VK_RETURN, ssCtrl);
+    };
+    dropDown("");
+    const std::string shown = "R|" + typed;
+    EXPECT_EQ(cell(), shown);
+    EXPECT_EQ(WholeTextToUtf8(At(1, 1)->Param), typed);
+    UndoOnce();
+    EXPECT_EQ(cell(), "R");
+    EXPECT_EQ(At(1, 1)->Param, "");
+    RedoOnce();
+    EXPECT_EQ(cell(), shown);
+    EXPECT_EQ(WholeTextToUtf8(At(1, 1)->Param), typed);
+    dropDown(typed);
+    EXPECT_EQ(cell(), shown) << "the same caption once";
+    editor->FreeInplaceEditor();
+    Pump();
+    TMemoryStream text;
+    ASSERT_TRUE(V()->SaveTextToStream("", text, 80, false, false, true, false));
+    const std::string exported = WideToUtf8(RawToWideString(text.Bytes()));
+    EXPECT_NE(exported.find(typed), std::string::npos) << exported;
+    EXPECT_EQ(exported.find(typed), exported.rfind(typed)) << exported;
+    editor->LoadFromString(editor->SaveToString());
+    table = dynamic_cast<TInForm*>(V()->GetItem(1));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(cell(), shown);
+  }
 }
 
 // Font commands over cells ------------------------------------------------------------------------

@@ -30,6 +30,10 @@ bool IsSilentKey(Word key) {
 
 bool& CellEditorLocked() { return SharedSettings().ReadOnlyCells; }
 
+bool IsUndoRedoKey(Word key, TShiftState shift) {
+  return (shift & (ssCtrl | ssAlt)) == ssCtrl && (key == 'Z' || key == 'Y');
+}
+
 void TCusPageWeaver::HideItemHint() { ShowItemHintAtCursor(this, AnsiString()); }
 
 void TCusPageWeaver::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -44,9 +48,9 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
     TCusPageWeaverPare::KeyDown(Key, Shift);
     return;
   }
-  // A cell editor of a read-only cell takes the arrow keys only.
+  // A cell editor of a read-only cell takes the arrow keys only, and undo and redo.
   if (IsCellEditor() && CellEditorLocked() && Key != VK_LEFT && Key != VK_UP && Key != VK_RIGHT &&
-      Key != VK_DOWN) {
+      Key != VK_DOWN && !IsUndoRedoKey(Key, Shift)) {
     Key = 0;
     return;
   }

@@ -464,6 +464,9 @@ constexpr Word kPageWeaverState = 0x3600;
 // sets it when it opens, the selected-cells read-only command to its argument. It is the shared
 // settings' ReadOnlyCells.
 bool& CellEditorLocked();
+// Ctrl+Z and Ctrl+Y: undo and redo are the document's history, no change of the cell the caret
+// is in, and go on from a locked cell as from any other (as the tool bar's undo does).
+bool IsUndoRedoKey(Word key, TShiftState shift);
 
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.

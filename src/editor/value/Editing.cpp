@@ -758,9 +758,10 @@ void TDocValue::DeleteForward(bool ctrl) {
   BeginUndoStep(kxukDelete, true);
   const bool afterMarker = item > 0 && GetItemStyle(item - 1) == kxsListMarker;
   // An empty caret item that is its paragraph (alone, or on a list marker's line); one that
-  // continues a line (after a tab or picture) is joined as any line end is.
+  // continues a line (after a tab or picture) is joined as any line end is, and so is one on a
+  // marker's line whose paragraph goes on after a line break: the marker stays.
   if (IsTextItem(item) && GetItemTextLength(item) == 0 &&
-      (!GetItem(item)->GetContinuesPrev() || afterMarker)) {
+      (!GetItem(item)->GetContinuesPrev() || (afterMarker && ItemStartsParagraph(j)))) {
     // The empty caret item goes, and with it the list marker whose line it is.
     if (IsItemProtected(item, doKillDelete) || ParaHasKeepCheckpoint(item) ||
         (afterMarker && IsItemProtected(item - 1, doKillDelete)))
@@ -863,9 +864,14 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       RefuseEdit();
       return false;
     }
-    // Enter on an empty list item leaves the list, then adds the paragraph.
+    // Enter on an empty list item leaves the list, then adds the paragraph. An empty item on the
+    // marker's line whose paragraph goes on after a line break is no empty item: the paragraph
+    // is split there as any other.
     if (!lineBreak && !noListEnd && IsTextItem(item) && GetItemTextLength(item) == 0 && item > 0 &&
-        GetItemStyle(item - 1) == kxsListMarker) {
+        GetItemStyle(item - 1) == kxsListMarker &&
+        (item + 1 >= ItemCount() || ItemStartsParagraph(item + 1))) {
+      // One undo step: the marker's deletion joins the step of this Enter.
+      const TUndoGroupScope step(*this);
       DeleteBackward(false, false);
       return InsertParagraphBreak(false, true);
     }

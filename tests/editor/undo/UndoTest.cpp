@@ -555,11 +555,11 @@ TEST_F(UndoTest, EnterInAListContinuesItAndLeavesItOnAnEmptyItem) {
   EXPECT_TRUE(v.IsTextItem(6));
   EXPECT_EQ(v.GetItemTextLength(6), 0);
   EXPECT_EQ(v.GetCurItemNo(), 6);
-  // Enter on the empty list item: the marker goes (a delete step), then a plain paragraph comes.
+  // Enter on the empty list item: the marker goes and a plain paragraph comes, one undo step.
   key(VK_RETURN);
   EXPECT_NE(v.GetItemStyle(5), kxsListMarker);
   EXPECT_EQ(v.UndoList->GetLastStepKind(), kxukEnter);
-  EXPECT_EQ(v.UndoList->Count(), 3);
+  EXPECT_EQ(v.UndoList->Count(), 2);
   // Backspace at the start of a list paragraph removes only its marker.
   v.SetCaretAtItem(4, 1, false);
   key(VK_BACK);

@@ -509,3 +509,51 @@ TEST_F(DeletingTest, AParagraphLeavingItsListRenumbersItsListPastAnother) {
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// Shift+Enter right after a clause's number leaves an empty item on the number's line and the
+// clause's text on the next line of the same paragraph. The caret back on the number's line is
+// no empty clause: Enter there splits the clause (an empty numbered clause, then the text in
+// the next, numbered too) as one undo step, and Delete takes the line break, keeping the number.
+// Enter on a clause that is empty leaves the list, also as one undo step.
+TEST_F(DeletingTest, KeysOnTheNumbersLineEmptiedByALineBreakKeepTheClausesNumber) {
+  const struct {
+    const char* Name;
+    Word Key;
+    const char* After;
+    std::vector<std::string> Numbers;
+  } cases[] = {
+      {"Enter", VK_RETURN, "[L1.0]|a/[L1.0]|/[L1.0]|\\bc/[L1.0]|d", {"1.", "2.", "3.", "4."}},
+      {"Delete", VK_DELETE, "[L1.0]|a/[L1.0]|bc/[L1.0]|d", {"1.", "2.", "3."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("[L1.0]|a/[L1.0]|bc/[L1.0]|d");
+    Caret(3, 1);
+    Key(VK_RETURN, ssShift);
+    const std::string broken = Doc();
+    ASSERT_EQ(broken, "[L1.0]|a/[L1.0]|\\bc/[L1.0]|d");
+    Key(VK_UP);
+    Key(VK_HOME);
+    ASSERT_EQ(Caret(), "3,1");
+    Key(c.Key);
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(MarkerTexts(*V()), c.Numbers);
+    EXPECT_EQ(MarkerTexts(*V()), MarkerTextsReadAgain());
+    ExpectLayoutCurrent();
+    editor->Undo();
+    EXPECT_EQ(Doc(), broken) << "one undo step";
+    EXPECT_EQ(MarkerTexts(*V()), MarkerTextsReadAgain());
+  }
+  Build("[L1.0]|a/[L1.0]|");
+  Caret(3, 1);
+  Key(VK_RETURN);
+  EXPECT_EQ(Doc(), "[L1.0]|a//");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "[L1.0]|a/[L1.0]|") << "one undo step";
+}
+
+}  // namespace
+}  // namespace kx::test
