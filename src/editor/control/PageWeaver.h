@@ -1115,11 +1115,13 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void NumberImportedTables(const std::vector<AnsiString>& taken = {});
   // Every table without a number row (TInForm::NumberRow) gets a new row 0 holding its column
   // numbers; a table that has one keeps it. True when a table got one: the document has then
-  // been laid out again.
-  bool AddTableNumberRows();
+  // been laid out again. A table the row would make larger than a table may be (TableSize.h)
+  // stays without one, every row of its own kept: LeftWithout, when given, counts those
+  // (TablesWithoutNumberRowNotice says it).
+  bool AddTableNumberRows(Integer* leftWithout = nullptr);
   // The same for the given tables of this editor's document, each without a number row (those
   // of TablesWithoutNumberRow, or some of them).
-  bool AddNumberRows(const std::vector<TInForm*>& tables);
+  bool AddNumberRows(const std::vector<TInForm*>& tables, Integer* leftWithout = nullptr);
   std::vector<TInForm*> TablesWithoutNumberRow();
 
   // The key handling of this editor itself, reached by the cell editor it holds open: the cell
