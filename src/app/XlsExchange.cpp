@@ -744,10 +744,10 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
     }
 }
 
-// What of the table a sheet cannot hold (ExportTable leaves it out): its columns past the
-// sheet's last and its rows past the sheet's last, with the cells that begin there; empty when
-// the sheet holds it whole.
-std::string PastTheSheet(TInForm& t) {
+// What of the table a sheet cannot hold (ExportTable leaves it out), in words (Name names the
+// table: "表格“form0”", "第 2 个表格"): its columns past the sheet's last and its rows past the
+// sheet's last, with the cells that begin there; empty when the sheet holds it whole.
+std::string PastTheSheet(TInForm& t, const std::string& name) {
   const Integer first = t.FirstWrittenRow();
   const Integer rows = t.RowCount() - first, cols = t.ColCount();
   if (rows <= kMaxSheetRows && cols <= kMaxSheetCols) return std::string();
@@ -755,13 +755,27 @@ std::string PastTheSheet(TInForm& t) {
   for (Integer r = first; r < t.RowCount(); ++r)
     for (Integer c = 0; c < t.Rows->GetRow(r)->Count(); ++c)
       if (t.GetCell(r, c) && (c >= kMaxSheetCols || r - first >= kMaxSheetRows)) ++cells;
-  std::string past;
-  if (cols > kMaxSheetCols)
-    past = "的第 " + std::to_string(kMaxSheetCols + 1) + " 到 " + std::to_string(cols) + " 列";
-  if (rows > kMaxSheetRows)
-    past += (past.empty() ? "的" : "和") + std::string("第 ") + std::to_string(kMaxSheetRows + 1) +
-            " 到 " + std::to_string(rows) + " 行";
-  return past + " (" + std::to_string(cells) + " 个单元格)";
+  std::string size, past;
+  if (cols > kMaxSheetCols) {
+    size = std::to_string(cols) + " 列";
+    past = "第 " + std::to_string(kMaxSheetCols + 1) + " 到 " + std::to_string(cols) + " 列";
+  }
+  if (rows > kMaxSheetRows) {
+    size += (size.empty() ? "" : "、") + std::to_string(rows) + " 行";
+    past += (past.empty() ? "" : "和") + std::string("第 ") + std::to_string(kMaxSheetRows + 1) + " 到 " +
+            std::to_string(rows) + " 行";
+  }
+  return name + "有 " + size + ", XLS 工作表最多 " + std::to_string(kMaxSheetCols) + " 列、" +
+         std::to_string(kMaxSheetRows) + " 行: " + past + "的 " + std::to_string(cells) + " 个单元格没有导出";
+}
+
+// A table's name longer than a sheet's name may be, in words (empty when it is not): the sheet
+// holds its first characters.
+std::string NameCutForTheSheet(const AnsiString& table, const AnsiString& sheet) {
+  const size_t chars = SplitChars(table).size();
+  if (chars <= kMaxSheetNameChars) return std::string();
+  return "表格“" + AnsiToUtf8(table, 936) + "”的名字有 " + std::to_string(chars) + " 个字符, XLS 工作表名最多 " +
+         std::to_string(kMaxSheetNameChars) + " 个字符: 工作表名是“" + AnsiToUtf8(sheet, 936) + "”";
 }
 
 }  // namespace
@@ -929,9 +943,13 @@ bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsEx
     rw.SetActiveSheet(Integer(k));
     if (tables[k]->IsEmpty()) continue;
     ExportTable(rw, *tables[k], *editor.GetStyle());
-    if (std::string past = PastTheSheet(*tables[k]); !past.empty())
-      report.LeftOut.push_back("表格“" + AnsiToUtf8(tableNames[k], 936) + "”" + past);
+    const std::string name = tableNames[k].empty() ? "第 " + std::to_string(k + 1) + " 个表格"
+                                                   : "表格“" + AnsiToUtf8(tableNames[k], 936) + "”";
+    if (std::string past = PastTheSheet(*tables[k], name); !past.empty()) report.LeftOut.push_back(std::move(past));
   }
+  for (size_t k = 0; k < tables.size(); ++k)
+    if (std::string cut = NameCutForTheSheet(tableNames[k], sheetNames[k]); !cut.empty())
+      report.LeftOut.push_back(std::move(cut));
   // A document without tables still gives a workbook: one empty sheet.
   if (tables.empty()) rw.AddSheet("Sheet1");
   try {
@@ -955,10 +973,8 @@ std::string XlsCutCellsNotice(const std::vector<std::string>& cells) {
 }
 
 std::string XlsLeftOutNotice(const std::vector<std::string>& leftOut) {
-  if (leftOut.empty()) return std::string();
-  std::string notice = "XLS 工作表最多有 " + std::to_string(kMaxSheetCols) + " 列、" +
-                       std::to_string(kMaxSheetRows) + " 行, 没有导出: ";
-  for (size_t i = 0; i < leftOut.size(); ++i) notice += (i ? "; " : "") + leftOut[i];
+  std::string notice;
+  for (const std::string& line : leftOut) notice += (notice.empty() ? "" : "; ") + line;
   return notice;
 }
 

@@ -48,8 +48,9 @@ struct TXlsExportReport {
   // The cells whose text was longer than an XLS cell holds and was cut in the file written, each
   // as sheet name, "!", column letters and row number (UTF-8).
   std::vector<std::string> CutCells;
-  // The tables larger than a sheet (256 columns, 65,536 rows): what each left out, as the table's
-  // name and its columns and rows past the sheet's, with the cells that begin there (UTF-8).
+  // What the workbook could not hold, a line each (UTF-8): of a table larger than a sheet (256
+  // columns, 65,536 rows) its columns and rows past the sheet's, with the cells that begin
+  // there; of a table's name longer than a sheet's name (31 characters) the sheet's name.
   std::vector<std::string> LeftOut;
 };
 // Writes every table of the editor's document to a sheet of its own. False with the reason
@@ -57,8 +58,8 @@ struct TXlsExportReport {
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsExportReport& report);
 // What the window says of the cut cells after a successful export; empty when there are none.
 std::string XlsCutCellsNotice(const std::vector<std::string>& cells);
-// What the window and docconv say of the tables a sheet could not hold whole (the report's
-// LeftOut); empty when every table fitted.
+// What the window and docconv say of what the workbook could not hold (the report's LeftOut);
+// empty when everything fitted.
 std::string XlsLeftOutNotice(const std::vector<std::string>& leftOut);
 void InstallXlsHooks();
 

@@ -317,9 +317,8 @@ bool TCusPageWeaver::RunInsertion(const std::function<bool(TDocValue& value)>& i
       },
       refused);
   // A table the row would make too large (an earlier build's, pasted without one) comes in
-  // whole, without it, and is said.
-  if (const std::string said = TablesWithoutNumberRowNotice(withoutNumberRow); !said.empty())
-    Services().Dialogs->MessageBox(said, "信息", MB_OK | MB_ICONINFORMATION);
+  // whole, without it: the paste or drop says so when it is over.
+  AddReadNotice(TablesWithoutNumberRowNotice(withoutNumberRow));
   return inserted;
 }
 

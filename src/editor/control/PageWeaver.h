@@ -424,9 +424,10 @@ using TCellPopupEvent = std::function<void(TCusPageWeaver* Sender, AnsiString& m
 using TCellMenuItemExecuteEvent =
     std::function<void(TCusPageWeaver* Sender, const AnsiString& caption)>;
 using TPasteErrorEvent = std::function<void(TCusPageWeaver* Sender, const AnsiString& message)>;
-// A paste or drop whose native data was read only by dropping or changing parts of it: Warnings
-// are the reader's (kxrwLosses flags).
-using TReadLossesEvent = std::function<void(TCusPageWeaver* Sender, Word warnings)>;
+// A paste or drop whose data was read only by dropping or changing parts of it: Warnings are the
+// native reader's (kxrwLosses flags), Notice what the RTF reading left out (RtfReadNotice) and
+// the tables left without a number row, in words (empty when nothing).
+using TReadLossesEvent = std::function<void(TCusPageWeaver* Sender, Word warnings, const std::string& notice)>;
 using TBeforePasteEvent = std::function<void(TObject* Sender, bool& doPaste)>;
 // The drag-and-drop events. Effects are DROPEFFECT_ values; AllowedEffects a set of four flags
 // none, copy, move, link in bits 0..3 (the OLE copy, move and link bits moved up one place); points
@@ -936,7 +937,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // What the native insertions of the paste or drop under way lost (kept by the root editor),
   // and its report to the editor that handles OnReadLosses (the last thing a paste or drop does).
   Word readLosses_ = 0;
-  TReadLossesEvent TakeReadLossesReport(Word& warnings);
+  std::string readNotice_;
+  // Adds a line to the notice of the paste or drop under way.
+  void AddReadNotice(const std::string& line);
+  TReadLossesEvent TakeReadLossesReport(Word& warnings, std::string& notice);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
   // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting

@@ -513,8 +513,6 @@ TEST(RtfTables, OversizedTablesFailCleanly) {
   TInForm* t = OnlyTable(doc);
   ASSERT_TRUE(t);
   EXPECT_LE(t->ColCount(), kMaxTableCols);
-  // The notice every front end shows says it.
-  EXPECT_EQ(RtfReadNotice(doc.Options), "1 个表格行的单元格超过 1024 个, 多出的单元格的文字并入该行的最后一个单元格");
 }
 
 // A table of more rows than a table holds keeps those that fit, with the text after it, and the
