@@ -386,6 +386,13 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
   }
   if (!Sheet()) return;  // records that need a sheet wait for one
   WatchSize(r);
+  // A value past the sheet's last column (IV) has no cell to go to: it is counted with the
+  // damaged records, not dropped in silence (the values of a MULRK record within the sheet are
+  // read).
+  if (ValuePastTheGrid(r)) {
+    NoteLoss(r, false);
+    if (r.Id != 0xBD) return;
+  }
   // A damaged record of a sheet (a cell, a row, a merged range) is skipped: the rest of the
   // sheet and of the book is read.
   try {
@@ -446,6 +453,16 @@ std::pair<Integer, Integer> TKxExcelFileReader::ValueReach(Word id, const Byte* 
     case 0xFD: return size >= 10 && u32(6) < sst_.size() && !sst_[u32(6)].empty() ? at(u16(2)) : none;
     case 0x204: case 0xD6: return size >= 8 && u16(6) > 0 ? at(u16(2)) : none;
     default: return none;
+  }
+}
+
+bool TKxExcelFileReader::ValuePastTheGrid(const TRecord& r) const {
+  if (r.Size < 6) return false;
+  switch (r.Id) {
+    case 0x06: case 0x406: case 0x203: case 0x27E: case 0xFD: case 0x204: case 0xD6: case 0x205:
+      return r.U16(2) > kMaxCol;
+    case 0xBD: return r.U16(r.Size - 2) > kMaxCol;
+    default: return false;
   }
 }
 

@@ -75,6 +75,8 @@ class TKxExcelFileReader : public IFormulaFileSource {
   // further, or claims more in its DIMENSIONS record (then confirmed by the sheet's cells, read
   // ahead without being stored). Raises EXlsTooLarge when it answers False.
   void WatchSize(const TRecord& r);
+  // Whether record R gives a value to a cell past the sheet's last column.
+  bool ValuePastTheGrid(const TRecord& r) const;
   std::vector<std::pair<Integer, Integer>> reach_;  // by the book's page
   const Byte* data_ = nullptr;  // the stream being read
   size_t size_ = 0;

@@ -17,6 +17,8 @@
 //   sheet columns, 256; cell text, 32,767      XLS export, read back by the XLS import
 //   characters; sheet name, 31 characters
 //   RTF group depth, 1,000                     RTF import
+//   table nesting, 8                           RTF read (docconv, paste, drop), native stream
+//   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
 //   picture side, 65,536 pixels (a PNG; past   RTF import
 //   32,768 averaged down as it is read)
 // Sheet rows (65,536) are out of reach: a table holds fewer. The large form (KX_BOUND_LARGE=1)
@@ -24,12 +26,14 @@
 // the document string's block (256 MB) and the XLS import's own 100,000 cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/BiffStream.h"
 #include "../support/LargePictures.h"
 #include "../support/TempDir.h"
 #include "app/Startup.h"
@@ -48,6 +52,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
@@ -183,6 +188,8 @@ class LimitsBound : public ::testing::Test {
   struct TPath {
     const char* Name;
     TTry Try;
+    // The words one of which says the limit past it.
+    std::vector<std::string> Says = {"太大", "超过", "最多"};
   };
   // Each path at the limit At less one, at it and past it: whole up to the limit, refused or cut
   // past it, and stored and read back whole in every case.
@@ -197,9 +204,10 @@ class LimitsBound : public ::testing::Test {
         // the limit either way.
         if (value <= at) EXPECT_TRUE(o.Whole) << o.Said;
         if (!o.Whole) EXPECT_FALSE(o.Said.empty());
-        if (value > at) EXPECT_TRUE(o.Said.find("太大") != std::string::npos || o.Said.find("超过") != std::string::npos ||
-                                    o.Said.find("最多") != std::string::npos)
-            << o.Said;
+        if (value > at)
+          EXPECT_TRUE(std::any_of(p.Says.begin(), p.Says.end(),
+                                  [&](const std::string& word) { return o.Said.find(word) != std::string::npos; }))
+              << o.Said;
         ExpectStoredAndReadBack();
       }
   }
@@ -428,6 +436,22 @@ TEST_F(LimitsBound, CellsOfAnImport) {
               });
 }
 
+// A value in a sheet's column Value (1-based) of a workbook: the sheet ends at IV (256); a file
+// that names a cell past it is read without that cell, which is named with the damaged records.
+TEST_F(LimitsBound, SheetColumnsOfAnImport) {
+  ExpectBound("sheet columns (XLS import)", 256,
+              {{"XLS import",
+                [&](Integer v) {
+                  test::Biff b;
+                  b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
+                  b.Bof(0x10, 0).Number(0, 0, 15, 1.0).Number(Word(v - 1), 0, 15, 2.0).Eof();
+                  const std::vector<Byte> stream = b.Bytes();
+                  Write("in.xls", TCompoundFileWriter::Build("Workbook", std::string(stream.begin(), stream.end())));
+                  return Imported(editor->ImportXls(File("in.xls"), false), 2, v);
+                },
+                {"损坏的记录没有读入: S!IW1"}}});
+}
+
 // What an XLS sheet holds: the export of a table, read back by the import.
 TEST_F(LimitsBound, WhatASheetHolds) {
   auto trip = [&](TOutcome& o) {
@@ -493,6 +517,35 @@ TEST_F(LimitsBound, RtfGroupDepth) {
                     }
                   if (v <= kMaxRtfGroupDepth) EXPECT_EQ(looks, "deep(b) tail ");
                   return TOutcome{looks == "deep(b) tail ", editor->LastImportNotice};
+                }}});
+}
+
+// Tables nested Depth deep in an RTF file, read as docconv, a paste and a drop read it (the
+// window's import makes a cell's table its paragraphs, and says so): the depth the native stream
+// takes, past it read as rows of the deepest table, said.
+TEST_F(LimitsBound, TableNesting) {
+  ExpectBound("table nesting (RTF, then the native stream)", kMaxRtfTableNesting,
+              {{"RTF read",
+                [&](Integer v) {
+                  std::string rtf = "{\\rtf1\\ansi before\\par \\pard\\intbl\\itap" + std::to_string(v) +
+                                    " leaf\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}{\\nonesttables\\par}";
+                  for (Integer k = v - 1; k > 1; --k)
+                    rtf += "\\pard\\intbl\\itap" + std::to_string(k) + " \\nestcell{\\*\\nesttableprops\\trowd\\cellx" +
+                           std::to_string(1000 * (v - k + 1)) + "\\nestrow}{\\nonesttables\\par}";
+                  rtf += "\\pard\\intbl\\itap1 \\cell\\trowd\\cellx" + std::to_string(1000 * v + 1000) + "\\row\\pard after\\par}";
+                  Write("in.rtf", rtf);
+                  if (!editor->LoadRTFFromFile(File("in.rtf"))) return TOutcome{false, "not read"};
+                  // The outer table gets its number row, as docconv gives it.
+                  editor->AddTableNumberRows();
+                  Integer depth = 0;
+                  for (TkxCustomValue* doc = Doc(); doc;) {
+                    TInForm* t = nullptr;
+                    for (Integer i = 0; i < doc->ItemCount() && !t; ++i) t = dynamic_cast<TInForm*>(doc->GetItem(i));
+                    if (!t) break;
+                    ++depth;
+                    doc = t->GetCell(t->NumberRow ? 1 : 0, 0);
+                  }
+                  return TOutcome{depth == v, RtfReadNotice(*editor->GetRtfReadOptions())};
                 }}});
 }
 

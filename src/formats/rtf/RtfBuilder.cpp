@@ -147,7 +147,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
   Incomplete = true;
   TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = HiddenPassages = RowsOfTooManyCells = 0;
   PaperWidth = PaperHeight = 0;
-  MalformedPieces = DeepGroups = RowsLeftOut = 0;
+  MalformedPieces = DeepGroups = DeepTableRows = RowsLeftOut = 0;
   UnreadPictures.clear();
   ErrorMessage.clear();
   if (!value) {
@@ -176,6 +176,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     RowsLeftOut = build.RowsLeftOut;
     MalformedPieces = reader.MalformedPieces();
     DeepGroups = reader.DeepGroups();
+    DeepTableRows = reader.DeepTableRows();
     OmittedShapes = reader.OmittedShapes();
     OmittedHeaders = reader.OmittedHeaders();
     UnreadPictures = reader.UnreadPictures();
@@ -216,6 +217,9 @@ std::string RtfReadNotice(const TWordSOpener& read) {
   if (read.DeepGroups > 0)
     add(std::to_string(read.DeepGroups) + " 个组嵌套超过 " + std::to_string(kMaxRtfGroupDepth) +
         " 层, 按第 " + std::to_string(kMaxRtfGroupDepth) + " 层的格式读入");
+  if (read.DeepTableRows > 0)
+    add(std::to_string(read.DeepTableRows) + " 个表格行嵌套超过 " + std::to_string(kMaxRtfTableNesting) +
+        " 层, 作为第 " + std::to_string(kMaxRtfTableNesting) + " 层表格的行读入");
   if (read.RowsLeftOut > 0)
     add(std::to_string(read.RowsLeftOut) + " 个表格行超过表格能容纳的行数 (" + TableLimitsText() + "), 没有导入");
   add(RtfUnreadPicturesNotice(read.UnreadPictures, read.UnreadPictureCount));

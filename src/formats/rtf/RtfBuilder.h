@@ -70,6 +70,8 @@ class TWordSOpener {
   // out. RtfReadNotice words them.
   Integer MalformedPieces = 0;
   Integer DeepGroups = 0;
+  // The table rows nested past kMaxRtfTableNesting, read as rows of the table at that depth.
+  Integer DeepTableRows = 0;
   Integer RowsLeftOut = 0;
   // The pictures that did not come in (RtfUnreadPicturesNotice words them), and their number.
   std::vector<TUnreadPicture> UnreadPictures;
@@ -96,8 +98,8 @@ class TWordSOpener {
 
 // What the last read left out or read otherwise, in words for the person (empty: nothing): text
 // boxes read as paragraphs, shapes, headers and footers, table rows of too many cells, hidden
-// passages, malformed pieces, deep groups, table rows past what a table holds and the pictures
-// that did not come in. The one list every front end says (the window's import, docconv).
+// passages, malformed pieces, deep groups, tables nested too deep, table rows past what a table
+// holds and the pictures that did not come in. The one list every front end says (the window's import, docconv).
 std::string RtfReadNotice(const TWordSOpener& read);
 
 }  // namespace kx
