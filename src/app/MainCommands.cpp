@@ -362,9 +362,13 @@ void TFHTMB::WireCommands() {
            : reason == "can not drop the form here"         ? kTableDropRefused
                                                            : kTableInCellRefused);
   };
-  // Pasted or dropped contract data that came in only in part: the person learns what is missing.
-  Rich->OnReadLosses = [](TCusPageWeaver*, Word warnings) {
-    Inform("粘贴或拖入的内容已部分损坏，插入时" + ReadLossesText(warnings) + "。");
+  // Pasted or dropped contract data that came in only in part: the person learns what is missing
+  // (a damaged native block, or what the RTF reading left out or read otherwise).
+  Rich->OnReadLosses = [](TCusPageWeaver*, Word warnings, const std::string& notice) {
+    std::string text;
+    if (warnings) text = "粘贴或拖入的内容已部分损坏，插入时" + ReadLossesText(warnings) + "。";
+    if (!notice.empty()) text += (text.empty() ? "" : "\n") + std::string("粘贴或拖入的内容：") + notice + "。";
+    Inform(text);
   };
 }
 

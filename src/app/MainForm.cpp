@@ -804,22 +804,6 @@ void TFHTMB::OpenContract(Integer index, TTreeNode* node) {
   if (!content.empty()) SayReadLosses(node->Text);
 }
 
-std::string ReadLossesText(Word warnings) {
-  // A text converted between a code page and UTF-16 keeps every letter: no loss.
-  static const std::pair<Word, const char*> kinds[] = {
-      {kxrwBadPictureClass, "去掉了类型无法识别的图片"},
-      {kxrwInvalidPicture, "无法读出的图片换成了损坏图片的标记"},
-      {kxrwBadImageIndex, "列表图标的编号超出范围，换成了第一个图标"},
-      {kxrwBadControl, "去掉了无法读出的控件"},
-      {kxrwStyleRefRepaired, "指向不存在的样式或列表的文字、段落和编号改用了第一种样式或被去掉"},
-      {kxrwUnknownStyleProperty, "样式中无法识别的设置被略去"},
-  };
-  std::string text;
-  for (const auto& [bit, what] : kinds)
-    if (warnings & bit) text += (text.empty() ? "" : "；") + std::string(what);
-  return text;
-}
-
 void TFHTMB::SayReadLosses(const std::string& caption) {
   const std::string lost = ReadLossesText(Rich->ExtraOptions);
   if (lost.empty()) return;

@@ -39,10 +39,6 @@ TTemplateLibrary& TemplateLibrary();
 // The one open-picture dialog, made on first use and shared by every picture command.
 TOpenDialog& PictureOpenDialog();
 
-// What reading a document lost or changed, named for a message ("" when nothing was): Warnings
-// are the reader's warnings (the kxrw flags).
-std::string ReadLossesText(Word warnings);
-
 // The folder view: a scroll box that draws the divider between its two columns of names.
 class TFolderView : public TScrollBox {
  public:

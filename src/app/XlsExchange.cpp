@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@ namespace kx {
 namespace {
 
 constexpr Integer kMaxSheetCols = 256;
+constexpr Integer kMaxSheetRows = 65536;
 constexpr size_t kMaxSheetNameChars = 31;
 
 // The characters of a code page 936 text.
@@ -632,6 +634,7 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
 // its own sheet has the columns and rows it had.
 void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
+  const Integer end = std::min(t.RowCount(), t.FirstWrittenRow() + kMaxSheetRows);
   // A sheet's column is the distance between two grid lines: a column is written the distance
   // between its table's grid lines (a cell's width and the room its table gives it beside the
   // cell: its borders and the spacing between cells), so that a table of another look than the
@@ -654,7 +657,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
     // The content of a cell of the column: its grid column less the room the table gives
     // beside it and its padding.
     col.Content = col.Pitch - room - t.ScaleX(2 * t.GetCellPadding());
-    for (Integer r = t.FirstWrittenRow(); r < t.RowCount(); ++r)
+    for (Integer r = t.FirstWrittenRow(); r < end; ++r)
       if (c < t.Rows->GetRow(r)->Count())
         if (TInFormCell* cell = t.GetCell(r, c); cell && cell->ColSpan == 1) {
           col.Own = true;
@@ -663,7 +666,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   }
   // The cells merged across, by the column they end in: the content they need, as the slack of
   // a column's own cells (a cell's content is its grid columns' pitches less the room beside it).
-  for (Integer r = t.FirstWrittenRow(); laidOut && r < t.RowCount(); ++r)
+  for (Integer r = t.FirstWrittenRow(); laidOut && r < end; ++r)
     for (Integer c = 0; c < std::min(t.Rows->GetRow(r)->Count(), cols); ++c)
       if (TInFormCell* cell = t.GetCell(r, c); cell && cell->ColSpan > 1) {
         const Integer last = std::min(c + cell->ColSpan, cols) - 1;
@@ -673,24 +676,24 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       }
   // The sheet prints the whole table: its last rows and columns too when their cells show
   // nothing, which the import then still takes for the table's.
-  rw.SetPrintArea(TRect{0, 0, cols - 1, t.RowCount() - t.FirstWrittenRow() - 1});
+  rw.SetPrintArea(TRect{0, 0, cols - 1, end - t.FirstWrittenRow() - 1});
   const std::vector<Integer> widths = SheetColWidths(grid);
   for (Integer c = 0; c < cols; ++c) rw.SetColWidths(c, c, ClampSize(widths[size_t(c)]));
   // The sheet holds the rows as printed, without the number row: table row R is sheet row
   // R - first.
   const Integer first = t.FirstWrittenRow();
-  for (Integer r = first; r < t.RowCount(); ++r) {
+  for (Integer r = first; r < end; ++r) {
     const Integer sr = r - first;
     rw.SetRowHeights(sr, sr, ClampSize(TableRowHeight(t, r) - 2 + kImportRowMargin));
   }
-  for (Integer r = first; r < t.RowCount(); ++r)
+  for (Integer r = first; r < end; ++r)
     for (Integer c = 0; c < std::min(t.Rows->GetRow(r)->Count(), cols); ++c) {
       TInFormCell* cell = t.GetCell(r, c);
       if (!cell) continue;
       const Integer sr = r - first;
       // A range past the sheet's last column is clipped to it.
       const Integer lastCol = std::min(c + cell->ColSpan - 1, cols - 1);
-      const Integer lastRow = sr + cell->RowSpan - 1;
+      const Integer lastRow = std::min(sr + cell->RowSpan, end - first) - 1;
       TCellObject& sc = rw.GetCell(c, sr);
       if (lastCol != c || lastRow != sr) sc.MergeTo(lastCol, lastRow);
       const UTF8String text = CellPlainText(*cell, styles);
@@ -741,6 +744,40 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
     }
 }
 
+// What of the table a sheet cannot hold (ExportTable leaves it out), in words (Name names the
+// table: "表格“form0”", "第 2 个表格"): its columns past the sheet's last and its rows past the
+// sheet's last, with the cells that begin there; empty when the sheet holds it whole.
+std::string PastTheSheet(TInForm& t, const std::string& name) {
+  const Integer first = t.FirstWrittenRow();
+  const Integer rows = t.RowCount() - first, cols = t.ColCount();
+  if (rows <= kMaxSheetRows && cols <= kMaxSheetCols) return std::string();
+  Int64 cells = 0;
+  for (Integer r = first; r < t.RowCount(); ++r)
+    for (Integer c = 0; c < t.Rows->GetRow(r)->Count(); ++c)
+      if (t.GetCell(r, c) && (c >= kMaxSheetCols || r - first >= kMaxSheetRows)) ++cells;
+  std::string size, past;
+  if (cols > kMaxSheetCols) {
+    size = std::to_string(cols) + " 列";
+    past = "第 " + std::to_string(kMaxSheetCols + 1) + " 到 " + std::to_string(cols) + " 列";
+  }
+  if (rows > kMaxSheetRows) {
+    size += (size.empty() ? "" : "、") + std::to_string(rows) + " 行";
+    past += (past.empty() ? "" : "和") + std::string("第 ") + std::to_string(kMaxSheetRows + 1) + " 到 " +
+            std::to_string(rows) + " 行";
+  }
+  return name + "有 " + size + ", XLS 工作表最多 " + std::to_string(kMaxSheetCols) + " 列、" +
+         std::to_string(kMaxSheetRows) + " 行: " + past + "的 " + std::to_string(cells) + " 个单元格没有导出";
+}
+
+// A table's name longer than a sheet's name may be, in words (empty when it is not): the sheet
+// holds its first characters.
+std::string NameCutForTheSheet(const AnsiString& table, const AnsiString& sheet) {
+  const size_t chars = SplitChars(table).size();
+  if (chars <= kMaxSheetNameChars) return std::string();
+  return "表格“" + AnsiToUtf8(table, 936) + "”的名字有 " + std::to_string(chars) + " 个字符, XLS 工作表名最多 " +
+         std::to_string(kMaxSheetNameChars) + " 个字符: 工作表名是“" + AnsiToUtf8(sheet, 936) + "”";
+}
+
 }  // namespace
 
 std::vector<AnsiString> MakeSheetNames(const std::vector<AnsiString>& tableNames) {
@@ -768,10 +805,55 @@ std::vector<AnsiString> MakeSheetNames(const std::vector<AnsiString>& tableNames
 
 namespace {
 
-// The tables of the workbook the facade opened (Name names it in messages).
-bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& name,
-                    Integer maxPositions, std::string& error, std::string* notice) {
+// The import's bound on what a workbook costs: each position of a sheet's used range becomes a
+// table cell of a few KB (one cell at IV65536 makes a used range of 65536 rows), and the import
+// adds a row of column numbers to every table. Each sheet's table, its number row included, must
+// be one a table may be (TableSize.h), and the positions of all of them together stay within
+// MaxPositions. Asked while the book is read (its ReadSizeCheck: the reach of the cells read so
+// far, so that a book past the bound is refused before it is read whole), and of the tables the
+// sheets give once it is.
+class TSheetSizes {
+ public:
+  TSheetSizes(const std::string& name, Integer maxPositions) : name_(name), maxPositions_(maxPositions) {}
+  // False, with Refusal saying why, when the sheet's table of Rows × Cols is past the bound.
+  bool Fits(Integer sheet, Integer rows, Integer cols) {
+    cols = std::min(cols, kMaxSheetCols);
+    const Int64 positions = rows > 0 && cols > 0 ? Int64(rows + 1) * cols : 0;
+    positions_[sheet] = positions;
+    Int64 total = 0;
+    for (const auto& [s, p] : positions_) total += p;
+    const std::string limits = "导入的工作表最多 " + std::to_string(kMaxTableRows - 1) +
+                               " 行, 全部工作表合计最多 " + std::to_string(maxPositions_) +
+                               " 个单元格 (连同导入时每个表格加上的编号行)";
+    if (positions > 0 && (!TableSizeFits(Int64(rows) + 1, cols) || positions > maxPositions_)) {
+      Refusal = "Excel 文件 " + name_ + " 的第 " + std::to_string(sheet + 1) + " 个工作表太大 (" +
+                std::to_string(rows) + " 行, " + std::to_string(cols) + " 列), 不能导入: " + limits;
+      return false;
+    }
+    if (total > maxPositions_) {
+      Refusal = "Excel 文件 " + name_ + " 的工作表合计太大 (到第 " + std::to_string(sheet + 1) +
+                " 个工作表已有 " + std::to_string(total) + " 个单元格), 不能导入: " + limits;
+      return false;
+    }
+    return true;
+  }
+  std::string Refusal;
+
+ private:
+  std::string name_;
+  Integer maxPositions_;
+  std::map<Integer, Int64> positions_;  // by sheet
+};
+
+// The tables of the workbook the facade opened (Name names it in messages); Sizes watched its
+// reading.
+bool ImportWorkbook(TFacade& facade, TSheetSizes& sizes, TCusPageWeaver& target, const std::string& name,
+                    std::string& error, std::string* notice) {
   TExcelRW& rw = *facade.Rw;
+  if (!sizes.Refusal.empty()) {
+    error = sizes.Refusal;
+    return false;
+  }
   if (notice) *notice = XlsReadLossesNotice(rw.ReadLosses());
   if (!facade.Messages.empty() || rw.GetSheetCount() == 0) {
     error = "不能读取 Excel 文件 " + name;
@@ -779,26 +861,12 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
     if (!why.empty()) error += " (" + why + ")";
     return false;
   }
-  // What the import will cost is bounded before any table is built: each position of a sheet's
-  // used range becomes a table cell of a few KB (one cell at IV65536 makes a used range of 65536
-  // rows), and the import adds a row of column numbers to every table afterwards.
-  const std::string limits = "导入的工作表最多 " + std::to_string(kMaxTableRows - 1) +
-                             " 行, 全部工作表合计最多 " + std::to_string(maxPositions) +
-                             " 个单元格 (连同导入时每个表格加上的编号行)";
-  Int64 total = 0;
+  // The tables the sheets give (their used ranges, and this program's print areas) are bounded
+  // again before any of them is built.
   for (Integer s = 0; s < rw.GetSheetCount(); ++s) {
     const auto [cols, rows] = SheetTableSize(rw, s);
-    if (rows <= 0 || cols <= 0) continue;
-    const Int64 positions = Int64(rows + 1) * cols;
-    total += positions;
-    if (rows + 1 > kMaxTableRows || positions > maxPositions) {
-      error = "Excel 文件 " + name + " 的第 " + std::to_string(s + 1) + " 个工作表太大 (" +
-              std::to_string(rows) + " 行, " + std::to_string(cols) + " 列), 不能导入: " + limits;
-      return false;
-    }
-    if (total > maxPositions) {
-      error = "Excel 文件 " + name + " 的工作表合计太大 (到第 " + std::to_string(s + 1) +
-              " 个工作表已有 " + std::to_string(total) + " 个单元格), 不能导入: " + limits;
+    if (!sizes.Fits(s, rows, cols)) {
+      error = sizes.Refusal;
       return false;
     }
   }
@@ -823,18 +891,33 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
 
 }  // namespace
 
+namespace {
+
+// Opens the workbook with Open (from a file or a stream), its reading watched by the import's
+// bound, and imports its tables.
+bool ImportBook(TCusPageWeaver& target, const std::string& name, Integer maxPositions, std::string& error,
+                std::string* notice, const std::function<void(TExcelRW& rw)>& open) {
+  TFacade facade;
+  TSheetSizes sizes(name, maxPositions);
+  facade.Rw->Book().ReadSizeCheck = [&sizes](Integer sheet, Integer rows, Integer cols) {
+    return sizes.Fits(sheet, rows, cols);
+  };
+  open(*facade.Rw);
+  facade.Rw->Book().ReadSizeCheck = nullptr;
+  return ImportWorkbook(facade, sizes, target, name, error, notice);
+}
+
+}  // namespace
+
 bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error,
                      std::string* notice) {
-  TFacade facade;
-  facade.Rw->OpenFile(fileName);
-  return ImportWorkbook(facade, target, fileName, kMaxImportPositions, error, notice);
+  return ImportBook(target, fileName, kMaxImportPositions, error, notice,
+                    [&](TExcelRW& rw) { rw.OpenFile(fileName); });
 }
 
 bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
                      std::string& error, Integer maxPositions, std::string* notice) {
-  TFacade facade;
-  facade.Rw->OpenStream(stream);
-  return ImportWorkbook(facade, target, name, maxPositions, error, notice);
+  return ImportBook(target, name, maxPositions, error, notice, [&](TExcelRW& rw) { rw.OpenStream(stream); });
 }
 
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsExportReport& report) {
@@ -858,8 +941,15 @@ bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsEx
     }
   for (size_t k = 0; k < tables.size(); ++k) {
     rw.SetActiveSheet(Integer(k));
-    if (!tables[k]->IsEmpty()) ExportTable(rw, *tables[k], *editor.GetStyle());
+    if (tables[k]->IsEmpty()) continue;
+    ExportTable(rw, *tables[k], *editor.GetStyle());
+    const std::string name = tableNames[k].empty() ? "第 " + std::to_string(k + 1) + " 个表格"
+                                                   : "表格“" + AnsiToUtf8(tableNames[k], 936) + "”";
+    if (std::string past = PastTheSheet(*tables[k], name); !past.empty()) report.LeftOut.push_back(std::move(past));
   }
+  for (size_t k = 0; k < tables.size(); ++k)
+    if (std::string cut = NameCutForTheSheet(tableNames[k], sheetNames[k]); !cut.empty())
+      report.LeftOut.push_back(std::move(cut));
   // A document without tables still gives a workbook: one empty sheet.
   if (tables.empty()) rw.AddSheet("Sheet1");
   try {
@@ -880,6 +970,12 @@ std::string XlsCutCellsNotice(const std::vector<std::string>& cells) {
   return std::to_string(cells.size()) + " 个单元格的文字超过 XLS 单元格最多能存的 " +
          std::to_string(XlsMaxCellChars) + " 个字符, 文件中只有前 " + std::to_string(XlsMaxCellChars) +
          " 个字符: " + XlsCellList(cells);
+}
+
+std::string XlsLeftOutNotice(const std::vector<std::string>& leftOut) {
+  std::string notice;
+  for (const std::string& line : leftOut) notice += (notice.empty() ? "" : "; ") + line;
+  return notice;
 }
 
 std::string XlsReadLossesNotice(const TBookReadLosses& losses) {
@@ -905,6 +1001,8 @@ void InstallXlsHooks() {
     const bool ok = ExportXlsTables(editor, fileName, report);
     error = report.Error;
     notice = XlsCutCellsNotice(report.CutCells);
+    if (const std::string left = XlsLeftOutNotice(report.LeftOut); !left.empty())
+      notice += (notice.empty() ? "" : "; ") + left;
     return ok;
   };
 }

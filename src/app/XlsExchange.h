@@ -24,7 +24,9 @@ constexpr Integer kMaxImportPositions = 100000;
 // A workbook that would cost too much fails the import before any table is made, with the
 // reason: a sheet of more than kMaxTableRows - 1 rows (the import adds a row of column numbers),
 // or more than kMaxImportPositions positions in the used ranges of all sheets together (number
-// rows included; every position becomes a table cell of a few KB).
+// rows included; every position becomes a table cell of a few KB). It fails as soon as its
+// reading meets a cell past the bound (or a sheet's DIMENSIONS record claims more and the
+// sheet's cells, read ahead, confirm it), before the workbook is read whole.
 // Notice, when given, says what the workbook's damage left out (XlsReadLossesNotice; empty when
 // nothing).
 bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error,
@@ -46,12 +48,19 @@ struct TXlsExportReport {
   // The cells whose text was longer than an XLS cell holds and was cut in the file written, each
   // as sheet name, "!", column letters and row number (UTF-8).
   std::vector<std::string> CutCells;
+  // What the workbook could not hold, a line each (UTF-8): of a table larger than a sheet (256
+  // columns, 65,536 rows) its columns and rows past the sheet's, with the cells that begin
+  // there; of a table's name longer than a sheet's name (31 characters) the sheet's name.
+  std::vector<std::string> LeftOut;
 };
 // Writes every table of the editor's document to a sheet of its own. False with the reason
 // when the workbook cannot be written (the file is then left as it was).
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsExportReport& report);
 // What the window says of the cut cells after a successful export; empty when there are none.
 std::string XlsCutCellsNotice(const std::vector<std::string>& cells);
+// What the window and docconv say of what the workbook could not hold (the report's LeftOut);
+// empty when everything fitted.
+std::string XlsLeftOutNotice(const std::vector<std::string>& leftOut);
 void InstallXlsHooks();
 
 // Sheet names from table names: at most 31 characters, none of : \ / ? * [ ], not empty, and

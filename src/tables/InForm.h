@@ -16,6 +16,7 @@
 #include "document/view/Background.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/Filer.h"
+#include "tables/TableSize.h"
 
 namespace kx {
 
@@ -565,6 +566,9 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   AnsiString FileName;
   // While a record is read: its "numberrow" line, -1 when it has none (yet), else 0 or 1.
   Integer ReadNumberRowLine = -1;
+  // The rows and columns of the stored form that its last reading left out, the table being
+  // larger than a table may be (TableSize.h): a table an earlier build let grow past it.
+  Integer RowsLeftOutOnRead = 0, ColsLeftOutOnRead = 0;
   std::unique_ptr<TBackground> Background;
   std::unique_ptr<TInFormFormatDoing> LayoutState;
   const TDeviceScale* DeviceScale = nullptr;
@@ -1118,11 +1122,5 @@ class TInFormSaveChild : public TKxSaveChildValue {
 
 // Registers the table item class (-60) and the stored form's component classes.
 void RegisterTableClasses();
-
-// Limits of the stored form's reader.
-constexpr Integer kMaxTableRows = 32767;
-constexpr Integer kMaxTableCols = 1024;
-constexpr Integer kMaxTablePositions = 1 << 20;
-constexpr Integer kMaxTableNesting = 8;
 
 }  // namespace kx

@@ -2,8 +2,9 @@
 // stream (root TInFormGS) that carries the grid, each cell a TD component.
 //
 // The component stream is outside input: counts are checked against the bytes left, the grid is
-// capped, nesting of tables inside cells is capped, pictures are made only from registered
-// graphic classes, and any failure makes the item's read answer False.
+// capped (a table larger than a table may be keeps what fits, TableSize.h), nesting of tables
+// inside cells is capped, pictures are made only from registered graphic classes, and any failure
+// makes the item's read answer False.
 #include <algorithm>
 #include <string>
 
@@ -257,10 +258,10 @@ void TInFormGS::DefineProperties(TFiler& filer) {
       "RowVAlign",
       [this](TReader& r) {
         r.ReadListBegin();
-        for (Integer i = 0; i < T->RowCount(); ++i) {
+        for (Integer i = 0; i < T->RowCount() + T->RowsLeftOutOnRead; ++i) {
           Integer v = r.ReadInteger();
           if (v < 0 || v > vaDefault) throw EReadError("Invalid property value");
-          T->Rows->GetRow(i)->RowVAlign = TInFormTextVA(v);
+          if (i < T->RowCount()) T->Rows->GetRow(i)->RowVAlign = TInFormTextVA(v);
         }
         r.ReadListEnd();
       },
@@ -274,8 +275,10 @@ void TInFormGS::DefineProperties(TFiler& filer) {
       "RowPageBreakBefore",
       [this](TReader& r) {
         r.ReadListBegin();
-        for (Integer i = 0; i < T->RowCount(); ++i)
-          T->Rows->GetRow(i)->RowPageBreakBefore = r.ReadBoolean();
+        for (Integer i = 0; i < T->RowCount() + T->RowsLeftOutOnRead; ++i) {
+          const bool breakBefore = r.ReadBoolean();
+          if (i < T->RowCount()) T->Rows->GetRow(i)->RowPageBreakBefore = breakBefore;
+        }
         r.ReadListEnd();
       },
       [this, rows](TWriter& w) {
@@ -346,34 +349,74 @@ void TInForm::WriteCells(TWriter& writer, TD& cellComponent) {
 }
 
 void TInForm::ReadCells(TReader& reader, TD& cellComponent) {
+  RowsLeftOutOnRead = ColsLeftOutOnRead = 0;
   const Integer n = reader.ReadInteger();
   if (n <= 0) {
     Rows->Reset(0, 0);
     return;
   }
   const Integer c = reader.ReadInteger();
-  // Every cell entry takes at least ten bytes; spans let a few entries cover many positions, but
-  // never more than eight to the byte in the tables this system writes.
+  // The grid is walked position by position: no more of them than eight to a byte of the stream
+  // left (every cell entry takes ten bytes at least, and a table with cells of its own in every
+  // row and column has few positions to an entry), or four times as many as a table may have (a
+  // table of large merged cells has few entries; one an earlier build let grow past the limit).
   const Int64 positions = Int64(n) * Int64(std::max(c, 0));
-  if (n > kMaxTableRows || c < 0 || c > kMaxTableCols || positions > kMaxTablePositions ||
-      positions > 8 * reader.Stream().Remaining())
+  if (c < 0 || (positions > 8 * reader.Stream().Remaining() && positions > 4 * Int64(kMaxTablePositions)))
     throw EReadError("Invalid table size");
-  Rows->Reset(n, c);
+  // A table larger than a table may be keeps the rows and columns that fit; the entries of the
+  // others are read past, and the document is told.
+  const Integer keptCols = std::min(c, kMaxTableCols);
+  const Integer keptRows = std::min(n, MaxTableRowsOf(keptCols));
+  RowsLeftOutOnRead = n - keptRows;
+  ColsLeftOutOnRead = c - keptCols;
+  // The kept positions start empty and a cell is made where an entry stands, so that what the
+  // read costs is what the table holds: a merged cell's covered positions stay empty. For each
+  // column of the stored grid, the row up to which a merged cell covers it.
+  Rows->Reset(keptRows, 0);
+  for (Integer r = 0; r < keptRows; ++r) {
+    TInFormRows* row = Rows->GetRow(r);
+    row->SetCapacity(keptCols);
+    for (Integer k = 0; k < keptCols; ++k) row->Add(nullptr);
+  }
+  std::vector<Integer> coveredTo(size_t(c), 0);
+  TInFormRows leftOut(Rows.get());
+  TInFormCell* scratch = nullptr;
   reader.ReadListBegin();
   for (Integer r = 0; r < n; ++r) {
     for (Integer k = 0; k < c; ++k) {
-      if (!GetCell(r, k)) continue;
+      if (coveredTo[size_t(k)] > r) continue;
       if (reader.EndOfList()) throw EReadError("Wrong end of cells list");
-      const Integer cs = reader.ReadInteger();
-      const Integer rs = reader.ReadInteger();
-      Rows->MergeCellBlock(r, k, rs, cs, true, true);
-      cellComponent.C = GetCell(r, k);
+      // A merged cell reaches as far as the grid does, and covers no other cell's position.
+      const Integer cs = std::min(reader.ReadInteger(), c - k);
+      const Integer rs = std::min(reader.ReadInteger(), n - r);
+      const bool merged = cs > 1 || rs > 1;
+      if (merged && (cs < 1 || rs < 1)) throw EReadError("Parameters for cell merging are not correct");
+      const Integer spanCols = merged ? cs : 1, spanRows = merged ? rs : 1;
+      for (Integer j = k; j < k + spanCols; ++j) {
+        if (coveredTo[size_t(j)] > r) throw EReadError("Merged cells overlap");
+        coveredTo[size_t(j)] = r + spanRows;
+      }
+      TInFormCell* cell = nullptr;
+      if (r < keptRows && k < keptCols) {
+        TInFormRows* row = Rows->GetRow(r);
+        cell = new TInFormCell(row);
+        row->SetItem(k, cell);
+        cell->AddEmptyItem();
+        cell->RowSpan = std::min(spanRows, keptRows - r);
+        cell->ColSpan = std::min(spanCols, keptCols - k);
+      } else {
+        if (!scratch) scratch = leftOut.AddCell(false);
+        cell = scratch;
+      }
+      cellComponent.C = cell;
       reader.ReadComponent(&cellComponent);
       cellComponent.C = nullptr;
     }
   }
   if (!reader.EndOfList()) throw EReadError("Wrong end of cells list");
   reader.ReadListEnd();
+  if ((RowsLeftOutOnRead > 0 || ColsLeftOutOnRead > 0) && Rows->Document)
+    Rows->Document->SetExtraOptions(Word(Rows->Document->GetExtraOptions() | kxrwTableCut));
 }
 
 std::string TInForm::SaveComponent() {

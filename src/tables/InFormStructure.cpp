@@ -571,10 +571,21 @@ Integer TInFormRowAll::SplitRangeRows(Integer topRow, Integer leftCol, Integer c
 // ---------------------------------------------------------------------------------------------
 // Insert
 
+namespace {
+
+// A table never grows past what a table may be (TableSize.h): the commands ask first and say
+// why; this holds for any other caller, before anything changes.
+void RefuseGrowth(Int64 rows, Int64 cols) {
+  if (const std::string why = TableSizeRefusal(rows, cols); !why.empty()) throw EInFormError(why);
+}
+
+}  // namespace
+
 void TInFormRowAll::InsertCols(Integer index, Integer count, bool shrinkSource, Integer formatCol) {
   const Integer cols = ColCount(), rows = Count();
   if (index < 0 || index > cols || formatCol < -1 || formatCol >= cols) RaiseBadIndex();
   if (count <= 0) return;
+  RefuseGrowth(rows, Int64(cols) + count);
   TUpdateBracket bracket(Table);
   std::vector<bool> marked(size_t(rows), false);
   if (index < cols) {
@@ -644,6 +655,7 @@ void TInFormRowAll::InsertRows(Integer index, Integer count, bool shrinkSource, 
   const Integer rows = Count(), cols = ColCount();
   if (index < 0 || index > rows || formatRow < -1 || formatRow >= rows) RaiseBadIndex();
   if (count <= 0) return;
+  RefuseGrowth(Int64(rows) + count, cols);
   TUpdateBracket bracket(Table);
   std::vector<bool> marked(size_t(cols), false);
   if (index < rows) {

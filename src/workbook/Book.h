@@ -227,6 +227,11 @@ class TKxCustomBook {
   TKxBookEvents Events;
   // Set by each read of a file (cleared when it starts).
   TBookReadLosses ReadLosses;
+  // When set, asked by a read of a file before the whole of it is read: Sheet (the book's page)
+  // and the rows and columns that its cells holding a value reach so far, or that its
+  // DIMENSIONS record claims (the claim is confirmed by its cells before it counts). False stops
+  // the read (EXlsTooLarge), so that a book too large for its reader is refused at its cost.
+  std::function<bool(Integer sheet, Integer rows, Integer cols)> ReadSizeCheck;
 
  protected:
   std::vector<std::unique_ptr<TKxBook>> pages_;

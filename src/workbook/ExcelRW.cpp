@@ -71,6 +71,11 @@ void TExcelRW::Open(const std::function<void(const TBookMessage&, std::string*)>
   lastError_.clear();
   try {
     load([this](const std::string& m) { Message(m); }, &lastError_);
+  } catch (const EXlsTooLarge& e) {
+    // A sound book that its reader's ReadSizeCheck stopped.
+    lastError_ = (name.empty() ? std::string("The workbook") : "\"" + name + "\"") + ": " + e.what();
+    Message("invalid file");
+    return;
   } catch (const EXlsProtectedError&) {
     // Encrypted records: the book is sound, only not readable without its password.
     lastError_ = (name.empty() ? std::string("The workbook") : "\"" + name + "\"") +

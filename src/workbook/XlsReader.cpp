@@ -223,6 +223,9 @@ UTF8String TKxExcelFileReader::NameAt(Integer index) {
 }
 
 void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
+  data_ = data;
+  size_ = size;
+  reach_.clear();
   size_t pos = 0;
   bool globalsSeen = false;
   size_t globalsAt = 0;
@@ -382,6 +385,14 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
     default: break;
   }
   if (!Sheet()) return;  // records that need a sheet wait for one
+  WatchSize(r);
+  // A value past the sheet's last column (IV) has no cell to go to: it is counted with the
+  // damaged records, not dropped in silence (the values of a MULRK record within the sheet are
+  // read).
+  if (ValuePastTheGrid(r)) {
+    NoteLoss(r, false);
+    if (r.Id != 0xBD) return;
+  }
   // A damaged record of a sheet (a cell, a row, a merged range) is skipped: the rest of the
   // sheet and of the book is read.
   try {
@@ -408,6 +419,91 @@ void TKxExcelFileReader::NoteLoss(const TRecord& r, bool missingString) {
     default: break;
   }
   places.push_back(std::move(place));
+}
+
+std::pair<Integer, Integer> TKxExcelFileReader::ValueReach(Word id, const Byte* data, size_t size) const {
+  const std::pair<Integer, Integer> none{0, 0};
+  if (size < 6) return none;
+  auto u16 = [data](size_t at) { return Integer(data[at] | data[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return Cardinal(u16(at)) | Cardinal(u16(at + 2)) << 16; };
+  const Integer row = u16(0);
+  // A cell past the sheet's grid is not read (SetText, SetNumber).
+  auto at = [&](Integer col) {
+    return col > kMaxCol || row > kMaxRow ? none : std::pair<Integer, Integer>{row + 1, col + 1};
+  };
+  // A number 0, an empty text and a number no double holds leave the cell without a value the
+  // used range counts.
+  auto number = [](double v) { return std::isfinite(v) && v != 0; };
+  switch (id) {
+    case 0x06: case 0x406: case 0x205: return at(u16(2));
+    case 0x203: {
+      if (size < 14) return none;
+      double v;
+      std::memcpy(&v, data + 6, 8);
+      return number(v) ? at(u16(2)) : none;
+    }
+    case 0x27E: return size >= 10 && number(RkValue(u32(6))) ? at(u16(2)) : none;
+    case 0xBD: {
+      // Row, first column, a format and an RK value a column, last column.
+      Integer last = -1;
+      for (size_t p = 4, col = size_t(u16(2)); p + 6 <= size - 2 && col <= size_t(kMaxCol); p += 6, ++col)
+        if (number(RkValue(u32(p + 2)))) last = Integer(col);
+      return last >= 0 ? at(last) : none;
+    }
+    case 0xFD: return size >= 10 && u32(6) < sst_.size() && !sst_[u32(6)].empty() ? at(u16(2)) : none;
+    case 0x204: case 0xD6: return size >= 8 && u16(6) > 0 ? at(u16(2)) : none;
+    default: return none;
+  }
+}
+
+bool TKxExcelFileReader::ValuePastTheGrid(const TRecord& r) const {
+  if (r.Size < 6) return false;
+  switch (r.Id) {
+    case 0x06: case 0x406: case 0x203: case 0x27E: case 0xFD: case 0x204: case 0xD6: case 0x205:
+      return r.U16(2) > kMaxCol;
+    case 0xBD: return r.U16(r.Size - 2) > kMaxCol;
+    default: return false;
+  }
+}
+
+void TKxExcelFileReader::WatchSize(const TRecord& r) {
+  if (!book_.ReadSizeCheck || currentPage_ < 0) return;
+  if (reach_.size() <= size_t(currentPage_)) reach_.resize(size_t(currentPage_) + 1, {0, 0});
+  std::pair<Integer, Integer>& reach = reach_[size_t(currentPage_)];
+  auto ask = [&](Integer rows, Integer cols) {
+    if (!book_.ReadSizeCheck(currentPage_, rows, cols))
+      throw EXlsTooLarge("the sheet " + Sheet()->Name() + " (" + std::to_string(rows) + " rows, " +
+                         std::to_string(cols) + " columns) is larger than its reader takes");
+  };
+  if (r.Id == 0x200) {
+    if (r.Size < (biff5_ ? 8u : 12u)) return;
+    const Integer rows = Integer(std::min<Int64>(biff5_ ? r.U16(2) : r.U32(4), kMaxRow + 1));
+    const Integer cols = std::min<Integer>(biff5_ ? r.U16(6) : r.U16(10), kMaxCol + 1);
+    if (book_.ReadSizeCheck(currentPage_, rows, cols)) return;
+    // The claim counts only where the sheet's cells make it true: they are read ahead, to the
+    // sheet's end, without being stored.
+    Integer seenRows = reach.first, seenCols = reach.second;
+    Integer depth = 0;
+    for (size_t pos = r.Start + 4 + r.Size; pos + 4 <= size_;) {
+      const Word id = Word(data_[pos] | data_[pos + 1] << 8);
+      const size_t len = size_t(data_[pos + 2] | data_[pos + 3] << 8);
+      if (len > size_ - pos - 4) break;
+      const Byte* d = data_ + pos + 4;
+      pos += 4 + len;
+      if (id == 0x809) ++depth;
+      if (id == 0x0A && depth-- == 0) break;
+      if (depth > 0) continue;
+      const auto [rr, cc] = ValueReach(id, d, len);
+      seenRows = std::max(seenRows, rr);
+      seenCols = std::max(seenCols, cc);
+    }
+    ask(seenRows, seenCols);
+    return;
+  }
+  const auto [rows, cols] = ValueReach(r.Id, r.Data, r.Size);
+  if (rows <= reach.first && cols <= reach.second) return;
+  reach = {std::max(reach.first, rows), std::max(reach.second, cols)};
+  ask(reach.first, reach.second);
 }
 
 void TKxExcelFileReader::DispatchSheetRecord(TRecord& r) {
@@ -918,6 +1014,7 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
     } catch (...) {
     }
     if (dynamic_cast<const EXlsProtectedError*>(&e)) throw EXlsProtectedError(e.Message);
+    if (dynamic_cast<const EXlsTooLarge*>(&e)) throw EXlsTooLarge(e.Message);
     book.ReadLosses = TBookReadLosses();
     throw EXlsReadError(e.Message);
   }

@@ -22,6 +22,9 @@ namespace kx {
 KX_DECLARE_EXCEPTION(EXlsReadError, Exception)
 // Raised for a workbook whose records are encrypted (protected by a password).
 KX_DECLARE_EXCEPTION(EXlsProtectedError, EXlsReadError)
+// Raised when the book's ReadSizeCheck stops a read: the workbook is sound, only larger than its
+// reader takes.
+KX_DECLARE_EXCEPTION(EXlsTooLarge, Exception)
 
 // One merged range read from a file (zero-based, inclusive).
 struct TReadMergedRange {
@@ -65,6 +68,18 @@ class TKxExcelFileReader : public IFormulaFileSource {
   void ReadArray(TRecord& r);
   void ReadMerged(TRecord& r);
   void ReadCellRecord(TRecord& r);
+  // The rows and columns the value of the cell record Id (Size bytes of Data) reaches: (0, 0)
+  // for a record that gives no cell a value the sheet's used range counts.
+  std::pair<Integer, Integer> ValueReach(Word id, const Byte* data, size_t size) const;
+  // The book's ReadSizeCheck, asked of the current sheet when record R makes its cells reach
+  // further, or claims more in its DIMENSIONS record (then confirmed by the sheet's cells, read
+  // ahead without being stored). Raises EXlsTooLarge when it answers False.
+  void WatchSize(const TRecord& r);
+  // Whether record R gives a value to a cell past the sheet's last column.
+  bool ValuePastTheGrid(const TRecord& r) const;
+  std::vector<std::pair<Integer, Integer>> reach_;  // by the book's page
+  const Byte* data_ = nullptr;  // the stream being read
+  size_t size_ = 0;
   // Counts a sheet's record that was skipped (damaged, or a cell naming a string the table does
   // not hold) in the book's ReadLosses, with its cell or sheet.
   void NoteLoss(const TRecord& r, bool missingString);

@@ -826,6 +826,30 @@ TEST_F(XlsExchangeTest, AmountsExportAsNumbersAndCutTextsAreNamed) {
   EXPECT_EQ(editor->LastExportNotice, "");
 }
 
+// What a sheet cannot hold is said, never dropped in silence: the columns of a table past the
+// sheet's 256 (with the cells that begin there) and a table's name past a sheet name's 31
+// characters. A table a sheet holds whole says nothing.
+TEST_F(XlsExchangeTest, WhatASheetCannotHoldIsNamed) {
+  AddTable(2, 300, "宽表");
+  AddTable(1, 256, "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二");
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "wide.xls")) << editor->LastFileError;
+  EXPECT_EQ(editor->LastExportNotice,
+            "表格“宽表”有 300 列, XLS 工作表最多 256 列、65536 行: 第 257 到 300 列的 88 个单元格没有导出; "
+            "表格“一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二”的名字有 32 个字符, "
+            "XLS 工作表名最多 31 个字符: 工作表名是“一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一”");
+  TExcelRW back;
+  back.OpenFile(dir / "wide.xls");
+  EXPECT_EQ(back.GetColCount(0), 256);
+  EXPECT_EQ(back.GetColCount(1), 256);
+  Doc()->Clear();
+  AddTable(2, 256, "表");
+  editor->Reformat();
+  ASSERT_TRUE(editor->ExportToXls(dir / "fits.xls")) << editor->LastFileError;
+  EXPECT_EQ(editor->LastExportNotice, "");
+}
+
 TEST_F(XlsExchangeTest, DocumentsWithoutTablesExportAnEmptyWorkbookAndEmptyOnesNothing) {
   TempDir dir;
   EXPECT_FALSE(editor->ExportToXls(dir / "empty.xls"));

@@ -27,6 +27,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -447,6 +448,49 @@ TEST(Docconv, XlsOutputSaysWhyInOneLineAndNamesCutCells) {
             "docconv: out.xls: 1 cell holds more than 32767 characters, the most an XLS cell holds; "
             "only the first 32767 were written: Sheet1!B1\n");
   EXPECT_TRUE(FileExists(dir / "out.xls"));
+}
+
+// What a reading left out and what a sheet cannot hold are said as the window says them: a table
+// row of more cells than a row holds (RTF), a table larger than a table may be (a native file of an
+// earlier build), columns past a sheet's 256 (XLS export).
+TEST(Docconv, WhatAReadingOrASheetLeavesOutIsSaidAsTheWindowSaysIt) {
+  test::TempDir dir;
+  std::string cells, texts;
+  for (int i = 1; i <= 1100; ++i) {
+    cells += "\\cellx" + std::to_string(i * 20);
+    texts += "x\\cell ";
+  }
+  test::WriteAll(dir / "wide.rtf", "{\\rtf1\\ansi\\trowd" + cells + "\\pard\\intbl " + texts + "\\row\\pard\\par}");
+  TRun r = Docconv(dir, "wide.rtf wide.xls");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err,
+            "docconv: wide.rtf: 1 个表格行的单元格超过 1024 个, 多出的单元格的文字并入该行的最后一个单元格\n"
+            "docconv: wide.xls: 第 1 个表格有 1024 列, XLS 工作表最多 256 列、65536 行: 第 257 到 1024 列的 "
+            "768 个单元格没有导出\n");
+  // A native file of a table of more columns than a table may have, as an earlier build let
+  // Insert Columns make and store it.
+  InitApplication();
+  RegisterSystemClasses();
+  {
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 800, 600);
+    editor.HandleNeeded();
+    TInForm* t = TInForm::CreateSized(2, kMaxTableCols + 1, editor.GetValue(), "wide");
+    editor.GetValue()->AppendItem("wide", t);
+    TMemoryStream native;
+    editor.SaveNativeStream(native);
+    test::WriteAll(dir / "earlier.raf", native.Bytes());
+  }
+  DoneApplication();
+  r = Docconv(dir, "earlier.raf out.raf");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err, "docconv: earlier.raf: 超过表格大小的表格只读入了能容纳的行和列，其余的行和列被略去\n");
+  r = Docconv(dir, "out.raf again.raf");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(test::ReadAll(dir / "again.raf"), test::ReadAll(dir / "out.raf"));
 }
 
 // Under a file-size limit (ulimit -f, here 16 KiB) every export fails with exit status 1 and the

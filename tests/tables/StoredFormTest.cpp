@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace kx {
 namespace {
 
 using namespace std::string_literals;
+using test::AddAscii;
 using test::CellText;
 using test::LoadDoc;
 using test::SaveDoc;
@@ -382,6 +384,111 @@ TEST(TableStoredForm, PicturesOfUnregisteredClassesAreRefused) {
   cut.replace(at, 4, Int32(0x7FFFFFF0));
   TTableDoc bad2;
   EXPECT_FALSE(LoadDoc(bad2, StreamWith(cut)));
+}
+
+// Appends Rows rows of Cols positions to the table, each row one cell merged across all of them:
+// a grid of many positions and few cells, made without the cells a merge would first make.
+void AddMergedRows(TInForm& t, Integer rows, Integer cols) {
+  for (Integer r = 0; r < rows; ++r) {
+    TInFormRows* row = t.Rows->AddRow(1);
+    row->GetCell(0)->ColSpan = cols;
+    for (Integer k = 1; k < cols; ++k) row->Add(nullptr);
+  }
+}
+
+// A table larger than a table may be (an earlier build let Insert Rows and Insert Columns grow
+// one past the limit and stored it, and its reader then refused the whole contract) opens with
+// the rows and columns that fit: a merged cell across the edge is cut there, what follows the
+// table is read, and the document is told, so that the window opens it read-only and says so.
+TEST(TableStoredForm, ATableLargerThanATableMayBeOpensWithWhatFits) {
+  struct TCase {
+    const char* name;
+    Integer keptRows, keptCols;
+    std::function<TInForm*(TTableDoc&)> make;
+    std::function<void(TInForm&)> check;
+  } cases[] = {
+      {"rows", kMaxTableRows, 1,
+       [](TTableDoc& doc) {
+         TInForm* t = doc.AddTable(kMaxTableRows + 2, 1);
+         SetCellText(t->GetCell(kMaxTableRows - 1, 0), "last");
+         // Row lists hold every stored row: one kept, one left out.
+         t->Rows->GetRow(kMaxTableRows - 1)->RowVAlign = vaBottom;
+         t->Rows->GetRow(kMaxTableRows + 1)->RowVAlign = vaCenter;
+         t->Rows->GetRow(kMaxTableRows + 1)->RowPageBreakBefore = true;
+         EXPECT_TRUE(t->Rows->MergeCellBlock(kMaxTableRows - 1, 0, 2, 1, true, true));
+         return t;
+       },
+       [](TInForm& t) {
+         EXPECT_EQ(CellText(t.GetCell(kMaxTableRows - 1, 0)), "last");
+         EXPECT_EQ(t.GetCell(kMaxTableRows - 1, 0)->RowSpan, 1);
+         EXPECT_EQ(t.Rows->GetRow(kMaxTableRows - 1)->RowVAlign, vaBottom);
+       }},
+      {"columns", 2, kMaxTableCols,
+       [](TTableDoc& doc) {
+         TInForm* t = doc.AddTable(2, kMaxTableCols + 3);
+         SetCellText(t->GetCell(1, kMaxTableCols - 2), "edge");
+         EXPECT_TRUE(t->Rows->MergeCellBlock(1, kMaxTableCols - 2, 1, 4, true, true));
+         return t;
+       },
+       [](TInForm& t) {
+         EXPECT_EQ(CellText(t.GetCell(1, kMaxTableCols - 2)), "edge");
+         EXPECT_EQ(t.GetCell(1, kMaxTableCols - 2)->ColSpan, 2);
+       }},
+      {"positions", kMaxTablePositions / kMaxTableCols, kMaxTableCols,
+       [](TTableDoc& doc) {
+         TInForm* t = doc.AddTable(1, 1);
+         t->Rows->Reset(0, 0);
+         AddMergedRows(*t, kMaxTablePositions / kMaxTableCols + 1, kMaxTableCols);
+         return t;
+       },
+       [](TInForm& t) { EXPECT_EQ(t.GetCell(3, 0)->ColSpan, kMaxTableCols); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTableDoc doc;
+    c.make(doc);
+    AddAscii(doc, "after");
+    TTableDoc back;
+    ASSERT_TRUE(LoadDoc(back, SaveDoc(doc)));
+    ASSERT_EQ(back.ItemCount(), 2);
+    TInForm* t = back.Table(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->RowCount(), c.keptRows);
+    EXPECT_EQ(t->ColCount(), c.keptCols);
+    EXPECT_EQ(back.GetItemTextW(1), u"after");
+    EXPECT_EQ(back.ReadWarnings, kxrwTableCut);
+    EXPECT_NE(ReadLossesText(back.ReadWarnings).find("超过表格大小的表格"), std::string::npos);
+    c.check(*t);
+    // What was read is a table that may be: stored and read again, it is what it was.
+    TTableDoc again;
+    const std::string stored = SaveDoc(back);
+    ASSERT_TRUE(LoadDoc(again, stored));
+    EXPECT_EQ(again.ReadWarnings, 0);
+    EXPECT_EQ(SaveDoc(again), stored);
+  }
+}
+
+// A table of few cells over many positions (a column merged down thousands of rows, read from an
+// RTF file) is read back as it was stored: the reader asks no more of the stream than the cells
+// it holds, and makes no cell for a position a merged cell covers.
+TEST(TableStoredForm, ATableOfLargeMergedCellsReadsBackAsStored) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(2, 10);
+  for (Integer c = 0; c < 10; ++c) t->GetCell(1, c)->RowSpan = 29999;
+  for (Integer r = 2; r < 30000; ++r) {
+    TInFormRows* row = t->Rows->AddRow(0, true);
+    for (Integer c = 0; c < 10; ++c) row->Add(nullptr);
+  }
+  SetCellText(t->GetCell(1, 9), "merged");
+  const std::string stored = SaveDoc(doc);
+  TTableDoc back;
+  ASSERT_TRUE(LoadDoc(back, stored));
+  ASSERT_NE(back.Table(0), nullptr);
+  EXPECT_EQ(back.Table(0)->RowCount(), 30000);
+  EXPECT_EQ(back.Table(0)->GetCell(1, 9)->RowSpan, 29999);
+  EXPECT_EQ(CellText(back.Table(0)->GetCell(1, 9)), "merged");
+  EXPECT_EQ(back.ReadWarnings, 0);
+  EXPECT_EQ(SaveDoc(back), stored);
 }
 
 TEST(TableStoredForm, NestingDeeperThanTheCapIsRefused) {

@@ -22,6 +22,10 @@ class TTableDoc : public TLayoutDoc {
   Integer GetNativeOptions() override { return Native; }
   void SetNativeOptions(Integer v) override { Native = v; }
   Integer Native = 0xFF43;
+  // The read warnings (kxrw flags) of the last read.
+  Word GetExtraOptions() override { return ReadWarnings; }
+  void SetExtraOptions(Word v) override { ReadWarnings = v; }
+  Word ReadWarnings = 0;
 
   // Whether the tables AddTable makes have their number row: the program's tables do; the tests of
   // the writers and readers of outside formats take tables whose row 0 is text.

@@ -29,6 +29,7 @@
 #include "core/ExportRoutines.h"
 #include "document/model/CustomValue.h"
 #include "document/settings/PageSetup.h"
+#include "document/stream/NativeStream.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
 #include "editor/exchange/FileKind.h"
@@ -46,6 +47,7 @@
 #include "platform/rtl/Process.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "tables/TableSize.h"
 #include "workbook/XlsWriter.h"
 
 namespace {
@@ -142,18 +144,23 @@ class TConverter {
       if (!converter.ConvertByExtension(fileName, editor_))
         throw Exception("cannot read " + fileName + ": " + converter.LastError);
     }
-    // A picture that did not come in is named, as the window's import names it.
-    if (ext != ".txt" && ext != ".xls" && ext != ".raf") {
-      const TWordSOpener& read = *editor_->GetRtfReadOptions();
-      const std::string pictures = RtfUnreadPicturesNotice(read.UnreadPictures, read.UnreadPictureCount);
-      if (!pictures.empty()) std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), pictures.c_str());
-      if (const std::string notice = RtfReadNotice(read); !notice.empty())
-        std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), notice.c_str());
-    }
+    // What the reading left out is said in the words the window's import says it in: of an RTF
+    // (pictures, shapes, rows of too many cells, rows past what a table holds...), and of a
+    // native stream (a table larger than a table may be, a picture that does not load...).
+    std::string notice;
+    if (ext == ".raf")
+      notice = ReadLossesText(Word(editor_->ExtraOptions & kxrwLosses));
+    else if (ext != ".txt" && ext != ".xls")
+      notice = RtfReadNotice(*editor_->GetRtfReadOptions());
     // Every table gets its number row (the column numbers that only the screen shows), as the
     // program's import gives it; the program's own documents and the sheet import's tables
-    // have theirs. The writers leave that row out, and every row of the file's own is kept.
-    laidOut_ = editor_->AddTableNumberRows();
+    // have theirs. The writers leave that row out, and every row of the file's own is kept: a
+    // table the row would make too large stays without it.
+    Integer withoutNumberRow = 0;
+    laidOut_ = editor_->AddTableNumberRows(&withoutNumberRow);
+    if (const std::string said = TablesWithoutNumberRowNotice(withoutNumberRow); !said.empty())
+      notice += (notice.empty() ? "" : "; ") + said;
+    if (!notice.empty()) std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), notice.c_str());
   }
 
   // A contract's document string from the library (empty: an empty document).
@@ -191,6 +198,9 @@ class TConverter {
       if (!report.CutCells.empty())
         std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(),
                      XlsCutCellsWarning(report.CutCells).c_str());
+      // The columns and rows past what a sheet holds are named, as the window names them.
+      if (const std::string left = XlsLeftOutNotice(report.LeftOut); !left.empty())
+        std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), left.c_str());
     } else if (ext == ".raf") {
       WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
     } else if (ext == ".pdf") {

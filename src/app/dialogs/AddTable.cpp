@@ -72,8 +72,7 @@ TNewTableLimit CheckNewTableLimits(Integer rows, Integer cols, double rowHeightM
   };
   if (outside(rows, 1, kMaxTableRows)) return {range("行数", 1, kMaxTableRows, ""), 0};
   if (outside(cols, 1, kMaxTableCols)) return {range("列数", 1, kMaxTableCols, ""), 1};
-  if (Int64(rows) * cols > kMaxTablePositions)
-    return {"一个表格最多有 " + IntToStr(kMaxTablePositions) + " 个单元格，请减少行数或列数", 0};
+  if (!TableSizeFits(rows, cols)) return {TableSizeRefusal(rows, cols) + "，请减少行数或列数", 0};
   if (outside(rowHeightMm, kMinNewRowHeightMm, kMaxTableSizeMm))
     return {range("行高", kMinNewRowHeightMm, kMaxTableSizeMm, " 毫米"), 2};
   if (outside(colWidthMm, kMinNewColWidthMm, kMaxTableSizeMm))

@@ -53,11 +53,19 @@ enum : Word {
   kxrwUnicodeMadeAnsi = 0x20,
   kxrwInvalidPicture = 0x40,
   kxrwUnknownStyleProperty = 0x80,
+  // A table larger than a table may be (TableSize.h) kept the rows and columns that fit.
+  kxrwTableCut = 0x100,
 };
 // The warnings of a read that dropped or changed a part of what it read (a text converted
 // between its code page and UTF-16 keeps every letter).
 constexpr Word kxrwLosses = kxrwBadPictureClass | kxrwBadControl | kxrwStyleRefRepaired |
-                            kxrwBadImageIndex | kxrwInvalidPicture | kxrwUnknownStyleProperty;
+                            kxrwBadImageIndex | kxrwInvalidPicture | kxrwUnknownStyleProperty |
+                            kxrwTableCut;
+
+// What reading a document lost or changed, named for a message ("" when nothing was): Warnings
+// are the reader's warnings (the kxrw flags). Every front end that reads the native stream (the
+// window, a paste or drop, docconv) says it in these words.
+std::string ReadLossesText(Word warnings);
 
 // Section kinds of a -9 record.
 enum : Integer {

@@ -23,6 +23,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "tables/TableSize.h"
 
 namespace kx {
 
@@ -298,7 +299,8 @@ bool TCusPageWeaver::InsertPicture(const AnsiString& name, std::unique_ptr<TGrap
 bool TCusPageWeaver::RunInsertion(const std::function<bool(TDocValue& value)>& insert,
                                   bool refused) {
   TCusPageWeaver* e = GetInnermostEditor();
-  return e->Inserting(
+  Integer withoutNumberRow = 0;
+  const bool inserted = e->Inserting(
       [&] {
         // A table that comes in without a number row (from RTF: a paste, a drop, a file) gets
         // one, as an import gives it; the tables of a native stream have theirs.
@@ -310,10 +312,14 @@ bool TCusPageWeaver::RunInsertion(const std::function<bool(TDocValue& value)>& i
                                        return std::find(before.begin(), before.end(), t) != before.end();
                                      }),
                       arrived.end());
-        e->AddNumberRows(arrived);
+        e->AddNumberRows(arrived, &withoutNumberRow);
         return ok;
       },
       refused);
+  // A table the row would make too large (an earlier build's, pasted without one) comes in
+  // whole, without it: the paste or drop says so when it is over.
+  AddReadNotice(TablesWithoutNumberRowNotice(withoutNumberRow));
+  return inserted;
 }
 
 bool TCusPageWeaver::InsertNativeStream(TStream& stream) {

@@ -32,6 +32,15 @@ void ShowTranslated(const std::string& text) { MessageBox(text, SharedMessages()
 // Fixed texts, in the error message dialog.
 void ShowFixed(const std::string& text) { MessageDlg(text, mtError, mbOK); }
 
+// A change that would make the table larger than a table may be (MoreRows and MoreCols more) is
+// refused with the reason, headed by What: True.
+bool RefusedGrowth(const TInForm& table, Int64 moreRows, Int64 moreCols, const char* what) {
+  const std::string why = TableSizeRefusal(table.RowCount() + moreRows, table.ColCount() + moreCols);
+  if (why.empty()) return false;
+  ShowFixed(std::string(what) + ": " + why);
+  return true;
+}
+
 std::string CellOutOfBounds(Integer col, Integer row) {
   return "the cell[" + std::to_string(col) + "," + std::to_string(row) + "] is out of bounds";
 }
@@ -273,6 +282,8 @@ void TCusPageWeaver::InsertTable(TRowCount rows, TColCount cols, TRowHeight rowH
       return;
     }
   if (rows.Value < 1 || cols.Value < 1 || !CanChange(false)) return;
+  if (const std::string why = TableSizeRefusal(rows.Value, cols.Value); !why.empty())
+    return ShowFixed("不能插入表格: " + why);
   TInForm* table = TInForm::CreateSized(rows.Value, cols.Value, v, name);
   table->Color = clNone;
   table->BorderColor = clNone;
@@ -631,6 +642,7 @@ void TCusPageWeaver::InsertRows(Integer count, bool above) {
   if (!table) return ShowTranslated(SharedMessages().TableNotExist);
   Integer l = 0, t = 0, r = 0, b = 0;
   if (GetSelCellBlock(l, t, r, b) == 0 || count < 1 || !CanChange(false)) return;
+  if (RefusedGrowth(*table, count, 0, "不能插入行")) return;
   TTableStep step(*this, *table);
   if (above)
     table->InsertRowsBeforeSelection(count);
@@ -643,6 +655,7 @@ void TCusPageWeaver::InsertRowsAt(TRowNo row, Integer count) {
   TInForm* table = GetCurrentTable();
   if (!table || count < 1 || row.Value < 0 || row.Value > table->RowCount() || !CanChange(false))
     return;
+  if (RefusedGrowth(*table, count, 0, "不能插入行")) return;
   TTableStep step(*this, *table);
   table->InsertRowsAt(row.Value, count, false, std::min(row.Value, table->RowCount() - 1));
   step.Finish();
@@ -654,6 +667,7 @@ void TCusPageWeaver::InsertCols(Integer count, bool left) {
   Integer l = 0, t = 0, r = 0, b = 0;
   if (GetSelCellBlock(l, t, r, b) == 0) return ShowFixed("please select a cell first.");
   if (count < 1 || !CanChange(false)) return;
+  if (RefusedGrowth(*table, 0, count, "不能插入列")) return;
   TTableStep step(*this, *table);
   if (left)
     table->InsertColsBeforeSelection(count);
@@ -711,6 +725,16 @@ void TCusPageWeaver::SplitSelectedCells(Integer rows, Integer cols) {
   Integer l = 0, t = 0, r = 0, b = 0;
   if (!table || GetSelCellBlock(l, t, r, b) == 0 || rows < 1 || cols < 1 || !CanChange(false))
     return;
+  // The lines the split may add: a cell alone adds what its spans lack of the counts; in a block
+  // of cells each may add as many (the split can need fewer, but not more).
+  Int64 moreRows = Int64(b - t + 1) * (rows - 1), moreCols = Int64(r - l + 1) * (cols - 1);
+  Integer cellRow = -1, cellCol = -1;
+  if (TInFormCell* cell = table->Rows->GetCoveringCell(t, l, cellCol, cellRow);
+      cell && cellRow + cell->RowSpan - 1 >= b && cellCol + cell->ColSpan - 1 >= r) {
+    moreRows = std::max<Integer>(rows - cell->RowSpan, 0);
+    moreCols = std::max<Integer>(cols - cell->ColSpan, 0);
+  }
+  if (RefusedGrowth(*table, moreRows, moreCols, "不能拆分单元格")) return;
   TTableStep step(*this, *table);
   table->SplitSelectionIntoCols(cols);
   table->SplitSelectionIntoRows(rows);
@@ -727,6 +751,9 @@ void TCusPageWeaver::SplitRowZeroCell(TRowNo row, TColNo col, Integer count) {
   if (!table) return ShowTranslated(SharedMessages().TableNotExist);
   if (!Inside(*table, row.Value, col.Value) || !table->GetCell(row.Value, col.Value) ||
       count < 1 || !CanChange(false))
+    return;
+  if (RefusedGrowth(*table, 0, std::max<Integer>(count - table->GetCell(row.Value, col.Value)->ColSpan, 0),
+                    "不能拆分单元格"))
     return;
   TTableStep step(*this, *table);
   table->SplitCellIntoCols(row.Value, col.Value, count);

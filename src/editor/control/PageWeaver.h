@@ -424,9 +424,10 @@ using TCellPopupEvent = std::function<void(TCusPageWeaver* Sender, AnsiString& m
 using TCellMenuItemExecuteEvent =
     std::function<void(TCusPageWeaver* Sender, const AnsiString& caption)>;
 using TPasteErrorEvent = std::function<void(TCusPageWeaver* Sender, const AnsiString& message)>;
-// A paste or drop whose native data was read only by dropping or changing parts of it: Warnings
-// are the reader's (kxrwLosses flags).
-using TReadLossesEvent = std::function<void(TCusPageWeaver* Sender, Word warnings)>;
+// A paste or drop whose data was read only by dropping or changing parts of it: Warnings are the
+// native reader's (kxrwLosses flags), Notice what the RTF reading left out (RtfReadNotice) and
+// the tables left without a number row, in words (empty when nothing).
+using TReadLossesEvent = std::function<void(TCusPageWeaver* Sender, Word warnings, const std::string& notice)>;
 using TBeforePasteEvent = std::function<void(TObject* Sender, bool& doPaste)>;
 // The drag-and-drop events. Effects are DROPEFFECT_ values; AllowedEffects a set of four flags
 // none, copy, move, link in bits 0..3 (the OLE copy, move and link bits moved up one place); points
@@ -939,7 +940,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // What the native insertions of the paste or drop under way lost (kept by the root editor),
   // and its report to the editor that handles OnReadLosses (the last thing a paste or drop does).
   Word readLosses_ = 0;
-  TReadLossesEvent TakeReadLossesReport(Word& warnings);
+  std::string readNotice_;
+  // Adds a line to the notice of the paste or drop under way.
+  void AddReadNotice(const std::string& line);
+  TReadLossesEvent TakeReadLossesReport(Word& warnings, std::string& notice);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
   // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting
@@ -1118,11 +1122,13 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void NumberImportedTables(const std::vector<AnsiString>& taken = {});
   // Every table without a number row (TInForm::NumberRow) gets a new row 0 holding its column
   // numbers; a table that has one keeps it. True when a table got one: the document has then
-  // been laid out again.
-  bool AddTableNumberRows();
+  // been laid out again. A table the row would make larger than a table may be (TableSize.h)
+  // stays without one, every row of its own kept: LeftWithout, when given, counts those
+  // (TablesWithoutNumberRowNotice says it).
+  bool AddTableNumberRows(Integer* leftWithout = nullptr);
   // The same for the given tables of this editor's document, each without a number row (those
   // of TablesWithoutNumberRow, or some of them).
-  bool AddNumberRows(const std::vector<TInForm*>& tables);
+  bool AddNumberRows(const std::vector<TInForm*>& tables, Integer* leftWithout = nullptr);
   std::vector<TInForm*> TablesWithoutNumberRow();
 
   // The key handling of this editor itself, reached by the cell editor it holds open: the cell

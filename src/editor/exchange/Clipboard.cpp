@@ -148,6 +148,7 @@ void TCusPageWeaver::Paste() {
   // Why RTF that nothing else on the clipboard stands in for could not be read.
   std::string unread;
   GetRootEditor()->readLosses_ = 0;
+  GetRootEditor()->readNotice_.clear();
   try {
     bool done = HasRafFormat() && PasteRaf();
     if (!done && HasRtfFormat()) {
@@ -174,7 +175,8 @@ void TCusPageWeaver::Paste() {
   }
   // Last: the handlers may close the editor.
   Word lost = 0;
-  const TReadLossesEvent sayLosses = TakeReadLossesReport(lost);
+  std::string notice;
+  const TReadLossesEvent sayLosses = TakeReadLossesReport(lost, notice);
   TCusPageWeaver* root = GetRootEditor();
   if (tablesRefused && OnPasteError) {
     const TPasteErrorEvent sayRefused = OnPasteError;
@@ -187,7 +189,7 @@ void TCusPageWeaver::Paste() {
     const TPasteErrorEvent sayUnread = OnPasteError;
     sayUnread(root, "can not read the pasted data");
   }
-  if (sayLosses) sayLosses(root, lost);
+  if (sayLosses) sayLosses(root, lost, notice);
 }
 
 // What came in from the last insertion at the caret of the innermost editor.
@@ -357,11 +359,18 @@ bool TCusPageWeaver::InsertStream(TStream& stream) {
   return ok;
 }
 
-TReadLossesEvent TCusPageWeaver::TakeReadLossesReport(Word& warnings) {
+void TCusPageWeaver::AddReadNotice(const std::string& line) {
+  std::string& notice = GetRootEditor()->readNotice_;
+  if (!line.empty()) notice += (notice.empty() ? "" : "; ") + line;
+}
+
+TReadLossesEvent TCusPageWeaver::TakeReadLossesReport(Word& warnings, std::string& notice) {
   TCusPageWeaver* root = GetRootEditor();
   warnings = root->readLosses_;
+  notice = std::move(root->readNotice_);
   root->readLosses_ = 0;
-  if (!warnings) return nullptr;
+  root->readNotice_.clear();
+  if (!warnings && notice.empty()) return nullptr;
   // A cell editor lies on the editor of its table, which reports for it.
   for (TWinControl* c = this; c; c = c->GetParent())
     if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnReadLosses) return e->OnReadLosses;
@@ -379,8 +388,11 @@ bool TCusPageWeaver::InsertNativeFile(const std::string& fileName) {
 
 bool TCusPageWeaver::InsertRtf(TStream& stream) {
   TCusPageWeaver* e = GetInnermostEditor();
-  e->GetRtfReadOptions();
-  return RunInsertion([&](TDocValue& v) { return v.InsertRtfStream(stream); }, true);
+  const TWordSOpener* read = e->GetRtfReadOptions();
+  const bool ok = RunInsertion([&](TDocValue& v) { return v.InsertRtfStream(stream); }, true);
+  // What the reading left out is said as the import says it, when the paste or drop is over.
+  AddReadNotice(RtfReadNotice(*read));
+  return ok;
 }
 
 bool TCusPageWeaver::InsertRtfFile(const std::string& fileName) {

@@ -5,6 +5,12 @@
 namespace kx {
 
 std::string MakeDocStringBlock(std::string_view pageSetupText, std::string_view nativeStream) {
+  // Never a block its reader refuses (the contract would not open again): the store fails, said,
+  // and the contract stays as it was stored before.
+  const size_t size = 4 + pageSetupText.size() + nativeStream.size();
+  if (size > kMaxDocStringBlock)
+    throw EDocStringError("文档太大 (" + std::to_string(size >> 20) + " MB), 一份合同最多 " +
+                          std::to_string(kMaxDocStringBlock >> 20) + " MB, 不能存入");
   std::string block;
   block.reserve(4 + pageSetupText.size() + nativeStream.size());
   Cardinal n = Cardinal(pageSetupText.size());

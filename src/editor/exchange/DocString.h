@@ -26,7 +26,8 @@ struct TDocStringBlock {
   std::string NativeStream;
 };
 
-// The uncompressed block and its compressed document string.
+// The uncompressed block and its compressed document string. Raises EDocStringError ("文档太大")
+// for a block larger than kMaxDocStringBlock, which no reader takes.
 std::string MakeDocStringBlock(std::string_view pageSetupText, std::string_view nativeStream);
 std::string MakeDocString(std::string_view pageSetupText, std::string_view nativeStream);
 

@@ -427,6 +427,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   std::optional<TUndoGroupScope> moveGroup;  // the step of a move: closed on every path
   const TUndoInfos* moveStep = nullptr;
   GetRootEditor()->readLosses_ = 0;
+  GetRootEditor()->readNotice_.clear();
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -523,7 +524,8 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   // Told last: the handler may show a message while the drop is over.
   // A cell editor lies on the editor of its table, which reports for it.
   Word lost = 0;
-  const TReadLossesEvent sayLosses = TakeReadLossesReport(lost);
+  std::string notice;
+  const TReadLossesEvent sayLosses = TakeReadLossesReport(lost, notice);
   TCusPageWeaver* root = GetRootEditor();
   if (refused || tablesRefused)
     for (TWinControl* c = this; c; c = c->GetParent())
@@ -532,7 +534,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
         sayRefused(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
         break;
       }
-  if (sayLosses) sayLosses(root, lost);
+  if (sayLosses) sayLosses(root, lost, notice);
   return result;
 }
 

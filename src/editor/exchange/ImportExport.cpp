@@ -406,9 +406,15 @@ std::vector<TInForm*> TCusPageWeaver::TablesWithoutNumberRow() {
   return tables;
 }
 
-bool TCusPageWeaver::AddTableNumberRows() { return AddNumberRows(TablesWithoutNumberRow()); }
+bool TCusPageWeaver::AddTableNumberRows(Integer* leftWithout) {
+  return AddNumberRows(TablesWithoutNumberRow(), leftWithout);
+}
 
-bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& tables) {
+bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& candidates, Integer* leftWithout) {
+  std::vector<TInForm*> tables;
+  for (TInForm* t : candidates)
+    if (TableSizeFits(Int64(t->RowCount()) + 1, t->ColCount())) tables.push_back(t);
+  if (leftWithout) *leftWithout = Integer(candidates.size() - tables.size());
   TFormat* sheet = GetStyle();
   if (!sheet || tables.empty()) return false;
   TkxCustomValue& doc = *GetValue();
@@ -546,7 +552,10 @@ void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<Ansi
   ParagraphBordersOff(value, *doc.GetStyle());
   doc.NumberImportedTables(taken);
   PageBreaksOff(value);
-  doc.AddTableNumberRows();
+  Integer withoutNumberRow = 0;
+  doc.AddTableNumberRows(&withoutNumberRow);
+  if (const std::string said = TablesWithoutNumberRowNotice(withoutNumberRow); !said.empty())
+    notice += (notice.empty() ? "" : "; ") + said;
 }
 
 // The styles that nothing of the imported document uses stay behind: the copies of the host's
@@ -574,30 +583,6 @@ bool HasContent(TkxCustomValue& doc) {
       if (c != u' ' && c != u'\t' && c != u'\x3000' && c != u'\xA0') return true;
   }
   return false;
-}
-
-// What an RTF read left out or showed otherwise, in words for the person (empty: nothing).
-std::string ShapesNotice(TCusPageWeaver& doc) {
-  const TWordSOpener* read = doc.GetRtfReadOptions();
-  std::string notice;
-  if (read->TextBoxes > 0)
-    notice = std::to_string(read->TextBoxes) + " 个文本框中的文字作为段落导入 (文本框的边框和位置没有导入)";
-  if (read->OmittedShapes > 0)
-    notice += (notice.empty() ? "" : "; ") + std::to_string(read->OmittedShapes) +
-              " 个图形或图片不能显示, 没有导入";
-  if (read->OmittedHeaders > 0)
-    notice += (notice.empty() ? "" : "; ") + std::to_string(read->OmittedHeaders) +
-              " 个页眉或页脚中的文字没有导入";
-  if (read->RowsOfTooManyCells > 0)
-    notice += (notice.empty() ? "" : "; ") + std::to_string(read->RowsOfTooManyCells) + " 个表格行的单元格超过 " +
-              std::to_string(kMaxRtfRowCells) + " 个, 多出的单元格的文字并入该行的最后一个单元格";
-  if (read->HiddenPassages > 0)
-    notice += (notice.empty() ? "" : "; ") + std::to_string(read->HiddenPassages) + " 处隐藏文字没有导入";
-  if (const std::string more = RtfReadNotice(*read); !more.empty()) notice += (notice.empty() ? "" : "; ") + more;
-  if (const std::string pictures = RtfUnreadPicturesNotice(read->UnreadPictures, read->UnreadPictureCount);
-      !pictures.empty())
-    notice += (notice.empty() ? "" : "; ") + pictures;
-  return notice;
 }
 
 }  // namespace
@@ -674,7 +659,7 @@ static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool ap
       host.LastFileError = error.empty() ? "不能读取文件" : error;
       return false;
     }
-    if (how != kxnNone) notice = ShapesNotice(doc);
+    if (how != kxnNone) notice = RtfReadNotice(*doc.GetRtfReadOptions());
     if (!HasContent(*doc.GetValue())) {
       host.LastFileError = "文件 " + ExtractFileName(fileName) +
                            " 中没有可以导入的内容 (文字、表格或图片), 合同没有改变";

@@ -147,7 +147,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
   Incomplete = true;
   TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = HiddenPassages = RowsOfTooManyCells = 0;
   PaperWidth = PaperHeight = 0;
-  MalformedPieces = DeepGroups = RowsLeftOut = 0;
+  MalformedPieces = DeepGroups = DeepTableRows = RowsLeftOut = 0;
   UnreadPictures.clear();
   ErrorMessage.clear();
   if (!value) {
@@ -176,6 +176,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     RowsLeftOut = build.RowsLeftOut;
     MalformedPieces = reader.MalformedPieces();
     DeepGroups = reader.DeepGroups();
+    DeepTableRows = reader.DeepTableRows();
     OmittedShapes = reader.OmittedShapes();
     OmittedHeaders = reader.OmittedHeaders();
     UnreadPictures = reader.UnreadPictures();
@@ -200,14 +201,28 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
 
 std::string RtfReadNotice(const TWordSOpener& read) {
   std::string notice;
-  auto add = [&notice](const std::string& line) { notice += (notice.empty() ? "" : "; ") + line; };
+  auto add = [&notice](const std::string& line) {
+    if (!line.empty()) notice += (notice.empty() ? "" : "; ") + line;
+  };
+  if (read.TextBoxes > 0)
+    add(std::to_string(read.TextBoxes) + " 个文本框中的文字作为段落导入 (文本框的边框和位置没有导入)");
+  if (read.OmittedShapes > 0) add(std::to_string(read.OmittedShapes) + " 个图形或图片不能显示, 没有导入");
+  if (read.OmittedHeaders > 0) add(std::to_string(read.OmittedHeaders) + " 个页眉或页脚中的文字没有导入");
+  if (read.RowsOfTooManyCells > 0)
+    add(std::to_string(read.RowsOfTooManyCells) + " 个表格行的单元格超过 " + std::to_string(kMaxRtfRowCells) +
+        " 个, 多出的单元格的文字并入该行的最后一个单元格");
+  if (read.HiddenPassages > 0) add(std::to_string(read.HiddenPassages) + " 处隐藏文字没有导入");
   if (read.MalformedPieces > 0)
     add(std::to_string(read.MalformedPieces) + " 处有错误的数据 (无效的字符转义、不能读的代码页、图片数据中的无效字符、控制字符或非字符) 没有读入");
   if (read.DeepGroups > 0)
     add(std::to_string(read.DeepGroups) + " 个组嵌套超过 " + std::to_string(kMaxRtfGroupDepth) +
         " 层, 按第 " + std::to_string(kMaxRtfGroupDepth) + " 层的格式读入");
+  if (read.DeepTableRows > 0)
+    add(std::to_string(read.DeepTableRows) + " 个表格行嵌套超过 " + std::to_string(kMaxRtfTableNesting) +
+        " 层, 作为第 " + std::to_string(kMaxRtfTableNesting) + " 层表格的行读入");
   if (read.RowsLeftOut > 0)
-    add(std::to_string(read.RowsLeftOut) + " 个表格行超过表格能容纳的行数, 没有导入");
+    add(std::to_string(read.RowsLeftOut) + " 个表格行超过表格能容纳的行数 (" + TableLimitsText() + "), 没有导入");
+  add(RtfUnreadPicturesNotice(read.UnreadPictures, read.UnreadPictureCount));
   return notice;
 }
 

@@ -60,15 +60,18 @@ class TWordSOpener {
   Integer OmittedHeaders = 0;
   // The passages of hidden text left out (SkipHiddenText).
   Integer HiddenPassages = 0;
-  // The table rows of more cells than a table holds: each row's last cell took the text of the
-  // cells beyond.
+  // The table rows of more cells than a row holds (kMaxRtfRowCells): each row's last cell took
+  // the text of the cells beyond.
   Integer RowsOfTooManyCells = 0;
   // Malformed pieces dropped (a broken "\'" escape, a code page no converter reads, a control
   // or non-character in the text), groups
   // nested past kMaxRtfGroupDepth (read in the state of the group at that depth), and table rows
-  // past what a table holds, left out. RtfReadNotice words them.
+  // past what a table holds (TableSize.h; room is left for the number row a reading adds), left
+  // out. RtfReadNotice words them.
   Integer MalformedPieces = 0;
   Integer DeepGroups = 0;
+  // The table rows nested past kMaxRtfTableNesting, read as rows of the table at that depth.
+  Integer DeepTableRows = 0;
   Integer RowsLeftOut = 0;
   // The pictures that did not come in (RtfUnreadPicturesNotice words them), and their number.
   std::vector<TUnreadPicture> UnreadPictures;
@@ -93,8 +96,10 @@ class TWordSOpener {
               bool insertMode);
 };
 
-// What the last read dropped, read otherwise or left out for the malformed pieces, deep groups
-// and long tables of the input, in words for the user (empty: nothing).
+// What the last read left out or read otherwise, in words for the person (empty: nothing): text
+// boxes read as paragraphs, shapes, headers and footers, table rows of too many cells, hidden
+// passages, malformed pieces, deep groups, tables nested too deep, table rows past what a table
+// holds and the pictures that did not come in. The one list every front end says (the window's import, docconv).
 std::string RtfReadNotice(const TWordSOpener& read);
 
 }  // namespace kx

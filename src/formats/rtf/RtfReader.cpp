@@ -288,7 +288,7 @@ void TWordOpener::Reset() {
   hexBroken_ = false;
   uprAnsiText_.clear();
   uprAnsiDepth_ = -1;
-  openDeepGroups_ = deepGroups_ = 0;
+  openDeepGroups_ = deepGroups_ = deepTableRows_ = 0;
   boundState_ = TkxDocOuterStatus();
 }
 
@@ -2220,6 +2220,7 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
   }
   switch (property) {
     case ipRow: {
+      if (state_.Para.InTable && state_.Para.NestingLevel > kMaxRtfTableNesting) ++deepTableRows_;
       TWordLines& row = MutRow();
       if (!row.Cells.empty()) row.Cells.pop_back();
       for (auto& cell : row.Cells)

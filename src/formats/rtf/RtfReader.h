@@ -22,6 +22,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
+#include "tables/TableSize.h"
 
 namespace kx {
 
@@ -70,7 +71,8 @@ class ERtfReadError : public std::runtime_error {
 
 // Limits of the reader.
 constexpr Integer kMaxRtfGroupDepth = 1000;
-constexpr Integer kMaxRtfTableNesting = 8;
+// Tables inside tables' cells: as deep as a table may be nested (TableSize.h).
+constexpr Integer kMaxRtfTableNesting = kMaxTableNesting;
 constexpr Integer kMaxRtfRowCells = 1024;
 constexpr Integer kMaxRtfTabStops = 256;
 constexpr Integer kMaxRtfListLevels = 9;
@@ -513,6 +515,8 @@ class TWordOpener {
   Integer MalformedPieces() const { return malformedPieces_; }
   // The groups nested past kMaxRtfGroupDepth, read in the state of the group at that depth.
   Integer DeepGroups() const { return deepGroups_; }
+  // The table rows nested past kMaxRtfTableNesting, read as rows of the table at that depth.
+  Integer DeepTableRows() const { return deepTableRows_; }
   bool OutOfMemory() const { return outOfMemory_; }
   // Applies shading and finishes the tab list of the current paragraph.
   void FinishParagraph();
@@ -631,6 +635,7 @@ class TWordOpener {
   // Groups past kMaxRtfGroupDepth: how many are open, how many there were, and the state of the
   // group at the bound that each of them goes back to.
   Integer openDeepGroups_ = 0, deepGroups_ = 0;
+  Integer deepTableRows_ = 0;
   TkxDocOuterStatus boundState_;
   bool progress_ = false;
   Integer skipCount_ = 0;

@@ -22,6 +22,10 @@ constexpr Integer kMaxPixels = 32767;
 
 Integer Scale(double f, double v) { return std::clamp(RoundToInt(f * v), -kMaxPixels, kMaxPixels); }
 
+// The rows a table of Cols columns read from RTF keeps (0: as many columns as a table may have):
+// every reading gives its tables a number row, which must fit too (TableSize.h).
+Integer RowsAReadingKeeps(Integer cols) { return std::max(MaxTableRowsOf(cols) - 1, 0); }
+
 // A table in a cell shows the cell's shading where its own cells have none, and our writer
 // shades each of them with the colour it shows: that colour is the holder's, not theirs.
 void LeaveShadingToHolder(TInFormCell& holder) {
@@ -188,7 +192,7 @@ void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLine
 void TRtfBuild::CommitRow(TRTFTable& t) {
   const TWordLines& row = reader_.RowProps();
   Integer r = t.Rows;
-  if (r >= kMaxTableRows) {
+  if (r >= RowsAReadingKeeps(0)) {
     // A row past what a table holds is left out (its content stays in the scratch table, which
     // the table's end frees), and the read says so.
     // The marker of its last paragraph goes with it.
@@ -336,8 +340,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   Integer cols = Integer(t.Boundaries.size()) - 1, rows = t.Rows;
   if (cols <= 0 || rows <= 0) return;
   // The rows past the places a table holds are left out; their cells stay in the scratch table.
-  if (Int64(cols) * rows > kMaxTablePositions) {
-    const Integer fit = kMaxTablePositions / cols;
+  if (const Integer fit = RowsAReadingKeeps(cols); rows > fit) {
     RowsLeftOut += rows - fit;
     rows = fit;
     lastMarker_ = nullptr;

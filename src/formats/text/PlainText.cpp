@@ -276,17 +276,32 @@ bool TkxCustomValue::LoadTextWFromFile(const std::string& fileName, Integer styl
   }
 }
 
+namespace {
+
+// Whether a UTF-16 text's odd last byte is half of a letter the text lost (it was cut), not a
+// line end an 8-bit tool added (a blank or line end byte, as the encoding guess takes it).
+bool Utf16LostLastLetter(std::string_view bytes) {
+  if (bytes.size() % 2 == 0) return false;
+  const char last = bytes.back();
+  return last != '\n' && last != '\r' && last != '\t' && last != '\f';
+}
+
+}  // namespace
+
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
   const TTextEncodingGuess guess = GuessTextEncoding(bytes);
   const Integer encoding = guess.Class;
   switch (encoding) {
     case kxteUtf16:
-      // An odd last byte (a line end an 8-bit tool added) is half a character: it is left out.
-      raw.assign(bytes.substr(0, bytes.size() & ~size_t(1)));
-      return true;
     case kxteUtf16BE:
+      // An odd last byte is half a character: a line end an 8-bit tool added is left out; the
+      // half of a letter of a text cut short stands as "#", a letter that could not be read
+      // (TextReadingOfGuess counts it).
       raw.assign(bytes.substr(0, bytes.size() & ~size_t(1)));
-      for (size_t i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
+      if (encoding == kxteUtf16BE)
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
+      // (In the order of the text as read: one marked big-endian is turned round later.)
+      if (Utf16LostLastLetter(bytes)) raw.append(raw.compare(0, 2, "\xFE\xFF") == 0 ? "\0#" : "#\0", 2);
       return true;
     case kxteUtf8: {
       if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -358,6 +373,7 @@ TTextReading TextReadingOfGuess(std::string_view bytes, const TTextEncodingGuess
         else if (c >= 0xD800 && c < 0xE000)
           ++reading.Unconvertible;
       }
+      if (Utf16LostLastLetter(bytes)) ++reading.Unconvertible;
       break;
     }
     case kxteUtf8:

@@ -1277,7 +1277,7 @@ TEST_F(DropTest, ADroppedNativeFileReadInPartReportsItsLosses) {
   WriteFileAtomic(dir / "sound.raf", sound);
   WriteFileAtomic(dir / "damaged.raf", damaged);
   std::vector<Word> reports;
-  editor->OnReadLosses = [&](TCusPageWeaver*, Word warnings) { reports.push_back(warnings); };
+  editor->OnReadLosses = [&](TCusPageWeaver*, Word warnings, const std::string&) { reports.push_back(warnings); };
   for (const auto& [file, said] : {std::pair<const char*, std::vector<Word>>{"sound.raf", {}},
                                    {"damaged.raf", {Word(kxrwUnknownStyleProperty)}}}) {
     SCOPED_TRACE(file);

@@ -517,19 +517,19 @@ TEST(RtfTables, OversizedTablesFailCleanly) {
 
 // A table of more rows than a table holds keeps those that fit, with the text after it, and the
 // read says how many rows were left out; so does a read that met malformed pieces and groups
-// nested past the bound.
+// nested past the bound. The rows that fit leave room for the number row every reading adds.
 TEST(RtfTables, RowsPastWhatATableHoldsAreLeftOutAndNamed) {
   std::string rtf = "{\\rtf1 before\\par";
   for (Integer r = 0; r < kMaxTableRows + 2; ++r) rtf += "\\trowd\\cellx900\\pard\\intbl " + std::to_string(r) + "\\cell\\row";
   rtf += "\\pard after\\'zz" + std::string(size_t(kMaxRtfGroupDepth), '{') + std::string(size_t(kMaxRtfGroupDepth), '}') + "\\par}";
   TRtfDoc doc;
   ASSERT_EQ(doc.Read(rtf), 0);
-  EXPECT_EQ(Dump(doc), "before\n<table " + std::to_string(kMaxTableRows) + "x1>\nafter");
-  EXPECT_EQ(doc.Options.RowsLeftOut, 2);
+  EXPECT_EQ(Dump(doc), "before\n<table " + std::to_string(kMaxTableRows - 1) + "x1>\nafter");
+  EXPECT_EQ(doc.Options.RowsLeftOut, 3);
   EXPECT_EQ(doc.Options.MalformedPieces, 1);
   EXPECT_EQ(RtfReadNotice(doc.Options),
             "1 处有错误的数据 (无效的字符转义、不能读的代码页、图片数据中的无效字符、控制字符或非字符) 没有读入; 1 个组嵌套超过 1000 层, 按第 1000 层的格式读入; "
-            "2 个表格行超过表格能容纳的行数, 没有导入");
+            "3 个表格行超过表格能容纳的行数 (一个表格最多有 32767 行 (连同编号行)、1024 列、1048576 个单元格), 没有导入");
   TRtfDoc fine;
   ASSERT_EQ(fine.Read("{\\rtf1 x\\par}"), 0);
   EXPECT_EQ(RtfReadNotice(fine.Options), "");

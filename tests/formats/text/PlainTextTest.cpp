@@ -540,6 +540,41 @@ TEST_F(PlainTextTest, ATextReadWithUnconvertiblePairsSaysItsCodePage) {
   EXPECT_EQ(TextReadingNotice({"UTF-8", 1}), "文件按 UTF-8 编码读入, 其中 1 个字符不能识别, 显示为 \"\uFFFD\"");
 }
 
+// A UTF-16 text cut short by one byte has lost half of its last letter: the reading counts it
+// as a letter it could not read and shows it as "#" where it stood, marked or not, of either byte
+// order; an odd line end an 8-bit tool added is no letter and is left out without a word.
+TEST_F(PlainTextTest, AUtf16TextCutByOneByteCountsItsLostLetter) {
+  const std::string le = Utf16(u"租赁合同地址"), be = [&] {
+    std::string b = le;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
+  }();
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+    size_t unconvertible;
+  } cases[] = {
+      {"no mark", le.substr(0, le.size() - 1), u"租赁合同地#", 1},
+      {"marked", "\xFF\xFE" + le.substr(0, le.size() - 1), u"租赁合同地#", 1},
+      {"big-endian, marked", "\xFE\xFF" + be.substr(0, be.size() - 1), u"租赁合同地#", 1},
+      {"a line end added", "\xFF\xFE" + le + "\n", u"租赁合同地址", 0},
+      {"whole", "\xFF\xFE" + le, u"租赁合同地址", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TTextReading reading = TextBytesReading(c.bytes);
+    EXPECT_EQ(reading.CodePage, "UTF-16");
+    EXPECT_EQ(reading.Unconvertible, c.unconvertible);
+    EXPECT_EQ(TextReadingNotice(reading).empty(), c.unconvertible == 0);
+    TWriterValue v(&sheet);
+    ASSERT_TRUE(LoadTextBytes(v, c.bytes, 1, 0, false));
+    std::u16string text;
+    for (Integer i = 0; i < v.ItemCount(); ++i) text += v.GetItemTextW(i);
+    EXPECT_EQ(WideToUtf8(text), WideToUtf8(c.text));
+  }
+}
+
 // A stray 0xFF between the bytes of a pair (no GBK text holds the byte) is one character the
 // code page has not: the pair around it and the rest of the line read as written.
 TEST_F(PlainTextTest, AStrayByteInsideAPairLeavesTheRestOfTheLine) {

@@ -953,5 +953,65 @@ TEST(XlsReader, OtherWritersHabitsAreRead) {
   }
 }
 
+// A DIMENSIONS record claiming Rows x Cols.
+std::vector<Byte> Dimensions(Cardinal rows, Word cols) {
+  std::vector<Byte> d;
+  Biff::P32(d, 0);
+  Biff::P32(d, rows);
+  Biff::P16(d, 0);
+  Biff::P16(d, cols);
+  Biff::P16(d, 0);
+  return d;
+}
+
+// A book's reader asks the book's ReadSizeCheck as a sheet's cells reach further, and stops at
+// the first cell past what the check takes: a workbook too large for its import is refused
+// before it is read whole. A sheet's DIMENSIONS record is asked first, and a claim past the bound
+// is read ahead in the sheet's cells before it counts: a claim too small is caught as the cells
+// come, a claim too large that the cells do not make true reads whole. Cells without a value the
+// used range counts (a number 0, an empty text) reach nowhere.
+TEST(XlsReader, ASheetPastTheReadersBoundIsStoppedAtTheFirstCellPastIt) {
+  struct TCase {
+    const char* name;
+    Cardinal claimedRows;
+    Integer lastRow;  // cells in rows 0 .. lastRow of column 0
+    bool refused;
+    Integer lastAsked;  // the rows of the last question
+  } cases[] = {
+      {"an honest claim is refused before any cell is read", 1000, 999, true, 1000},
+      {"a claim too small is caught at the first cell past the bound", 10, 999, true, 101},
+      {"a claim too large that the cells do not make true", 65536, 9, false, 10},
+      {"within the bound", 100, 99, false, 100},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
+    b.Bof(0x10, 0).Add(0x200, Dimensions(c.claimedRows, 1));
+    for (Integer r = 0; r <= c.lastRow; ++r) b.Number(0, Word(r), 15, r + 1.0);
+    // Past the bound, but no value the used range counts.
+    b.Number(0, 5000, 15, 0.0).Label8(0, 6000, "").Eof();
+    auto book = NewBook();
+    std::vector<std::pair<Integer, Integer>> asked;
+    book->ReadSizeCheck = [&](Integer sheet, Integer rows, Integer cols) {
+      EXPECT_EQ(sheet, 0);
+      asked.emplace_back(rows, cols);
+      return rows <= 100;
+    };
+    bool refused = false;
+    try {
+      Load(*book, b.Bytes());
+    } catch (const EXlsTooLarge&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, c.refused);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), std::make_pair(c.lastAsked, Integer(1)));
+    // Each question a cell asked was about a row further down: no cell past the stop was read.
+    EXPECT_LE(asked.size(), size_t(103));
+    if (!c.refused) EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, c.lastRow), std::to_string(c.lastRow + 1));
+  }
+}
+
 }  // namespace
 }  // namespace kx

@@ -1,0 +1,594 @@
+// The bound test of the program's limits: every path that can reach a limit is tried at the limit
+// less one, at the limit and one past it. Up to the limit the path makes what it was asked; past
+// it the path refuses or cuts and says so (a notice, a message, an error). Whatever the path made
+// is then stored as a contract is stored and read back: the native reader takes it whole, says
+// nothing, and writes it again as it was.
+//
+// Limits and the paths that reach them (the value is what the limit counts):
+//   table rows, 32,767 with the number row    native read, Insert Rows, new table, split into
+//                                             rows, undo and redo of Insert Rows, the number row
+//                                             of a pasted table; RTF import, XLS import (large)
+//   table columns, 1,024                      native read, RTF import (cells of a row), Insert
+//                                             Columns, new table, split into columns
+//   table cells, 1,048,576 (1,024 columns)    native read, Insert Rows, the new-table dialog;
+//                                             RTF import (large)
+//   cells of an XLS import, 100,000            XLS import (the caller's lower bound; the program's
+//                                             own in the large form)
+//   sheet columns, 256; cell text, 32,767      XLS export, read back by the XLS import
+//   characters; sheet name, 31 characters
+//   RTF group depth, 1,000                     RTF import
+//   table nesting, 8                           RTF read (docconv, paste, drop), native stream
+//   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
+//   picture side, 65,536 pixels (a PNG; past   RTF import
+//   32,768 averaged down as it is read)
+// Sheet rows (65,536) are out of reach: a table holds fewer. The large form (KX_BOUND_LARGE=1)
+// adds the paths whose inputs cost minutes or hundreds of MB: the imports of the largest tables,
+// the document string's block (256 MB) and the XLS import's own 100,000 cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/BiffStream.h"
+#include "../support/LargePictures.h"
+#include "../support/TempDir.h"
+#include "app/Startup.h"
+#include "app/XlsExchange.h"
+#include "app/dialogs/AddTable.h"
+#include "document/model/PictureItems.h"
+#include "document/settings/PageSetup.h"
+#include "document/stream/NativeStream.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/control/PageWeaver.h"
+#include "editor/exchange/DocString.h"
+#include "editor/value/DocValue.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Services.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/CompoundFile.h"
+#include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
+#include "workbook/ExcelRW.h"
+#include "workbook/XlsWriter.h"
+
+namespace kx {
+namespace {
+
+// What a path made of a request, and what it told the person.
+struct TOutcome {
+  bool Whole = false;  // nothing refused or left out
+  std::string Said;
+};
+
+class LimitsBound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    RegisterSystemClasses();
+    SetFixedMetricsFonts(true);
+    InitPageSetupDefaults();
+    dialogs = &InstallRecordingServices().Dialogs;
+    Fresh();
+  }
+  void TearDown() override {
+    editor.reset();
+    sheet.reset();
+    InitPageSetupDefaults();
+    SetFixedMetricsFonts(false);
+    DoneApplication();
+  }
+  // A new empty contract in a new editor.
+  void Fresh() {
+    editor.reset();
+    sheet = std::make_unique<TFormat>(nullptr);
+    sheet->kxTextFormats.GetItem(0)->Charset = 134;
+    editor = std::make_unique<TCusPageWeaver>(nullptr);
+    editor->SetStyle(sheet.get());
+    editor->SetBounds(0, 0, 600, 400);
+    editor->HandleNeeded();
+    dialogs->Calls.clear();
+  }
+  TkxCustomValue* Doc() { return editor->GetValue(); }
+  std::vector<TInForm*> Tables() {
+    std::vector<TInForm*> tables;
+    for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(Doc()->GetItem(i))) tables.push_back(t);
+    return tables;
+  }
+  TInForm* OnlyTable() {
+    const std::vector<TInForm*> tables = Tables();
+    EXPECT_EQ(tables.size(), 1u);
+    return tables.empty() ? nullptr : tables[0];
+  }
+  // The messages shown since the editor was made, one a line.
+  std::string Messages() {
+    std::string all;
+    for (const auto& call : dialogs->Calls) all += (all.empty() ? "" : "\n") + call.Text;
+    return all;
+  }
+  std::string Stream() {
+    TMemoryStream s;
+    editor->SaveNativeStream(s);
+    return s.Bytes();
+  }
+  // A table of Rows x Cols with its number row appended to the contract, as the program makes one.
+  TInForm* AddTable(Integer rows, Integer cols) {
+    TInForm* t = TInForm::CreateSized(rows, cols, Doc(), "form0");
+    t->NumberRow = true;
+    for (Integer c = 0; c < cols; ++c) {
+      t->GetCell(0, c)->Clear();
+      t->GetCell(0, c)->AddAnsiText(AnsiString(std::to_string(c)), 0, TkxTag(), 1);
+    }
+    Doc()->AppendItem("form0", t);
+    return t;
+  }
+  // A table of Rows rows, each one cell merged across Cols columns, below a number row: many
+  // positions, few cells.
+  TInForm* AddMergedRowsTable(Integer rows, Integer cols) {
+    TInForm* t = AddTable(2, cols);
+    TInFormRows* first = t->Rows->GetRow(1);
+    first->GetCell(0)->ColSpan = cols;
+    for (Integer c = 1; c < cols; ++c) {
+      delete first->GetCell(c);
+      first->SetItem(c, nullptr);
+    }
+    for (Integer r = 2; r < rows; ++r) {
+      TInFormRows* row = t->Rows->AddRow(1);
+      row->GetCell(0)->ColSpan = cols;
+      for (Integer c = 1; c < cols; ++c) row->Add(nullptr);
+    }
+    return t;
+  }
+  // The caret in the table's cell (Row, Col), as a click puts it.
+  void SelectCell(Integer row, Integer col) { editor->SelectTableCell(TTableNo(0), TColNo(col), TRowNo(row)); }
+  // The only table's rows and columns, the outcome Whole when they are Rows x Cols; Said is the
+  // messages shown.
+  TOutcome TableOf(Integer rows, Integer cols) {
+    TInForm* t = OnlyTable();
+    return {t && t->RowCount() == rows && t->ColCount() == cols, Messages()};
+  }
+  TOutcome Imported(bool ok, Integer rows, Integer cols) {
+    if (!ok) return {false, editor->LastFileError};
+    TOutcome o = TableOf(rows, cols);
+    o.Said = editor->LastImportNotice;
+    return o;
+  }
+  std::string File(const std::string& name) { return dir / name; }
+  void Write(const std::string& name, const std::string& bytes) {
+    TFileStream f(File(name), fmCreate);
+    f.WriteBuffer(bytes.data(), Integer(bytes.size()));
+  }
+  // What the contract holds, stored and read back as a contract is: read whole, nothing said,
+  // and stored again as it was.
+  void ExpectStoredAndReadBack() {
+    // A contract of nothing is stored as one empty paragraph, as the window keeps it.
+    editor->GetDocValue()->EnsureFirstItem();
+    const std::string stored = editor->SaveToString();
+    TFormat backSheet(nullptr);
+    TCusPageWeaver back(nullptr);
+    back.SetStyle(&backSheet);
+    back.SetBounds(0, 0, 600, 400);
+    back.HandleNeeded();
+    ASSERT_NO_THROW(back.LoadFromString(stored));
+    EXPECT_EQ(back.ExtraOptions & kxrwLosses, 0) << ReadLossesText(back.ExtraOptions);
+    TMemoryStream again, first;
+    back.SaveNativeStream(again);
+    editor->SaveNativeStream(first);
+    EXPECT_TRUE(again.Bytes() == first.Bytes()) << "stored again as read";
+  }
+
+  using TTry = std::function<TOutcome(Integer value)>;
+  struct TPath {
+    const char* Name;
+    TTry Try;
+    // The words one of which says the limit past it.
+    std::vector<std::string> Says = {"太大", "超过", "最多"};
+  };
+  // Each path at the limit At less one, at it and past it: whole up to the limit, refused or cut
+  // past it, and stored and read back whole in every case.
+  void ExpectBound(const char* limit, Integer at, const std::vector<TPath>& paths) {
+    for (const TPath& p : paths)
+      for (Integer value : {at - 1, at, at + 1}) {
+        SCOPED_TRACE(std::string(limit) + ", " + p.Name + ", " + std::to_string(value));
+        Fresh();
+        const TOutcome o = p.Try(value);
+        // Up to the limit the path makes what it is asked; past it, what it made may be less (a
+        // path that refuses or cuts) or whole (a path that reads on in another way), and it says
+        // the limit either way.
+        if (value <= at) EXPECT_TRUE(o.Whole) << o.Said;
+        if (!o.Whole) EXPECT_FALSE(o.Said.empty());
+        if (value > at)
+          EXPECT_TRUE(std::any_of(p.Says.begin(), p.Says.end(),
+                                  [&](const std::string& word) { return o.Said.find(word) != std::string::npos; }))
+              << o.Said;
+        ExpectStoredAndReadBack();
+      }
+  }
+
+  // Paths shared by several limits.
+
+  // A contract stored with a table of Rows x Cols (an earlier build could store one past the
+  // limits), opened.
+  TOutcome NativeRead(Integer rows, Integer cols, bool merged) {
+    if (merged) AddMergedRowsTable(rows, cols);
+    else AddTable(rows, cols);
+    const std::string stored = editor->SaveToString();
+    Fresh();
+    editor->LoadFromString(stored);
+    TOutcome o = TableOf(rows, cols);
+    o.Said = ReadLossesText(Word(editor->ExtraOptions & kxrwLosses));
+    // The window opens it read-only so that the stored form stays: what fits is what it holds.
+    editor->ExtraOptions = 0;
+    return o;
+  }
+  // The RTF file of a table, imported by the window's import.
+  TOutcome RtfImport(const std::string& rows, Integer expectRows, Integer expectCols) {
+    Write("in.rtf", "{\\rtf1\\ansi before\\par " + rows + "\\pard after\\par}");
+    return Imported(editor->OpenFile(File("in.rtf"), false), expectRows, expectCols);
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<TFormat> sheet;
+  std::unique_ptr<TCusPageWeaver> editor;
+  TRecordingDialogService* dialogs = nullptr;
+};
+
+bool Large() {
+  const char* v = std::getenv("KX_BOUND_LARGE");
+  return v && *v && std::string(v) != "0";
+}
+
+// RTF rows of one cell each, Count of them.
+std::string RtfRows(Integer count) {
+  std::string rows;
+  rows.reserve(size_t(count) * 40);
+  for (Integer r = 0; r < count; ++r) rows += "\\trowd\\cellx900\\pard\\intbl " + std::to_string(r) + "\\cell\\row ";
+  return rows;
+}
+
+TEST_F(LimitsBound, TableRows) {
+  ExpectBound(
+      "table rows", kMaxTableRows,
+      {
+          {"native read", [&](Integer v) { return NativeRead(v, 1, false); }},
+          {"Insert Rows",
+           [&](Integer v) {
+             AddTable(v - 1, 1);
+             editor->Reformat();
+             SelectCell(v - 2, 0);
+             editor->InsertRows(1, false);
+             return TableOf(v, 1);
+           }},
+          {"undo and redo of Insert Rows",
+           [&](Integer v) {
+             AddTable(v - 1, 1);
+             editor->Reformat();
+             SelectCell(v - 2, 0);
+             editor->InsertRows(1, false);
+             editor->Undo();
+             Application->ProcessMessages();
+             editor->Redo();
+             Application->ProcessMessages();
+             return TableOf(v, 1);
+           }},
+          {"split into rows",
+           [&](Integer v) {
+             AddTable(v - 1, 1);
+             editor->Reformat();
+             SelectCell(1, 0);
+             editor->SplitSelectedCells(2, 1);
+             return TableOf(v, 1);
+           }},
+          {"new table",
+           [&](Integer v) {
+             editor->InsertTable(TRowCount(v), TColCount(1), TRowHeight(20), TColWidth(60), "form0");
+             TOutcome o{Tables().size() == 1 && Tables()[0]->RowCount() == v, Messages()};
+             const TNewTableLimit dialog = CheckNewTableLimits(v, 1, 5, 20);
+             EXPECT_EQ(dialog.Text.empty(), o.Whole) << dialog.Text;
+             return o;
+           }},
+          {"number row of a pasted table",
+           [&](Integer v) {
+             // A table without its number row, as an earlier build pasted one, comes in again.
+             TInForm* t = AddTable(v - 1, 1);
+             t->NumberRow = false;
+             t->GetCell(0, 0)->Clear();
+             t->GetCell(0, 0)->AddAnsiText("head", 0, TkxTag(), 1);
+             TMemoryStream pasted;
+             editor->SaveNativeStream(pasted);
+             Fresh();
+             editor->GetDocValue()->EnsureFirstItem();
+             pasted.SetPosition(0);
+             std::string notice;
+             editor->InsertNativeStream(pasted);
+             // What the paste's report would say when the paste is over.
+             Word lost = 0;
+             editor->TakeReadLossesReport(lost, notice);
+             TOutcome o = TableOf(v, 1);
+             o.Said = notice;
+             return o;
+           }},
+      });
+}
+
+// The imports of as many rows (the RTF reader's room for the number row, the XLS import's bound:
+// RtfTables and XlsExchangeTest hold them too) take a minute under the sanitizers.
+TEST_F(LimitsBound, TableRowsThroughTheImports) {
+  if (!Large()) GTEST_SKIP() << "KX_BOUND_LARGE=1 runs the imports of tables of 32,767 rows";
+  ExpectBound("table rows", kMaxTableRows,
+              {
+                  {"RTF import", [&](Integer v) { return RtfImport(RtfRows(v - 1), v, 1); }},
+                  {"XLS import",
+                   [&](Integer v) {
+                     TExcelRW rw;
+                     rw.AddSheet("S");
+                     rw.GetCell(0, v - 2).SetText("x");
+                     rw.SaveToFile(File("in.xls"));
+                     return Imported(editor->ImportXls(File("in.xls"), false), v, 1);
+                   }},
+              });
+}
+
+// RTF cells of one row, Count of them, each Width twips wide.
+std::string RtfRowOf(Integer count, Integer width = 20) {
+  std::string row = "\\trowd";
+  for (Integer c = 1; c <= count; ++c) row += "\\cellx" + std::to_string(c * width);
+  row += "\\pard\\intbl ";
+  for (Integer c = 0; c < count; ++c) row += "x\\cell ";
+  return row + "\\row ";
+}
+
+TEST_F(LimitsBound, TableColumns) {
+  ExpectBound("table columns", kMaxTableCols,
+              {
+                  {"native read", [&](Integer v) { return NativeRead(2, v, false); }},
+                  {"Insert Columns",
+                   [&](Integer v) {
+                     AddTable(2, v - 1);
+                     editor->Reformat();
+                     SelectCell(1, v - 2);
+                     editor->InsertCols(1, false);
+                     return TableOf(2, v);
+                   }},
+                  {"split into columns",
+                   [&](Integer v) {
+                     AddTable(2, v - 1);
+                     editor->Reformat();
+                     SelectCell(1, 0);
+                     editor->SplitSelectedCells(1, 2);
+                     return TableOf(2, v);
+                   }},
+                  {"new table",
+                   [&](Integer v) {
+                     editor->InsertTable(TRowCount(2), TColCount(v), TRowHeight(20), TColWidth(10), "form0");
+                     TOutcome o{Tables().size() == 1 && Tables()[0]->ColCount() == v, Messages()};
+                     EXPECT_EQ(CheckNewTableLimits(2, v, 5, 5).Text.empty(), o.Whole);
+                     return o;
+                   }},
+                  {"RTF import", [&](Integer v) { return RtfImport(RtfRowOf(v), 2, v); }},
+              });
+}
+
+// Cells: a table as wide as a table may be, its rows one merged cell each.
+TEST_F(LimitsBound, TableCells) {
+  const Integer cols = kMaxTableCols, rows = kMaxTablePositions / cols;
+  ExpectBound("table cells (rows of 1,024 columns)", rows,
+              {
+                  {"native read", [&](Integer v) { return NativeRead(v, cols, true); }},
+                  {"Insert Rows",
+                   [&](Integer v) {
+                     AddMergedRowsTable(v - 1, cols);
+                     editor->Reformat();
+                     SelectCell(v - 2, 0);
+                     editor->InsertRows(1, false);
+                     return TableOf(v, cols);
+                   }},
+                  {"new-table dialog",
+                   [&](Integer v) {
+                     const TNewTableLimit dialog = CheckNewTableLimits(v, cols, 5, 5);
+                     return TOutcome{dialog.Text.empty(), dialog.Text};
+                   }},
+              });
+  // The RTF import of as many cells takes minutes under the sanitizers.
+  if (!Large()) return;
+  ExpectBound("table cells (rows of 1,024 columns)", rows,
+              {
+                  {"RTF import",
+                   [&](Integer v) {
+                     std::string rtf = RtfRowOf(cols);
+                     for (Integer r = 2; r < v; ++r) rtf += "\\trowd\\cellx" + std::to_string(cols * 20) + "\\pard\\intbl y\\cell\\row ";
+                     return RtfImport(rtf, v, cols);
+                   }},
+              });
+}
+
+// The cells of an XLS import over all its sheets, number rows included, under a caller's bound
+// (the program's own, 100,000, in the large form).
+TEST_F(LimitsBound, CellsOfAnImport) {
+  const Integer bound = Large() ? kMaxImportPositions : 1000;
+  // Two sheets of ten columns; the second's rows make the cells Value in all.
+  ExpectBound("cells of an XLS import", bound,
+              {
+                  {"XLS import",
+                   [&](Integer v) {
+                     // A sheet of ten columns and one of a column: (rows + 1) x columns each.
+                     const Integer tens = (v - 2) / 10, ones = v - tens * 10;
+                     TExcelRW rw;
+                     rw.AddSheet("A");
+                     rw.GetCell(9, tens - 2).SetText("a");
+                     rw.AddSheet("B");
+                     rw.GetCell(0, ones - 2).SetText("b");
+                     rw.SaveToFile(File("in.xls"));
+                     TFileStream file(File("in.xls"), fmOpenRead);
+                     std::string error;
+                     const bool ok = ImportXlsTables(*editor, file, "in.xls", error, bound);
+                     Integer cells = 0;
+                     for (TInForm* t : Tables()) cells += t->RowCount() * t->ColCount();
+                     return TOutcome{ok && cells == v, error};
+                   }},
+              });
+}
+
+// A value in a sheet's column Value (1-based) of a workbook: the sheet ends at IV (256); a file
+// that names a cell past it is read without that cell, which is named with the damaged records.
+TEST_F(LimitsBound, SheetColumnsOfAnImport) {
+  ExpectBound("sheet columns (XLS import)", 256,
+              {{"XLS import",
+                [&](Integer v) {
+                  test::Biff b;
+                  b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
+                  b.Bof(0x10, 0).Number(0, 0, 15, 1.0).Number(Word(v - 1), 0, 15, 2.0).Eof();
+                  const std::vector<Byte> stream = b.Bytes();
+                  Write("in.xls", TCompoundFileWriter::Build("Workbook", std::string(stream.begin(), stream.end())));
+                  return Imported(editor->ImportXls(File("in.xls"), false), 2, v);
+                },
+                {"损坏的记录没有读入: S!IW1"}}});
+}
+
+// What an XLS sheet holds: the export of a table, read back by the import.
+TEST_F(LimitsBound, WhatASheetHolds) {
+  auto trip = [&](TOutcome& o) {
+    ASSERT_TRUE(editor->ExportToXls(File("out.xls"))) << editor->LastFileError;
+    o.Said = editor->LastExportNotice;
+    Fresh();
+    ASSERT_TRUE(editor->ImportXls(File("out.xls"), false)) << editor->LastFileError;
+  };
+  ExpectBound("sheet columns", 256,
+              {{"XLS export",
+                [&](Integer v) {
+                  AddTable(2, v);
+                  editor->Reformat();
+                  TOutcome o;
+                  trip(o);
+                  o.Whole = OnlyTable() && OnlyTable()->ColCount() == v;
+                  return o;
+                }}});
+  ExpectBound("text of a cell", Integer(XlsMaxCellChars),
+              {{"XLS export",
+                [&](Integer v) {
+                  TInForm* t = AddTable(2, 1);
+                  t->GetCell(1, 0)->Clear();
+                  t->GetCell(1, 0)->AddAnsiText(AnsiString(size_t(v), 'x'), 0, TkxTag(), 1);
+                  editor->Reformat();
+                  TOutcome o;
+                  trip(o);
+                  TInForm* back = OnlyTable();
+                  std::u16string text;
+                  for (Integer i = 0; back && i < back->GetCell(1, 0)->ItemCount(); ++i) text += back->GetCell(1, 0)->GetItemTextW(i);
+                  o.Whole = text == std::u16string(size_t(v), u'x');
+                  return o;
+                }}});
+  ExpectBound("sheet name", 31,
+              {{"XLS export",
+                [&](Integer v) {
+                  const AnsiString name(size_t(v), 'n');
+                  Doc()->SetItemText(AddTable(2, 1)->GetItemIndex(), name);
+                  editor->Reformat();
+                  TOutcome o;
+                  trip(o);
+                  o.Whole = OnlyTable() && Doc()->GetItemText(OnlyTable()->GetItemIndex()) == name;
+                  return o;
+                }}});
+}
+
+// A group of the RTF nested Depth deep holds bold text: read as the file gives it up to the depth
+// the reader follows; deeper, read in the look of that depth, said.
+TEST_F(LimitsBound, RtfGroupDepth) {
+  ExpectBound("RTF group depth", kMaxRtfGroupDepth,
+              {{"RTF import",
+                [&](Integer v) {
+                  // The document's own group is the first.
+                  const std::string open(size_t(v - 2), '{'), close(size_t(v - 2), '}');
+                  Write("in.rtf", "{\\rtf1\\ansi before\\par " + open + "{\\b deep}tail" + close + "\\par}");
+                  if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
+                  // The look of the text's items: "deep" bold, "tail" (after the group ends) not.
+                  std::string looks;
+                  for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+                    if (const std::string text = WideToUtf8(Doc()->GetItemTextW(i)); Doc()->IsTextItem(i) && !text.empty() && text != "before") {
+                      const bool bold = editor->GetStyle()->kxTextFormats.GetItem(Doc()->GetItemStyle(i))->DocuFormat & fsBold;
+                      looks += text + (bold ? "(b) " : " ");
+                    }
+                  if (v <= kMaxRtfGroupDepth) EXPECT_EQ(looks, "deep(b) tail ");
+                  return TOutcome{looks == "deep(b) tail ", editor->LastImportNotice};
+                }}});
+}
+
+// Tables nested Depth deep in an RTF file, read as docconv, a paste and a drop read it (the
+// window's import makes a cell's table its paragraphs, and says so): the depth the native stream
+// takes, past it read as rows of the deepest table, said.
+TEST_F(LimitsBound, TableNesting) {
+  ExpectBound("table nesting (RTF, then the native stream)", kMaxRtfTableNesting,
+              {{"RTF read",
+                [&](Integer v) {
+                  std::string rtf = "{\\rtf1\\ansi before\\par \\pard\\intbl\\itap" + std::to_string(v) +
+                                    " leaf\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}{\\nonesttables\\par}";
+                  for (Integer k = v - 1; k > 1; --k)
+                    rtf += "\\pard\\intbl\\itap" + std::to_string(k) + " \\nestcell{\\*\\nesttableprops\\trowd\\cellx" +
+                           std::to_string(1000 * (v - k + 1)) + "\\nestrow}{\\nonesttables\\par}";
+                  rtf += "\\pard\\intbl\\itap1 \\cell\\trowd\\cellx" + std::to_string(1000 * v + 1000) + "\\row\\pard after\\par}";
+                  Write("in.rtf", rtf);
+                  if (!editor->LoadRTFFromFile(File("in.rtf"))) return TOutcome{false, "not read"};
+                  // The outer table gets its number row, as docconv gives it.
+                  editor->AddTableNumberRows();
+                  Integer depth = 0;
+                  for (TkxCustomValue* doc = Doc(); doc;) {
+                    TInForm* t = nullptr;
+                    for (Integer i = 0; i < doc->ItemCount() && !t; ++i) t = dynamic_cast<TInForm*>(doc->GetItem(i));
+                    if (!t) break;
+                    ++depth;
+                    doc = t->GetCell(t->NumberRow ? 1 : 0, 0);
+                  }
+                  return TOutcome{depth == v, RtfReadNotice(*editor->GetRtfReadOptions())};
+                }}});
+}
+
+// A picture of an RTF file as wide as a picture may come in: up to the picture classes' side
+// (32,768) as it is, up to twice that averaged down as it is read (shown at the size the file
+// gives it all the same), past that not at all, said.
+TEST_F(LimitsBound, PictureSide) {
+  ExpectBound("picture side (PNG)", 2 * MaxGraphicDimension,
+              {{"RTF import",
+                [&](Integer v) {
+                  const std::string png = test::LargePng(uint32_t(v), 2, [](uint32_t, uint32_t) { return 0xFF336699u; });
+                  std::string hex;
+                  for (unsigned char c : png) {
+                    hex += "0123456789abcdef"[c >> 4];
+                    hex += "0123456789abcdef"[c & 15];
+                  }
+                  // Shown a tenth of its size.
+                  Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\pngblip\\picwgoal" + std::to_string(v * 15 / 10) + "\\pichgoal30 " + hex + "}\\par}");
+                  if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
+                  Integer shown = 0;
+                  for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+                    if (auto* picture = dynamic_cast<TKxPictureEle*>(Doc()->GetItem(i)); picture && picture->GetPicture() &&
+                                                                                         !picture->GetPicture()->Empty())
+                      shown = picture->GetWidth();
+                  return TOutcome{std::abs(shown - v / 10) <= 1, editor->LastImportNotice};
+                }}});
+}
+
+// The paths whose inputs cost hundreds of MB: picture bytes and the document string's block.
+TEST_F(LimitsBound, LargeInputs) {
+  if (!Large()) GTEST_SKIP() << "KX_BOUND_LARGE=1 runs the paths of inputs of hundreds of MB";
+  // The document string's block: a contract is never stored past what its reader takes.
+  for (const size_t size : {kMaxDocStringBlock - 4, kMaxDocStringBlock - 3}) {
+    SCOPED_TRACE(size);
+    const std::string native(size, 'x');
+    if (size + 4 <= kMaxDocStringBlock) {
+      const std::string s = MakeDocString("", native);
+      EXPECT_EQ(ReadDocString(s).NativeStream.size(), size);
+    } else {
+      EXPECT_THROW(MakeDocString("", native), EDocStringError);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx
