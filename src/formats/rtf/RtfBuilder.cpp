@@ -641,6 +641,8 @@ void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString&
   rest = i < inst.size() ? inst.substr(i) : WideString();
   for (size_t p; (p = target.find(u"\\\\")) != WideString::npos;) target.erase(p, 1);
   target = PercentDecodeLink(target, cp);
+  if (!opts_.RelativeLinkMark.empty() && target.compare(0, opts_.RelativeLinkMark.size(), opts_.RelativeLinkMark) == 0)
+    target.erase(0, opts_.RelativeLinkMark.size());
   // The target stays as the file gives it: a relative one is no address of the reading machine
   // (it is resolved, if ever, where the link is opened).
   if (!place.empty()) target += u"#" + place;
