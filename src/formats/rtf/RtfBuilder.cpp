@@ -866,7 +866,6 @@ struct TWantedPara {
   TKxBiDiMode Direction = kxbdLToR;
   TColor Back = clNone;
   bool Keep = false, KeepNext = false;
-  bool Multiple = true;
   Integer Percent = 100;
   struct Tab {
     Integer Position;
@@ -911,6 +910,20 @@ bool TRtfBuild::IndentsAreListLevels(const TWordSegInfo& q) const {
   return q.LeftIndent == levels[level].LeftIndent && q.FirstIndent == levels[level].FirstIndent;
 }
 
+// A paragraph's line spacing as a percentage of its line: "\\slN\\slmult1" N / 240 lines; "\\slN"
+// alone a line at least N twips high and "\\sl-N" one exactly N twips high, as a share of the
+// single line of 240 twips (12 points), at least that line for "at least"; "\\sl0" the automatic
+// spacing, a single line. A spacing below half a line is shown single (ShownLinePercent) and
+// read so. Rounded as the writer rounds the percentage to twips: a spacing read and written
+// settles.
+namespace {
+Integer RtfLinePercent(const TWordSegInfo& q) {
+  const Int64 percent = (std::llabs(Int64(q.LineSpacing)) * 100 + 120) / 240;
+  if (percent < 50 || (!q.LineMultiple && q.LineSpacing > 0 && percent < 100)) return 100;
+  return Integer(std::min<Int64>(percent, kMaxLineSpacingPercent));
+}
+}  // namespace
+
 Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   if (opts_.ParaStyleMode == daOld) return opts_.ParaStyleNo;
   TWantedPara w;
@@ -925,9 +938,7 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   w.Back = q.BackColor;
   w.Keep = q.Keep;
   w.KeepNext = q.KeepNext;
-  w.Multiple = q.LineMultiple;
-  // Rounded, as the writer rounds the percentage to twips: a spacing read and written settles.
-  w.Percent = Integer(std::min<Int64>((std::llabs(Int64(q.LineSpacing)) * 100 + 120) / 240, 100000));
+  w.Percent = RtfLinePercent(q);
   for (const auto& t : q.Tabs) w.Tabs.push_back({Px(t.Position), TabAlign(t.Kind), TabLeader(t.Leader)});
   if (q.Borders.AnyKind()) {
     const auto& sides = q.Borders.Sides;
@@ -978,9 +989,8 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   TParagras& styles = sheet_->kxSegFormats;
   Integer n = styles.GetCount();
   auto lineFits = [&](const TParagra* s) {
-    if (!w.Multiple) return true;
     if (s->LineSpacingType == 1) return s->LineSpacing < 2 && w.Percent <= 100;
-    return s->LineSpacing == w.Percent || (s->LineSpacing < 100 && w.Percent < 100);
+    return s->ShownLinePercent() == w.Percent;
   };
   auto tabsEqual = [&](const TParagra* s) {
     if (sheet_->SpacesInTab > 0) return true;
@@ -1023,12 +1033,10 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
       if (s->BiDiMode == w.Direction) score += 10000;
       if (((s->kxDocOptions & saAllSegment) != 0) == w.Keep) score += 500;
       if (((s->kxDocOptions & saSegments) != 0) == w.KeepNext) score += 500;
-      if (w.Multiple) {
-        if (s->LineSpacingType == 1)
-          score += s->LineSpacing > 1 ? -20000 : (w.Percent <= 100 ? 5000 : 0);
-        else
-          score += ValueSimilarity(w.Percent, std::max(s->LineSpacing, 100), 5000);
-      }
+      if (s->LineSpacingType == 1)
+        score += s->LineSpacing > 1 ? -20000 : (w.Percent <= 100 ? 5000 : 0);
+      else
+        score += ValueSimilarity(w.Percent, std::max(s->LineSpacing, 100), 5000);
       if (w.HasBorder) {
         const TBoderVisible* v = b->VisibleBorders();
         const TSquare* o = b->BorderOffsets();
@@ -1087,7 +1095,7 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   s->kxGapBefore = w.Before;
   s->SpaceAfter = w.After;
   s->dbBackground()->Color = w.Back;
-  if (w.Multiple) s->LineSpacing = w.Percent;
+  s->LineSpacing = w.Percent;
   s->kxDocOptions = TSegmentActions((w.Keep ? saAllSegment : 0) | (w.KeepNext ? saSegments : 0));
   for (const auto& t : w.Tabs) {
     TKxCharEight* tab = s->Tabs()->Add();

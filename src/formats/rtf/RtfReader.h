@@ -213,8 +213,10 @@ struct TWordSegInfo {
   TWordParaBoun Borders;
   std::shared_ptr<const TmWordSelfBooker> Numbering;
   Byte BorderSide = 0;
+  // "sl" (twips; negative: exactly, else at least) and "slmult" (a multiple of the single line
+  // of 240 twips), which the format gives as 0 where it is not said.
   Integer LineSpacing = 240;
-  bool LineMultiple = true;
+  bool LineMultiple = false;
   TColor BackColor = clNone;
   Integer NestingLevel = 1;
   bool InTable = false;

@@ -231,8 +231,10 @@ AnsiString TRtfWriter::CharProps(Integer style, bool inStyleSheet) {
 AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSheet) {
   TParagra* p = sheet_->kxSegFormats.GetItem(paraNo);
   AnsiString s;
-  if (p->LineSpacingType == vsmIndirec && p->LineSpacing > 100)
-    s += "\\sl" + I((std::min(p->LineSpacing, kMaxLineSpacingPercent) * 240 + 50) / 100) + "\\slmult1";
+  // A spacing below a single line (down to the half line the layout shows) is written too: it
+  // would be lost at the first trip otherwise.
+  if (p->LineSpacingType == vsmIndirec && p->ShownLinePercent() != 100)
+    s += "\\sl" + I((p->ShownLinePercent() * 240 + 50) / 100) + "\\slmult1";
   if (p->kxDocOptions & saAllSegment) s += "\\keep";
   if (p->kxDocOptions & saSegments) s += "\\keepn";
   TNodeLevel* level = marker ? marker->GetLevelInfo(sheet_) : nullptr;
