@@ -1549,26 +1549,40 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   std::unique_ptr<TCusDocElement> owned;
   bool fromListTable = false;
   WideString markerShown;
-  if (para.Numbering && para.Numbering->Level > 0) {
+  // A paragraph of a list of the list table ("ls") that also gives the old numbering ("pn",
+  // which Word writes beside it for readers of the older form) takes its list.
+  const bool listed = para.ListOverride >= 0 && para.ListOverride < Integer(reader_.Overrides().size()) &&
+                      reader_.Overrides()[size_t(para.ListOverride)].ListIndex >= 0 &&
+                      reader_.Overrides()[size_t(para.ListOverride)].ListIndex < Integer(reader_.Lists().size());
+  if (para.Numbering && para.Numbering->Level > 0 && !listed) {
     Integer level = std::clamp(para.Numbering->Level, 1, 11);
     owned.reset(marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_)));
     marker->Init(receiving_, levelMap_[level - 1] < 0, para.Numbering->Start, -1, -1);
-  } else if (para.ListOverride >= 0 && para.ListOverride < Integer(reader_.Overrides().size())) {
+  } else if (listed) {
     const TWordsD& o = reader_.Overrides()[size_t(para.ListOverride)];
-    if (o.ListIndex < 0 || o.ListIndex >= Integer(reader_.Lists().size())) return;
     Integer level = std::clamp(para.ListLevel, 0, kMaxRtfListLevels - 1);
     bool restart = false;
     Integer start = 1;
     const Integer list = MappedList(o.ListIndex);
+    const size_t levels = size_t(para.ListOverride) * size_t(kMaxRtfListLevels);
+    if (overrideStarted_.size() < levels + kMaxRtfListLevels) {
+      overrideStarted_.resize(levels + kMaxRtfListLevels, false);
+      overrideImplied_.resize(levels + kMaxRtfListLevels, false);
+    }
     if (level < Integer(o.Levels.size())) {
       // An override that starts a level anew does so at its first paragraph of that level; its
-      // later paragraphs count on from there.
-      const size_t key = size_t(para.ListOverride) * size_t(kMaxRtfListLevels) + size_t(level);
-      if (key >= overrideStarted_.size()) overrideStarted_.resize(key + 1, false);
+      // later paragraphs count on from there. A paragraph of a deeper level before it counted
+      // the level at its start already (the shown number of a level with no paragraph yet), and
+      // it shows the number after that.
+      const size_t key = levels + size_t(level);
       restart = o.Levels[size_t(level)].StartOverridden && !overrideStarted_[key];
       if (restart) overrideStarted_[key] = true;
       start = o.Levels[size_t(level)].Start;
+      if (restart && overrideImplied_[key] && start < INT32_MAX) ++start;
     }
+    // The levels above this paragraph's are counted from here on, those below it start anew.
+    for (Integer l = 0; l < kMaxRtfListLevels; ++l)
+      overrideImplied_[levels + size_t(l)] = l < level && !overrideStarted_[levels + size_t(l)];
     // A list that restarts another's numbering does so at its first paragraph, at that
     // paragraph's level, from the level's start.
     const size_t rtfList = size_t(o.ListIndex);
