@@ -572,11 +572,13 @@ char16_t NearestPictureChar(char16_t c) {
 
 bool IsPictureFont(std::string_view face) { return PictureFontOf(face) != TSymbolFont::None; }
 
+bool IsSymbolTextFont(std::string_view face) { return SymbolFontOf(face, DEFAULT_CHARSET) != TSymbolFont::None; }
+
 WideString PictureFontToWide(std::string_view face, std::string_view raw, bool unicode) {
   WideString w = unicode ? RawToWideString(raw) : WideString();
   if (!unicode)
     for (char c : raw) w.push_back(char16_t(Byte(c)));
-  return MapSymbolText(PictureFontOf(face), w);
+  return MapSymbolText(SymbolFontOf(face, DEFAULT_CHARSET), w);
 }
 
 AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,

@@ -82,8 +82,10 @@ AnsiString SymbolToHtmlEntitiesW(std::u16string_view text);
 // item's raw text, UTF-16 when Unicode); PictureFontToAnsi the same as text of a code page, where
 // a box or mark the code page lacks is written as the nearest one it has (a ticked box as a
 // filled box, a check mark as "√") and any other as "#"; PictureFontToHtml each character as a
-// numeric character reference, whole in any charset.
+// numeric character reference, whole in any charset. The three take a symbol font of letters too
+// (Symbol: its "a" shows "α"), which IsSymbolTextFont tells with the picture fonts.
 bool IsPictureFont(std::string_view face);
+bool IsSymbolTextFont(std::string_view face);
 WideString PictureFontToWide(std::string_view face, std::string_view raw, bool unicode);
 AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,
                              Integer codePage);

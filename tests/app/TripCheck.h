@@ -40,6 +40,7 @@
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
+#include "document/output/RtfOutput.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
@@ -52,6 +53,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
@@ -87,6 +89,7 @@ bool NumberRows(TTripEditor& was, TTripEditor& is);
 bool ReadOnlyCells(TTripEditor& was, TTripEditor& is);
 bool CellControls(TTripEditor& was, TTripEditor& is);
 bool SitePlans(TTripEditor& was, TTripEditor& is);
+bool DrawingsAsWindowsMetafiles(TTripEditor& was, TTripEditor& is);
 }  // namespace trip_change
 // The documents that do not settle at the first trip of a pair are named here too, by the shape
 // they hold, with the reason ("first trip").
@@ -96,11 +99,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
        "every reading gives a table in the body its number row, as each way into the editor does: the "
        "document held without it is not the one read back",
        trip_change::NumberRows},
-      {"nested table", "window RTF", "first trip",
-       "the window's import makes a table in a cell its text: the styles of the first reading stand in the "
-       "order of the file, those of the second in the order the plain document uses them"},
-      {"nested table in a merged cell", "window RTF", "first trip", "as for a nested table"},
-      {"aligned tables", "window RTF", "first trip", "as for a nested table (a table of its own alignment in a cell)"},
       {"*", "XLS", "first row heights",
        "the sheet holds one font a cell and a table in a cell as lines of text: a cell of runs of several "
        "sizes or holding a table comes back at the height its text needs in that font (higher or lower), "
@@ -129,12 +127,17 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"site plan", "*", "no growth",
        "the picture the first trip gives in place of a site plan may take more bytes than its figures did",
        trip_change::SitePlans},
+      {"drawing", "*", "first trip",
+       "our RTF writes an enhanced metafile as a Windows metafile (the option the program writes RTF with; "
+       "one whose drawing its world transform turns stays an EMF): the document read back holds the "
+       "Windows metafile",
+       trip_change::DrawingsAsWindowsMetafiles},
   };
   return known;
 }
 
 // Whether D holds what a known fault names: one of its shapes, or one of these kinds of block:
-// "metafile" a metafile picture; "*" every document; "read-only cells" and "cell controls" also
+// "metafile" a metafile picture; "drawing" an EMF that a Windows metafile holds; "*" every document; "read-only cells" and "cell controls" also
 // a cell of that kind that another shape made.
 inline bool TripDocumentHas(const TTripDocument& d, const std::string& what) {
   if (what == "*" || d.Has(what)) return true;
@@ -146,6 +149,9 @@ inline bool TripDocumentHas(const TTripDocument& d, const std::string& what) {
   if (what == "metafile")
     for (const TTripBlock& b : d.Blocks)
       if (b.Kind == TTripBlock::bkPicture && b.Picture.Kind == tpWmf) return true;
+  if (what == "drawing")
+    for (const TTripBlock& b : d.Blocks)
+      if (b.Kind == TTripBlock::bkPicture && b.Picture.Kind == tpEmf && !b.Picture.Turned) return true;
   return false;
 }
 
@@ -230,6 +236,7 @@ struct TTripFacts {
   std::u32string BodyLetters;             // the same outside tables nested in cells
   std::vector<TTripTableFacts> Tables;    // in document order, nested ones after their table
   std::vector<std::pair<int, int>> Pictures;  // shown sizes, pixels
+  std::vector<std::string> PictureLooks;  // each picture's: what a metafile shows (MetafileLook), else ""
   std::vector<std::string> Numbers;       // the list markers' texts
   std::u32string Shown;                   // every letter as a text shows it: list numbers and
                                           // bullets before their paragraphs, cells in place
@@ -260,6 +267,46 @@ inline std::u32string Letters(const std::string& utf8) {
 }
 
 inline std::string Utf8(const std::u32string& s) { return CodePointsUtf8(s); }
+
+// What a metafile shows, coarsely: drawn at 40 x 30 pixels on white, each block of 8 x 6 pixels
+// as the colour it is nearest to ("w" white, "k" black, "r", "g", "b", "y" yellow, "m"
+// magenta, "c" cyan), "." where its pixels mix colours. A drawing that lost its shapes, or drew
+// them elsewhere, shows otherwise.
+inline std::string MetafileLook(TGraphic& g) {
+  TMemorySurface s(40, 30);
+  TCanvas c(&s);
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(TRect{0, 0, 40, 30});
+  c.StretchDraw(TRect{0, 0, 40, 30}, &g);
+  static const std::pair<char, uint32_t> kColours[] = {{'w', 0xFFFFFF}, {'k', 0x000000}, {'r', 0xFF0000}, {'g', 0x00FF00},
+                                                       {'b', 0x0000FF}, {'y', 0xFFFF00}, {'m', 0xFF00FF}, {'c', 0x00FFFF}};
+  std::string look;
+  for (int by = 0; by < 5; ++by)
+    for (int bx = 0; bx < 5; ++bx) {
+      char block = 0;
+      for (int y = by * 6; y < by * 6 + 6 && block != '.'; ++y)
+        for (int x = bx * 8; x < bx * 8 + 8 && block != '.'; ++x) {
+          const uint32_t p = s.ScanLine(y)[x] & 0xFFFFFF;
+          char nearest = '.';
+          for (const auto& [name, rgb] : kColours) {
+            int far = 0;
+            for (int shift : {0, 8, 16}) far += std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF));
+            if (far < 96) nearest = name;
+          }
+          block = block == 0 || block == nearest ? nearest : '.';
+        }
+      look += block;
+    }
+  return look;
+}
+
+// Whether two looks are alike: every block shown in one colour by both shows that colour.
+inline bool LooksAlike(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k] && a[k] != '.' && b[k] != '.') return false;
+  return true;
+}
 
 // The letters of text item I as the exports give them: a picture font's bytes (the box of a
 // check box) as the characters they show.
@@ -420,6 +467,9 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
     } else if (item->StyleNo == kxsPicture || IsSitePlan(item)) {
       // A site plan goes to RTF as the picture it shows.
       f.Pictures.push_back({item->GetWidth(sheet), item->GetHeight(sheet)});
+      auto* picture = dynamic_cast<TKxPictureEle*>(item);
+      f.PictureLooks.push_back(picture && dynamic_cast<TMetafile*>(picture->Graphic.get()) ? MetafileLook(*picture->Graphic)
+                                                                                         : std::string());
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
       TTripTableFacts tf;
       tf.Level = level + 1;
@@ -529,6 +579,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
             if (cell->GetItem(k)->StyleNo >= 0) f.BodyLetters += ItemLetters(*cell, k);
       }
       for (auto& p : inner.Pictures) f.Pictures.push_back(p);
+      for (auto& l : inner.PictureLooks) f.PictureLooks.push_back(l);
       for (auto& n : inner.Numbers) f.Numbers.push_back(n);
       for (auto& nt : inner.Tables) f.Tables.push_back(nt);
     }
@@ -846,6 +897,9 @@ struct TTripShown {
   // Shown sizes (px); (-1, -1) a site plan, sized by its drawing, (-2, -2) a picture beyond the
   // reader's bound, which its reading shows as the style sheet's mark of a picture it could not read.
   std::vector<std::pair<int, int>> Pictures;
+  // What each picture shows where the generator knows it (a drawing of Word's: its shapes drawn
+  // where its world transforms put them, MetafileLook), else "".
+  std::vector<std::string> PictureLooks;
 };
 
 inline TTripShown GeneratedShown(const TTripDocument& d) {
@@ -873,13 +927,14 @@ inline TTripShown GeneratedShown(const TTripDocument& d) {
   // Pictures in the document's order, those of table cells in place.
   std::function<void(const std::vector<TTripBlock>&)> pictures = [&](const std::vector<TTripBlock>& blocks) {
     for (const TTripBlock& b : blocks) {
-      if (b.Kind == TTripBlock::bkSitePlan) g.Pictures.push_back({-1, -1});
+      if (b.Kind == TTripBlock::bkSitePlan) g.Pictures.push_back({-1, -1}), g.PictureLooks.emplace_back();
       if (b.Kind == TTripBlock::bkTable)
         for (const TTripRow& row : b.Rows)
           for (const TTripCell& c : row.Cells) pictures(c.Blocks);
       if (b.Kind != TTripBlock::bkPicture) continue;
       if (b.Picture.BeyondBound) {
         g.Pictures.push_back({-2, -2});
+        g.PictureLooks.emplace_back();
         continue;
       }
       const TTripPicture& p = b.Picture;
@@ -889,6 +944,13 @@ inline TTripShown GeneratedShown(const TTripDocument& d) {
         return int(std::lround(std::max(1L, std::lround(size * 15.0 * p.Permille / 1000.0)) / 15.0));
       };
       g.Pictures.push_back({shown(p.Width), shown(p.Height)});
+      if (p.Kind == tpEmf) {
+        TMetafile drawn;
+        drawn.LoadFromBytes(trip_detail::TripEmf(p, true));
+        g.PictureLooks.push_back(MetafileLook(drawn));
+      } else {
+        g.PictureLooks.emplace_back();
+      }
     }
   };
   pictures(d.Blocks);
@@ -1007,6 +1069,10 @@ void CompareWithGenerated(const TTripShown& g, const TTripFacts& f, unsigned wha
       };
       fault("picture sizes", was + sizes(g.Pictures) + is + sizes(f.Pictures) + "]");
     }
+    for (size_t k = 0; same && k < g.PictureLooks.size() && k < f.PictureLooks.size(); ++k)
+      if (!g.PictureLooks[k].empty() && !f.PictureLooks[k].empty() && !LooksAlike(g.PictureLooks[k], f.PictureLooks[k]))
+        fault("picture looks", "picture " + std::to_string(k + 1) + " drawn " + g.PictureLooks[k] + " " + which +
+                                   " shows " + f.PictureLooks[k]);
   }
 }
 
@@ -1215,6 +1281,33 @@ inline bool SitePlans(TTripEditor& was, TTripEditor& is) {
   was.E().GetDocValue()->RemoveUnusedStyles(usage);
   is.E().GetDocValue()->RemoveUnusedStyles(usage);
   return true;
+}
+
+// An enhanced metafile becomes the Windows metafile our RTF writes of it, as the reading of that
+// RTF holds it.
+inline bool DrawingsAsWindowsMetafiles(TTripEditor& was, TTripEditor&) {
+  std::function<void(TkxCustomValue&)> each = [&](TkxCustomValue& v) {
+    for (Integer i = 0; i < v.ItemCount(); ++i) {
+      auto* picture = dynamic_cast<TKxPictureEle*>(v.GetItem(i));
+      auto* emf = picture ? dynamic_cast<TMetafile*>(picture->Graphic.get()) : nullptr;
+      if (!emf || !emf->GetEnhanced()) continue;
+      TMemoryStream rtf;
+      rtf.WriteBuffer("{\\rtf1 ", 7);
+      WriteRtfPicture(rtf, emf, 0, v.GetRtfOptions(), 0, 15);
+      rtf.WriteBuffer("}", 1);
+      rtf.SetPosition(0);
+      TTripEditor reading;
+      if (!reading.E().LoadRTFFromStream(rtf)) continue;
+      for (Integer k = 0; k < reading.V().ItemCount(); ++k)
+        if (auto* read = dynamic_cast<TKxPictureEle*>(reading.V().GetItem(k)); read && read->Graphic) {
+          picture->Graphic->Assign(read->Graphic.get());
+          break;
+        }
+    }
+  };
+  each(was.V());
+  EachCell(was.V(), [&](TInFormCell& cell) { each(cell); });
+  return false;
 }
 
 }  // namespace trip_change
@@ -1478,12 +1571,19 @@ class TTripCheck {
       if ((only.empty() || only == pair.Name) && !Skipped.count(pair.Name))
         CheckPair(d, pair, model, before, native0, generated, faults);
     if ((only.empty() || only == "chained") && !Skipped.count("chained")) CheckChain(d, model, before, faults);
+    MarkKnownFaults(d, faults);
+    return faults;
+  }
+
+  // Marks the faults of D that a known fault without a change of its own excuses. A known fault
+  // that names its change excuses only what KnownChanges found that change to make, and that
+  // fault is marked where it is found.
+  static void MarkKnownFaults(const TTripDocument& d, std::vector<TTripFault>& faults) {
     for (TTripFault& f : faults)
       for (const TKnownOpenFault& k : KnownOpenTripFaults())
-        if (!f.Beyond && TripDocumentHas(d, k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
+        if (!k.Change && !f.Beyond && TripDocumentHas(d, k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
             (std::string(k.Property) == "*" || f.Property == k.Property))
           f.Known = true;
-    return faults;
   }
 
  private:
@@ -1530,7 +1630,9 @@ class TTripCheck {
         if (!k.Change) return false;
         changes.push_back(k.Change);
       }
-    if (changes.empty() || pair.Normalises || !pair.Rtf) return false;
+    // The text pair compares its first reading with its second, which hold no table, cell or plan
+    // of the document given: no change of these stands between them.
+    if (changes.empty() || std::string(pair.Name) == "text") return false;
     TTripEditor before, after;
     before.E().LoadFromString(model.E().SaveToString());
     after.E().LoadFromString(back.E().SaveToString());
@@ -1683,7 +1785,8 @@ class TTripCheck {
       }
       if (was != is && KnownChanges(d, pair, "first trip", model, back, was, is)) {
         if (was == is)
-          fault("first trip", "the stored stream changed as the known faults of its shapes say");
+          faults.push_back({pair.Name, "first trip", "the stored stream changed as the known faults of its shapes say",
+                            true});
         else
           faults.push_back({pair.Name, "first trip",
                             "beyond what its known faults change, the stored stream changed " + FirstDifference(was, is),
@@ -1737,6 +1840,12 @@ class TTripCheck {
         fault("pictures", std::to_string(before.Pictures.size()) + " pictures came back as " +
                               std::to_string(after.Pictures.size()));
       } else {
+        // A metafile shows what it showed (an EMF's drawing made a Windows metafile).
+        for (size_t i = 0; i < before.PictureLooks.size() && i < after.PictureLooks.size(); ++i)
+          if (!before.PictureLooks[i].empty() && !after.PictureLooks[i].empty() &&
+              !LooksAlike(before.PictureLooks[i], after.PictureLooks[i]))
+            fault("picture looks", "picture " + std::to_string(i + 1) + " showed " + before.PictureLooks[i] +
+                                       ", came back showing " + after.PictureLooks[i]);
         for (size_t i = 0; i < before.Pictures.size(); ++i) {
           auto off = [](int a, int b) { return a != b && std::abs(a - b) * 100 > std::max(a, b); };
           const auto& [w0, h0] = before.Pictures[i];

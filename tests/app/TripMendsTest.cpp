@@ -171,6 +171,105 @@ TEST_F(TripMends, APageBreakAfterAListMakesNoEmptyItem) {
   EXPECT_EQ(lines[3], "after");
 }
 
+// A table's repeated heading rows ("\trhdr") stay its heading rows through every pair of RTF: the
+// number row the reading adds above them counts among them, as the writer counts the rows.
+TEST_F(TripMends, HeadingRowsStayThroughEveryTrip) {
+  const std::string rtf = Rtf(
+      "\\trowd\\trhdr\\cellx2000\\cellx4000\\pard\\intbl h1\\cell h2\\cell\\row"
+      "\\trowd\\trhdr\\cellx2000\\cellx4000\\pard\\intbl h3\\cell h4\\cell\\row"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl b1\\cell b2\\cell\\row\\pard end\\par");
+  auto headings = [](const std::string& written) {
+    size_t n = 0;
+    for (size_t at = written.find("\\trhdr"); at != std::string::npos; at = written.find("\\trhdr", at + 1)) ++n;
+    return n;
+  };
+  for (const char* pair : {"RTF", "clipboard RTF", "window RTF"}) {
+    std::unique_ptr<TTripEditor> e = Read("RTF", rtf);
+    ASSERT_TRUE(e);
+    for (int trip = 1; trip <= 3; ++trip) {
+      const std::string written = Write(pair, *e);
+      EXPECT_EQ(headings(written), 2u) << pair << " trip " << trip;
+      e = Read(pair, written);
+      ASSERT_TRUE(e);
+    }
+  }
+}
+
+// A Windows metafile read from RTF keeps its size ("\picw", "\pich") through the stored document,
+// which keeps only its bytes: the RTF written of it then gives that size again.
+TEST_F(TripMends, AWindowsMetafileKeepsItsSizeThroughTheStoredDocument) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : trip_detail::TripWmf(400, 200).substr(22)) hex += std::string{digits[b >> 4], digits[b & 15]};
+  auto e = Read("RTF", Rtf("\\pard{\\pict\\wmetafile8\\picw4553\\pich2286\\picwgoal2580\\pichgoal1296 " + hex + "}\\par"));
+  ASSERT_TRUE(e);
+  auto stored = Read("native", Write("native", *e));
+  ASSERT_TRUE(stored);
+  for (TTripEditor* doc : {e.get(), stored.get()}) {
+    const std::string rtf = Write("RTF", *doc);
+    EXPECT_NE(rtf.find("\\picw4553\\pich2286"), std::string::npos) << rtf.substr(0, 600);
+    EXPECT_NE(rtf.find(hex.substr(0, 40)), std::string::npos);
+  }
+}
+
+// An empty paragraph keeps its look through our RTF, raised or a list's item: the paragraph's end
+// takes the look of its empty text, which no "\plain" or "\nosupersub" before it changes.
+TEST_F(TripMends, AnEmptyParagraphKeepsItsLookThroughRtf) {
+  const std::string rtf = Rtf(
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\n"
+      "\\pard a{\\super b}\\par{\\super\\par}\\pard\\ls1 {\\b\\fs32 one}\\par\\pard\\ls1 {\\b\\fs32\\par}\\pard c\\par");
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  const std::string first = Write("RTF", *e);
+  auto back = Read("RTF", first);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(trip_check::WithoutListIds(back->Native()), trip_check::WithoutListIds(e->Native()));
+  EXPECT_EQ(trip_check::RtfWithoutListIds(Write("RTF", *back)), trip_check::RtfWithoutListIds(first));
+}
+
+// A table of a fixed width whose rows begin and end at places of their own keeps the boundaries
+// they give: one whose rows reach past the width it asks for (Word's rows moved apart) is as wide
+// as they reach, and settles at the first trip (the boundaries moved at every trip before, and the
+// first reading squeezed its columns into its width).
+TEST_F(TripMends, AFixedWidthTableOfOffsetRowsKeepsItsBoundaries) {
+  const std::string borders = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  auto row = [&](int left, std::vector<int> edges) {
+    std::string s = "\\trowd\\trgaph108\\trleft" + std::to_string(left) + "\\trwWidth6000\\trftsWidth3";
+    for (int e : edges) s += borders + "\\cellx" + std::to_string(e);
+    s += "\\pard\\intbl ";
+    for (size_t k = 0; k < edges.size(); ++k) s += "x\\cell ";
+    return s + "\\row\n";
+  };
+  auto cellx = [](const std::string& written) {
+    std::vector<int> out;
+    for (size_t at = written.find("\\cellx"); at != std::string::npos; at = written.find("\\cellx", at + 1)) {
+      if (at > written.find("\\row")) break;
+      out.push_back(std::atoi(written.c_str() + at + 6));
+    }
+    return out;
+  };
+  const struct {
+    std::string Rows;
+    std::vector<int> Grid;  // from the margin: a table that reaches into it stands at it
+  } cases[] = {
+      {row(-108, {2127, 4144, 6192}) + row(450, {3480, 6450}), {558, 2235, 3588, 4252, 6300, 6558}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    auto e = Read("RTF", Rtf(c.Rows + "\\pard after\\par"));
+    ASSERT_TRUE(e);
+    const std::string first = Write("RTF", *e);
+    const std::vector<int> written = cellx(first);
+    ASSERT_EQ(written.size(), c.Grid.size()) << first;
+    for (size_t k = 0; k < c.Grid.size(); ++k) EXPECT_NEAR(written[k], c.Grid[k], 30) << k;
+    auto back = Read("RTF", first);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(cellx(Write("RTF", *back)), written);
+    EXPECT_EQ(trip_check::WithoutListIds(back->Native()), trip_check::WithoutListIds(e->Native()));
+  }
+}
+
 // Row borders that are the cells' own, without spacing, read as the cells' borders: the table
 // settles at the first trip (its boundaries moved 15 twips at the second before), with row
 // borders and without.
@@ -971,6 +1070,24 @@ TEST_F(TripMends, AKnownChangeExcusesNothingBesideIt) {
     t->GetCell(t->FirstWrittenRow(), 0)->Hint = "note";
     EXPECT_EQ(firstTrip(false), 1);
   }
+}
+
+// Nor does such a shape excuse the first trip of a pair its change was not found to make: the
+// native stream, the sheets, the text and the window's import must settle beside it. A known
+// fault without a change of its own (the sheet's row heights) still excuses its property.
+TEST(TripCheckKnown, AShapeWithAChangeExcusesOnlyWhatThatChangeMade) {
+  TTripDocument d;
+  d.Shapes = {"read-only cells", "cell controls", "site plan", "table without a number row"};
+  for (const char* pair : {"native", "XLS", "text", "window RTF", "RTF"}) {
+    std::vector<TTripFault> faults = {{pair, "first trip", "the stored stream changed"},
+                                      {pair, "no growth", "the text styles grew"}};
+    TTripCheck::MarkKnownFaults(d, faults);
+    EXPECT_FALSE(faults[0].Known) << pair;
+    EXPECT_FALSE(faults[1].Known) << pair;
+  }
+  std::vector<TTripFault> heights = {{"XLS", "first row heights", "higher"}};
+  TTripCheck::MarkKnownFaults(d, heights);
+  EXPECT_TRUE(heights[0].Known);
 }
 
 }  // namespace

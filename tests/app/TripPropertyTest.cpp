@@ -215,8 +215,8 @@ TEST(TripProperty, MarkersAreToldInTheirListsFormat) {
   EXPECT_TRUE(trip_check::MarkerMatches("#.#.#", "1.2.3"));
   EXPECT_FALSE(trip_check::MarkerMatches("第#条", "第条"));
   EXPECT_FALSE(trip_check::MarkerMatches("(#)", "(1"));
-  // A level shown before the levels above it: their counts are the reader's own until a higher
-  // paragraph restarts them.
+  // A level shown before the levels above it: the first level counts at its start, the others'
+  // counts are the reader's own until a higher paragraph restarts them.
   TTripDocument d;
   d.Lists = {TTripList()};
   for (int level : {1, 0, 2, 1, 0, 1}) {
@@ -228,7 +228,15 @@ TEST(TripProperty, MarkersAreToldInTheirListsFormat) {
   }
   std::vector<std::string> shown;
   ASSERT_TRUE(d.ExpectedNumbers(shown));
-  EXPECT_EQ(trip_check::Join(shown), "(1) | 第#条 | #.#.1 | (#) | 第#条 | (1)");
+  EXPECT_EQ(trip_check::Join(shown), "(1) | 第2条 | 2.#.1 | (#) | 第3条 | (1)");
+  // So does an override's restart: at 3, shown after a deeper paragraph, the first level shows 4
+  // (a deeper level's text before it shows the restart or the list's start, as the reader has it).
+  d.Lists[0].RestartAt = 3;
+  ASSERT_TRUE(d.ExpectedNumbers(shown));
+  EXPECT_EQ(trip_check::Join(shown), "(1) | 第4条 | 4.#.1 | (#) | 第5条 | (1)");
+  d.Blocks.erase(d.Blocks.begin(), d.Blocks.begin() + 2);
+  ASSERT_TRUE(d.ExpectedNumbers(shown));
+  EXPECT_EQ(trip_check::Join(shown), "#.#.1 | (#) | 第4条 | (1)");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "CodePoints.h"
 #include "LargePictures.h"
+#include "WorldTransformEmf.h"
 #include "platform/graphics/Printer.h"
 #include "platform/rtl/CodePage.h"
 
@@ -104,9 +105,12 @@ struct TTripRow {
   int Left = 0;  // "\trleft"
   int Gap = 0;   // "\trgaph"
   std::vector<TTripCell> Cells;
+  bool Heading = false;  // a heading row repeated on every page ("\trhdr")
 };
 
-enum TTripPictureKind { tpJpeg, tpPng, tpWmf };
+// tpEmf: a drawing of Word's (WordFlowChartEmf; Turned: TurnedBarEmf), its shapes under world
+// transforms.
+enum TTripPictureKind { tpJpeg, tpPng, tpWmf, tpEmf };
 
 struct TTripPicture {
   TTripPictureKind Kind = tpPng;
@@ -114,6 +118,7 @@ struct TTripPicture {
   int Permille = 1000;         // the shown size in thousandths of the file's size
   bool ByScale = false;        // given by "\picscalex" (whole per cent) instead of goal sizes
   bool BeyondBound = false;    // wider than the graphic classes hold: the reader leaves it out
+  bool Turned = false;         // an EMF whose world transform turns its drawing
 };
 
 struct TTripBlock {
@@ -142,6 +147,15 @@ struct TTripBlock {
   // A right-to-left paragraph ("\\rtlpar"): its start, where no "\\q" (Align 0) puts it, is at the
   // right, and "\\qr" (Align 2) puts it at its end, the left.
   bool RightToLeft = false;
+  // How LineSpacing is given: 0 a multiple of the line ("\\slN\\slmult1"), 1 without "\\slmult"
+  // (a negative N exactly so high, a positive one at least), 2 "\\sl0", the automatic spacing.
+  int LineForm = 0;
+  // A list paragraph that also gives the old numbering, a bullet ("{\\*\\pn ...}"), as Word writes
+  // it beside the list for older readers: the list counts.
+  bool OldNumbering = false;
+  // A list paragraph whose section ends after it ("\\par\\sect", the next section going on on the
+  // same page).
+  bool SectionAfter = false;
 };
 
 struct TTripPageSetup {
@@ -177,8 +191,8 @@ struct TTripDocument {
   // (N in the list's format, TripNumberText), a bullet's sign, the text of a level without a
   // number; each list counts on from where it was, a level restarting after a paragraph of a
   // higher one, an override's restart once at its start; "#" for a number readers differ on (a
-  // level shown before the levels above it gives them no count of their own). False when a
-  // paragraph names a list the file lacks.
+  // level shown before the levels above it gives those but the first no count of their own; the
+  // first it counts at its start). False when a paragraph names a list the file lacks.
   bool ExpectedNumbers(std::vector<std::string>& numbers) const;
   // The pictures beyond the reader's bound.
   int PicturesBeyondBound() const {
@@ -312,15 +326,48 @@ inline const std::string& PictureFile(const TTripPicture& p) {
   return file;
 }
 
+// A drawing of Word's of Width x Height pixels: its shapes under world transforms, or turned by
+// them; Drawn, the same shapes where those transforms put them, drawn there without any (what the
+// drawing shows).
+inline const std::string& TripEmf(const TTripPicture& p, bool drawn = false) {
+  static std::map<std::vector<int>, std::string> files;
+  std::string& file = files[{p.Width, p.Height, int(p.Turned), int(drawn)}];
+  if (file.empty()) {
+    // The shapes of the flow chart (of 100 x 80 pixels) in this frame, 16 world units a pixel.
+    TEmfRecords e(p.Width, p.Height);
+    const int scale = drawn ? 1 : 16;
+    auto x = [&p, scale](int v) { return v * p.Width * scale / 100; };
+    auto y = [&p, scale](int v) { return v * p.Height * scale / 80; };
+    if (p.Turned && drawn) {
+      e.FillRect(0x0000FF, p.Width - x(80), y(10), p.Width - x(20), y(70));
+    } else if (p.Turned) {
+      // The world's x' = W - y / 16, y' = x / 16.
+      e.SetWorld(0, 1.0f / 16, -1.0f / 16, 0, float(p.Width), 0);
+      e.FillRect(0x0000FF, y(10), x(20), y(70), x(80));
+    } else {
+      if (!drawn) e.SetWorld(1.0f / 16, 0, 0, 1.0f / 16, 0, 0);
+      e.FillRect(0x0000FF, x(10), y(10), x(40), y(30));
+      e.SaveDC();
+      if (!drawn) e.ModifyWorld(TEmfRecords::kIdentity);
+      e.FillRect(0xFF0000, p.Width * 6 / 10, p.Height / 8, p.Width * 9 / 10, p.Height * 3 / 8);
+      e.RestoreDC(-1);
+      e.FillRect(0x00FF00, x(10), y(50), x(40), y(70));
+      e.Line(0x000000, 2 * scale, x(5), y(45), x(45), y(45));
+    }
+    file = e.Bytes();
+  }
+  return file;
+}
+
 inline std::string PictureRtf(const TTripPicture& p) {
   std::string s = "{\\pict";
   // The shown size in twips: 15 a pixel at 96 an inch.
   const long goalW = std::max(1L, std::lround(p.Width * 15.0 * p.Permille / 1000.0));
   const long goalH = std::max(1L, std::lround(p.Height * 15.0 * p.Permille / 1000.0));
-  if (p.Kind == tpWmf) {
+  if (p.Kind == tpWmf || p.Kind == tpEmf) {
     // A metafile's frame is given in hundredths of a millimetre.
-    s += "\\wmetafile8\\picw" + N(int(std::lround(p.Width * 2540.0 / 96))) + "\\pich" +
-         N(int(std::lround(p.Height * 2540.0 / 96)));
+    s += std::string(p.Kind == tpEmf ? "\\emfblip" : "\\wmetafile8") + "\\picw" +
+         N(int(std::lround(p.Width * 2540.0 / 96))) + "\\pich" + N(int(std::lround(p.Height * 2540.0 / 96)));
   } else {
     s += std::string(p.Kind == tpPng ? "\\pngblip" : "\\jpegblip") + "\\picw" + N(p.Width) + "\\pich" + N(p.Height);
   }
@@ -332,7 +379,7 @@ inline std::string PictureRtf(const TTripPicture& p) {
     s += "\\picwgoal" + N(int(goalW)) + "\\pichgoal" + N(int(goalH));
   }
   s += "\n";
-  const std::string& file = PictureFile(p);
+  const std::string& file = p.Kind == tpEmf ? TripEmf(p) : PictureFile(p);
   for (size_t i = 0; i < file.size(); ++i) {
     s += Hex2(unsigned(static_cast<unsigned char>(file[i])));
     if (i % 64 == 63) s += "\n";
@@ -397,7 +444,10 @@ inline std::string ParaProps(const TTripBlock& b) {
   if (b.RightIndent) s += "\\ri" + N(b.RightIndent);
   if (b.SpaceBefore) s += "\\sb" + N(b.SpaceBefore);
   if (b.SpaceAfter) s += "\\sa" + N(b.SpaceAfter);
-  if (b.LineSpacing) s += "\\sl" + N(b.LineSpacing) + "\\slmult1";
+  if (b.LineForm == 2)
+    s += "\\sl0";
+  else if (b.LineSpacing)
+    s += "\\sl" + N(b.LineSpacing) + (b.LineForm == 1 ? "" : "\\slmult1");
   if (b.Border) s += "\\brdrb\\brdrs\\brdrw10\\brsp20";
   for (const auto& [at, kind] : b.Tabs) s += std::string(kind == 1 ? "\\tqr" : kind == 2 ? "\\tqc" : "") + "\\tx" + N(at);
   if (b.RightToLeft) s += "\\rtlpar";
@@ -412,7 +462,8 @@ inline std::string Table(const TTripBlock& t, int level) {
   std::string s;
   const std::string intbl = "\\pard\\intbl" + (level > 1 ? "\\itap" + N(level) : std::string()) + " ";
   for (const TTripRow& row : t.Rows) {
-    std::string props = "\\trowd\\trgaph" + N(row.Gap) + (row.Left ? "\\trleft" + N(row.Left) : std::string());
+    std::string props = "\\trowd\\trgaph" + N(row.Gap) + (row.Left ? "\\trleft" + N(row.Left) : std::string()) +
+                        (row.Heading ? "\\trhdr" : "");
     if (t.Align == 1 || t.Align == 2) props += t.Align == 1 ? "\\trqc" : "\\trqr";
     if (t.Width) props += "\\trwWidth" + N(t.Width) + "\\trftsWidth3";
     for (const TTripCell& c : row.Cells) {
@@ -472,11 +523,15 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
         s += "\\pard" + ParaProps(b) + (b.PageBreak ? "\\page" : "") + " " + Runs(b.Runs);
         break;
       case TTripBlock::bkList:
-        s += "\\pard\\ls" + N(b.List) + "\\ilvl" + N(b.Level) + (b.PageBreak ? "\\pagebb" : "") + ParaProps(b) + " " +
-             Runs(b.Runs);
+        s += "\\pard\\ls" + N(b.List) + "\\ilvl" + N(b.Level) + (b.PageBreak ? "\\pagebb" : "") + ParaProps(b) +
+             (b.OldNumbering ? "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}" : "") + " " + Runs(b.Runs);
+        if (b.SectionAfter && !b.Last) {
+          s += "\\par\\sect\\sectd\\sbknone\n";
+          continue;
+        }
         break;
       case TTripBlock::bkPicture:
-        s += "\\pard" + ParaProps(b) + " " + PictureRtf(b.Picture);
+        s += "\\pard" + std::string(b.PageBreak ? "\\pagebb" : "") + ParaProps(b) + " " + PictureRtf(b.Picture);
         break;
       case TTripBlock::bkSitePlan:
         s += "\\pard\\sb" + N(TripSitePlanSpacing()) + "\\par\n";
@@ -588,22 +643,27 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
                   (r.Link.empty() ? "" : "/link " + r.Link);
         out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
                (b.Align ? " align " + N(b.Align) : "") + (b.RightToLeft ? " right to left" : "") + SpacingText(b) +
-               (b.LineSpacing ? " line spacing " + N(b.LineSpacing) : "") + (b.Border ? " bordered below" : "") +
+               (b.LineForm == 2 ? " line spacing 0"
+                : b.LineSpacing ? " line spacing " + N(b.LineSpacing) + (b.LineForm == 1 ? " (not a multiple)" : "")
+                                : "") +
+               (b.Border ? " bordered below" : "") +
                (b.Tabs.empty() ? "" : " tabs" + TabsText(b)) + " (" +
                (look.empty() ? look : look.substr(1)) + ")\n";
         break;
       }
       case TTripBlock::bkList:
         out += indent + (b.PageBreak ? "list on a new page " : "list ") + N(b.List) + " level " + N(b.Level) + " " +
-               Quote(b.Runs) + "\n";
+               Quote(b.Runs) + (b.OldNumbering ? " with the old numbering" : "") +
+               (b.SectionAfter ? ", its section ends after it" : "") + "\n";
         break;
       case TTripBlock::bkSitePlan:
         out += indent + "site plan of " + N(b.SitePlanFigures) + " figures\n";
         break;
       case TTripBlock::bkPicture: {
-        static const char* const kinds[] = {"JPEG", "PNG", "metafile"};
+        static const char* const kinds[] = {"JPEG", "PNG", "metafile", "drawing (EMF)"};
         const TTripPicture& p = b.Picture;
-        out += indent + "picture " + kinds[p.Kind] + " " + N(p.Width) + "x" + N(p.Height) + " px shown at " +
+        out += indent + (b.PageBreak ? "picture on a new page " : "picture ") + kinds[p.Kind] + (p.Turned ? " turned" : "") +
+               " " + N(p.Width) + "x" + N(p.Height) + " px shown at " +
                N(p.Permille / 10) + "." + N(p.Permille % 10) + "%" + (p.ByScale ? " by scale" : "") +
                (p.BeyondBound ? " (beyond the reader's bound)" : "") + "\n";
         break;
@@ -614,7 +674,8 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
                (b.WithoutNumberRow ? " without a number row" : "") +
                (b.Align == 1 ? " centred" : b.Align == 2 ? " right-aligned" : "") + "\n";
         for (const TTripRow& row : b.Rows) {
-          out += indent + "  row from " + N(row.Left) + ":";
+          out += indent + "  row from " + N(row.Left) + (row.Gap != 0 ? " gap " + N(row.Gap) : "") +
+                 (row.Heading ? " (heading)" : "") + ":";
           for (const TTripCell& c : row.Cells) {
             out += std::string(" |") + (c.MergeAcross ? "<" : "") + (c.MergeDownFirst ? "v" : "") +
                    (c.MergeDown ? "^" : "") + " to " + N(c.Right) + CellKindText(c);
@@ -710,7 +771,16 @@ inline bool TTripDocument::ExpectedNumbers(std::vector<std::string>& numbers) co
       if (n.empty()) n.assign(3, 0), unsure.assign(3, false);
       const int start0 = list.RestartAt > 0 ? list.RestartAt : list.StartAt;
       auto first = [&](int level) { return level == 0 ? start0 : list.StartAt; };
-      for (int higher = 0; higher < b.Level; ++higher)
+      // A paragraph of a deeper level before any of the list's first level counts that level at
+      // its start (an override's restart too): the first level's first paragraph shows the number
+      // after it. A level between them, whose count restarts after each paragraph of the first
+      // level, readers count on otherwise.
+      // Within a deeper level's text, that count of the first level where an override restarts it
+      // readers differ on too (LibreOffice shows the restart, our model the list's start, as an
+      // override's restart is its first paragraph's of that level), until that paragraph comes.
+      if (b.Level > 0 && n[0] == 0) n[0] = first(0), unsure[0] = list.RestartAt > 0;
+      if (b.Level == 0) unsure[0] = false;
+      for (int higher = 1; higher < b.Level; ++higher)
         if (n[size_t(higher)] == 0) unsure[size_t(higher)] = true;
       n[size_t(b.Level)] = n[size_t(b.Level)] == 0 ? first(b.Level) : n[size_t(b.Level)] + 1;
       for (int deeper = b.Level + 1; deeper < 3; ++deeper) n[size_t(deeper)] = 0, unsure[size_t(deeper)] = false;
@@ -1563,6 +1633,123 @@ inline const std::vector<TTripShape>& TripCellShapes() {
   return shapes;
 }
 
+// RTF as Word writes it: pictures alone on a page, the old numbering beside a list, an override
+// that starts a list after a paragraph of a sub-level, heading rows, a section's end after a list,
+// the automatic and exact line spacing, drawings under world transforms, cell gaps of every width
+// and fixed-width tables of rows offset from one another. Drawn after every draw of the earlier
+// shapes (now and then): a seed makes the document it made before they came, or that document
+// with the blocks of one of them before its own.
+inline const std::vector<TTripShape>& TripWordShapes() {
+  using B = TTripBlock;
+  static const std::vector<TTripShape> shapes = {
+      {"pictures alone on a new page",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+         for (int n = 1 + g.r.Choose(2); n > 0; --n) {
+           B b;
+           b.Kind = B::bkPicture;
+           b.PageBreak = true;
+           b.Picture.Kind = TTripPictureKind(g.r.Choose(4));
+           b.Picture.Width = 20 * (2 + g.r.Choose(6));
+           b.Picture.Height = 20 * (2 + g.r.Choose(5));
+           b.Picture.Permille = g.r.OneIn(2) ? 1000 : 500;
+           d.Blocks.push_back(b);
+           if (g.r.OneIn(2)) d.Blocks.push_back(g.Paragraph(g.Runs(1)));
+         }
+       }},
+      {"old numbering beside a list",
+       [](TTripGenerator& g, TTripDocument& d) {
+         TTripList list;
+         list.Format = g.r.Pick(std::vector<int>{0, 4, 23});
+         d.Lists.push_back(list);
+         const int count = 2 + g.r.Choose(3);
+         g.ListParagraphs(d, count, 2);
+         for (size_t k = d.Blocks.size() - size_t(count); k < d.Blocks.size(); ++k) d.Blocks[k].OldNumbering = true;
+       }},
+      {"an override that starts after a sub-level",
+       [](TTripGenerator& g, TTripDocument& d) {
+         TTripList list;
+         list.Format = g.r.Pick(std::vector<int>{0, 1, 4});
+         list.RestartAt = 2 + g.r.Choose(5);
+         d.Lists.push_back(list);
+         const int count = 2 + g.r.Choose(3);
+         g.ListParagraphs(d, count, 2);
+         d.Blocks[d.Blocks.size() - size_t(count)].Level = 1 + g.r.Choose(2);
+       }},
+      {"heading rows",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(2, 3, 1, 3);
+         for (int r = 1 + g.r.Choose(int(t.Rows.size()) - 1); r > 0; --r) t.Rows[size_t(r - 1)].Heading = true;
+         d.Blocks.push_back(t);
+       }},
+      {"a section's end after a list",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Lists.push_back(TTripList());
+         const int count = 2 + g.r.Choose(2);
+         g.ListParagraphs(d, count, 1);
+         d.Blocks.back().SectionAfter = true;
+         d.Blocks.push_back(g.Paragraph(g.Runs(1)));
+       }},
+      {"automatic and exact line spacing",
+       [](TTripGenerator& g, TTripDocument& d) {
+         for (int n = 1 + g.r.Choose(3); n > 0; --n) {
+           B b = g.Paragraph(g.Runs(2));
+           b.LineForm = 1 + g.r.Choose(2);
+           if (b.LineForm == 1)
+             b.LineSpacing = g.r.OneIn(3) ? 15 * (10 + g.r.Choose(30)) : -15 * (5 + g.r.Choose(25));
+           d.Blocks.push_back(b);
+         }
+       }},
+      {"a drawing of Word's",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B b;
+         b.Kind = B::bkPicture;
+         b.Picture.Kind = tpEmf;
+         b.Picture.Width = 20 * (3 + g.r.Choose(8));
+         b.Picture.Height = 20 * (2 + g.r.Choose(6));
+         b.Picture.Permille = g.r.Pick(std::vector<int>{500, 1000, 1000, 1500});
+         b.Picture.Turned = g.r.OneIn(3);
+         d.Blocks.push_back(g.Paragraph(g.Runs(1)));
+         d.Blocks.push_back(b);
+       }},
+      {"cell gaps of every width",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(1, 3, 2, 2);
+         const int gap = g.r.Pick(std::vector<int>{0, 30, 54, 144, 180, 288});
+         const int left = g.r.Pick(std::vector<int>{0, -gap, 567, 1440});
+         for (TTripRow& row : t.Rows) {
+           row.Gap = gap;
+           row.Left = left;
+           for (TTripCell& c : row.Cells) c.Right += left + 2 * gap;
+         }
+         d.Blocks.push_back(t);
+       }},
+      {"fixed-width table of offset rows",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // Rows beginning at their own places, each with its own boundaries, the last of them
+         // now and then past the table's width, as Word writes a table whose rows were moved.
+         B t;
+         t.Kind = B::bkTable;
+         t.Width = 6000 + 600 * g.r.Choose(7);
+         for (int rows = 2 + g.r.Choose(3); rows > 0; --rows) {
+           TTripRow row;
+           row.Gap = 108;
+           row.Left = g.r.Pick(std::vector<int>{-108, 0, 200, 450});
+           const int cells = 2 + g.r.Choose(3);
+           const int end = row.Left + t.Width + (g.r.OneIn(3) ? 300 * (1 + g.r.Choose(3)) : 0);
+           int x = row.Left;
+           for (int c = 0; c < cells; ++c) {
+             x = c + 1 == cells ? end : x + (end - x) / (cells - c) + 15 * (g.r.Choose(21) - 10);
+             row.Cells.push_back(g.Cell(x));
+           }
+           t.Rows.push_back(row);
+         }
+         d.Blocks.push_back(t);
+       }},
+  };
+  return shapes;
+}
+
 // A document of a few shapes: none now and then (the empty document), one shape alone more often
 // than not in the first seeds' choices, each shape's blocks in the order made; the last paragraph
 // sometimes without "\par".
@@ -1603,6 +1790,7 @@ inline TTripDocument MakeTripDocument(TTripRandom& random, uint64_t seed = 0,
   putBefore(TripLaterShapes(), 3);
   putBefore(TripLastShapes(), 6);
   putBefore(TripCellShapes(), 4);
+  putBefore(TripWordShapes(), 3);
   return d;
 }
 

@@ -260,7 +260,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   if (para->LineSpacingType == vsmDirec) {
     if (para->LineSpacing >= 0)
       extra = ScaleY(std::min(para->LineSpacing, kMaxLineSpacingPixels), scale);
-  } else if (para->LineSpacingType == vsmIndirec && para->LineSpacing >= 50) {
+  } else if (para->LineSpacingType == vsmIndirec && para->ShownLinePercent() != 100) {
     Integer top = MaxInt, bottom = -MaxInt;
     for (Integer i = firstIdx; i <= lastIdx; ++i) {
       TCanvasLine* l = pieces[i];
@@ -268,7 +268,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
       top = std::min(top, l->Top);
       bottom = std::max(bottom, l->Top + l->Height);
     }
-    const Integer percent = std::min(para->LineSpacing, kMaxLineSpacingPercent);
+    const Integer percent = para->ShownLinePercent();
     if (top != MaxInt)
       extra = Integer(std::min<Int64>(Div64(Int64(bottom - top) * (percent - 100), 100),
                                       kMaxLineSpacingPixels));

@@ -169,7 +169,12 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
     TMetafile copy;
     copy.Assign(mf);
     copy.SetEnhanced(false);
-    WriteWmfPict(stream, copy, 8, copy.GetMMWidth(), copy.GetMMHeight(), goal);
+    // An EMF that a Windows metafile cannot express (a drawing turned by its world transform) goes
+    // as it is.
+    if (copy.GetEnhanced())
+      WriteEmfPict(stream, *mf, goal);
+    else
+      WriteWmfPict(stream, copy, 8, copy.GetMMWidth(), copy.GetMMHeight(), goal);
   } else if (mf) {
     WriteEmfPict(stream, *mf, goal);
   } else if (asJpeg && jpeg && jpeg->FileTurned() && graphic->Pixels()) {

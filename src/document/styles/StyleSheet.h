@@ -9,6 +9,7 @@
 // Two properties are always written although the stream format treats one value as default:
 // TFontEx.Unicode and TCustomKxParaInfo.LineSpacing (their constructor values differ from those
 // defaults, so a style holding the default value would otherwise read back changed).
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -463,6 +464,12 @@ class TCustomKxParaInfo : public TCusData {
   TKxCharEights* Tabs() const { return tabs_.get(); }
 
   bool IsLineSpacingSet() const;
+  // The spacing of a percentage (vsmIndirec) that the layout gives the lines: a spacing below
+  // half a line adds nothing and shows as single (100), a huge one is held to the bound. What
+  // the writers write of it.
+  Integer ShownLinePercent() const {
+    return LineSpacing < 50 ? 100 : std::min(LineSpacing, kMaxLineSpacingPercent);
+  }
   bool IsEqual(const TCusData* other, bool ignoreReferences, bool ignoreId) const override;
   Integer Similarity(const TCusData* other) const override;
   virtual bool IsEqualIgnoring(const TCustomKxParaInfo* other, TSectionCharInfos ignore) const;

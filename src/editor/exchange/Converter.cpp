@@ -353,6 +353,24 @@ bool TFileToFile::RunConverter(const std::string& fileName, Integer index) {
 bool TFileToFile::Convert(const std::string& fileName, TCusPageWeaverPare* editor, Integer index) {
   if (!RunConverter(fileName, index)) return false;
   output_.SetPosition(0);
+  // A page's relative links come marked (HtmlPageForConverter): they stay relative, to the page's
+  // folder.
+  struct TPageLinks {
+    TWordSOpener* Options = nullptr;
+    AnsiString SavedBase;
+    ~TPageLinks() {
+      if (!Options) return;
+      Options->BasePath = SavedBase;
+      Options->RelativeLinkMark.clear();
+    }
+  } pageLinks;
+  TWordSOpener* readOptions = editor->GetRtfReadOptions();
+  if (readOptions && index >= 0 && index < GetConverters().Count() && GetConverters().GetItem(index)->HtmlPages) {
+    pageLinks.Options = readOptions;
+    pageLinks.SavedBase = readOptions->BasePath;
+    readOptions->BasePath = ExtractFilePath(ExpandFileName(fileName));
+    readOptions->RelativeLinkMark = Utf8ToWide(std::string(kHtmlRelativeLinkMark));
+  }
   const bool ok = editor->LoadRTFFromStream(output_);
   output_.Clear();
   if (!ok) {

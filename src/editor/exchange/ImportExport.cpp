@@ -492,6 +492,9 @@ bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& candidates, Inte
     // brought the table in takes the table out whole.
     TTableDetached detached(*t);
     t->InsertRowsAt(0, 1, false, 0);
+    // The heading rows count the table's rows: the number row above them is one of them, so that
+    // the rows a file gave as heading rows stay so (and are written so again).
+    if (t->HeadingRowCount > 0) ++t->HeadingRowCount;
     // The new row copied the spans of the row below it: one cell per column.
     for (Integer c = t->ColCount() - 1; c >= 0; --c)
       if (TInFormCell* cell = t->GetCell(0, c))

@@ -107,14 +107,16 @@ AnsiString ParaStyleCss(const TCustomKxParaInfo& p, const TCustomKxParaInfo* bas
     d.push_back(AnsiString(" text-align: ") + align[a] + ";");
   if (!noIndent && (!base || p.FirstIndent != base->FirstIndent))
     d.push_back(" text-indent: " + I(p.FirstIndent) + "px;");
+  // The spacing the lines are shown with: a spacing below half a line shows single, never as
+  // lines on top of each other.
   bool ind = p.LineSpacingType == vsmIndirec;
   bool baseInd = base && base->LineSpacingType == vsmIndirec;
-  if (ind && (base ? (baseInd && p.LineSpacing != base->LineSpacing) || !baseInd
-                   : p.LineSpacing != 100)) {
-    AnsiString frac = I(p.LineSpacing % 100);
+  const Integer percent = p.ShownLinePercent();
+  if (ind && (base ? (baseInd && percent != base->ShownLinePercent()) || !baseInd : percent != 100)) {
+    AnsiString frac = I(percent % 100);
     if (frac.size() < 2) frac = "0" + frac;
-    d.push_back(" line-height: " + I(p.LineSpacing / 100) + "." + frac + ";");
-  } else if (!ind && baseInd && base->LineSpacing != 100) {
+    d.push_back(" line-height: " + I(percent / 100) + "." + frac + ";");
+  } else if (!ind && baseInd && base->ShownLinePercent() != 100) {
     d.push_back(" line-height: normal;");
   }
   auto flag = [&](Byte bit, const char* on, const char* off) {

@@ -8,6 +8,7 @@
 
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
+#include "document/model/LinkHint.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -136,6 +137,9 @@ class TPageWalk {
       : p_(page), n_(page.size()), coding_(coding), rewrite_(rewrite) {}
 
   std::vector<TPageEdit> Edits;
+  // The marks before the relative targets of the page's links (kHtmlRelativeLinkMark), which go
+  // in where the page names no base of its own.
+  std::vector<TPageEdit> LinkMarks;
   std::vector<std::pair<size_t, size_t>> Labels;  // the declared labels' stretches, in order
   size_t XmlDeclarationEnd = 0;                   // after an XML declaration the page starts with
   // The encoding an XML declaration names, which the converter does not read.
@@ -256,6 +260,15 @@ class TPageWalk {
     }
     if (endTag) return k;
     if (name == "meta") Meta(attrs);
+    if ((name == "a" || name == "area") && rewrite_)
+      for (const TAttr& a : attrs)
+        if (a.Name == "href") {
+          const auto [b, e] = Trimmed(a.Begin, a.End);
+          std::u16string target;
+          for (size_t u = b; u < e; ++u) target.push_back(char16_t(U(u) < 0x80 ? U(u) : 'x'));
+          if (IsRelativeLinkTarget(target)) LinkMarks.push_back({b, b, std::string(kHtmlRelativeLinkMark)});
+          break;
+        }
     if (name == "base")
       HasBase = HasBase || std::any_of(attrs.begin(), attrs.end(), [](const TAttr& a) { return a.Name == "href"; });
     if (name == "plaintext") return n_;
@@ -388,7 +401,12 @@ class TPageWalk {
           }
           return i + 4;
         }
-        return i + 1 < n_ && b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F ? i + 2 : i + 1;
+        if (i + 1 < n_ && b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F) return i + 2;
+        // A lead byte without its trail byte (a page of UTF-8 labelled GBK) is no letter, and the
+        // byte after it, markup ("<", "&", a quote) or text, is read for itself, as a browser
+        // reads it: the converter would take that byte into the broken letter.
+        Edit(i, i + 1, PageReferenceOf(0xFFFD));
+        return i + 1;
       }
       case TPageCoding::Big5: {
         if (b1 < 0x81 || b1 > 0xFE || i + 1 >= n_) return i + 1;
@@ -458,8 +476,11 @@ bool PageEdits(std::basic_string_view<Unit> page, TPageCoding coding, bool relab
   if (!declare.empty())
     walk.Edits.push_back({walk.XmlDeclarationEnd, walk.XmlDeclarationEnd,
                           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + declare + "\">"});
-  if (!base.empty() && !walk.HasBase)
+  if (!base.empty() && !walk.HasBase) {
     walk.Edits.push_back({walk.XmlDeclarationEnd, walk.XmlDeclarationEnd, "<base href=\"" + std::string(base) + "\">"});
+    // The base is the pictures': a link stays as the page writes it, relative to the page.
+    walk.Edits.insert(walk.Edits.end(), walk.LinkMarks.begin(), walk.LinkMarks.end());
+  }
   if (walk.Edits.empty()) return false;
   out = PageWithEdits(page, walk.Edits);
   return true;

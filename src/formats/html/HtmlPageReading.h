@@ -18,7 +18,9 @@
 // one-byte euro sign, which the converter's GB18030 lacks, as its reference); a page
 // with a byte-order mark declares its encoding; and a page that declares none gets the
 // declaration of what its bytes are (told as the text import tells a text file's); a copy of the
-// page reads its pictures from beside the page itself. Comments,
+// page reads its pictures from beside the page itself, its links staying as the page writes
+// them (a relative target, which the converter would make an address of the copy's folder, is
+// marked with kHtmlRelativeLinkMark for the RTF reader to take off). Comments,
 // scripts, style sheets and other markup are left as they are; so is a page in an encoding whose
 // bytes the markup cannot be told in (ISO-2022, UTF-7, HZ, UTF-16 without its mark).
 #include <string>
@@ -28,10 +30,14 @@
 
 namespace kx {
 
+// The mark before a link's relative target in a page made ready for the converter: a scheme of
+// no address, which the converter keeps as it stands.
+inline constexpr std::string_view kHtmlRelativeLinkMark = "x-kx-relative:";
+
 // The page as the converter is to read it: the page itself when nothing is to change (Changed,
 // when given, tells which). A page read from a copy elsewhere gets BaseUrl (an address ending in
-// "/", with no double quote) as the address its relative references (pictures, links) are read
-// against, unless it names one itself. The result is at most eight times the page's size and two
+// "/", with no double quote) as the address its relative references to pictures are read
+// against, unless it names one itself; its relative links are marked then. The result is at most eight times the page's size and two
 // lines longer. Guessed, when given, receives the guess of the encoding of a page that declares
 // none (its Class kxteEmpty when nothing was guessed), which the import tells as a text file's.
 std::string HtmlPageForConverter(std::string_view page, bool* changed = nullptr, std::string_view baseUrl = {},

@@ -207,6 +207,9 @@ class TRtfBuild {
   std::vector<bool> fittedLevels_;
   // The levels of list overrides whose start has been given (override index x levels + level).
   std::vector<bool> overrideStarted_;
+  // The levels of list overrides that a paragraph of a deeper level counted at their start
+  // before their own first paragraph (override index x levels + level).
+  std::vector<bool> overrideImplied_;
   // Per RTF list: it restarts the numbering of an earlier list (our writer's copy of that list,
   // under its template id), and whether a paragraph has started it yet.
   std::vector<bool> restartingList_;

@@ -656,6 +656,8 @@ void TRtfBuild::ParseHyperlink(WideString& target, WideString& rest, WideString&
   rest = i < inst.size() ? inst.substr(i) : WideString();
   for (size_t p; (p = target.find(u"\\\\")) != WideString::npos;) target.erase(p, 1);
   target = PercentDecodeLink(target, cp);
+  if (!opts_.RelativeLinkMark.empty() && target.compare(0, opts_.RelativeLinkMark.size(), opts_.RelativeLinkMark) == 0)
+    target.erase(0, opts_.RelativeLinkMark.size());
   // The target stays as the file gives it: a relative one is no address of the reading machine
   // (it is resolved, if ever, where the link is opened).
   if (!place.empty()) target += u"#" + place;
@@ -879,7 +881,6 @@ struct TWantedPara {
   TKxBiDiMode Direction = kxbdLToR;
   TColor Back = clNone;
   bool Keep = false, KeepNext = false;
-  bool Multiple = true;
   Integer Percent = 100;
   struct Tab {
     Integer Position;
@@ -924,6 +925,20 @@ bool TRtfBuild::IndentsAreListLevels(const TWordSegInfo& q) const {
   return q.LeftIndent == levels[level].LeftIndent && q.FirstIndent == levels[level].FirstIndent;
 }
 
+// A paragraph's line spacing as a percentage of its line: "\\slN\\slmult1" N / 240 lines; "\\slN"
+// alone a line at least N twips high and "\\sl-N" one exactly N twips high, as a share of the
+// single line of 240 twips (12 points), at least that line for "at least"; "\\sl0" the automatic
+// spacing, a single line. A spacing below half a line is shown single (ShownLinePercent) and
+// read so. Rounded as the writer rounds the percentage to twips: a spacing read and written
+// settles.
+namespace {
+Integer RtfLinePercent(const TWordSegInfo& q) {
+  const Int64 percent = (std::llabs(Int64(q.LineSpacing)) * 100 + 120) / 240;
+  if (percent < 50 || (!q.LineMultiple && q.LineSpacing > 0 && percent < 100)) return 100;
+  return Integer(std::min<Int64>(percent, kMaxLineSpacingPercent));
+}
+}  // namespace
+
 Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   if (opts_.ParaStyleMode == daOld) return opts_.ParaStyleNo;
   TWantedPara w;
@@ -938,9 +953,7 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   w.Back = q.BackColor;
   w.Keep = q.Keep;
   w.KeepNext = q.KeepNext;
-  w.Multiple = q.LineMultiple;
-  // Rounded, as the writer rounds the percentage to twips: a spacing read and written settles.
-  w.Percent = Integer(std::min<Int64>((std::llabs(Int64(q.LineSpacing)) * 100 + 120) / 240, 100000));
+  w.Percent = RtfLinePercent(q);
   for (const auto& t : q.Tabs) w.Tabs.push_back({Px(t.Position), TabAlign(t.Kind), TabLeader(t.Leader)});
   if (q.Borders.AnyKind()) {
     const auto& sides = q.Borders.Sides;
@@ -991,9 +1004,8 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   TParagras& styles = sheet_->kxSegFormats;
   Integer n = styles.GetCount();
   auto lineFits = [&](const TParagra* s) {
-    if (!w.Multiple) return true;
     if (s->LineSpacingType == 1) return s->LineSpacing < 2 && w.Percent <= 100;
-    return s->LineSpacing == w.Percent || (s->LineSpacing < 100 && w.Percent < 100);
+    return s->ShownLinePercent() == w.Percent;
   };
   auto tabsEqual = [&](const TParagra* s) {
     if (sheet_->SpacesInTab > 0) return true;
@@ -1036,12 +1048,10 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
       if (s->BiDiMode == w.Direction) score += 10000;
       if (((s->kxDocOptions & saAllSegment) != 0) == w.Keep) score += 500;
       if (((s->kxDocOptions & saSegments) != 0) == w.KeepNext) score += 500;
-      if (w.Multiple) {
-        if (s->LineSpacingType == 1)
-          score += s->LineSpacing > 1 ? -20000 : (w.Percent <= 100 ? 5000 : 0);
-        else
-          score += ValueSimilarity(w.Percent, std::max(s->LineSpacing, 100), 5000);
-      }
+      if (s->LineSpacingType == 1)
+        score += s->LineSpacing > 1 ? -20000 : (w.Percent <= 100 ? 5000 : 0);
+      else
+        score += ValueSimilarity(w.Percent, std::max(s->LineSpacing, 100), 5000);
       if (w.HasBorder) {
         const TBoderVisible* v = b->VisibleBorders();
         const TSquare* o = b->BorderOffsets();
@@ -1100,7 +1110,7 @@ Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   s->kxGapBefore = w.Before;
   s->SpaceAfter = w.After;
   s->dbBackground()->Color = w.Back;
-  if (w.Multiple) s->LineSpacing = w.Percent;
+  s->LineSpacing = w.Percent;
   s->kxDocOptions = TSegmentActions((w.Keep ? saAllSegment : 0) | (w.KeepNext ? saSegments : 0));
   for (const auto& t : w.Tabs) {
     TKxCharEight* tab = s->Tabs()->Add();
@@ -1554,26 +1564,40 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   std::unique_ptr<TCusDocElement> owned;
   bool fromListTable = false;
   WideString markerShown;
-  if (para.Numbering && para.Numbering->Level > 0) {
+  // A paragraph of a list of the list table ("ls") that also gives the old numbering ("pn",
+  // which Word writes beside it for readers of the older form) takes its list.
+  const bool listed = para.ListOverride >= 0 && para.ListOverride < Integer(reader_.Overrides().size()) &&
+                      reader_.Overrides()[size_t(para.ListOverride)].ListIndex >= 0 &&
+                      reader_.Overrides()[size_t(para.ListOverride)].ListIndex < Integer(reader_.Lists().size());
+  if (para.Numbering && para.Numbering->Level > 0 && !listed) {
     Integer level = std::clamp(para.Numbering->Level, 1, 11);
     owned.reset(marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_)));
     marker->Init(receiving_, levelMap_[level - 1] < 0, para.Numbering->Start, -1, -1);
-  } else if (para.ListOverride >= 0 && para.ListOverride < Integer(reader_.Overrides().size())) {
+  } else if (listed) {
     const TWordsD& o = reader_.Overrides()[size_t(para.ListOverride)];
-    if (o.ListIndex < 0 || o.ListIndex >= Integer(reader_.Lists().size())) return;
     Integer level = std::clamp(para.ListLevel, 0, kMaxRtfListLevels - 1);
     bool restart = false;
     Integer start = 1;
     const Integer list = MappedList(o.ListIndex);
+    const size_t levels = size_t(para.ListOverride) * size_t(kMaxRtfListLevels);
+    if (overrideStarted_.size() < levels + kMaxRtfListLevels) {
+      overrideStarted_.resize(levels + kMaxRtfListLevels, false);
+      overrideImplied_.resize(levels + kMaxRtfListLevels, false);
+    }
     if (level < Integer(o.Levels.size())) {
       // An override that starts a level anew does so at its first paragraph of that level; its
-      // later paragraphs count on from there.
-      const size_t key = size_t(para.ListOverride) * size_t(kMaxRtfListLevels) + size_t(level);
-      if (key >= overrideStarted_.size()) overrideStarted_.resize(key + 1, false);
+      // later paragraphs count on from there. A paragraph of a deeper level before it counted
+      // the level at its start already (the shown number of a level with no paragraph yet), and
+      // it shows the number after that.
+      const size_t key = levels + size_t(level);
       restart = o.Levels[size_t(level)].StartOverridden && !overrideStarted_[key];
       if (restart) overrideStarted_[key] = true;
       start = o.Levels[size_t(level)].Start;
+      if (restart && overrideImplied_[key] && start < INT32_MAX) ++start;
     }
+    // The levels above this paragraph's are counted from here on, those below it start anew.
+    for (Integer l = 0; l < kMaxRtfListLevels; ++l)
+      overrideImplied_[levels + size_t(l)] = l < level && !overrideStarted_[levels + size_t(l)];
     // A list that restarts another's numbering does so at its first paragraph, at that
     // paragraph's level, from the level's start.
     const size_t rtfList = size_t(o.ListIndex);

@@ -42,6 +42,10 @@ class TWordSOpener {
   // The folder that picture files named in the RTF are read from; LoadRTFFromFile sets it to the
   // file's folder, the other entries leave it as it is.
   AnsiString BasePath;
+  // The mark a link's target relative to the file read begins with, where a converter would make
+  // such a target an address of its own (kHtmlRelativeLinkMark): it goes, and the target stays
+  // relative, to BasePath. Empty: none.
+  std::u16string RelativeLinkMark;
   // Whether pictures that fields name by file ("INCLUDEPICTURE", "IMPORT") are read. RTF from
   // the clipboard or a drop turns it off: its names come from another program and may point at
   // any local file; only pictures embedded in the data are taken then.

@@ -192,6 +192,16 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
         rec.PixelWidth = RoundToInt(rec.Width / 2540.0 * PixelsPerInch);
         rec.PixelHeight = RoundToInt(rec.Height / 2540.0 * PixelsPerInch);
       }
+      // Its size goes with its bytes, which are all a stored document keeps of it: a header of
+      // that size (which the writer takes off again) leads its records.
+      if (const std::string sized = WmfWithPlaceableHeader(m->Bytes(), m->GetMMWidth(), m->GetMMHeight()); !sized.empty()) {
+        const Integer mmWidth = m->GetMMWidth(), mmHeight = m->GetMMHeight();
+        m->LoadFromBytes(sized);
+        if (m->GetMMWidth() != mmWidth || m->GetMMHeight() != mmHeight) {
+          m->SetMMWidth(mmWidth);
+          m->SetMMHeight(mmHeight);
+        }
+      }
       graphic = std::move(m);
       if (ExtractMetafileBitmaps) {
         std::unique_ptr<TBitmap> bitmap;
@@ -307,7 +317,7 @@ void TWordOpener::EndPicture() {
       }
       const bool decoded = graphic != nullptr;
       if (!decoded) rec->PixelWidth = rec->PixelHeight = 0;
-      FinishParagraph();
+      BeginHandOut();
       bool ok = false;
       Guard([&] { DoNewMedia(this, rec.get(), graphic, position_, AnsiString(), ok); });
       if (rec->InShppict && !rec->FromShape) pictureTakenFromShppict_ = ok;
@@ -326,7 +336,7 @@ void TWordOpener::EndPicture() {
 }
 
 void TWordOpener::DeliverFieldPicture() {
-  FinishParagraph();
+  BeginHandOut();
   bool ok = false;
   Guard([&] { DoNewMedia(this, nullptr, pendingFieldPicture_, position_, AnsiString(), ok); });
   if (ok) pendingFieldPicture_.reset();
@@ -338,7 +348,7 @@ void TWordOpener::EndObjectData() {
   SyncTables(false);
   Deliver(0);
   if (!object_ || object_->TooMuchData) return;
-  FinishParagraph();
+  BeginHandOut();
   object_->Data.SetPosition(0);
   bool ok = false;
   Guard([&] { DoInsertObject(this, object_.get(), position_, ok); });
@@ -451,7 +461,7 @@ void TWordOpener::HandlePictureField() {
     }
     if (!pic) return;
     if (!invalid) {
-      FinishParagraph();
+      BeginHandOut();
       bool ok = false;
       Guard([&] { DoNewMedia(this, nullptr, pic, position_, name, ok); });
       position_ = JoinSegment;

@@ -14,6 +14,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
@@ -109,13 +110,27 @@ const TRtfResultText* RtfResultText(Integer code) {
 
 }  // namespace
 
+namespace {
+// The Mac's Japanese, Chinese and Korean code pages are those of the Windows code pages, which
+// the converter reads: a document of one of them ("ansicpg10001") is read in that.
+Integer MacCodePageAsWindows(Integer codePage) {
+  switch (codePage) {
+    case 10001: return 932;
+    case 10002: return 950;
+    case 10003: return 949;
+    case 10008: return 936;
+    default: return codePage;
+  }
+}
+}  // namespace
+
 Integer RtfCharsetCodePage(Integer charset) {
   switch (charset) {
     case 77: return 10000;
-    case 78: return 932;
-    case 79: return 949;
-    case 80: return 936;
-    case 81: return 950;
+    case 78: return MacCodePageAsWindows(10001);
+    case 79: return MacCodePageAsWindows(10003);
+    case 80: return MacCodePageAsWindows(10008);
+    case 81: return MacCodePageAsWindows(10002);
     case 89: return 10007;
     default: return charset > 77 && charset < 90 ? 0 : CharsetToCodePage(charset);
   }
@@ -280,6 +295,7 @@ void TWordOpener::Reset() {
   delivered_ = 0;
   handedOut_ = false;
   afterFrame_ = false;
+  pagesBegun_ = sectionsEnded_ = 0;
   textBoxes_ = omittedShapes_ = omittedHeaders_ = 0;
   omittedPartText_ = false;
   stopOffset_ = -1;
@@ -794,6 +810,11 @@ void TWordOpener::ChangeDestination(Integer no) {
         d = rdsSkip;
         break;
       }
+      // A picture frame's picture came in where the frame stands: its text's picture is that one.
+      if ((d == rdsText || d == rdsShpPict) && state_.InFrameOfItsPicture) {
+        d = rdsSkip;
+        break;
+      }
       // A picture among a shape's properties is read when it is the shape's picture; a fill's
       // is not.
       if (d == rdsShapeProperty || d == rdsShapeInst) {
@@ -1007,6 +1028,7 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
       if (d != rdsShapeInst || shapes_.empty()) return;
       if (!shapes_.back().OwnText) shapes_.back().DeliveredBeforeText = delivered_;
       shapes_.back().OwnText = shapes_.back().TextRead = true;
+      if (shapes_.back().PictureRead && delivered_ > shapes_.back().DeliveredBefore) state_.InFrameOfItsPicture = true;
       if (state_.FrameLevel == 0) {
         // The box stands in the paragraph around it: the tables that paragraph is in open first,
         // also when the box comes before any of its cell's text.
@@ -1410,13 +1432,8 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
       return;
     }
   }
-  FinishParagraph();
+  BeginHandOut();
   TRTFIndex p = position_;
-  // A paragraph that asks for a page break before it ("pagebb") begins a page, as a "page"
-  // before it would; in a table its cell has no page of its own, and the first paragraph of the
-  // input begins none. A paragraph after an empty one is not the first.
-  if (p == opNewSegment && state_.Para.PageBreakBefore && openTables_ == 0 && handedOut_ && DoNeedSegEx)
-    Guard([&] { DoNeedSegEx(this); });
   // The run leaves the pending texts before the handlers see it.
   AnsiString s8;
   WideString s16;
@@ -1437,6 +1454,16 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
     s16.clear();
     pending16_.swap(s16);
   }
+}
+
+void TWordOpener::BeginHandOut() {
+  FinishParagraph();
+  // A paragraph that asks for a page break before it ("pagebb") begins a page, as a "page"
+  // before it would, whatever it begins with (a text, a picture, an object); in a table its cell
+  // has no page of its own, and the first paragraph of the input begins none. A paragraph after
+  // an empty one is not the first.
+  if (position_ == opNewSegment && state_.Para.PageBreakBefore && openTables_ == 0 && handedOut_ && DoNeedSegEx)
+    BeginPage();
 }
 
 void TWordOpener::EndRun() {
@@ -1520,8 +1547,30 @@ void TWordOpener::TakeSectionBreak() {
   if (!sectionEnded_) return;
   sectionEnded_ = false;
   const Byte kind = state_.Section.BreakKind;
-  if ((kind != 0 && kind != 1) || SectionPaper() != endedSectionPaper_)
-    if (DoNeedSegEx) Guard([&] { DoNeedSegEx(this); });
+  if ((kind != 0 && kind != 1) || SectionPaper() != endedSectionPaper_) BeginPage();
+}
+
+void TWordOpener::BeginPage() {
+  if (openTables_ == 0) ++pagesBegun_;
+  if (DoNeedSegEx) Guard([&] { DoNeedSegEx(this); });
+}
+
+// A character that stands for a page's number, a section's, the date or the time shows what the
+// reading has where it stands: the page as the breaks before it count it (from the first page's
+// number, "pgnstart"), the section as the sections' ends before it do, the date and the time of
+// the reading.
+void TWordOpener::AppendShown(Integer what) {
+  // A section that ended before this paragraph began its page already.
+  if (what == rscPage) TakeSectionBreak();
+  std::string text;
+  switch (what) {
+    case rscPage: text = std::to_string(Int64(state_.Page.PageNumberStart) + pagesBegun_); break;
+    case rscSection: text = std::to_string(Int64(sectionsEnded_) + 1); break;
+    case rscDate: text = DateToStr(Now()); break;
+    case rscTime: text = TimeToStr(Now()); break;
+    default: return;
+  }
+  for (char c : text) AppendText(Byte(c));
 }
 
 void TWordOpener::FinishParagraph() {
@@ -1693,6 +1742,14 @@ TWordLines& TWordOpener::MutRow() {
   return const_cast<TWordLines&>(*state_.Row);
 }
 
+void TWordOpener::ForBorderTargets(const std::function<void(TWordFBorderLine&)>& f) {
+  if (state_.BorderTarget == 0 && state_.Para.BorderSide == kRtfBoxSides) {
+    for (TWordFBorderLine& side : state_.Para.Borders.Sides) f(side);
+    return;
+  }
+  f(*BorderTarget());
+}
+
 TWordFBorderLine* TWordOpener::BorderTarget() {
   switch (state_.BorderTarget) {
     case 1: {
@@ -1731,6 +1788,7 @@ void TWordOpener::ApplyProperty(Integer property, Integer value, bool hasParam) 
       state_.UcValue = std::max(0, value);
       return;
     case ipAnsiCodePage:
+      value = MacCodePageAsWindows(value);
       if (!ReadableCodePage(value)) return;
       codePage_ = Cardinal(value);
       codePageNamed_ = true;
@@ -2099,18 +2157,15 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
       state_.BorderTarget = 2;
       MutRow().Cells.back().BorderSide = Byte(value);
       break;
-    case ipBorderKind: {
-      TWordFBorderLine* b = BorderTarget();
-      if (b->Kind == 0) b->Kind = Byte(value);
+    case ipBorderKind: ForBorderTargets([value](TWordFBorderLine& b) { if (b.Kind == 0) b.Kind = Byte(value); }); break;
+    case ipBorderWidth: ForBorderTargets([value](TWordFBorderLine& b) { b.Width = value; }); break;
+    case ipBorderColor: ForBorderTargets([&](TWordFBorderLine& b) { b.Color = ColorAt(value, b.Color); }); break;
+    case ipBorderSpacing: {
+      // The spacing is the paragraph's, whatever the border words describe: each side of its box.
+      for (int side = 0; side < 4; ++side)
+        if (para.BorderSide == kRtfBoxSides || (para.BorderSide & 3) == side) para.Borders.Sides[size_t(side)].Spacing = value;
       break;
     }
-    case ipBorderWidth: BorderTarget()->Width = value; break;
-    case ipBorderColor: {
-      TWordFBorderLine* b = BorderTarget();
-      b->Color = ColorAt(value, b->Color);
-      break;
-    }
-    case ipBorderSpacing: para.Borders.Sides[para.BorderSide & 3].Spacing = value; break;
     case ipParaBackColor: para.BackColor = ColorAt(value, para.BackColor); break;
     case ipParaPatternColor: para.PatternColor = ColorAt(value, para.PatternColor); break;
     case ipParaShading: para.Shading = value; break;
@@ -2182,7 +2237,7 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
         // A break in a paragraph outside the table before it (Word's "{\page }\par" between
         // two tables) follows that table's end, not its last row.
         SyncTables(true);
-        Guard([&] { DoNeedSegEx(this); });
+        BeginPage();
       }
       break;
     case ipColumnBreak:
@@ -2192,13 +2247,21 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
         Deliver(opNewSegment);
       break;
     case ipSect:
-      // The section's last paragraph ends here; the next section begins with what follows.
+      // The section's last paragraph ends here; the next section begins with what follows. At a
+      // paragraph's start ("\par\sect") the section ends with the paragraph before: no empty
+      // paragraph is made for it (which, after a list's item, would be an item of its own).
       if (state_.Destination == rdsText) {
-        AppendText(10);
+        SyncTables(true);
+        if (!pending8_.empty() || !pending16_.empty() || !heldLead_.empty() || position_ != opNewSegment)
+          AppendText(10);
+        ++sectionsEnded_;
         sectionEnded_ = true;
         firstSectionEnded_ = true;
         endedSectionPaper_ = SectionPaper();
       }
+      break;
+    case ipShownChar:
+      if (state_.Destination == rdsText) AppendShown(value);
       break;
     case ipPnSectionLevel:
       pendingNumbering_ = std::make_unique<TmWordSelfBooker>();

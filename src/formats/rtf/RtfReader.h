@@ -215,8 +215,10 @@ struct TWordSegInfo {
   TWordParaBoun Borders;
   std::shared_ptr<const TmWordSelfBooker> Numbering;
   Byte BorderSide = 0;
+  // "sl" (twips; negative: exactly, else at least) and "slmult" (a multiple of the single line
+  // of 240 twips), which the format gives as 0 where it is not said.
   Integer LineSpacing = 240;
-  bool LineMultiple = true;
+  bool LineMultiple = false;
   TColor BackColor = clNone;
   Integer NestingLevel = 1;
   bool InTable = false;
@@ -304,6 +306,9 @@ struct TkxDocOuterStatus {
   Integer FrameTables = 0;
   // Inside a "nonshppict" group: its picture is the writer's copy of the picture before it.
   bool InFallback = false;
+  // Inside the text of a picture frame whose own picture ("pib") came in: a picture there is that
+  // picture again.
+  bool InFrameOfItsPicture = false;
   // Inside a field that stands in another field's instruction: its result is part of that
   // instruction, never text of the document.
   bool FieldInInstruction = false;
@@ -563,10 +568,20 @@ class TWordOpener {
   void ApplyTableProperty(Integer property, Integer value);
   TWordLines& MutRow();
   TWordFBorderLine* BorderTarget();
+  // F for each border side the border words describe now: BorderTarget's, or the four of the
+  // paragraph's box ("box").
+  void ForBorderTargets(const std::function<void(TWordFBorderLine&)>& f);
+  // A page begins (a page break, one before a paragraph, a section's): the builder is told, and
+  // the pages of the body are counted for the page number ("chpgn").
+  void BeginPage();
+  void AppendShown(Integer what);
   TColor ColorAt(Integer index, TColor fallback) const;
   TWordCharEight& PendingTab();
   // Text runs.
   void Deliver(Byte breakKind, bool force = false);
+  // Before a run, picture or object is handed out: the paragraph's properties are finished, and
+  // a paragraph that asks for a page break before it ("pagebb") and begins here begins a page.
+  void BeginHandOut();
   // A run ends where only the formatting changes (a group closes, a character property comes).
   // A double-byte letter whose lead byte ends the run and whose trail byte begins the next run
   // of the same code page is one letter: the lead byte waits for the next byte of text, and
@@ -677,6 +692,9 @@ class TWordOpener {
   // A section has ended ("sect"): the next content begins the next section, on a new page when
   // that section's break kind asks for one.
   bool sectionEnded_ = false;
+  // The pages the body's breaks began and the sections that ended, as the text read so far has
+  // them.
+  Int64 pagesBegun_ = 0, sectionsEnded_ = 0;
   // The paper of the section that ended (width, height in twips).
   std::pair<Integer, Integer> endedSectionPaper_{0, 0};
   std::pair<Integer, Integer> SectionPaper() const;

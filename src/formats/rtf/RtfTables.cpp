@@ -339,6 +339,10 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   TInForm* table = t.Table.get();
   Integer cols = Integer(t.Boundaries.size()) - 1, rows = t.Rows;
   if (cols <= 0 || rows <= 0) return;
+  // A table is as wide as its rows reach: one whose rows reach past the width it asks for (Word's
+  // rows moved apart) is sized by its columns, which its boundaries give, not squeezed into that
+  // width.
+  if (t.Width > 0 && Int64(t.Boundaries.back()) - t.Boundaries.front() > Int64(t.Width) + 15) t.Width = 0;
   // The rows past the places a table holds are left out; their cells stay in the scratch table.
   if (const Integer fit = RowsAReadingKeeps(cols); rows > fit) {
     RowsLeftOut += rows - fit;
@@ -528,9 +532,15 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     for (Integer c = 0; c < cols; ++c) {
       TInFormCell* cell = table->GetCell(r, c);
       if (!cell) continue;
-      const Integer overhead = sizedByEdges[size_t(r) * size_t(cols) + size_t(c)] ? stride : 2 * pad;
+      const bool byEdges = sizedByEdges[size_t(r) * size_t(cols) + size_t(c)];
+      const Integer overhead = byEdges ? stride : 2 * pad;
       if (t.Width == 0 && cell->InnerWidth > 0 && overhead < cell->InnerWidth)
         cell->InnerWidth -= overhead;
+      // A table of a fixed width takes its columns' widths from its boundaries as they are: a cell
+      // merged across them holds the room between its columns too, as the layout measures a
+      // merged cell, or it would narrow the columns only merged cells cover at every reading.
+      if (t.Width > 0 && byEdges && cell->ColSpan > 1 && cell->InnerWidth > 0)
+        cell->InnerWidth = Integer(std::clamp<Int64>(Int64(cell->InnerWidth) + Int64(cell->ColSpan - 1) * stride, 0, kMaxPixels));
       if (cell->ItemCount() == 0) FillFiller(cell);
     }
   // The indent: where the leftmost row's left edge less its first cell's left padding lies, as

@@ -70,6 +70,8 @@ TkxDocFlager keywordTable[] = {
     {"b", 1, 0, rkProperty, ipBold, 1},
     {"blue", 0, 0, rkProperty, ipBlue, 0},
     {"brdrb", 3, 1, rkProperty, ipParaBorderSide, 2},
+    // A border around the paragraph: the border words that follow give all four sides.
+    {"box", kRtfBoxSides, 1, rkProperty, ipParaBorderSide, 2},
     {"brdrcf", 0, 0, rkProperty, ipBorderColor, 2},
     {"brdrdash", 6, 1, rkProperty, ipBorderKind, 2},
     {"brdrdashd", 9, 1, rkProperty, ipBorderKind, 2},
@@ -293,6 +295,9 @@ TkxDocFlager keywordTable[] = {
     {"sbkodd", 3, 1, rkProperty, ipSectionBreak, 0},
     {"sbkpage", 4, 1, rkProperty, ipSectionBreak, 0},
     {"sect", 0, 0, rkProperty, ipSect, 0},
+    {"chpgn", rscPage, 0, rkProperty, ipShownChar, 0}, {"sectnum", rscSection, 0, rkProperty, ipShownChar, 0},
+    {"chdate", rscDate, 0, rkProperty, ipShownChar, 0}, {"chdpl", rscDate, 0, rkProperty, ipShownChar, 0},
+    {"chdpa", rscDate, 0, rkProperty, ipShownChar, 0}, {"chtime", rscTime, 0, rkProperty, ipShownChar, 0},
     {"sectd", 0, 0, rkProperty, ipSectd, 0},
     {"shading", 0, 0, rkProperty, ipParaShading, 2},
     {"shidden", 0, 0, rkProperty, ipStyleHidden, 0},
@@ -505,7 +510,7 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       "fafixed", "cufi", "culi", "curi", "sbauto", "saauto", "lisb", "lisa", "nosnaplinegrid",
       "contextualspace", "subdocument", "nocwrap", "nowwrap", "collapsed", "txbxtwalways",
       "txbxtwfirstlast", "txbxtwfirst", "txbxtwlast", "txbxtwno", "yts", "brdrbtw", "brdrbar",
-      "box", "bghoriz", "bgvert", "bgfdiag", "bgbdiag", "bgcross", "bgdcross", "bgdkhoriz",
+      "bghoriz", "bgvert", "bgfdiag", "bgbdiag", "bgcross", "bgdcross", "bgdkhoriz",
       "bgdkvert", "bgdkfdiag", "bgdkbdiag", "bgdkcross", "bgdkdcross", "tb", "absw", "absh",
       "phmrg", "phpg", "phcol", "posx", "posxc", "posxi", "posxo", "posxr", "posxl", "posnegx",
       "pvmrg", "pvpg", "pvpara", "posy", "posyil", "posyin", "posyt", "posyc", "posyb", "posyout",
@@ -520,7 +525,7 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       // Characters: looks our text styles do not hold (small capitals, outline, emboss, raised
       // text, character borders and shading, East Asian layout), marks of direction and joining,
       // breaks our layout makes itself (columns, soft breaks) and the characters that stand for
-      // dates, page numbers and notes in headers, footers and footnotes.
+      // notes in footnotes.
       "scaps", "outl", "shad", "embo", "impr", "webhidden", "up", "dn", "cb", "chcfpat", "chshdng",
       "chbrdr", "chbghoriz", "chbgvert", "chbgfdiag", "chbgbdiag", "chbgcross", "chbgdcross",
       "chbgdkhoriz", "chbgdkvert", "chbgdkfdiag", "chbgdkbdiag", "chbgdkcross", "chbgdkdcross",
@@ -528,7 +533,7 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       "twoinone", "acaps", "acf", "adn", "aexpnd", "aoutl", "ascaps", "ashad", "astrike", "aul",
       "auld", "auldb", "aulnone", "aulw", "aup", "fcs", "animtext", "ulc", "ltrmark", "rtlmark",
       "zwj", "zwnj", "zwbo", "zwnbo", "softpage", "softcol", "softline", "softlheight", "lbr",
-      "chdate", "chdpl", "chdpa", "chtime", "chpgn", "sectnum", "chftn", "chatn",
+      "chftn", "chatn",
       "chftnsep", "chftnsepc",
       // Fonts: a font is found by its name and character set.
       "ftnil", "fttruetype", "flomajor", "fhimajor", "fdbmajor", "fbimajor", "flominor", "fhiminor",

@@ -87,7 +87,14 @@ enum TRtfProperty : Integer {
   ipColumnBreak,
   // The paper of a section ("pgwsxn", "pghsxn").
   ipSectionPaperWidth, ipSectionPaperHeight,
+  // A character that stands for what the reading shows where it stands (TRtfShownChar).
+  ipShownChar,
 };
+// The characters of ipShownChar: the page's number ("chpgn"), the section's ("sectnum"), the date
+// ("chdate", "chdpl", "chdpa") and the time ("chtime").
+enum TRtfShownChar : Byte { rscPage = 1, rscSection, rscDate, rscTime };
+// The side of "box" for ipParaBorderSide: the border words that follow give all four sides.
+constexpr Integer kRtfBoxSides = 4;
 
 // Property groups.
 enum TRtfPropertyGroup : Integer { rgOther = 0, rgCharacter = 1, rgParagraph = 2 };
@@ -102,7 +109,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 400;
+constexpr Integer kRtfKeywordCount = 407;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

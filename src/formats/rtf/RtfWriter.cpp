@@ -231,8 +231,10 @@ AnsiString TRtfWriter::CharProps(Integer style, bool inStyleSheet) {
 AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSheet) {
   TParagra* p = sheet_->kxSegFormats.GetItem(paraNo);
   AnsiString s;
-  if (p->LineSpacingType == vsmIndirec && p->LineSpacing > 100)
-    s += "\\sl" + I((std::min(p->LineSpacing, kMaxLineSpacingPercent) * 240 + 50) / 100) + "\\slmult1";
+  // A spacing below a single line (down to the half line the layout shows) is written too: it
+  // would be lost at the first trip otherwise.
+  if (p->LineSpacingType == vsmIndirec && p->ShownLinePercent() != 100)
+    s += "\\sl" + I((p->ShownLinePercent() * 240 + 50) / 100) + "\\slmult1";
   if (p->kxDocOptions & saAllSegment) s += "\\keep";
   if (p->kxDocOptions & saSegments) s += "\\keepn";
   TNodeLevel* level = marker ? marker->GetLevelInfo(sheet_) : nullptr;
@@ -650,6 +652,10 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   // between them, or every reader takes the rows of both for one table.
   bool tableEnded = false;
   Integer prevLinkItem = -1;  // the link item written last, while its line goes on
+  // The paragraph's last item is an empty text item: the paragraph's end takes its look (an empty
+  // paragraph holds its look so), which no "\plain" or "\nosupersub" may change before it; an
+  // empty raised item's "\nosupersub" is owed until after the paragraph's end.
+  bool endsEmpty = false, noSuperSubOwed = false;
   bool fieldOpen = false;     // a link's field is open; openField is its start
   AnsiString openField;
   auto closeField = [&] {
@@ -671,6 +677,10 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
     if (!isText && selectionOnly && !TkxCustomValue::RangeHoldsObject(i, first, firstOffset, last, lastOffset))
       continue;
     bool startsLine = !item->GetContinuesPrev();
+    if (noSuperSubOwed && (!startsLine || (item->GetLineBreakBefore() && propsWritten))) {
+      Put(s_, "\\nosupersub ");
+      noSuperSubOwed = false;
+    }
     // A link is one field over its items on a line: a tab inside a link (in a link's text style,
     // right after an item of the link) goes into it, so that it reads back in the link's style.
     Integer linkItem = item->QueryFlagEx(1, sheet_) ? i : -1;
@@ -695,8 +705,16 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
         // too, and a list's, which so stays in its list.
         const bool wholeLinePage = item->QueryFlag(0) && pageBreak;
         if (!noBreak && startsLine) {
-          if (prevParaMarker) Put(s_, "\\plain");
+          // Before a page break the raised text ends before the paragraph's end after all: a
+          // common reader drops the page break after an empty raised paragraph between tables.
+          if (noSuperSubOwed && pageBreak) {
+            Put(s_, "\\nosupersub ");
+            noSuperSubOwed = false;
+          }
+          if (prevParaMarker && !endsEmpty) Put(s_, "\\plain");
           Put(s_, "\\par ");
+          if (noSuperSubOwed) Put(s_, "\\nosupersub ");
+          noSuperSubOwed = false;
         }
         TFlager* m = dynamic_cast<TFlager*>(item);
         TFlager* listMarker = m && m->ListNo >= 0 ? m : nullptr;
@@ -782,15 +800,21 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
             Put(s_, RtfEscapeText(part, raw, !IsDoubleByteCodePage(v_.GetStyleCodePage(ts))));
         }
         // Raised text ends where it ends: a common reader keeps it raised across "\\plain"
-        // and then drops every letter after it, up to and with the paragraph's end.
+        // and then drops every letter after it, up to and with the paragraph's end. An empty
+        // raised item ends it after its paragraph's end, which takes its look.
+        const bool empty = isText && text.empty();
         if (f->VShift > 0) {
-          Put(s_, "\\nosupersub ");
+          if (empty)
+            noSuperSubOwed = true;
+          else
+            Put(s_, "\\nosupersub ");
           curStyle = -1;
         }
       }
     }
     // A table that wrote rows leaves the paragraph of the next item open (the state bit).
     tableEnded = style == kxsTable && firstPara();
+    endsEmpty = isText && text.empty();
   }
   closeField();
   v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);

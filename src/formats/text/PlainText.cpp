@@ -542,9 +542,10 @@ bool TkxCustomValue::SaveTextToStream(const std::string& path, TStream& stream,
           const TFormat* sheet = GetStyle();
           const std::string& face = sheet ? sheet->kxTextFormats.GetItem(GetItemStyle(i))->FontName
                                           : std::string();
-          if (IsPictureFont(face))
-            // A picture font's bytes (a check-box cell's box) are no code-page text: written as
-            // the characters they show, whole, not as bytes that would pair with the next ones.
+          if (IsSymbolTextFont(face))
+            // A symbol font's bytes (a check-box cell's box, Symbol's Greek letters) are no
+            // code-page text: written as the characters they show, whole, not as bytes that would
+            // pair with the next ones.
             out = unicode ? WideToRawString(PictureFontToWide(face, out, item->IsUnicode()))
                           : PictureFontToAnsi(face, out, item->IsUnicode(), GetDoOriginIndex());
           else if (unicode && !item->IsUnicode())

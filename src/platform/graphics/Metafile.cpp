@@ -76,12 +76,25 @@ class TPlayer {
 
  private:
   // ---- coordinates ----
-  TPoint P(Int64 x, Int64 y) const {
+  TPoint P(Int64 x, Int64 y) const { return PD(double(x), double(y)); }
+  TPoint PD(double x, double y) const {
     double dx, dy;
     if (emf_) {
-      TPoint r = inner_.LPtoDP(TPoint{Clamp(x), Clamp(y)});
-      dx = dest_.Left + (r.X - frame_[0]) * (dest_.Right - dest_.Left) / frame_[2];
-      dy = dest_.Top + (r.Y - frame_[1]) * (dest_.Bottom - dest_.Top) / frame_[3];
+      // World coordinates through the world transform to the page, and through the page's
+      // mapping to the reference device.
+      double rx, ry;
+      if (world_.IsIdentity()) {
+        const TPoint r = inner_.LPtoDP(TPoint{Clamp(std::llround(std::clamp(x, -1e12, 1e12))),
+                                              Clamp(std::llround(std::clamp(y, -1e12, 1e12)))});
+        rx = r.X;
+        ry = r.Y;
+      } else {
+        double px, py;
+        world_.Apply(x, y, px, py);
+        MapToDevice(inner_, px, py, rx, ry);
+      }
+      dx = dest_.Left + (rx - frame_[0]) * (dest_.Right - dest_.Left) / frame_[2];
+      dy = dest_.Top + (ry - frame_[1]) * (dest_.Bottom - dest_.Top) / frame_[3];
     } else {
       dx = dest_.Left + double(x - winOrg_.X) * (dest_.Right - dest_.Left) / winExt_.cx;
       dy = dest_.Top + double(y - winOrg_.Y) * (dest_.Bottom - dest_.Top) / winExt_.cy;
@@ -90,18 +103,67 @@ class TPlayer {
   }
   static Integer Clamp(Int64 v) { return Integer(std::clamp<Int64>(v, -0x3FFFFFFF, 0x3FFFFFFF)); }
   double ScaleX() const {
-    double s = emf_ ? double(std::abs(inner_.LenXToDP(1000))) / 1000.0 * std::fabs((dest_.Right - dest_.Left) / frame_[2])
+    double s = emf_ ? double(std::abs(inner_.LenXToDP(1000))) / 1000.0 * std::fabs((dest_.Right - dest_.Left) / frame_[2]) *
+                          world_.ScaleX()
                     : std::fabs(double(dest_.Right - dest_.Left) / winExt_.cx);
     return std::isfinite(s) ? s : 1.0;
   }
   double ScaleY() const {
-    double s = emf_ ? double(std::abs(inner_.LenYToDP(1000))) / 1000.0 * std::fabs((dest_.Bottom - dest_.Top) / frame_[3])
+    double s = emf_ ? double(std::abs(inner_.LenYToDP(1000))) / 1000.0 * std::fabs((dest_.Bottom - dest_.Top) / frame_[3]) *
+                          world_.ScaleY()
                     : std::fabs(double(dest_.Bottom - dest_.Top) / winExt_.cy);
     return std::isfinite(s) ? s : 1.0;
   }
   TRect R(Int64 l, Int64 t, Int64 r, Int64 b) const {
     TPoint a = P(l, t), c = P(r, b);
+    if (!world_.Axial()) {
+      // A box turned or sheared: the box around its corners (a bitmap, a clip).
+      const TPoint d = P(r, t), e = P(l, b);
+      return TRect{std::min({a.X, c.X, d.X, e.X}), std::min({a.Y, c.Y, d.Y, e.Y}), std::max({a.X, c.X, d.X, e.X}),
+                   std::max({a.Y, c.Y, d.Y, e.Y})};
+    }
     return TRect{std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y)};
+  }
+  // The outline of a box, an ellipse in it, a box with round corners of W x H or a part of the
+  // ellipse from the radial through (X3, Y3) counterclockwise to the radial through (X4, Y4) (Arc
+  // 3, Chord 4, Pie 5; the box 0, round corners 1, the ellipse 2), as the points the world
+  // transform turns: what a turned or sheared world draws of these. Closed (a polygon) but for an
+  // arc.
+  std::vector<TPoint> Outline(int kind, double l, double t, double r, double b, double w = 0, double h = 0,
+                              double x3 = 0, double y3 = 0, double x4 = 0, double y4 = 0) const {
+    std::vector<TPoint> out;
+    const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
+    constexpr int kSteps = 72;
+    if (kind == 0) return {PD(l, t), PD(r, t), PD(r, b), PD(l, b)};
+    if (kind == 1) {  // round corners: a quarter of a W x H ellipse at each
+      const double qx = std::min(rx, std::fabs(w) / 2), qy = std::min(ry, std::fabs(h) / 2);
+      const double xl = std::min(l, r), xr = std::max(l, r), yt = std::min(t, b), yb = std::max(t, b);
+      const double centres[4][3] = {{xr - qx, yt + qy, 0}, {xl + qx, yt + qy, 90}, {xl + qx, yb - qy, 180}, {xr - qx, yb - qy, 270}};
+      for (const auto& c : centres)
+        for (int k = 0; k <= kSteps / 4; ++k) {
+          const double a = (c[2] + 90.0 * k / (kSteps / 4)) * M_PI / 180;
+          out.push_back(PD(c[0] + qx * std::cos(a), c[1] - qy * std::sin(a)));
+        }
+      return out;
+    }
+    if (kind == 2) {  // the whole ellipse
+      for (int k = 0; k < kSteps; ++k) {
+        const double a = 2 * M_PI * k / kSteps;
+        out.push_back(PD(cx + rx * std::cos(a), cy - ry * std::sin(a)));
+      }
+      return out;
+    }
+    // A part of it: the page's y axis points down, counterclockwise is a growing angle upward.
+    const double from = std::atan2(-(y3 - cy) * rx, (x3 - cx) * ry), to = std::atan2(-(y4 - cy) * rx, (x4 - cx) * ry);
+    double sweep = to - from;
+    if (sweep <= 0) sweep += 2 * M_PI;
+    const int steps = std::max(2, int(kSteps * sweep / (2 * M_PI)));
+    if (kind == 5) out.push_back(PD(cx, cy));
+    for (int k = 0; k <= steps; ++k) {
+      const double a = from + sweep * k / steps;
+      out.push_back(PD(cx + rx * std::cos(a), cy - ry * std::sin(a)));
+    }
+    return out;
   }
 
   // ---- state ----
@@ -138,9 +200,13 @@ class TPlayer {
       if (o.FontDesc.StrikeOut) st |= fsStrikeOut;
       f.SetStyle(st);
       f.SetCharset(Byte(o.Charset));
-      f.SetOrientation(o.FontDesc.Escapement);
+      // A turned world turns the text with it.
+      const Integer turn = world_.Axial() ? 0 : Integer(std::lround(world_.TurnTenths()));
+      f.SetOrientation(Integer((Int64(o.FontDesc.Escapement) + turn) % 3600));
       c_.Font()->Assign(f);
       charset_ = o.Charset;
+      font_ = o;
+      fontWorld_ = world_;
     }
     Reapply();
   }
@@ -203,6 +269,8 @@ class TPlayer {
 
   void Text(Int64 x, Int64 y, Cardinal options, const TRect* rect, const WideString& text,
             const std::vector<Int64>& dxLogical) {
+    // The font takes the world transform the text is drawn in, not the one it was chosen in.
+    if (font_.K == TMfObject::Font && std::memcmp(&fontWorld_, &world_, sizeof world_) != 0) Select(font_);
     TPoint o = P(x, y);
     std::vector<Integer> dx;
     if (!dxLogical.empty()) {
@@ -468,11 +536,11 @@ class TPlayer {
     if (hsize < 88 || hsize > n) return false;
     // The frame (0.01 mm) in reference device pixels.
     EmfFrame(d, frame_);
-    std::vector<TMapping> mapStack;
+    std::vector<TEmfSaved> saved;
     TPoint cur{};
     ForEachEmfRecord(d, n, hsize, [&](uint32_t type, const Byte* r, size_t len) {
       auto need = [&](size_t k) { return len >= k; };
-      if (ApplyEmfMapping(type, r, len, inner_)) return;
+      if (ApplyEmfMapping(type, r, len, inner_) || ApplyEmfWorldTransform(type, r, len, world_)) return;
       switch (type) {
         case 2: case 3: case 4: case 5: case 6:  // 32-bit polys
           if (need(28)) {
@@ -518,11 +586,14 @@ class TPlayer {
             else c_.ExcludeClipRect(q.Left, q.Top, q.Right, q.Bottom);
           }
           break;
-        case 33: c_.SaveDC(); mapStack.push_back(inner_); break;
+        case 33: c_.SaveDC(); saved.push_back({inner_, world_}); break;
         case 34:
           if (need(12)) {
-            const size_t k = PopSavedMappings(mapStack, S32(r + 8), inner_);
+            TEmfSaved state;
+            const size_t k = PopSavedMappings(saved, S32(r + 8), state);
             if (k == 0) break;
+            inner_ = state.Map;
+            world_ = state.World;
             for (size_t i = 0; i < k; ++i) c_.RestoreDC(-1);
             Reapply();
           }
@@ -596,21 +667,30 @@ class TPlayer {
           }
           break;
         case 42: case 43:
-          if (need(24)) {
+          if (need(24) && !world_.Axial()) {
+            c_.Polygon(Outline(type == 42 ? 2 : 0, S32(r + 8), S32(r + 12), S32(r + 16), S32(r + 20)));
+          } else if (need(24)) {
             TRect q = R(S32(r + 8), S32(r + 12), S32(r + 16), S32(r + 20));
             if (type == 42) c_.Ellipse(q);
             else c_.Rectangle(q);
           }
           break;
         case 44:
-          if (need(32)) {
+          if (need(32) && !world_.Axial()) {
+            c_.Polygon(Outline(1, S32(r + 8), S32(r + 12), S32(r + 16), S32(r + 20), S32(r + 24), S32(r + 28)));
+          } else if (need(32)) {
             TRect q = R(S32(r + 8), S32(r + 12), S32(r + 16), S32(r + 20));
             c_.RoundRect(q.Left, q.Top, q.Right, q.Bottom, Integer(std::lround(S32(r + 24) * ScaleX())),
                          Integer(std::lround(S32(r + 28) * ScaleY())));
           }
           break;
         case 45: case 46: case 47:
-          if (need(40)) {
+          if (need(40) && !world_.Axial()) {
+            std::vector<TPoint> part = Outline(int(type) - 42, S32(r + 8), S32(r + 12), S32(r + 16), S32(r + 20), 0, 0,
+                                               S32(r + 24), S32(r + 28), S32(r + 32), S32(r + 36));
+            if (type == 45) c_.Polyline(part);
+            else c_.Polygon(part);
+          } else if (need(40)) {
             TRect q = R(S32(r + 8), S32(r + 12), S32(r + 16), S32(r + 20));
             TPoint s = P(S32(r + 24), S32(r + 28)), e = P(S32(r + 32), S32(r + 36));
             if (type == 45) c_.Arc(q.Left, q.Top, q.Right, q.Bottom, s.X, s.Y, e.X, e.Y);
@@ -698,6 +778,10 @@ class TPlayer {
   TRect dest_;
   bool emf_ = false;
   TMapping inner_;
+  TWorldTransform world_;
+  // The font selected last, and the world transform it was sized and turned in.
+  TMfObject font_;
+  TWorldTransform fontWorld_;
   double frame_[4] = {0, 0, 1, 1};
   TPoint winOrg_;
   TSize winExt_{1, 1};
@@ -803,6 +887,40 @@ std::string WmfWithoutPlaceableHeader(const std::string& bytes) {
     Put16(out, uint32_t(x) & 0xFFFF);
   }
   return out + bytes.substr(kHeader + kRecordsHeader);
+}
+
+std::string WmfWithPlaceableHeader(const std::string& records, Integer mmWidth, Integer mmHeight) {
+  const Byte* d = reinterpret_cast<const Byte*>(records.data());
+  const size_t n = records.size();
+  constexpr size_t kRecordsHeader = 18;
+  if (mmWidth <= 0 || mmHeight <= 0 || n < kRecordsHeader || U32(d) == kPlaceableKey ||
+      (U16(d) != 1 && U16(d) != 2) || U16(d + 2) != 9)
+    return std::string();
+  bool extent = false;
+  for (size_t q = kRecordsHeader; q + 6 <= n && !extent;) {
+    const uint64_t words = U32(d + q);
+    const uint32_t func = U16(d + q + 4);
+    if (words < 3 || words * 2 > n - q || func == 0) break;
+    extent = func == 0x020C;
+    q += size_t(words) * 2;
+  }
+  if (!extent) return std::string();
+  // The bounds at 2540 units an inch are the size in 0.01 mm, fewer units for a size beyond what a
+  // field of 16 bits holds.
+  Integer inch = 2540;
+  for (Integer units : {1270, 635, 508, 254, 127, 20, 10, 5, 2, 1})
+    if (std::max(mmWidth, mmHeight) / (2540 / inch) > 32767) inch = units;
+  const Integer w = std::min(32767, mmWidth / (2540 / inch)), h = std::min(32767, mmHeight / (2540 / inch));
+  std::string header;
+  Put32(header, kPlaceableKey);
+  Put16(header, 0);
+  for (Integer v : {0, 0, w, h}) Put16(header, uint32_t(v));
+  Put16(header, uint32_t(inch));
+  Put32(header, 0);
+  uint32_t sum = 0;
+  for (size_t i = 0; i < 20; i += 2) sum ^= U16(reinterpret_cast<const Byte*>(header.data()) + i);
+  Put16(header, sum);
+  return header + records;
 }
 
 void TMetafile::SaveToStream(TStream& stream) {

@@ -42,8 +42,9 @@ class TMetafile : public TGraphic {
   // EMF, for 0 or for a metafile that has its resolution already.
   void SetInch(Word inch);
   bool GetEnhanced() const { return enhanced_; }
-  // Converts the content: an EMF becomes a placeable Windows metafile (EmfToWmf), a Windows
-  // metafile becomes an EMF that plays it. The size in 0.01 mm stays.
+  // Converts the content: an EMF becomes a placeable Windows metafile (EmfToWmf; one that has no
+  // such form stays an EMF), a Windows metafile becomes an EMF that plays it. The size in
+  // 0.01 mm stays.
   void SetEnhanced(bool v);
   // Replaces the content with an EMF made by TMetafileCanvas.
   void SetEmfBytes(std::string emf);
@@ -59,7 +60,9 @@ class TMetafile : public TGraphic {
 
 // A placeable Windows metafile with the common records of an EMF, in the EMF's reference device
 // pixels with its frame as the window; empty when the bytes are not an EMF. Records without a
-// Windows metafile form (transforms, colour spaces, comments) are left out.
+// Windows metafile form (colour spaces, comments) are left out; the EMF's world transform is
+// applied to what is drawn under it. An EMF whose world transform turns or shears its drawing
+// has no Windows metafile form: empty too (the EMF is kept as it is).
 std::string EmfToWmf(const std::string& emf);
 
 // A placeable Windows metafile as RTF carries one: its records without the 22-byte placeable
@@ -67,6 +70,13 @@ std::string EmfToWmf(const std::string& emf);
 // window origin and extent of the header's bounds, so that they are drawn as they were with the
 // header. Other bytes (an EMF, a metafile without the header, damaged data) come back as they are.
 std::string WmfWithoutPlaceableHeader(const std::string& bytes);
+
+// The records of a Windows metafile without the placeable header (as RTF carries them) led by a
+// placeable header that gives them the size of MmWidth x MmHeight (0.01 mm), so that the bytes
+// alone hold their size (a stored document keeps them); the records' window stays theirs. Empty
+// for other bytes, and for records that set no window extent (the header's bounds would be their
+// window).
+std::string WmfWithPlaceableHeader(const std::string& records, Integer mmWidth, Integer mmHeight);
 
 // Plays metafile bytes (WMF or EMF) into a rectangle of a canvas. Returns false when the bytes
 // are not a metafile; damaged records are skipped.

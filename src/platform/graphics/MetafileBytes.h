@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -114,15 +115,120 @@ inline bool EmfPolyFigures(uint32_t type, const Byte* r, size_t len, std::vector
   return true;
 }
 
-// The EMF's restore record with the relative index Rel: below 0 it takes -Rel saved mappings off
-// Stack (at most as many as are saved) and gives Map the earliest of them. Returns how many were
-// taken (0: the record does nothing).
-inline size_t PopSavedMappings(std::vector<TMapping>& stack, int32_t rel, TMapping& map) {
+// An EMF's world transform, which its records SETWORLDTRANSFORM (35) and MODIFYWORLDTRANSFORM
+// (36) give (Word draws its shapes under a scale of 1/16 so): world coordinates to page
+// coordinates, x' = x M11 + y M21 + Dx and y' = x M12 + y M22 + Dy, before the page's mapping.
+struct TWorldTransform {
+  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+
+  bool IsIdentity() const { return M11 == 1 && M12 == 0 && M21 == 0 && M22 == 1 && Dx == 0 && Dy == 0; }
+  // Only scaled (in either direction, also mirrored) and moved: no turn and no shear, which
+  // keeps a box a box and text on its line.
+  bool Axial() const { return M12 == 0 && M21 == 0; }
+  void Apply(double x, double y, double& px, double& py) const {
+    px = x * M11 + y * M21 + Dx;
+    py = x * M12 + y * M22 + Dy;
+  }
+  // How long a world unit along x or y is on the page.
+  double ScaleX() const { return std::hypot(M11, M12); }
+  double ScaleY() const { return std::hypot(M21, M22); }
+  // The turn of the world's x axis on the page, in tenths of a degree counterclockwise as a
+  // font's escapement counts (the page's y axis points down).
+  double TurnTenths() const { return std::atan2(-M12, M11) * 1800 / M_PI; }
+  // This transform, then B.
+  TWorldTransform Then(const TWorldTransform& b) const {
+    return {M11 * b.M11 + M12 * b.M21, M11 * b.M12 + M12 * b.M22, M21 * b.M11 + M22 * b.M21,
+            M21 * b.M12 + M22 * b.M22, Dx * b.M11 + Dy * b.M21 + b.Dx, Dx * b.M12 + Dy * b.M22 + b.Dy};
+  }
+};
+
+// A record's transform (six floats at offset 8); false when damaged: a value not finite or beyond
+// any drawing, or a transform that folds the plane onto a line (no picture can be drawn with it).
+inline bool EmfTransformAt(const Byte* r, size_t len, TWorldTransform& out) {
+  if (len < 32) return false;
+  double v[6];
+  for (int i = 0; i < 6; ++i) {
+    const uint32_t bits = U32(r + 8 + 4 * i);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    v[i] = f;
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) > 1e9) return false;
+  }
+  const TWorldTransform w{v[0], v[1], v[2], v[3], v[4], v[5]};
+  if (std::fabs(w.M11 * w.M22 - w.M12 * w.M21) < 1e-12) return false;
+  out = w;
+  return true;
+}
+
+// The EMF's world transform records applied to World: set (35); modify (36) to the identity (1),
+// by the record's transform before it (2) or after it (3), or set (4). False for any other record.
+inline bool ApplyEmfWorldTransform(uint32_t type, const Byte* r, size_t len, TWorldTransform& world) {
+  if (type != 35 && type != 36) return false;
+  TWorldTransform x;
+  if (type == 36 && len >= 36 && U32(r + 32) == 1) {
+    world = TWorldTransform();
+    return true;
+  }
+  if (!EmfTransformAt(r, len, x)) return true;
+  if (type == 35) {
+    world = x;
+    return true;
+  }
+  if (len < 36) return true;
+  switch (U32(r + 32)) {
+    case 2: world = x.Then(world); break;
+    case 3: world = world.Then(x); break;
+    case 4: world = x; break;
+    default: break;
+  }
+  return true;
+}
+
+// A page position through the page's mapping to the device, unrounded (TMapping.LPtoDP rounds).
+inline void MapToDevice(const TMapping& m, double x, double y, double& dx, double& dy) {
+  if (m.Mode == MM_TEXT) {
+    dx = x - m.WindowOrg.X + m.ViewportOrg.X;
+    dy = y - m.WindowOrg.Y + m.ViewportOrg.Y;
+    return;
+  }
+  dx = (x - m.WindowOrg.X) * m.ViewportExt.cx / m.WindowExt.cx + m.ViewportOrg.X;
+  dy = (y - m.WindowOrg.Y) * m.ViewportExt.cy / m.WindowExt.cy + m.ViewportOrg.Y;
+}
+
+// What an EMF's save record keeps and its restore record gives back: the mapping and the world
+// transform.
+struct TEmfSaved {
+  TMapping Map;
+  TWorldTransform World;
+};
+
+// The EMF's restore record with the relative index Rel: below 0 it takes -Rel saved states off
+// Stack (at most as many as are saved) and gives State the earliest of them. Returns how many
+// were taken (0: the record does nothing).
+inline size_t PopSavedMappings(std::vector<TEmfSaved>& stack, int32_t rel, TEmfSaved& state) {
   if (rel >= 0 || stack.empty()) return 0;
   const size_t k = std::min<size_t>(size_t(-int64_t(rel)), stack.size());
-  map = stack[stack.size() - k];
+  state = stack[stack.size() - k];
   stack.resize(stack.size() - k);
   return k;
+}
+
+// Whether an EMF turns or shears what it draws (a world transform that is not Axial), which a
+// Windows metafile cannot express.
+inline bool EmfTurnsItsDrawing(const std::string& emf) {
+  if (!IsEmf(emf)) return false;
+  const Byte* d = reinterpret_cast<const Byte*>(emf.data());
+  const uint32_t hsize = U32(d + 4);
+  if (hsize < 88 || hsize > emf.size()) return false;
+  bool turns = false;
+  TEmfSaved state;
+  std::vector<TEmfSaved> saved;
+  ForEachEmfRecord(d, emf.size(), hsize, [&](uint32_t type, const Byte* r, size_t len) {
+    if (ApplyEmfWorldTransform(type, r, len, state.World)) turns = turns || !state.World.Axial();
+    if (type == 33) saved.push_back(state);
+    if (type == 34 && len >= 12) PopSavedMappings(saved, S32(r + 8), state);
+  });
+  return turns;
 }
 
 // The EMF's mapping records (window and viewport origin and extent, mapping mode) applied to

@@ -45,6 +45,9 @@ class TWmfWriter {
     if (!IsEmf(emf_)) return std::string();
     uint32_t hsize = U32(d + 4);
     if (hsize < 88 || hsize > n) return std::string();
+    // A Windows metafile has no world transform: one that only scales and moves is applied
+    // here, one that turns or shears the drawing is beyond it.
+    if (EmfTurnsItsDrawing(emf_)) return std::string();
     ReadFrame(d);
     Int64 l = std::llround(frame_[0]), t = std::llround(frame_[1]);
     Int64 w = std::max<Int64>(1, std::llround(frame_[2])), h = std::max<Int64>(1, std::llround(frame_[3]));
@@ -110,9 +113,20 @@ class TWmfWriter {
     inch_ = Integer(std::clamp<double>(std::round(std::isfinite(dpi) ? dpi : 96), 1, 65535));
   }
   static Integer Clamp(Int64 v) { return Integer(std::clamp<Int64>(v, -0x3FFFFFFF, 0x3FFFFFFF)); }
-  TPoint P(Int64 x, Int64 y) const { return map_.LPtoDP(TPoint{Clamp(x), Clamp(y)}); }
-  Integer LenX(Int64 v) const { return map_.LenXToDP(Clamp(v)); }
-  Integer LenY(Int64 v) const { return map_.LenYToDP(Clamp(v)); }
+  // World coordinates through the world transform (scaling and moving alone) to the page, and
+  // through the page's mapping to the reference device.
+  TPoint P(Int64 x, Int64 y) const {
+    if (world_.IsIdentity()) return map_.LPtoDP(TPoint{Clamp(x), Clamp(y)});
+    double px, py, dx, dy;
+    world_.Apply(double(x), double(y), px, py);
+    MapToDevice(map_, px, py, dx, dy);
+    return TPoint{Clamp(std::llround(std::clamp(dx, -1e12, 1e12))), Clamp(std::llround(std::clamp(dy, -1e12, 1e12)))};
+  }
+  Integer LenX(Int64 v) const { return map_.LenXToDP(Clamp(WorldLength(v, world_.ScaleX()))); }
+  Integer LenY(Int64 v) const { return map_.LenYToDP(Clamp(WorldLength(v, world_.ScaleY()))); }
+  static Int64 WorldLength(Int64 v, double scale) {
+    return scale == 1 ? v : Int64(std::llround(std::clamp(double(v) * scale, -1e12, 1e12)));
+  }
   static void PutPoint(std::string& s, const TPoint& q) {  // x, y
     Put16(s, uint32_t(C16(q.X)));
     Put16(s, uint32_t(C16(q.Y)));
@@ -547,11 +561,11 @@ class TWmfWriter {
   }
 
   void Records(const Byte* d, size_t n, size_t p) {
-    std::vector<TMapping> mapStack;
+    std::vector<TEmfSaved> saved;
     TPoint cur{};
     ForEachEmfRecord(d, n, p, [&](uint32_t type, const Byte* r, size_t len) {
       auto need = [&](size_t k) { return len >= k; };
-      if (ApplyEmfMapping(type, r, len, map_)) return;
+      if (ApplyEmfMapping(type, r, len, map_) || ApplyEmfWorldTransform(type, r, len, world_)) return;
       switch (type) {
         case 2: case 3: case 4: case 5: case 6:
         case 85: case 86: case 87: case 88: case 89:
@@ -641,11 +655,14 @@ class TWmfWriter {
           if (need(24))
             Rec(type == 30 ? 0x0416 : 0x0415, Box(P(S32(r + 8), S32(r + 12)), P(S32(r + 16), S32(r + 20))));
           break;
-        case 33: Rec(0x001E, std::string()); mapStack.push_back(map_); break;
+        case 33: Rec(0x001E, std::string()); saved.push_back({map_, world_}); break;
         case 34:
           if (need(12)) {
-            const size_t k = PopSavedMappings(mapStack, S32(r + 8), map_);
+            TEmfSaved state;
+            const size_t k = PopSavedMappings(saved, S32(r + 8), state);
             if (k == 0) break;
+            map_ = state.Map;
+            world_ = state.World;
             Rec(0x0127, Word16(-Integer(k)));
           }
           break;
@@ -854,6 +871,7 @@ class TWmfWriter {
   double frame_[4] = {0, 0, 1, 1};
   Integer inch_ = 96;
   TMapping map_;
+  TWorldTransform world_;
   std::vector<bool> slots_;
   std::map<uint32_t, uint32_t> handles_;       // EMF handle -> slot
   std::map<uint32_t, uint32_t> stock_;         // stock object -> slot

@@ -21,6 +21,7 @@
 #include "editor/exchange/Converter.h"
 #include "formats/text/PlainText.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -148,6 +149,29 @@ TEST_F(HtmlImportLibreOffice, PagesAsBrowsersSaveThemComeInAsTheyRead) {
     WriteAll(dir / c.Name, c.Bytes);
     EXPECT_EQ(Imported(dir / c.Name), c.Expected);
   }
+}
+
+// A page as mail programs save it again, UTF-8 labelled GBK, reads as a browser reads it: each lead
+// byte without its trail byte is no letter, and the markup after it stays markup (its tags no
+// text, its links links). A relative link stays as the page writes it, relative to the page's
+// folder, as an RTF file's does; an absolute one stays absolute.
+TEST_F(HtmlImportLibreOffice, APageAsSavedKeepsItsMarkupAndItsLinksAsWritten) {
+  TempDir dir;
+  WriteAll(dir / "relabelled.html",
+           "<html><head><meta charset=\"gbk\"></head><body><p>\xE4\xB8\xAD<b>x</b> <a href=\"a.html\">\xE4\xB8\xAD</a>"
+           " &amp; y\xE4\xB8\xAD&amp;</p></body></html>");
+  const std::string read = Imported(dir / "relabelled.html");
+  EXPECT_EQ(read.find('<'), std::string::npos) << read;
+  EXPECT_NE(read.find("{a.html}"), std::string::npos) << read;
+  EXPECT_NE(read.find("\xEF\xBF\xBD&"), std::string::npos) << read;
+  WriteAll(dir / "links.html",
+           "<html><head><meta charset=\"utf-8\"></head><body><p><a href=\"docs/plan.pdf\">a</a> "
+           "<a href=\"../up/x.html\">b</a> <a href=\"http://example.com/c\">c</a> <a href=\"#top\">d</a></p></body></html>");
+  EXPECT_EQ(Imported(dir / "links.html"), "a{docs/plan.pdf} b{../up/x.html} c{http://example.com/c} d{#top}");
+  // A click opens the relative target beside the page.
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (ItemLinkTarget(*Value()->GetItem(i)) == u"docs/plan.pdf")
+      EXPECT_EQ(LinkHintFacts(Value()->GetItem(i)->Hint).Folder, ExtractFilePath(dir / "links.html"));
 }
 
 // A page that declares no encoding is read as the guess reads its bytes, and a guess in doubt is

@@ -135,6 +135,9 @@ TEST(HtmlPageReading, ChineseLabelsAndMissingDeclarationsAreThoseOfTheBytes) {
       {"ISO-2022 stays as it is", meta + "iso-2022-jp\"><p>\x1B$B&#131072;\x1B(B</p>",
        meta + "iso-2022-jp\"><p>\x1B$B&#131072;\x1B(B</p>"},
       {"UTF-32 stays as it is", std::string("\xFF\xFE\0\0<\0\0\0", 8), std::string("\xFF\xFE\0\0<\0\0\0", 8)},
+      // A lead byte without its trail byte (UTF-8 labelled GBK) before markup, text and the end.
+      {"a lone lead byte", meta + "gbk\"><p>\xE4\xB8\xAD<b title=\"\xAD\">\xAD&amp;\xAD" "3x</b>\xAD\xE4\xE4\xB8\xAD",
+       meta + "gb18030\"><p>\xE4\xB8&#xFFFD;<b title=\"&#xFFFD;\">&#xFFFD;&amp;&#xFFFD;3x</b>\xAD\xE4\xE4\xB8&#xFFFD;"},
       {"UTF-16 with its mark", U16Le(u"<meta charset=\"gb2312\"><p>\U00020000&#131072;\U0001F600</p>") + "x",
        U16Le(u"<meta charset=\"utf-16\"><p>&#xD840;&#xDC00;&#xD840;&#xDC00;&#xD83D;&#xDE00;</p>") + "x"},
   };
@@ -160,8 +163,14 @@ TEST(HtmlPageReading, ACopyReadsItsPicturesFromBesideThePage) {
        "<?xml version=\"1.0\" encoding=\"gb2312\"?><p>\xD6\xD0</p>",
        "<?xml version=\"1.0\" encoding=\"gb18030\"?>"
        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb18030\">" + tag + "<p>\xD6\xD0</p>"},
-      {"a page with its own base", "<head><BASE Href='http://x/'></head><img src=a.png>",
-       "<head><BASE Href='http://x/'></head><img src=a.png>"},
+      {"a page with its own base", "<head><BASE Href='http://x/'></head><img src=a.png><a href=b.html>b</a>",
+       "<head><BASE Href='http://x/'></head><img src=a.png><a href=b.html>b</a>"},
+      // The base is the pictures': relative links are marked to stay as the page writes them.
+      {"links", "<a href=\"docs/a b.pdf\">1</a><A HREF=' ../x.html'>2</A><area href=\"m.html\">"
+                "<a href=\"http://e.com/\">3</a><a href=\"#top\">4</a><a href=\"mailto:x@e.com\">5</a><a name=x>6</a>",
+       tag + "<a href=\"x-kx-relative:docs/a b.pdf\">1</a><A HREF=' x-kx-relative:../x.html'>2</A>"
+             "<area href=\"x-kx-relative:m.html\"><a href=\"http://e.com/\">3</a><a href=\"#top\">4</a>"
+             "<a href=\"mailto:x@e.com\">5</a><a name=x>6</a>"},
       {"a base without an address is none", "<base target=_blank><img src=a.png>",
        tag + "<base target=_blank><img src=a.png>"},
       {"ISO-2022", "<meta charset=iso-2022-jp><p>\x1B$B&#131072;\x1B(B</p>",

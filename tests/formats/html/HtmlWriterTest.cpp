@@ -215,6 +215,24 @@ TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
             std::string::npos);
 }
 
+// A paragraph's line spacing is written as the layout shows it: one below half a line (the
+// automatic "\\sl0" of an RTF read before) as single, never as lines on top of each other.
+TEST_F(HtmlWriterTest, LineHeightIsTheSpacingTheLinesAreShownWith) {
+  const std::pair<Integer, const char*> cases[] = {{150, " line-height: 1.50;"}, {75, " line-height: 0.75;"},
+                                                   {0, nullptr}, {30, nullptr}, {100, nullptr}};
+  for (const auto& [spacing, css] : cases) {
+    sheet.kxSegFormats.GetItem(0)->LineSpacing = spacing;
+    TWriterValue v(&sheet);
+    v.AddText("text", 0, 0);
+    for (const std::string& html : {Css(v, 0), Css(v, kxhoInlineStyles)}) {
+      if (css)
+        EXPECT_NE(html.find(css), std::string::npos) << spacing;
+      else
+        EXPECT_EQ(html.find("line-height"), std::string::npos) << spacing << "\n" << html;
+    }
+  }
+}
+
 // Whether python3 decodes the bytes strictly as GBK, the code page the page declares.
 bool DecodesAsGbk(const std::string& bytes) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) return true;

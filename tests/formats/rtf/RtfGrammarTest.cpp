@@ -192,8 +192,9 @@ TEST(RtfGrammar, SectionsEndParagraphsAndBeginPages) {
       {"one\\sect\\sectd\\sbkpage two\\sect\\sectd\\sbknone three\\sect\\sectd\\sbkcol four",
        "one\n^two\nthree\nfour"},
       {"one\\sect\\sectd\\sbkodd two\\sect \\sbkeven three", "one\n^two\n^three"},
-      // A section that ends with a paragraph end: the break goes on the next paragraph.
-      {"one\\par\\sect\\sectd two", "one\n\n^two"},
+      // A section that ends with a paragraph end: the section ends with that paragraph (no empty
+      // one after it), and the break goes on the next paragraph.
+      {"one\\par\\sect\\sectd two", "one\n^two"},
       // A section's last break at the document's end begins no page.
       {"one\\sect ", "one"},
       {"one\\par\\pard\\pagebb two\\par\\pard three\\par\\pagebb four", "one\n^two\nthree\n^four"},

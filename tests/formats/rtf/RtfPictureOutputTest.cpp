@@ -26,6 +26,7 @@
 #include "support/ExifPhoto.h"
 #include "support/Office.h"
 #include "support/TempDir.h"
+#include "support/WorldTransformEmf.h"
 
 namespace kx {
 namespace {
@@ -94,6 +95,9 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
       {"wmf", 0, "{\\pict\\wmetafile8\\picw2116\\pich1587\\picwgoal1200\\pichgoal900"},
       {"emf", 0, "{\\pict\\emfblip\\picw1058\\pich793\\picwgoal600\\pichgoal450"},
       {"emf", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw1058\\pich793\\picwgoal600\\pichgoal450"},
+      // A drawing a Windows metafile cannot hold turned goes as the EMF it is.
+      {"drawing", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw2645\\pich2116\\picwgoal1500\\pichgoal1200"},
+      {"turned drawing", kxroWmfForEmf, "{\\pict\\emfblip\\picw2645\\pich2116\\picwgoal1500\\pichgoal1200"},
       // Converted pictures are Windows metafiles of mapping mode 8 too, sized in 0.01 mm.
       {"gif", 0, "{\\pict\\wmetafile8\\picw211\\pich158\\picwgoal120\\pichgoal90"},
       {"gif", kxroEmf, "{\\pict\\emfblip\\picw211\\pich158\\picwgoal120\\pichgoal90"},
@@ -107,6 +111,9 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
   };
   // A PNG picture whose pixels were changed: no longer its file.
   std::vector<Kind> kinds(std::begin(kKinds), std::end(kKinds));
+  // Word's drawings: under world transforms, and one turned by its transform.
+  kinds.push_back({"drawing", [] { return Load(std::make_unique<TMetafile>(), test::WordFlowChartEmf()); }});
+  kinds.push_back({"turned drawing", [] { return Load(std::make_unique<TMetafile>(), test::TurnedBarEmf()); }});
   kinds.push_back({"changed png", [] {
                      auto png = Load(std::make_unique<TPNGObject>(), Picture("pic.png"));
                      auto* p = static_cast<TPNGObject*>(png.get());
@@ -538,10 +545,10 @@ std::string RedLeftHalfWmf(bool windowRecord) {
          Le16s(0) + header + records;
 }
 
-// A metafile an RTF gives with its placeable header is held as RTF carries it, its records alone
-// at the header's size: the picture read back from our RTF is held the same, and shown the same.
-// Records that set no window of their own are written led by the header's window, so that they
-// are drawn as they were with it.
+// A metafile an RTF gives with its placeable header is held as RTF carries it, its records at the
+// header's size (led by a header of that size of its own): the picture read back from our RTF is
+// held the same, and shown the same. Records that set no window of their own are written led by
+// the header's window, so that they are drawn as they were with it.
 TEST(RtfPictureOutput, AMetafileGivenWithItsPlaceableHeaderIsHeldAsRtfCarriesIt) {
   InstallDocumentWriterHooks();
   for (const bool windowRecord : {true, false}) {
@@ -561,7 +568,13 @@ TEST(RtfPictureOutput, AMetafileGivenWithItsPlaceableHeaderIsHeldAsRtfCarriesIt)
               0);
     TMetafile* read = metafileOf(first);
     ASSERT_TRUE(read);
-    EXPECT_NE(read->Bytes().substr(0, 4), wmf.substr(0, 4)) << "held without the placeable header";
+    // Held as RTF carries it, led by a placeable header of the size the RTF gives, which its
+    // bytes alone then hold.
+    EXPECT_EQ(WmfWithoutPlaceableHeader(read->Bytes()), WmfWithoutPlaceableHeader(wmf));
+    TMetafile alone;
+    alone.LoadFromBytes(read->Bytes());
+    EXPECT_EQ(alone.GetMMWidth(), 1058);
+    EXPECT_EQ(alone.GetMMHeight(), 529);
     TMemoryStream ms;
     ASSERT_TRUE(first.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
     test::TRtfDoc again;

@@ -44,7 +44,7 @@ TEST(RtfKeywordTable, HoldsEveryKeywordSortedAndFindsThem) {
   for (Integer i = 1; i < kRtfKeywordCount; ++i) EXPECT_LE(std::strcmp(table[i - 1].Keyword, table[i].Keyword), 0);
   Integer properties = 0;
   for (Integer i = 0; i < kRtfKeywordCount; ++i) properties += table[i].Kind == rkProperty;
-  EXPECT_EQ(properties, 307);
+  EXPECT_EQ(properties, 314);
   struct Case {
     const char* Keyword;
     Byte Kind;

@@ -5,6 +5,9 @@
 
 #include "RtfTestSupport.h"
 #include "document/model/LinkHint.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/rtl/SysUtils.h"
+#include "support/MarkerTexts.h"
 
 namespace kx::test {
 namespace {
@@ -294,6 +297,180 @@ TEST(RtfWordHabits, FontNamesInBytesWithAlternativesAreTheirNames) {
     if (doc.GetItem(i)->StyleNo >= 0 && !ItemUtf8(doc, i).empty())
       faces += ItemUtf8(doc, i) + "=" + doc.GetStyle()->kxTextFormats.GetItem(doc.GetItem(i)->StyleNo)->FaceUtf8() + ";";
   EXPECT_EQ(faces, "购销合同=黑体;甲方：=楷体_GB2312;ABC=楷体_GB2312;—— •=宋体;\xC2\xA8=Wingdings;乙方：=宋体;");
+}
+
+// A small PNG picture as RTF's hex digits.
+std::string HabitPictureHex() {
+  TPNGObject png;
+  png.SetPixels(TMemorySurface(3, 2, 0xFF2060A0u), false);
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : png.SaveToBytes()) hex += std::string{digits[b >> 4], digits[b & 15]};
+  return hex;
+}
+
+// A page break before a paragraph ("\pagebb") begins a page whatever the paragraph holds: one of a
+// picture alone too, as our writer writes a page break before a picture. It stays through our RTF.
+TEST(RtfWordHabits, APageBreakBeforeAParagraphOfAPictureAloneIsKept) {
+  const std::string pict = "{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal30 " + HabitPictureHex() + "}";
+  TRtfWriterDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 a\\par\\pard\\pagebb " + pict + "\\par\\pard b\\par"
+                     "\\pard\\pagebb " + pict + " c\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "a\n^<pic>\nb\n^<pic>| c");
+  TRtfDoc again;
+  again.EditorModes();
+  ASSERT_EQ(again.Read(doc.Rtf()), 0);
+  EXPECT_EQ(Dump(again), Dump(doc));
+}
+
+// A decimal list of the list table, whose second level's items show "a)", and paragraphs of it
+// (Body, after the list tables); Override the override's levels ("" none).
+std::string HabitListRtf(const std::string& override, const std::string& body) {
+  return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f0 "
+         "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+         "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4\\leveljc0\\levelstartat1{\\leveltext\\'02\\'01);}"
+         "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid101}}{\\*\\listoverridetable{\\listoverride\\listid101" +
+         (override.empty() ? std::string("\\listoverridecount0") : "\\listoverridecount1" + override) + "\\ls1}}\n" +
+         body + "}";
+}
+
+// Word writes the old numbering ("pn") beside a paragraph's list for readers of the older form:
+// the list counts, as every reader of the list table takes it.
+TEST(RtfWordHabits, OldNumberingBesideAListTakesTheList) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  const std::string pn = "{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}";
+  ASSERT_EQ(doc.Read(HabitListRtf("", "\\pard\\ls1\\ilvl0" + pn + " one\\par\\pard\\ls1\\ilvl0" + pn +
+                                          " two\\par\\pard\\ls1\\ilvl1" + pn + " sub\\par")),
+            0);
+  EXPECT_EQ(MarkerTexts(doc), (std::vector<std::string>{"1.", "2.", "a)"}));
+  // Without a list the old numbering still counts.
+  TRtfDoc old;
+  old.EditorModes();
+  ASSERT_EQ(old.Read(HabitListRtf("", "\\pard{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}} one\\par")), 0);
+  EXPECT_EQ(MarkerTexts(old), (std::vector<std::string>{"1."}));
+}
+
+// A paragraph of a sub-level before the first one of its level counts that level at its start,
+// also where the list's override starts it anew: the first item of the level shows the number
+// after it, as LibreOffice shows it (and Word writes in the items' number texts).
+TEST(RtfWordHabits, AnOverridesStartCountsForTheSubLevelBeforeIt) {
+  const std::string restart = "{\\lfolevel\\listoverridestartat\\levelstartat3}";
+  const std::string items = "\\pard\\ls1\\ilvl1 sub\\par\\pard\\ls1\\ilvl0 first\\par\\pard\\ls1\\ilvl0 second\\par";
+  const std::string withTexts = "\\pard\\ls1\\ilvl1{\\listtext a)\\tab}sub\\par\\pard\\ls1\\ilvl0{\\listtext 4.\\tab}first\\par"
+                                "\\pard\\ls1\\ilvl0{\\listtext 5.\\tab}second\\par";
+  struct TCase {
+    std::string Override, Body;
+    std::vector<std::string> Shown;
+  } cases[] = {
+      {restart, items, {"a)", "4.", "5."}},
+      {restart, withTexts, {"a)", "4.", "5."}},
+      {"", items, {"a)", "2.", "3."}},
+      // Its first paragraph of the level first: the start as it is.
+      {restart, "\\pard\\ls1\\ilvl0 first\\par\\pard\\ls1\\ilvl1 sub\\par\\pard\\ls1\\ilvl0 second\\par", {"3.", "a)", "4."}},
+  };
+  for (const TCase& c : cases) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(HabitListRtf(c.Override, c.Body)), 0);
+    EXPECT_EQ(MarkerTexts(doc), c.Shown) << c.Body;
+  }
+}
+
+// A section's end right after a paragraph's end ("\par\sect") ends the section with that
+// paragraph: no empty paragraph, which after a list's item would be an item of its own.
+TEST(RtfWordHabits, ASectionsEndAfterAParagraphsEndMakesNoParagraph) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(HabitListRtf("", "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\sect\\sectd\\pard after\\par"
+                                      "\\pard last\\sect}")),
+            0);
+  EXPECT_EQ(MarkerTexts(doc), (std::vector<std::string>{"1.", "2."}));
+  EXPECT_EQ(Dump(doc), "#|one\n#|two\n^after\nlast");
+}
+
+// Line spacing as the format gives it: a multiple of the line ("\slmult1"), a line at least or
+// exactly so many twips high ("\sl" alone, negative for exactly), a share of the single line of 12
+// points; "\sl0" is the automatic spacing, single; one below half a line shows single. Our RTF
+// keeps each spacing, also one below single.
+TEST(RtfWordHabits, LineSpacingIsReadAsTheFormatGivesIt) {
+  const std::pair<const char*, Integer> cases[] = {
+      {"", 100},          {"\\sl0", 100},       {"\\sl0\\slmult1", 100}, {"\\sl360\\slmult1", 150},
+      {"\\sl-185", 77},   {"\\sl-185\\slmult0", 77}, {"\\sl200", 100}, {"\\sl480", 200},
+      {"\\sl180\\slmult1", 75}, {"\\sl60\\slmult1", 100},
+  };
+  for (const auto& [props, percent] : cases) {
+    TRtfWriterDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\pard") + props + " text\\par}"), 0);
+    EXPECT_EQ(doc.Sheet.kxSegFormats.GetItem(doc.GetItemParaNo(0))->LineSpacing, percent) << props;
+    TRtfDoc again;
+    again.EditorModes();
+    ASSERT_EQ(again.Read(doc.Rtf()), 0);
+    EXPECT_EQ(again.Sheet.kxSegFormats.GetItem(again.GetItemParaNo(0))->LineSpacing, percent) << props;
+  }
+}
+
+// "box" borders a paragraph on its four sides: the border words after it give each of them.
+TEST(RtfWordHabits, ABoxBordersEverySide) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\pard\\box\\brdrs\\brdrw15\\brsp40 boxed\\par"
+                     "\\pard\\brdrt\\brdrs\\brdrw15 top\\par}"),
+            0);
+  auto sides = [&](Integer item) {
+    const TBorder* b = doc.Sheet.kxSegFormats.GetItem(doc.GetItemParaNo(item))->GetBorder();
+    const TBoderVisible* v = b->VisibleBorders();
+    return std::string(b->DocuFormat == tbZero ? "" : "bordered ") + (v->Left ? "L" : "") + (v->Top ? "T" : "") +
+           (v->Right ? "R" : "") + (v->Bottom ? "B" : "");
+  };
+  ASSERT_EQ(Dump(doc), "boxed\ntop");
+  EXPECT_EQ(sides(0), "bordered LTRB");
+  EXPECT_EQ(sides(1), "bordered T");
+}
+
+// A picture frame whose picture ("pib") also stands in its text box's text comes in once.
+TEST(RtfWordHabits, APictureFramesPictureInItsTextComesInOnce) {
+  const std::string pict = "{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal30 " + HabitPictureHex() + "}";
+  Integer pictures = 0;
+  EXPECT_EQ(ReadDump("a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict +
+                         "}}{\\shptxt " + pict + "\\par}}{\\shprslt " + pict + "}}b\\par",
+                     &pictures),
+            "a|<pic>\n\nb");
+  EXPECT_EQ(pictures, 1);
+  // A text box of text and a picture, in a shape of no picture of its own, keeps both.
+  EXPECT_EQ(ReadDump("a{\\shp{\\*\\shpinst{\\shptxt x " + pict + "\\par}}}b\\par", &pictures), "a\nx |<pic>\nb");
+  EXPECT_EQ(pictures, 1);
+}
+
+// A document of the Mac's Japanese code page ("ansicpg10001") reads as the Windows page it is,
+// its text in fonts of the Mac's Japanese set, without a word of data it could not read.
+TEST(RtfWordHabits, TheMacsJapaneseCodePageIsWindowsOne) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\mac\\ansicpg10001{\\fonttbl{\\f0\\fnil\\fcharset78 Osaka;}}\\f0 \\'82\\'a0\\'82\\'a2 \\'93\\'fa\\'96\\'7b\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "あい 日本");
+  EXPECT_EQ(doc.Options.MalformedPieces, 0);
+}
+
+// The characters that stand for the page's number, the section's, the date and the time show in
+// the body's text what they show where they stand: the page and the section as the breaks before
+// them count them.
+TEST(RtfWordHabits, PageSectionDateAndTimeCharactersShowInTheText) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Iris Data (Page \\chpgn ) of {\\sectnum}\\par\\page "
+                     "Page {\\chpgn}\\sect\\sectd\\sbkpage Section \\sectnum , page \\chpgn\\par"
+                     "{\\header Page \\chpgn\\par}date \\chdate  time \\chtime\\par}"),
+            0);
+  const std::string read = Dump(doc);
+  const std::string date = DateToStr(Date());
+  EXPECT_EQ(read.substr(0, read.find("\ndate")), "Iris Data (Page 1) of 1\n^Page 2\n^Section 2, page 3") << read;
+  EXPECT_NE(read.find("\ndate " + date + " time "), std::string::npos) << read;
+  EXPECT_GT(read.size(), read.find(" time ") + 7) << read;
 }
 
 // A file cut off inside a group is refused with its reason, as LibreOffice refuses it.

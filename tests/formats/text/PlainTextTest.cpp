@@ -423,13 +423,19 @@ TEST_F(PlainTextTest, TheTextFileIsGbkOnlyWhileGbkHoldsEveryLetter) {
   boxes->FontName = "Wingdings 2";
   boxes->Charset = 2;
   boxes->Unicode = false;
+  TFontEx* symbol = sheet.kxTextFormats.Add();  // style 4: Greek letters and signs of the Symbol font
+  symbol->FontName = "Symbol";
+  symbol->Charset = 2;
+  symbol->Unicode = false;
   const struct {
     const char* Name;
     std::u16string Unicode;  // in style 0
     std::string Western;     // in style 2
-    std::string Box;         // in style 3
+    std::string Box;         // in style 3, or in style 4 after a "|"
     std::string File;
   } cases[] = {
+      // The Symbol font's "a" shows "α", its 0xE5 "∑": the text holds what it shows.
+      {"the Symbol font", u"D-", "", "|a\xE5", Gbk("D-") + "\r\n" + Gbk("α∑") + "\r\n" + Gbk("中文")},
       {"GBK and Unicode Chinese", u"\u5408\u540c", "", "", Gbk("合同") + "\r\n" + Gbk("中文")},
       {"Unicode text GBK lacks", u"Stra\u00dfe", "", "",
        "\xEF\xBB\xBF" "Stra\xC3\x9F" "e\r\n" + std::string("中文")},
@@ -443,6 +449,8 @@ TEST_F(PlainTextTest, TheTextFileIsGbkOnlyWhileGbkHoldsEveryLetter) {
     v.AddTextW(c.Unicode, 0, TkxTag(), 0);
     if (!c.Western.empty())
       v.AddText(c.Western, 2, 0);
+    else if (!c.Box.empty() && c.Box[0] == '|')
+      v.AddText(c.Box.substr(1), 4, 0);
     else if (!c.Box.empty())
       v.AddText(c.Box, 3, 0);
     v.AddText(Gbk("中文"), 1, 0);

@@ -2,6 +2,7 @@
 // encodes afresh when changed, and rejects damaged input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "support/Office.h"
 #include "support/FuzzMutate.h"
 #include "support/LargePictures.h"
+#include "support/WorldTransformEmf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -590,6 +592,59 @@ TEST(Pictures, EnhancedMetafilesBecomeWindowsMetafilesThatPlayTheSame) {
   EXPECT_EQ(PixelToColor(s2.ScanLine(15)[15]), clRed);
   EXPECT_EQ(PixelToColor(s2.ScanLine(52)[72]), clYellow);
   SetFixedMetricsFonts(false);
+}
+
+// An EMF's world transform places what is drawn under it, as Word's drawings need: set, set back
+// to the identity, multiplied on either side, kept by SaveDC and given back by RestoreDC. The
+// Windows metafile made of it draws the same; one whose transform turns the drawing has no
+// Windows metafile form and stays an EMF, its turned shapes drawn turned. A damaged transform is
+// none.
+TEST(Pictures, AnEmfsWorldTransformPlacesWhatItDraws) {
+  TMetafile chart;
+  chart.LoadFromBytes(test::WordFlowChartEmf());
+  ASSERT_EQ(chart.GetWidth(), 100);
+  TMetafile wmf;
+  wmf.Assign(&chart);
+  wmf.SetEnhanced(false);
+  ASSERT_FALSE(wmf.GetEnhanced());
+  for (TMetafile* mf : {&chart, &wmf}) {
+    SCOPED_TRACE(mf->GetEnhanced() ? "EMF" : "WMF");
+    TMemorySurface s(100, 80);
+    TCanvas c(&s);
+    c.Brush()->SetColor(clWhite);
+    c.FillRect(Rect(0, 0, 100, 80));
+    c.Draw(0, 0, mf);
+    auto at = [&](int x, int y) { return PixelToColor(s.ScanLine(y)[x]); };
+    EXPECT_EQ(at(25, 20), clRed);
+    EXPECT_EQ(at(75, 20), clBlue);
+    EXPECT_EQ(at(25, 60), clLime);
+    EXPECT_EQ(at(75, 47), clYellow);
+    EXPECT_EQ(at(75, 67), clFuchsia);
+    EXPECT_EQ(at(25, 45), clBlack);
+    EXPECT_EQ(at(25, 48), clWhite);  // a line 2 pixels wide
+    EXPECT_EQ(at(50, 40), clWhite);
+  }
+  TMetafile turned;
+  turned.LoadFromBytes(test::TurnedBarEmf());
+  EXPECT_EQ(EmfToWmf(turned.Bytes()), "");
+  turned.SetEnhanced(false);
+  EXPECT_TRUE(turned.GetEnhanced());
+  TMemorySurface s(100, 80);
+  TCanvas c(&s);
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect(0, 0, 100, 80));
+  c.Draw(0, 0, &turned);
+  EXPECT_EQ(PixelToColor(s.ScanLine(40)[50]), clRed);
+  EXPECT_EQ(PixelToColor(s.ScanLine(50)[30]), clWhite);
+  test::TEmfRecords damaged(100, 80);
+  damaged.SetWorld(std::nanf(""), 0, 0, 1, 0, 0);
+  damaged.SetWorld(0, 0, 0, 0, 5, 5);
+  damaged.FillRect(0x0000FF, 10, 10, 20, 20);
+  TMetafile none;
+  none.LoadFromBytes(damaged.Bytes());
+  c.FillRect(Rect(0, 0, 100, 80));
+  c.Draw(0, 0, &none);
+  EXPECT_EQ(PixelToColor(s.ScanLine(15)[15]), clRed);
 }
 
 TEST(Pictures, DamagedEnhancedMetafilesConvertWithoutHarm) {
