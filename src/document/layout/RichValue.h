@@ -655,7 +655,10 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
                    TFormatState& state, TCanvas& canvas);
   Integer FindBreak(Integer itemNo, Integer from, Integer count, Integer fit, bool wrapSpaces,
-                    bool nextContinues);
+                    bool nextContinues, bool& atSpace);
+  // Whether a line may break before unit From of a text item that continues the line being
+  // filled (after the line's last draw line).
+  bool MayBreakBefore(Integer itemNo, Integer from, const TFormatState& state);
   void FormatNonText(Integer itemNo, TFormatState& state, TCanvas& canvas);
   // The draw line of an item without text, and the width the pass offers it.
   TCanvasLine* NewItemLine(TCusDocElement* item, const TDeviceScale& scale);
