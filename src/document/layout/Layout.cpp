@@ -500,6 +500,50 @@ bool TkxCusRichValue::MayBreakBefore(Integer itemNo, Integer from, const TFormat
   return last != 0 && next != 0 && LineMayBreakBetween(last, next);
 }
 
+bool TkxCusRichValue::WordRunsPastLine(Integer itemNo, Integer from, Integer count, Integer available,
+                                       TFormatState& st, TCanvas& canvas) {
+  const AnsiString& raw = GetItemText(itemNo);
+  const bool unicode = GetItem(itemNo)->IsUnicode();
+  if (count <= 0 || from + count != RawTextLength(raw, GetItemOptions(itemNo))) return false;
+  char32_t last = 0;
+  VisitBreakChars(raw, unicode, from, from + count, [&](Integer, char32_t c) {
+    last = c;
+    return true;
+  });
+  const Integer pieceWidth = MeasurePiece(itemNo, from, count, st, canvas);
+  // The width of the word's rest: the text runs after the item on its line, up to the first
+  // place where the line may break (a picture, a tab or any item that is not text is one).
+  Integer rest = 0;
+  const Integer current = st.CurrentStyle;
+  Integer selected = current;
+  for (Integer j = itemNo + 1; j < ItemCount() && GetItem(j)->GetContinuesPrev() && IsTextItem(j); ++j) {
+    const AnsiString& text = GetItemText(j);
+    const Integer units = RawTextLength(text, GetItemOptions(j));
+    Integer stop = units;
+    VisitBreakChars(text, GetItem(j)->IsUnicode(), 0, units, [&](Integer at, char32_t c) {
+      if (LineMayBreakBetween(last, c)) {
+        stop = at;
+        return false;
+      }
+      last = c;
+      return true;
+    });
+    if (stop > 0) {
+      const Integer style = GetItemStyle(j);
+      st.FontCache->LastStyle = selected;
+      rest += MeasureRun(j, 0, stop, *st.FontCache->GetFontObject(style)->Canvas);
+      selected = style;
+    }
+    if (stop < units || pieceWidth + rest > available) break;
+  }
+  if (selected != current) {
+    // The shared canvas takes the item's own style again.
+    st.CurrentStyle = selected;
+    SelectStyle(itemNo, current, st, canvas);
+  }
+  return rest > 0 && pieceWidth + rest > available;
+}
+
 void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanvas& canvas,
                                  Integer itemNo, Integer charCount, Integer startOffset) {
   TCusDocElement* item = GetItem(itemNo);
@@ -564,9 +608,13 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
       run = 1;
       if (!unicode && n > 1 && !IsAnsiCharStart(raw, size_t(p + 1))) run = 2;
       while (unicode && run < n && UnitContinuesChar(WideChar(CharAt(raw, true, p + run)))) ++run;
-    } else if (fit < n) {
+    } else if (fit < n || (nextContinues && WordRunsPastLine(itemNo, p, n, available, st, mc))) {
+      // The piece does not fit, or it fits but the word it ends with goes on in the runs after
+      // it past the line's end: the line breaks at the last break point the piece has (before
+      // its last character at the latest), or before the piece.
+      const bool fits = fit >= n;
       bool atSpace = true;
-      Integer k = FindBreak(itemNo, p, n, fit, wrapSpaces, nextContinues, atSpace);
+      Integer k = FindBreak(itemNo, p, n, fits ? n - 1 : fit, wrapSpaces, nextContinues, atSpace);
       if (k >= 0 && !atSpace) {
         run = k;
       } else if (k >= 0 && wrapSpaces) {
@@ -582,6 +630,8 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
         st.NewParagraph = 0;
         newLine = true;
         continue;
+      } else if (fits) {
+        run = n;  // the word is wider than a line: it is cut in the runs after it
       } else {
         run = fit;
         if (!newLine && !(firstPiece && afterMarker)) st.NewParagraph = 0;

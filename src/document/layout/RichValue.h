@@ -671,6 +671,11 @@ class TkxCusRichValue : public TkxCustomValue {
   // Whether a line may break before unit From of a text item that continues the line being
   // filled (after the line's last draw line).
   bool MayBreakBefore(Integer itemNo, Integer from, const TFormatState& state);
+  // Whether the piece From .. From + Count - 1 that ends a text item, which fits the Available
+  // width, ends with a word that goes on in the text items after it on the line (no place to
+  // break between them) and with them would not fit.
+  bool WordRunsPastLine(Integer itemNo, Integer from, Integer count, Integer available,
+                        TFormatState& state, TCanvas& canvas);
   void FormatNonText(Integer itemNo, TFormatState& state, TCanvas& canvas);
   // The draw line of an item without text, and the width the pass offers it.
   TCanvasLine* NewItemLine(TCusDocElement* item, const TDeviceScale& scale);

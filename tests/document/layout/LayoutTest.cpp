@@ -269,6 +269,12 @@ TEST(LayoutTest, DrawLinesOfCases) {
          d.Add("cccccc", 0, 0, false);
        },
        {{0, 0, 70, 13, 0, 1, 10}, {0, 13, 42, 13, 1, 1, 6}}},
+      {"a word that goes on in the next run moves to the next line whole", 100,
+       [](TLayoutDoc& d) {
+         d.Add("aaaa bbbb cc");
+         d.Add("cccc", 0, 0, false);
+       },
+       {{0, 0, 70, 13, 0, 1, 10}, {0, 13, 14, 13, 0, 11, 2}, {14, 13, 28, 13, 1, 1, 4}}},
 
       {"GBK text never splits a double-byte character", 64,
        [](TLayoutDoc& d) {
