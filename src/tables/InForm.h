@@ -521,6 +521,20 @@ using TCellEdited = std::function<void(TObject* sender, const std::string& formC
 
 class TInFormOutDevi;
 
+// How a printed page (the page engine) paints a table's rows through the table's own painter: as
+// the screen paints them as printed (the cells' colours over their boxes, their edges around them
+// in their colours and weights, shared with the neighbours, the table's outline), with these
+// choices of the page's look.
+struct TTablePageLook {
+  // The triangle and circle marks across cells.
+  bool CentreMarks = true;
+  // The pictures behind the table and its cells.
+  bool Pictures = true;
+  // Paints the content of a cell whose box on the canvas is Box; the cell's colour comes
+  // before, its edges after. Without it a cell paints its own lines.
+  std::function<void(TInFormCell& cell, Integer row, Integer col, const TRect& box)> Content;
+};
+
 // The cursors of a table's border zones: 104 selects rows (an arrow pointing right, shown on the
 // left border), 105 selects columns (an arrow pointing down, on the top border). Registered with
 // the screen once, by the first table made.
@@ -856,6 +870,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void PaintTable(Integer left, Integer colorMode, const TRect& clip, TInFormFormatDoing& state,
                   TFormat* styleSheet, Integer paintFlags, TCanvas& canvas, Integer rowCount,
                   Integer firstRow, Integer top);
+  // Rows FirstRow .. LastRow with the table's top-left corner at (Left, Top) on the canvas, as a
+  // printed page shows them in Look, within the canvas's clip.
+  void PaintPageRows(TCanvas& canvas, Integer left, Integer top, Integer firstRow, Integer lastRow,
+                     const TTablePageLook& look);
   bool HasPageBreakInRows(Integer firstRow, Integer lastRow) const;
   // The edited cell's marks drawn over the in-place editor (its client box): the number row's
   // closing strip, the diagonals as far as the editor covers the cell, a typed cell's corner and
@@ -995,6 +1013,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void PlaceRows(TInFormFormatDoing& st);
   Integer CellContentHeight(TInFormCell* cell);
   bool PrintInProgress() const;
+  void PaintRows(TPaintState& ps, TCanvas& canvas, Integer rowCount, Integer firstRow);
   void PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canvas);
   void PaintCellEdges(TPaintState& ps, TCanvas& canvas, TRect box, Integer col, Integer row,
                       TBoderVisible* visible, bool drawCellBorders, TColor borderColor,

@@ -26,7 +26,10 @@ struct TInForm::TPaintState {
   Integer ThickWidth = -1, ThinWidth = -1;
   Integer FirstRow = -1, FirstTop = 0;
   std::vector<Integer> ColRight, RowBottom;
+  const TTablePageLook* Look = nullptr;  // a printed page's choices
   bool Printing() const { return (Flags & 8) != 0; }
+  bool CentreMarks() const { return !Look || Look->CentreMarks; }
+  bool Pictures() const { return !Look || Look->Pictures; }
 };
 
 namespace {
@@ -93,16 +96,44 @@ void TInForm::PaintTable(Integer left, Integer colorMode, const TRect& clip,
   ps.Clip = clip;
   ps.Sheet = sheet;
   ps.Layout = &st;
+  PaintRows(ps, canvas, rowCount, firstRow);
+}
+
+void TInForm::PaintPageRows(TCanvas& canvas, Integer left, Integer top, Integer firstRow,
+                            Integer lastRow, const TTablePageLook& look) {
+  TkxCustomValue* doc = GetDocument();
+  TFormat* sheet = doc ? doc->GetStyle() : nullptr;
+  if (IsEmpty() || !sheet || !LayoutState || lastRow < firstRow) return;
+  TPaintState ps;
+  ps.Left = left;
+  ps.Top = top;
+  ps.Flags = 8;
+  canvas.GetClipBox(ps.Clip);
+  ps.Sheet = sheet;
+  ps.Layout = LayoutState.get();
+  ps.Look = &look;
+  PaintRows(ps, canvas, lastRow - firstRow + 1, firstRow);
+}
+
+void TInForm::PaintRows(TPaintState& ps, TCanvas& canvas, Integer rowCount, Integer firstRow) {
+  TInFormFormatDoing& st = *ps.Layout;
+  TFormat* sheet = ps.Sheet;
+  const TRect& clip = ps.Clip;
+  const Integer left = ps.Left, top = ps.Top, colorMode = ps.ColorMode;
   ps.ColRight.assign(size_t(ColCount()), kNoCache);
   ps.RowBottom.assign(size_t(RowCount()), kNoCache);
   TkxCustomValue* doc = GetDocument();
-  auto* root = doc ? dynamic_cast<TkxCusRichValue*>(doc->GetRootValue()) : nullptr;
-  const bool focused = root && root->HasFocus();
-  ps.SelColor = focused ? sheet->SelColor : sheet->InactiveSelColor;
-  const auto& readOnly = TableEditorHooks().ReadOnly;
-  ps.Editable = (Flags & ifAttached) && (Flags & ifEditorRoot) &&
-                !(readOnly && doc && readOnly(doc->GetRootValue()));
   const bool printing = ps.Printing();
+  // The selection and the guide lines of an edited table are the screen's alone (a printed page
+  // may be painted away from the thread of the editor).
+  if (!printing) {
+    auto* root = doc ? dynamic_cast<TkxCusRichValue*>(doc->GetRootValue()) : nullptr;
+    const bool focused = root && root->HasFocus();
+    ps.SelColor = focused ? sheet->SelColor : sheet->InactiveSelColor;
+    const auto& readOnly = TableEditorHooks().ReadOnly;
+    ps.Editable = (Flags & ifAttached) && (Flags & ifEditorRoot) &&
+                  !(readOnly && doc && readOnly(doc->GetRootValue()));
+  }
   const bool transparent = printing && (PrintOptions & fppBit(fppTransparent));
 
   // Rows to paint.
@@ -126,7 +157,7 @@ void TInForm::PaintTable(Integer left, Integer colorMode, const TRect& clip,
   const TRect table{left, top, left + st.TableWidth, top + st.TableHeight};
   const TRect visible{std::max(table.Left, clip.Left), std::max(table.Top, clip.Top),
                       std::min(table.Right, clip.Right), std::min(table.Bottom, clip.Bottom)};
-  if (Background && GetBackgroundImage() && visible.Left < visible.Right &&
+  if (Background && GetBackgroundImage() && ps.Pictures() && visible.Left < visible.Right &&
       visible.Top < visible.Bottom) {
     TColor fill = Color == clNone ? clNone : (transparent ? clWhite : ApplyBackColorMode(Color, colorMode));
     Background->Paint(canvas, visible, true, fill, st.TableHeight, st.TableWidth, top, left, 0, 0);
@@ -199,7 +230,8 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   const bool cut = !printing && InPlaceEditor && InPlaceEditor->GetCell() == cell &&
                    InPlaceEditor->IsContentCut();
   if (cut && color == clNone) color = clWindow;
-  if (color != clNone || cell->GetBackgroundImage()) {
+  TGraphic* picture = ps.Pictures() ? cell->GetBackgroundImage() : nullptr;
+  if (color != clNone || picture) {
     TColor fill = color;
     if (printing && (PrintOptions & fppBit(fppTransparent))) fill = clWhite;
     fill = ApplyBackColorMode(fill, ps.ColorMode);
@@ -222,7 +254,7 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
         canvas.Brush()->SetColor(CellBorderColor);
         canvas.FillRect(v);
         canvas.RestoreDC(saved);
-      } else if (!selected && cell->GetBackgroundImage()) {
+      } else if (!selected && picture) {
         cell->Background->Paint(canvas, v, true, fill, r.Bottom - r.Top, r.Right - r.Left, r.Top,
                                 r.Left, 0, 0);
       } else if (fill != clNone) {
@@ -243,7 +275,9 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   const TRect content{std::max(box.Left, ps.Clip.Left), std::max(box.Top, ps.Clip.Top),
                       std::min(box.Right, ps.Clip.Right), std::min(box.Bottom, ps.Clip.Bottom)};
   const bool clipContent = HasOption(fpForgetValueW) || HasOption(fpForgetValueH);
-  if (printDocs) {
+  if (ps.Look && ps.Look->Content) {
+    if (content.Left < content.Right && content.Top < content.Bottom) ps.Look->Content(*cell, row, col, box);
+  } else if (printDocs) {
     if (content.Left < content.Right && content.Top < content.Bottom)
       PaintPrintCellContent(ps, cell, row, col, box, canvas);
   } else if (content.Left < content.Right && content.Top < content.Bottom) {
@@ -252,7 +286,7 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
       canvas.IntersectClipRect(content.Left, content.Top, content.Right, content.Bottom);
     // The cell paints its lines on a canvas whose origin is the clip rectangle's top-left.
     const TRect area = clipContent ? content : ps.Clip;
-    canvas.OffsetViewportOrgEx(area.Left, area.Top);
+    canvas.OffsetWindowOrgEx(-area.Left, -area.Top);
     try {
       cell->PaintLines(canvas, area);
     } catch (...) {
@@ -451,8 +485,9 @@ void TInForm::PaintCellEdges(TPaintState& ps, TCanvas& canvas, TRect box, Intege
     Line(canvas, x0, y0, x0 + Div(x1 - x0, 2), y1);
   }
   if (all || visible->BottomToTopBias) Line(canvas, x0, y1, x1, y0);
-  PaintCentreMarks(canvas, x0 + Div(x1 - x0, 2), (y0 + 1 + y1 + 1) / 2.0, all || visible->zhg1,
-                   all || visible->zhg2);
+  if (ps.CentreMarks())
+    PaintCentreMarks(canvas, x0 + Div(x1 - x0, 2), (y0 + 1 + y1 + 1) / 2.0, all || visible->zhg1,
+                     all || visible->zhg2);
 }
 
 void TInForm::PaintUnderCellEditor(TCanvas& canvas, const TRect& client) {

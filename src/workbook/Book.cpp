@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/LineBreaks.h"
 #include "workbook/NumberFormats.h"
 
 namespace kx {
@@ -448,7 +449,10 @@ std::vector<TTextLine> BreakTextLines(const std::string& text, Integer usable,
   size_t start = 0;
   while (start < n) {
     size_t pos = start;
-    size_t lastBlank = std::string::npos;
+    // The last blank, and the last place before a character where the line may break without
+    // one (beside a Chinese character), on this line.
+    size_t lastBlank = std::string::npos, lastBreak = std::string::npos;
+    char32_t before = 0;
     bool ended = false;
     while (pos < n) {
       if (text[pos] == '\n') {
@@ -462,10 +466,17 @@ std::vector<TTextLine> BreakTextLines(const std::string& text, Integer usable,
         continue;
       }
       const size_t len = Utf8CharLength(text, pos);
+      size_t decoded = pos;
+      const char32_t c = DecodeUtf8Char(text, decoded);
+      if (pos > start && before != U' ' && LineMayBreakBetween(before, c)) lastBreak = pos;
+      before = c;
       // The first character of a line always stays on it.
       if (pos > start &&
           widthOf(std::string_view(text).substr(start, pos + len - start)) > usable) {
-        if (lastBlank != std::string::npos && lastBlank > start) {
+        if (lastBreak != std::string::npos && (lastBlank == std::string::npos || lastBreak > lastBlank)) {
+          add(start, lastBreak);
+          start = lastBreak;
+        } else if (lastBlank != std::string::npos && lastBlank > start) {
           add(start, lastBlank);
           start = lastBlank + 1;
         } else {

@@ -623,7 +623,7 @@ TEST_F(PrintTest, APhotoThatDoesNotFitThePagePrintsWholeOnTheNext) {
     auto e = Paginate();
     ASSERT_GE(e->PageCount, 2);
     // Each photo's draw line as laid out for print (a picture's line is its size and a pixel
-    // about it).
+    // about it, the photo printed inside it at its own size, as on the screen).
     TSize drawn[2];
     for (Integer k = 0; k < 2; ++k) {
       if (c.Heights[k] == 0) continue;
@@ -673,7 +673,7 @@ TEST_F(PrintTest, APhotoThatDoesNotFitThePagePrintsWholeOnTheNext) {
       ASSERT_EQ(Integer(pages.size()), e->PageCount);
       for (Integer k = 0; k < 2; ++k) {
         if (c.Heights[k] == 0) continue;
-        const Integer w = drawn[k].cx, h = drawn[k].cy;
+        const Integer w = drawn[k].cx - 2, h = drawn[k].cy - 2;
         std::vector<Integer> perPage;
         for (auto& page : pages) perPage.push_back(count(*page, colours[k]));
         const auto first = std::find_if(perPage.begin(), perPage.end(), [](Integer n) { return n > 0; });
@@ -685,9 +685,10 @@ TEST_F(PrintTest, APhotoThatDoesNotFitThePagePrintsWholeOnTheNext) {
         if (h <= e->BodyHeight) {
           EXPECT_EQ(*first, w * h) << "photo " << k << " is cut";
         } else {
-          // From the top of a page on, a body's height a page.
+          // From the top of a page on (the photo a pixel below its line's top), a body's height a
+          // page.
           if (!c.InTable) {
-            EXPECT_EQ(*first, w * e->BodyHeight) << "photo " << k;
+            EXPECT_EQ(*first, w * (e->BodyHeight - 1)) << "photo " << k;
           }
           for (Integer n : perPage) EXPECT_LE(n, w * e->BodyHeight);
         }
@@ -1196,6 +1197,7 @@ TEST_F(PrintTest, PdfExportPaintsThePrintLayoutInThePdfLook) {
   red.Canvas()->Brush()->SetColor(clRed);
   red.Canvas()->FillRect(TRect{0, 0, 16, 8});
   table->GetCell(1, 0)->SetBackgroundImage(&red);
+  table->GetCell(1, 0)->SetBackgroundStyle(csStretched);
   table->SetCellBorders(0, 1, 1, true, true, true, true, false, false, false, true, true);
   for (Integer i = 0; i < 139; ++i) AddText(Doc(), "line " + std::to_string(i));
   PageHeaderText() = "&p/&s";
@@ -1229,11 +1231,18 @@ TEST_F(PrintTest, PdfExportPaintsThePrintLayoutInThePdfLook) {
   }
 
   // Page 1 in the two looks, call by call.
-  auto paint = [](TPageEngine& e) {
+  // The calls, and whether the cell's red picture shows.
+  bool pictured[2] = {false, false};
+  auto paint = [&](TPageEngine& e) {
     TRecordingCanvas canvas(e.PaperWidth, e.PaperHeight);
     e.Target = &canvas;
     e.PaintPage(0, true);
     e.Target = nullptr;
+    bool red = false;
+    for (Integer y = 0; y < canvas.Surface().Height() && !red; ++y)
+      for (Integer x = 0; x < canvas.Surface().Width() && !red; ++x)
+        red = (canvas.Surface().ScanLine(y)[x] & 0xFFFFFF) == 0xFF0000;
+    pictured[e.PdfLook ? 1 : 0] = red;
     return canvas.Calls;
   };
   TPageEngine printLook(editor);
@@ -1262,11 +1271,10 @@ TEST_F(PrintTest, PdfExportPaintsThePrintLayoutInThePdfLook) {
     EXPECT_EQ(run->FontHeight, -14);
     EXPECT_NE(find(*calls, "\"\uD55C\uAE00\""), nullptr);  // not "##"
     EXPECT_EQ(find(*calls, ",\"0\")"), nullptr);  // row 0's numbers are not printed
-    EXPECT_EQ(find(*calls, "StretchDraw(") != nullptr, !isPdf);  // the cell's picture
+    EXPECT_EQ(pictured[isPdf ? 1 : 0], !isPdf);  // the cell's picture
     // The centre marks: a circle and a triangle.
     EXPECT_EQ(find(*calls, "Ellipse(") != nullptr, !isPdf);
-    EXPECT_EQ(any(*calls, [](const TRecordedCall& c) { return c.PenColor != clBlue && c.Name() == "Polyline"; }),
-              !isPdf);
+    EXPECT_EQ(find(*calls, "Polygon(") != nullptr, !isPdf);
   }
   // The 五号 run and the run after it, as the layout placed them on one line: the run fits in
   // its 14 pixels, but at its style's 11 points it would reach into the next run.
@@ -1292,8 +1300,9 @@ TEST_F(PrintTest, PdfExportPaintsThePrintLayoutInThePdfLook) {
     return c ? std::atoi(c->Text.c_str() + c->Text.find(',') + 1) : -1;
   };
   EXPECT_EQ(textTop(pdfCalls), textTop(printCalls) - 2);
-  // Cells (1, 1) and the empty (2, 1) draw their own box: from the content origin less 1 to the
-  // cell's size plus 1.
+  // Cells (1, 1) and the empty (2, 1) are edged where the screen edges them: down the left of
+  // each, the border width left of its box (not one pixel left of its text, which the padding
+  // stands apart from the rule), whether the cell holds lines or not.
   const TCanvasLine* tableLine = nullptr;
   for (Integer i = 0; i < editor->GetValue()->Lines.Count(); ++i)
     if (editor->GetValue()->GetItem(editor->GetValue()->Lines[i]->ItemNo) == table) tableLine = editor->GetValue()->Lines[i];
@@ -1302,16 +1311,21 @@ TEST_F(PrintTest, PdfExportPaintsThePrintLayoutInThePdfLook) {
   auto* empty = dynamic_cast<TkxCusRichValue*>(table->GetCell(2, 1)->GetEditingValue());
   ASSERT_NE(empty, nullptr);
   ASSERT_EQ(empty->Lines.Count(), 0);
+  look.TargetPageImage();
+  look.PaintPage(0, true);
   for (Integer row : {1, 2}) {
     const TInFormCell* cell = table->GetCell(row, 1);
-    const Integer x = tableLine->Left + cell->Left + table->GetCellPadding();
-    const Integer y = tableLine->Top + cell->Top + table->GetCellPadding() + shift;
-    const std::string from = "MoveTo(" + std::to_string(x - 1) + "," + std::to_string(y - 1) + ")";
-    const std::string to = "LineTo(" + std::to_string(x - 1) + "," + std::to_string(y + cell->Height + 1) + ")";
-    bool box = false;
-    for (size_t i = 0; i + 1 < pdfCalls.size(); ++i)
-      box = box || (pdfCalls[i].Text == from && pdfCalls[i + 1].Text == to);
-    EXPECT_TRUE(box) << "row " << row << ": " << from << " " << to;
+    const Integer left = tableLine->Left + cell->Left, y = tableLine->Top + cell->Top + shift;
+    auto edged = [&](Integer x) {
+      for (Integer v = y; v < y + cell->Height; ++v)
+        if ((look.Image2.ScanLine(v)[x] & 0xFFFFFF) != 0) return false;
+      return true;
+    };
+    Integer edge = -1;
+    for (Integer x = left - 3; x <= left + table->GetCellPadding() && edge < 0; ++x)
+      if (edged(x)) edge = x;
+    EXPECT_GE(edge, left - 3) << "row " << row;
+    EXPECT_LT(edge, left) << "row " << row;
   }
 }
 
@@ -1443,10 +1457,10 @@ TEST_F(PrintTest, APrintedPageKeepsTheFacesAndTheListNumbersFont) {
   }
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->FontName, "宋体");
-  EXPECT_EQ(text->FontHeight, RoundToInt(-13 * 300 / 96.0));
+  EXPECT_EQ(text->DeviceFontHeight, RoundToInt(-13 * 300 / 96.0));
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(number->FontStyle, TFontStyles(fsBold));
-  EXPECT_EQ(number->FontHeight, RoundToInt(-MulDiv(11, 96, 72) * 300 / 96.0));
+  EXPECT_EQ(number->DeviceFontHeight, RoundToInt(-MulDiv(11, 96, 72) * 300 / 96.0));
 }
 
 TEST_F(PrintTest, PdfPaperNameCutAtFullWidthComma) {
@@ -1851,7 +1865,8 @@ TEST_F(PrintTest, ATableRowTallerThanThePageIsCutBetweenItsTextLines) {
       EXPECT_LE(row[k + 1]->Into - row[k]->Into, e->BodyHeight);
       EXPECT_GT(row[k + 1]->Into - row[k]->Into, e->BodyHeight - 26);
     }
-    // Every page paints down to its cut and nothing below it.
+    // Every page paints down to its cut and nothing below it (the first page cuts the row between
+    // its lines as it places them, which printing lowers by up to 2 pixels).
     TBitmap page(e->PaperWidth, e->PaperHeight);
     e->Target = page.Canvas();
     e->MarginMarks = false;
@@ -1859,7 +1874,7 @@ TEST_F(PrintTest, ATableRowTallerThanThePageIsCutBetweenItsTextLines) {
       const size_t p = size_t(row[k] - e->Pages.data());
       e->PaintPage(Integer(p), true);
       const Integer cut = e->TopMargin + row[k + 1]->Origin - row[k]->Origin;
-      EXPECT_EQ(InkIn(page, TRect{e->LeftMargin + 2, cut, e->PaperWidth - e->RightMargin - 2, e->PaperHeight}), 0) << k;
+      EXPECT_EQ(InkIn(page, TRect{e->LeftMargin + 2, cut + 2, e->PaperWidth - e->RightMargin - 2, e->PaperHeight}), 0) << k;
       EXPECT_GT(InkIn(page, TRect{e->LeftMargin + 2, cut - 30, e->PaperWidth - e->RightMargin - 2, cut}), 0) << k;
       EXPECT_GT(InkIn(page, TRect{e->LeftMargin + 2, e->TopMargin, e->PaperWidth - e->RightMargin - 2, e->TopMargin + 30}), 0) << k;
     }

@@ -241,6 +241,29 @@ TEST(CellObject, WrappedTextFitsTheRow) {
             2);
 }
 
+// A wrapped cell breaks its lines at blanks and beside Chinese characters, never inside a Latin
+// word that fits a line (a word wider than the line is cut where it fills it).
+TEST(CellObject, WrappedTextKeepsLatinWordsWhole) {
+  // Ten pixels a character, five characters a line.
+  auto widthOf = [](std::string_view run) { return Integer(Utf8ToWide(std::string(run)).size()) * 10; };
+  const struct {
+    const char* Text;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"中文abcd", {"中文", "abcd"}},
+      {"ab中文中文", {"ab中文中", "文"}},
+      {"中 word 文字", {"中", "word", "文字"}},
+      {"中abcdefgh", {"中", "abcde", "fgh"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const std::string text = c.Text;
+    std::vector<std::string> lines;
+    for (const TTextLine& l : BreakTextLines(text, 55, widthOf)) lines.push_back(text.substr(l.Start, l.Length));
+    EXPECT_EQ(lines, c.Lines);
+  }
+}
+
 TEST(CellObject, AssignCopiesTextAndStyle) {
   auto book = TBook::Create();
   TKxBook& sheet = *book->ActivePage();

@@ -2,8 +2,12 @@
 // The page engine of printing, preview and PDF export. It does not lay the document out again:
 // it takes the editor's own layout (draw lines in page pixels, 96 per inch, laid out to the body
 // width of the page setup while the printing flag is on), cuts it into pages and paints one page
-// at a time onto a target canvas, item by item, at the target's resolution, with a header and a
-// footer. The preview form, the print command and the PDF export each drive one engine.
+// at a time onto a target canvas, with a header and a footer. It paints in page pixels, which the
+// canvas maps to the target's resolution, and it places the page's lines, paragraphs and table
+// rows, but draws them with the document's own painters as they paint the screen as printed
+// (TkxCusRichValue::PaintLineAsPrinted and PaintParaBackground, TInForm::PaintPageRows): a
+// decoration the screen shows is on the page. The preview form, the print command and the PDF
+// export each drive one engine.
 #include <string>
 #include <vector>
 
@@ -16,9 +20,6 @@ class TCusPageWeaver;
 class TkxCusRichValue;
 class TCanvasLine;
 class TInForm;
-class TInFormCell;
-class TFontEx;
-class TFormat;
 
 // "&&" "&", "&D"/"&d" the date, "&P"/"&p" the page number, "&S"/"&s" the page count; any other
 // "&x" stays as it is.
@@ -44,11 +45,9 @@ class TPageEngine {
   TCanvas* Target = nullptr;
   // Draw the blue margin marks on targets that are not a printer (the PDF export does not).
   bool MarginMarks = true;
-  // The PDF export's look of a page, which paints the screen layout (row 0 of tables included):
-  // header and footer in 10 points instead of 9, every table row painted alike with the cell's
-  // lines at its content origin (not 2 pixels lower), no cell background pictures, and each
-  // cell's border box drawn on its own instead of sharing the edges of its neighbours, diagonals
-  // 1 pixel wide and no centre marks.
+  // The PDF export's look of a page: header and footer in 10 points instead of 9, a table cell's
+  // lines at its content origin (not 2 pixels lower), no pictures behind the cells and no centre
+  // marks.
   bool PdfLook = false;
   // The target is paper-white already (the PDF export's page image, left white by its encoder):
   // clearing it for a page writes no pixels.
@@ -82,6 +81,9 @@ class TPageEngine {
   // Whether the page shows a control (a drawing, an edit box), in its lines or its table cells:
   // controls are painted on the thread they live on.
   bool PageShowsControls(Integer pageIndex) const;
+  // How much lower the page last painted shows the document's lines than the document's layout
+  // holds them (page pixels).
+  Integer PageShift() const { return pageShift_; }
 
  protected:
   TkxCusRichValue* Document() const;
@@ -93,29 +95,34 @@ class TPageEngine {
 
  private:
   struct TCellPlace;
+  // How much lower than the screen printing places a table cell's lines (the PDF look does not).
+  static constexpr Integer kLineLowering = 2;
   void PaintHeaderFooter();
   void PaintHeaderText(const AnsiString& text, bool header);
   void PaintMarginMarks();
+  // The target's canvas maps page pixels to its own (at 96 pixels an inch, from the paper's
+  // corner less the printer's offsets).
+  void MapPagePixels();
+  void PaintBody(const TPageSpan& span);
+  // The page's shift, fixed by the first draw line or table cell the page shows.
+  void FixPageShift(TkxCusRichValue* doc);
+  void FixShiftAtRows(TInForm& table, Integer tableTop, Integer firstRow, Integer lastRow);
+  // Where this page cuts the table row the Next page goes on with (page pixels): between the text
+  // lines of its cells, as this page places them. False when Next goes on with no table row.
+  bool RowCutOnPage(TkxCusRichValue* doc, const TPageSpan& next, Integer& y) const;
+  // The backgrounds and borders of the paragraphs of the page's draw lines.
+  void PaintParagraphs(TkxCusRichValue* doc, bool cutAbove, bool cutBelow, Integer bodyTop,
+                       Integer bodyBottom);
   void PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell);
   // Where a draw line goes, in page pixels (the first line placed on a page fixes its shift).
   TPoint LineOrigin(const TCanvasLine& line, const TCellPlace* cell);
-  TRect PlaceDrawLine(const TCanvasLine& line, const TCellPlace* cell);
-  void SelectTextFont(const TFontEx& style);
-  void PaintTextLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell,
-                     const TFontEx& style);
-  void PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, const std::string& text);
-  void PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text);
-  // The right edges of a table's columns and the bottom edges of its rows as its cells' borders
-  // draw them (pairs: edge, index), which the cells after them share.
-  struct TTableEdges {
-    std::vector<std::pair<Integer, Integer>> ColRights, RowBottoms;
-  };
+  // A cell's paragraphs and draw lines at Place.
+  void PaintCellContent(TkxCusRichValue& value, const TCellPlace& place);
   // Rows FirstRow to LastRow of a table drawn by Line: of the document, or, with Outer, of a
   // table cell's document (a table nested in a cell, placed where the cell's lines go).
   void PaintTable(TInForm& table, const TCanvasLine& line, Integer firstRow, Integer lastRow,
                   const TCellPlace* outer);
-  void PaintCellBorders(TTableEdges& edges, TInFormCell* cell, Integer row, Integer col, Integer x,
-                        Integer y);
+  // Sets the font height of a size in points, in page pixels.
   void SetFontSize(Integer points);
 
   // Painting state of the page being painted.

@@ -150,7 +150,7 @@ void TPrintRichEditValue::DrawPage(Integer page, TCanvas& canvas, bool preview, 
       while (k <= last && !(Lines[k]->FromNewLine && ItemStartsParagraph(Lines[k]->ItemNo) &&
                             Lines[k]->ItemNo != Lines[k - 1]->ItemNo))
         ++k;
-      PaintParaBackground(canvas, j, k, -ox, l->Top - LineOffsetY, scale);
+      PaintParaBackground(canvas, j, k, -ox, l->Top - LineOffsetY, scale, kxppBoth);
       if (paraStart) PrintParaHook(page, itemNo, LineOffsetY, l->Left + ox);
     }
     // The paragraph mark at the end of the line, when the document shows them (an item cut
@@ -170,7 +170,7 @@ void TPrintRichEditValue::DrawPage(Integer page, TCanvas& canvas, bool preview, 
       currentStyle = style;
     }
     PaintTextLine(canvas, j, l, false, 1, l->Length, 0, -ox, markScrollY, l->Top,
-                  l->Top + l->Height);
+                  l->Top + l->Height, PaintsAsPrinted());
     PaintParaMark(canvas, j, -ox, markScrollY, currentStyle);
   }
   PaintedLine = nullptr;

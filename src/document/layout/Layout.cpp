@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/rtl/LineBreaks.h"
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
 #include "document/layout/PrintSlices.h"
@@ -12,6 +13,7 @@
 #include "document/styles/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Surrogates.h"
 #include "document/model/ValueStateScope.h"
 
 namespace kx {
@@ -42,6 +44,36 @@ Integer BeginLineBox(TFormatState& st, Integer ascent, Integer descent) {
 Cardinal CharAt(const AnsiString& raw, bool unicode, Integer i) {
   if (!unicode) return Byte(raw[size_t(i)]);
   return Cardinal(Byte(raw[2 * size_t(i)])) | (Cardinal(Byte(raw[2 * size_t(i) + 1])) << 8);
+}
+
+// A double-byte character of the code page, as the line breaking sees it: a character of the
+// scripts written without spaces (Chinese, or a full-width form).
+constexpr char32_t kWideAnsiChar = 0x4E00;
+
+// Calls Visit(unit, character) for the characters of units From .. To - 1 of an item's raw text
+// (From begins a character), in order, until it returns false; the last may reach past To. A
+// double-byte character of the code page is seen as a Chinese one, a letter's combining marks go
+// with it.
+template <typename F>
+void VisitBreakChars(const AnsiString& raw, bool unicode, Integer from, Integer to, F&& visit) {
+  if (!unicode) {
+    for (Integer p = from; p < to && size_t(p) < raw.size();) {
+      const Integer n = std::max<Integer>(1, AnsiCharLength(raw, size_t(p)));
+      if (!visit(p, n > 1 ? kWideAnsiChar : char32_t(Byte(raw[size_t(p)])))) return;
+      p += n;
+    }
+    return;
+  }
+  const Integer units = Integer(raw.size() / 2);
+  for (Integer p = from; p < to && p < units;) {
+    const char16_t pair[2] = {char16_t(CharAt(raw, true, p)), p + 1 < units ? char16_t(CharAt(raw, true, p + 1)) : u'\0'};
+    size_t n = 1;
+    const char32_t code = WideCharAt(std::u16string_view(pair, p + 1 < units ? 2 : 1), 0, &n);
+    Integer end = p + Integer(n);
+    while (end < units && TkxCustomValue::UnitContinuesChar(WideChar(CharAt(raw, true, end)))) ++end;
+    if (!visit(p, code)) return;
+    p = end;
+  }
 }
 
 }  // namespace
@@ -406,23 +438,110 @@ Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, I
   return fit;
 }
 
-// The break point of a piece that does not fit: the index (inside the piece) of the space to
-// break at, or -1 when the run takes the fitted count. ANSI text breaks at the last space in the
-// fitting part or right after it; UTF-16 text is not searched. With WrapSpaces, a space right
-// after the fitting part is a break point for both.
+// The break point of a piece that does not fit, one rule for both kinds of item: how many units
+// of the piece go on the line, or -1 when no break fits. A break after a space (AtSpace) gives
+// the index of that space: the space is kept at the end of the upper run, or with WrapSpaces left
+// out; a space right after the fitting part counts too. Any other break is where a line may break
+// (LineMayBreakBetween): beside a Chinese character, never inside a Latin word. With WrapSpaces,
+// a space right after the fitting part at the piece's end is a break point when the next item
+// continues the line.
 Integer TkxCusRichValue::FindBreak(Integer itemNo, Integer from, Integer count, Integer fit,
-                                   bool wrapSpaces, bool nextContinues) {
+                                   bool wrapSpaces, bool nextContinues, bool& atSpace) {
   const AnsiString& raw = GetItemText(itemNo);
   const bool unicode = GetItem(itemNo)->IsUnicode();
-  if (!unicode) {
-    const Integer limit = fit + 1 < count ? fit + 1 : fit;
-    for (Integer k = limit - 1; k >= 0; --k)
-      if (CharAt(raw, false, from + k) == 32) return k;
+  atSpace = true;
+  const Integer limit = fit + 1 < count ? fit + 1 : fit;
+  // The last break point in the fitting part: before a character, or at a space up to the limit
+  // (which stands before the character after it).
+  Integer found = -1;
+  bool foundSpace = true;
+  char32_t before = 0;
+  bool first = true;
+  VisitBreakChars(raw, unicode, from, from + std::min(count, limit + 1), [&](Integer unit, char32_t c) {
+    const Integer at = unit - from;
+    if (!first && before != U' ' && at <= fit && LineMayBreakBetween(before, c)) {
+      found = at;
+      foundSpace = false;
+    }
+    if (c == U' ' && at < limit) {
+      found = at;
+      foundSpace = true;
+    }
+    before = c;
+    first = false;
+    return true;
+  });
+  if (found >= 0) {
+    atSpace = foundSpace;
+    return found;
   }
   if (wrapSpaces && (fit + 1 < count || nextContinues) && fit < count &&
       CharAt(raw, unicode, from + fit) == 32)
     return fit;
   return -1;
+}
+
+bool TkxCusRichValue::MayBreakBefore(Integer itemNo, Integer from, const TFormatState& st) {
+  if (st.LineIndex <= 0 || st.LineIndex > Lines.Count()) return false;
+  const TCanvasLine* before = Lines[st.LineIndex - 1];
+  if (!before || !IsTextItem(before->ItemNo)) return true;
+  if (before->Length <= 0) return false;
+  const Integer start = before->Offset - 1;
+  char32_t last = 0, next = 0;
+  VisitBreakChars(GetItemText(before->ItemNo), GetItem(before->ItemNo)->IsUnicode(), start, start + before->Length,
+                  [&](Integer, char32_t c) {
+                    last = c;
+                    return true;
+                  });
+  VisitBreakChars(GetItemText(itemNo), GetItem(itemNo)->IsUnicode(), from, from + 1, [&](Integer, char32_t c) {
+    next = c;
+    return false;
+  });
+  return last != 0 && next != 0 && LineMayBreakBetween(last, next);
+}
+
+bool TkxCusRichValue::WordRunsPastLine(Integer itemNo, Integer from, Integer count, Integer available,
+                                       TFormatState& st, TCanvas& canvas) {
+  const AnsiString& raw = GetItemText(itemNo);
+  const bool unicode = GetItem(itemNo)->IsUnicode();
+  if (count <= 0 || from + count != RawTextLength(raw, GetItemOptions(itemNo))) return false;
+  char32_t last = 0;
+  VisitBreakChars(raw, unicode, from, from + count, [&](Integer, char32_t c) {
+    last = c;
+    return true;
+  });
+  const Integer pieceWidth = MeasurePiece(itemNo, from, count, st, canvas);
+  // The width of the word's rest: the text runs after the item on its line, up to the first
+  // place where the line may break (a picture, a tab or any item that is not text is one).
+  Integer rest = 0;
+  const Integer current = st.CurrentStyle;
+  Integer selected = current;
+  for (Integer j = itemNo + 1; j < ItemCount() && GetItem(j)->GetContinuesPrev() && IsTextItem(j); ++j) {
+    const AnsiString& text = GetItemText(j);
+    const Integer units = RawTextLength(text, GetItemOptions(j));
+    Integer stop = units;
+    VisitBreakChars(text, GetItem(j)->IsUnicode(), 0, units, [&](Integer at, char32_t c) {
+      if (LineMayBreakBetween(last, c)) {
+        stop = at;
+        return false;
+      }
+      last = c;
+      return true;
+    });
+    if (stop > 0) {
+      const Integer style = GetItemStyle(j);
+      st.FontCache->LastStyle = selected;
+      rest += MeasureRun(j, 0, stop, *st.FontCache->GetFontObject(style)->Canvas);
+      selected = style;
+    }
+    if (stop < units || pieceWidth + rest > available) break;
+  }
+  if (selected != current) {
+    // The shared canvas takes the item's own style again.
+    st.CurrentStyle = selected;
+    SelectStyle(itemNo, current, st, canvas);
+  }
+  return rest > 0 && pieceWidth + rest > available;
 }
 
 void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanvas& canvas,
@@ -489,14 +608,30 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
       run = 1;
       if (!unicode && n > 1 && !IsAnsiCharStart(raw, size_t(p + 1))) run = 2;
       while (unicode && run < n && UnitContinuesChar(WideChar(CharAt(raw, true, p + run)))) ++run;
-    } else if (fit < n) {
-      Integer k = FindBreak(itemNo, p, n, fit, wrapSpaces, nextContinues);
-      if (k >= 0 && wrapSpaces) {
+    } else if (fit < n || (nextContinues && WordRunsPastLine(itemNo, p, n, available, st, mc))) {
+      // The piece does not fit, or it fits but the word it ends with goes on in the runs after
+      // it past the line's end: the line breaks at the last break point the piece has (before
+      // its last character at the latest), or before the piece.
+      const bool fits = fit >= n;
+      bool atSpace = true;
+      Integer k = FindBreak(itemNo, p, n, fits ? n - 1 : fit, wrapSpaces, nextContinues, atSpace);
+      if (k >= 0 && !atSpace) {
+        run = k;
+      } else if (k >= 0 && wrapSpaces) {
         run = k == 0 ? 1 : k;
         if (k > 0) st.SkipSpace = 1;
         consumed = k > 0;
       } else if (k >= 0) {
         run = k + 1;
+      } else if (!newLine && !(firstPiece && afterMarker) && MayBreakBefore(itemNo, p, st)) {
+        // No break inside the fitting part, but one before it (a word after a space or a
+        // Chinese character of the run before): the piece begins the next line.
+        st.X = 0;
+        st.NewParagraph = 0;
+        newLine = true;
+        continue;
+      } else if (fits) {
+        run = n;  // the word is wider than a line: it is cut in the runs after it
       } else {
         run = fit;
         if (!newLine && !(firstPiece && afterMarker)) st.NewParagraph = 0;

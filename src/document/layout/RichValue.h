@@ -366,10 +366,22 @@ class TkxCusRichValue : public TkxCustomValue {
   void PaintLines(TCanvas& canvas, const TRect& clipRect);
   // Whether this document or its root is painted as printed (kxdsPaintAsPrinted).
   bool PaintsAsPrinted();
+  // Draw line J as the printed page shows it, at the line's place less the scroll offsets: its
+  // text run in its style (background, spacing and effects), or its item (a tab with its leader,
+  // a rule, a list marker, a picture, a control as its picture). The screen paints its lines
+  // with the same routines, so a page of print and the screen show the same. A table's draw line
+  // paints nothing here: its rows are the caller's.
+  void PaintLineAsPrinted(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY);
+  // The draw lines First .. End - 1 of the paragraph that holds draw line J (what
+  // PaintParaBackground takes).
+  void GetParagraphLines(Integer j, Integer& first, Integer& end);
   // The background and border of the paragraph whose draw lines are First .. End - 1, in the
-  // canvas coordinates given by the scroll offsets; indents and margins scaled by Scale.
+  // canvas coordinates given by the scroll offsets; indents and margins scaled by Scale. Parts
+  // says which of the two (the painters paint every paragraph's background before any border,
+  // so that a shading does not cover the border of the paragraph above).
+  enum TParaParts { kxppBack = 1, kxppBorder = 2, kxppBoth = 3 };
   void PaintParaBackground(TCanvas& canvas, Integer first, Integer end, Integer scrollX,
-                           Integer scrollY, const TDeviceScale& scale);
+                           Integer scrollY, const TDeviceScale& scale, TParaParts parts);
   // A draw line that starts a visual line safely above document y (GetLineAtY in mode 1), from
   // which painting and the first visible item are found; -1 without lines.
   Integer GetLineNearY(Integer y);
@@ -655,7 +667,15 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
                    TFormatState& state, TCanvas& canvas);
   Integer FindBreak(Integer itemNo, Integer from, Integer count, Integer fit, bool wrapSpaces,
-                    bool nextContinues);
+                    bool nextContinues, bool& atSpace);
+  // Whether a line may break before unit From of a text item that continues the line being
+  // filled (after the line's last draw line).
+  bool MayBreakBefore(Integer itemNo, Integer from, const TFormatState& state);
+  // Whether the piece From .. From + Count - 1 that ends a text item, which fits the Available
+  // width, ends with a word that goes on in the text items after it on the line (no place to
+  // break between them) and with them would not fit.
+  bool WordRunsPastLine(Integer itemNo, Integer from, Integer count, Integer available,
+                        TFormatState& state, TCanvas& canvas);
   void FormatNonText(Integer itemNo, TFormatState& state, TCanvas& canvas);
   // The draw line of an item without text, and the width the pass offers it.
   TCanvasLine* NewItemLine(TCusDocElement* item, const TDeviceScale& scale);
@@ -676,7 +696,10 @@ class TkxCusRichValue : public TkxCustomValue {
   // scroll offsets.
   void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,
                      Integer to, Word focusFlag, Integer scrollX, Integer scrollY, Integer bandTop,
-                     Integer bandBottom);
+                     Integer bandBottom, bool asPrinted);
+  // A non-text draw line J: a full-width item (a rule) across the text width, any other at its
+  // place; Flags are the item's paint state (selection, focus, kxpsAsPrinted).
+  void PaintItemLine(TCanvas& canvas, Integer j, Integer flags, Integer scrollX, Integer scrollY);
 };
 
 }  // namespace kx

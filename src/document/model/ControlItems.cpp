@@ -603,11 +603,86 @@ bool TKxVisiObjectElement::ReadData(const AnsiString& line, TkxCustomValue* docu
   return true;
 }
 
-void TKxVisiObjectElement::Paint(Integer x, Integer y, TCanvasLine*, TFormat* styleSheet,
+namespace {
+
+// The text an edit box (an index box of a form to fill in) shows, as the printed page shows it;
+// False for any other control.
+bool EditBoxText(TControl* control, WideString& text) {
+  auto* edit = dynamic_cast<TCustomEdit*>(control);
+  if (!edit) return false;
+  text = Utf8ToWide(Trim(edit->GetText()));
+  return true;
+}
+
+
+// An embedded drawing (a site plan) as the picture it prints as, at the size it shows; null for
+// any other control, a hidden item or an empty size.
+std::unique_ptr<TBitmap> DrawingAsPrinted(TControl* control, bool visible) {
+  auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control);
+  if (!drawing || !visible || control->GetWidth() <= 0 || control->GetHeight() <= 0) return nullptr;
+  drawing->SetDrawingOnScreen(0);
+  std::unique_ptr<TBitmap> picture = ControlToBitmap(*control);
+  drawing->SetDrawingOnScreen(1);
+  return picture;
+}
+
+
+// An edit box (an index box of a form to fill in) as it prints in the rectangle of its draw line:
+// its frame, and its text centred in it in 宋体 of 10 points; a text wider than the box starts
+// at the box's left edge and is cut at its right one, as the box shows it on the screen
+// (centred, it would begin left of its box and run over the next one).
+void PaintEditBoxAsPrinted(TCanvas& c, const TRect& line, const WideString& text) {
+  const TRect r{line.Left + 1, line.Top, line.Right, line.Bottom - 1};
+  c.Pen()->SetColor(clBlack);
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(1);
+  c.Brush()->SetStyle(bsClear);
+  c.Rectangle(r);
+  c.Font()->SetName("宋体");
+  c.Font()->SetCharset(DEFAULT_CHARSET);
+  c.Font()->SetStyle(0);
+  c.Font()->SetColor(clBlack);
+  c.Font()->SetHeight(-RoundToInt(10 * 96 / 72.0));
+  const TSize ext = c.TextExtent(text);
+  constexpr Integer kInset = 2;
+  const Integer x = ext.cx <= r.Width() - 2 * kInset ? r.Left + Div(r.Width() - ext.cx, 2) : r.Left + kInset;
+  const Integer saved = c.SaveDC();
+  c.IntersectClipRect(r.Left, r.Top, r.Right, r.Bottom);
+  c.TextOut(x, r.Top + Div(r.Height() - ext.cy, 2), text);
+  c.RestoreDC(saved);
+}
+
+}  // namespace
+
+void TKxVisiObjectElement::PaintAsPrinted(TCanvas& canvas, const TRect& r) {
+  if (!control_) return;
+  if (WideString text; EditBoxText(control_, text)) {
+    PaintEditBoxAsPrinted(canvas, r, text);
+    return;
+  }
+  // A drawing as its page, without the screen's grid; any other control as its window paints
+  // it. Either picture is stretched into the draw line.
+  std::unique_ptr<TBitmap> picture;
+  if (auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_)) {
+    picture = std::make_unique<TBitmap>();
+    drawing->DrawPrintedPage(*picture);
+    if (picture->Empty()) picture = DrawingAsPrinted(control_, true);
+  } else {
+    picture = ControlToBitmap(*control_);
+  }
+  if (picture && !picture->Empty()) canvas.StretchDraw(r, picture.get());
+}
+
+void TKxVisiObjectElement::Paint(Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet,
                                  Integer drawState, TCanvas* canvas, TkxCustomValue*) {
   if (!canvas || !Visible) return;
-  if (auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_)) drawing->SetDrawingOnScreen(1);
   Integer w = GetWidth(), h = GetHeight(), s = Spacing;
+  if (drawState & kxpsAsPrinted) {
+    PaintAsPrinted(*canvas, drawLine ? TRect{x, y, x + drawLine->Width, y + drawLine->Height}
+                                     : TRect{x, y, x + w + 2 * s, y + h + 2 * s});
+    return;
+  }
+  if (auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_)) drawing->SetDrawingOnScreen(1);
   if ((drawState & 2) && styleSheet && styleSheet->CurrentItemColor != clNone)
     FrameBox(*canvas, styleSheet->CurrentItemColor, x - 1, y - 1, x + w + 2 * s + 1,
              y + h + 2 * s + 1);
@@ -655,18 +730,6 @@ void TFormEle::SaveText(AnsiString& text, Integer, TkxCustomValue*, const std::s
   text = "\t";
 }
 
-namespace {
-
-// The text an edit box (an index box of a form to fill in) shows, as the printed page shows it;
-// False for any other control.
-bool EditBoxText(TControl* control, WideString& text) {
-  auto* edit = dynamic_cast<TCustomEdit*>(control);
-  if (!edit) return false;
-  text = Utf8ToWide(Trim(edit->GetText()));
-  return true;
-}
-
-}  // namespace
 
 void TKxVisiObjectElement::SaveText(AnsiString& text, Integer, TkxCustomValue* document,
                                     const std::string&, bool unicode, Integer) {
@@ -684,20 +747,6 @@ void TKxVisiObjectElement::SaveText(AnsiString& text, Integer, TkxCustomValue* d
 
 // --- RTF
 
-namespace {
-
-// An embedded drawing (a site plan) as the picture it prints as, at the size it shows; null for
-// any other control, a hidden item or an empty size.
-std::unique_ptr<TBitmap> DrawingAsPrinted(TControl* control, bool visible) {
-  auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control);
-  if (!drawing || !visible || control->GetWidth() <= 0 || control->GetHeight() <= 0) return nullptr;
-  drawing->SetDrawingOnScreen(0);
-  std::unique_ptr<TBitmap> picture = ControlToBitmap(*control);
-  drawing->SetDrawingOnScreen(1);
-  return picture;
-}
-
-}  // namespace
 
 void TKxBreakElement::SaveRtf(TStream& stream, TkxCustomValue*, const std::string&,
                               const AnsiString&, Integer, double twipsPerPixel, Integer level,

@@ -165,10 +165,15 @@ class TKxVisiObjectElement : public TSquareEle {
   void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
                 const std::string& path, bool unicode, Integer itemNo) override;
 
+  // On the screen the control's own window shows it, the item paints only its frames; painted
+  // as printed (kxpsAsPrinted) it is its picture (PaintAsPrinted).
   void Paint(Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet, Integer drawState,
              TCanvas* canvas, TkxCustomValue* document) override;
   bool PrintToBitmap(TBitmap* bitmap, bool useDisplayCopy, TkxCustomValue* document,
                      Integer sliceIndex, TCanvasLine* drawItem, TItemPrintHost* printer) override;
+  // The control as the printed page shows it in rectangle R: an edit box as its frame and its
+  // text, a drawing as its page, any other control as its window paints it.
+  void PaintAsPrinted(TCanvas& canvas, const TRect& r);
 
  private:
   // Hidden and parented to the document's host control.

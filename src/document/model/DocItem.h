@@ -54,6 +54,12 @@ enum : Integer {
   kxsTable = -60,
 };
 
+// A bit of the state an item is painted in (the DrawState of Paint and PaintFullWidth): the item
+// is painted as the printed page shows it (a page of print, preview or PDF, the BMP export): no
+// selection or screen marks, and a control as its picture, which on the screen its own window
+// shows.
+constexpr Integer kxpsAsPrinted = 0x800;
+
 // Item option bits.
 enum : Byte {
   kxioSameAsPrev = 0x01,     // continues the line of the item before it

@@ -97,7 +97,9 @@ void TBackground::Paint(TCanvas& canvas, const TRect& rectIn, bool clip, TColor 
   if (clip) {
     saved = canvas.SaveDC();
     canvas.IntersectClipRect(rectIn.Left, rectIn.Top, rectIn.Right, rectIn.Bottom);
-    canvas.OffsetViewportOrgEx(rectIn.Left, rectIn.Top);
+    // The origin moves in the canvas's own units (its window), so that a canvas mapped to a
+    // printer's pixels places the picture as the screen does.
+    canvas.OffsetWindowOrgEx(-rectIn.Left, -rectIn.Top);
   }
   TRect rect{rectIn.Left - offsetX, rectIn.Top - offsetY, rectIn.Right - offsetX,
              rectIn.Bottom - offsetY};
@@ -151,7 +153,7 @@ void TBackground::PaintScaled(TCanvas& canvas, const TRect& rect, TColor color,
                               const TDeviceScale& scale, const TRect& areaRect) {
   Integer saved = canvas.SaveDC();
   canvas.IntersectClipRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
-  canvas.OffsetViewportOrgEx(rect.Left, rect.Top);
+  canvas.OffsetWindowOrgEx(-rect.Left, -rect.Top);
   TGraphic* picture = Shown();
   const bool filled = Filled(picture);
   const Integer L = rect.Left - areaRect.Left, T = rect.Top - areaRect.Top;

@@ -203,7 +203,7 @@ void TkxCusRichValue::PaintBackground(TCanvas& canvas, const TRect& rect) {
 
 void TkxCusRichValue::PaintParaBackground(TCanvas& canvas, Integer first, Integer end,
                                           Integer scrollX, Integer scrollY,
-                                          const TDeviceScale& scale) {
+                                          const TDeviceScale& scale, TParaParts parts) {
   TFormat* sheet = GetStyle();
   const Integer item = Lines[first]->ItemNo;
   const Integer paraNo = GetItemParaNo(item);
@@ -233,10 +233,12 @@ void TkxCusRichValue::PaintParaBackground(TCanvas& canvas, Integer first, Intege
   r.Right -= scrollX;
   r.Top -= scrollY;
   r.Bottom -= scrollY;
-  TRect back = r;
-  para->dbBackground()->InflateRect(back);
-  sheet->DrawParaBack(canvas, paraNo, 0, back);
-  para->GetBorder()->Draw(r, canvas, 0, scale);
+  if (parts != kxppBorder) {
+    TRect back = r;
+    para->dbBackground()->InflateRect(back);
+    sheet->DrawParaBack(canvas, paraNo, 0, back);
+  }
+  if (parts != kxppBack) para->GetBorder()->Draw(r, canvas, 0, scale);
 }
 
 bool TkxCusRichValue::PaintsAsPrinted() {
@@ -269,23 +271,24 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
   if (first < 0) return;
   Integer last = Lines.Count() - 1;
 
-  // Paragraph backgrounds and borders, from the first line of the first painted paragraph.
-  Integer j = first;
-  while (j > 0 && !(Lines[j]->FromNewLine && ItemStartsParagraph(Lines[j]->ItemNo) &&
-                    (IsTextItem(Lines[j]->ItemNo) ? Lines[j]->Offset <= 1 : true)))
-    --j;
+  // Paragraph backgrounds, from the first line of the first painted paragraph, then their
+  // borders: a paragraph's shading does not cover the border of the one above it.
+  Integer j = first, k = first;
+  GetParagraphLines(first, j, k);
+  const Integer firstPara = j;
   while (j < Lines.Count()) {
     TCanvasLine* l = Lines[j];
     if (l->FromNewLine && l->Top > clip.Bottom) {
       last = j - 1;
       break;
     }
-    Integer k = j + 1;
-    while (k < Lines.Count() && !(Lines[k]->FromNewLine && ItemStartsParagraph(Lines[k]->ItemNo) &&
-                                  Lines[k]->ItemNo != Lines[k - 1]->ItemNo))
-      ++k;
-    PaintParaBackground(canvas, j, k, scrollX, scrollY, unit);
+    GetParagraphLines(j, j, k);
+    PaintParaBackground(canvas, j, k, scrollX, scrollY, unit, kxppBack);
     j = k;
+  }
+  for (j = firstPara; j <= last && j < Lines.Count(); j = k) {
+    GetParagraphLines(j, j, k);
+    PaintParaBackground(canvas, j, k, scrollX, scrollY, unit, kxppBorder);
   }
 
   // Text backgrounds drawn by the host.
@@ -364,34 +367,25 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
     }
     const bool inSelection = hasSelection && startLine <= j && j <= endLine;
     if (!IsTextItem(itemNo)) {
-      Word flags = focused ? 0x80 : 0;
+      Integer flags = focused ? 0x80 : 0;
       bool selected = inSelection && !(j == endLine && endOffset == 0) &&
                       !(j == startLine && startOffset == 1);
       if (allSelected) selected = true;
       if (selected) flags |= 0x1;
       if (ChosenItem == item && !asPrinted) flags |= 0x2;
       if (IsHoveredLink(itemNo) && !asPrinted) flags |= 0x4;
-      if (GetStateFlags() & kxesApplyFlag) flags |= 0x100;
-      if (GetParaBiDiMode(paraNo) == kxbdRToL) flags |= 0x200;
-      if (item->QueryFlag(0)) {
-        Integer right = (options & kxoClientWidth) ? GetClientWidth() : GetAreaWidth();
-        if (GetMaxTextWidth() > 0)
-          right = std::min(right, GetMaxTextWidth() + GetLeftMargin() + GetRightMargin());
-        item->PaintFullWidth(l->Left - scrollX, right - GetRightMargin() - scrollX,
-                             l->Top - scrollY, &canvas, flags, sheet, this);
-      } else {
-        if (selected && band && GetItemStyle(itemNo) != kxsListMarker) {
-          TColor c = focused ? sheet->SelColor : sheet->InactiveSelColor;
-          if (c != clNone) {
-            canvas.Brush()->SetStyle(bsSolid);
-            canvas.Brush()->SetColor(c);
-            canvas.FillRect(TRect{l->Left - scrollX, bandTop - scrollY,
-                                  l->Left + l->Width - scrollX, bandBottom - scrollY});
-            canvas.Brush()->SetStyle(bsClear);
-          }
+      if (asPrinted) flags |= kxpsAsPrinted;
+      if (selected && band && !item->QueryFlag(0) && GetItemStyle(itemNo) != kxsListMarker) {
+        TColor c = focused ? sheet->SelColor : sheet->InactiveSelColor;
+        if (c != clNone) {
+          canvas.Brush()->SetStyle(bsSolid);
+          canvas.Brush()->SetColor(c);
+          canvas.FillRect(TRect{l->Left - scrollX, bandTop - scrollY,
+                                l->Left + l->Width - scrollX, bandBottom - scrollY});
+          canvas.Brush()->SetStyle(bsClear);
         }
-        item->Paint(l->Left - scrollX, l->Top - scrollY, l, sheet, flags, &canvas, this);
       }
+      PaintItemLine(canvas, j, flags, scrollX, scrollY);
       PaintParaMark(canvas, j, scrollX, scrollY, currentStyle);
       if (item->QueryFlag(4)) currentStyle = -1;
       continue;
@@ -410,13 +404,13 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
     }
     if (whole) {
       PaintTextLine(canvas, j, l, true, 1, l->Length, textFocus, scrollX, scrollY,
-                    band ? bandTop : l->Top, band ? bandBottom : l->Top + l->Height);
+                    band ? bandTop : l->Top, band ? bandBottom : l->Top + l->Height, asPrinted);
     } else {
       PaintTextLine(canvas, j, l, false, 1, l->Length, textFocus, scrollX, scrollY, l->Top,
-                    l->Top + l->Height);
+                    l->Top + l->Height, asPrinted);
       if (inSelection && e >= s)
         PaintTextLine(canvas, j, l, true, s, e, textFocus, scrollX, scrollY,
-                      band ? bandTop : l->Top, band ? bandBottom : l->Top + l->Height);
+                      band ? bandTop : l->Top, band ? bandBottom : l->Top + l->Height, asPrinted);
     }
     PaintParaMark(canvas, j, scrollX, scrollY, currentStyle);
   }
@@ -429,14 +423,14 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
 
 void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, bool selected,
                                     Integer from, Integer to, Word focusFlag, Integer scrollX,
-                                    Integer scrollY, Integer bandTop, Integer bandBottom) {
+                                    Integer scrollY, Integer bandTop, Integer bandBottom,
+                                    bool asPrinted) {
   TFormat* sheet = GetStyle();
   const Integer itemNo = l->ItemNo;
   const Integer style = GetItemStyle(itemNo);
   Word flags = focusFlag;
   // Painted as printed, the text shows no mark of the screen's: no special characters, no star
   // over a link.
-  const bool asPrinted = PaintsAsPrinted();
   const bool specialChars = !asPrinted && (GetOptions() & kxoShowSpecialChars);
   if (selected) flags |= 0x1;
   if (sheet->kxTextFormats.GetItem(style)->Jump && !asPrinted && IsHoveredLink(itemNo)) flags |= 0x2;
@@ -476,9 +470,70 @@ void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, 
     canvas.FillRect(TRect{x - 1 - scrollX, bandTop - scrollY, x + width + 1 - scrollX,
                           bandBottom - scrollY});
   }
+  const AnsiString hint = asPrinted ? AnsiString() : GetItem(itemNo)->Hint;
+  // A run whose text is held in the other form than its style's (UTF-16 under a style of the
+  // code page, or the other way round) is drawn as it is held.
+  const TFontEx* look = sheet->kxTextFormats.GetItem(style);
+  const bool unicode = GetItem(itemNo)->IsUnicode();
+  if (look->IsUnicode() != unicode && !sheet->OnDrawStyleText) {
+    TFontEx held(nullptr);
+    held.Assign(look);
+    held.Unicode = unicode;
+    held.DrawText(text, canvas, style, sheet, gap, x - scrollX, l->Top - scrollY, width, l->Height, flags,
+                  false, gap != 0, 0, paraMode, hint, specialChars);
+    return;
+  }
   sheet->DrawStyleText(text, canvas, itemNo, l->Offset + from - 1, style, this, gap, x - scrollX,
-                       l->Top - scrollY, width, l->Height, flags, false, gap != 0, 0, paraMode,
-                       asPrinted ? AnsiString() : GetItem(itemNo)->Hint, specialChars);
+                       l->Top - scrollY, width, l->Height, flags, false, gap != 0, 0, paraMode, hint,
+                       specialChars);
+}
+
+void TkxCusRichValue::GetParagraphLines(Integer j, Integer& first, Integer& end) {
+  first = end = j;
+  if (j < 0 || j >= Lines.Count()) return;
+  while (first > 0 && !(Lines[first]->FromNewLine && ItemStartsParagraph(Lines[first]->ItemNo) &&
+                        (IsTextItem(Lines[first]->ItemNo) ? Lines[first]->Offset <= 1 : true)))
+    --first;
+  end = std::max(first, j) + 1;
+  while (end < Lines.Count() && !(Lines[end]->FromNewLine && ItemStartsParagraph(Lines[end]->ItemNo) &&
+                                  Lines[end]->ItemNo != Lines[end - 1]->ItemNo))
+    ++end;
+}
+
+void TkxCusRichValue::PaintItemLine(TCanvas& canvas, Integer j, Integer flags, Integer scrollX,
+                                    Integer scrollY) {
+  TCanvasLine* l = Lines[j];
+  TCusDocElement* item = GetItem(l->ItemNo);
+  TFormat* sheet = GetStyle();
+  if (GetStateFlags() & kxesApplyFlag) flags |= 0x100;
+  if (GetParaBiDiMode(item->ParaNo) == kxbdRToL) flags |= 0x200;
+  if (item->QueryFlag(0)) {
+    // Across the text's width: the client's or the scroll area's, to the widest text a line may
+    // have (a document laid out for a page, whose host has no scroll area, the page's).
+    Integer right = (GetOptions() & kxoClientWidth) ? GetClientWidth() : GetAreaWidth();
+    if (GetMaxTextWidth() > 0) {
+      const Integer widest = GetMaxTextWidth() + GetLeftMargin() + GetRightMargin();
+      right = right > 0 ? std::min(right, widest) : widest;
+    }
+    item->PaintFullWidth(l->Left - scrollX, right - GetRightMargin() - scrollX, l->Top - scrollY,
+                         &canvas, flags, sheet, this);
+  } else {
+    item->Paint(l->Left - scrollX, l->Top - scrollY, l, sheet, flags, &canvas, this);
+  }
+}
+
+void TkxCusRichValue::PaintLineAsPrinted(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY) {
+  TFormat* sheet = GetStyle();
+  if (!sheet || j < 0 || j >= Lines.Count()) return;
+  TCanvasLine* l = Lines[j];
+  const Integer itemNo = l->ItemNo;
+  if (!IsTextItem(itemNo)) {
+    PaintItemLine(canvas, j, kxpsAsPrinted, scrollX, scrollY);
+    return;
+  }
+  sheet->ApplyStyle(canvas, GetItemStyle(itemNo), Byte(GetParaBiDiMode(GetItemParaNo(itemNo))), false);
+  PaintTextLine(canvas, j, l, false, 1, l->Length, 0, scrollX, scrollY, l->Top, l->Top + l->Height,
+                true);
 }
 
 bool TkxCusRichValue::IsHoveredLink(Integer itemNo) {

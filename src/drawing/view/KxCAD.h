@@ -102,6 +102,7 @@ class TkxCAD : public TDocView, public TEmbeddedDrawingControl {
   void SaveDrawingToStream(TStream& stream) override { SaveToStream(stream); }
   void LoadDrawingFromEscapedStream(TStream& stream) override;
   void SetDrawingOnScreen(Byte value) override { SetOnScreenFlag(value); }
+  void DrawPrintedPage(TBitmap& bitmap) override { DrawToBitmap(bitmap); }
   bool RunDrawingCommand(const std::string& name, Integer argument = 0) override;
   void InsertDrawingPicture(const std::string& fileName) override { InsertPicture(fileName); }
   Integer DrawingMode() const override { return Mode; }

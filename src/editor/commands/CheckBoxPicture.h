@@ -14,5 +14,8 @@ namespace kx {
 std::unique_ptr<TBitmap> DrawCheckBoxPicture(const WideString& caption, bool checked);
 // The same for a caption in GBK.
 std::unique_ptr<TBitmap> DrawCheckBoxPicture(const AnsiString& caption, bool checked);
+// The check box drawn onto a canvas at (X, Y), as the picture shows it: the printed page draws it
+// so at the printer's resolution.
+void PaintCheckBox(TCanvas& canvas, Integer x, Integer y, const WideString& caption, bool checked);
 
 }  // namespace kx

@@ -155,6 +155,7 @@ class TRtfBuild {
   Integer MappedList(Integer rtfList);
   Integer ListRestarted(Integer rtfList) const;
   TCusDataList* AddListStyleOf(const TWords& rtfList);
+  Integer ListTextPosition(const TWordsE& level) const;
   Integer UntakenListStyleLike(const TCusDataList& wanted, Integer count);
   void InsertMarkerIfNumbered();
   void RefreshMarker();

@@ -1405,6 +1405,18 @@ bool FillLostCharacters(WideString& format, WideString shown) {
 
 }  // namespace
 
+// Where a list level's text begins after its number (pixels): at the level's tab stop; a level
+// that follows its number with a tab and names no stop puts its text at its left indent, the
+// hanging indent's implicit stop, and, when the number stands at or right of that indent, at the
+// next default stop after the number's place.
+Integer TRtfBuild::ListTextPosition(const TWordsE& lv) const {
+  if (lv.TabGiven || lv.Follow != 0) return Px(lv.TabPosition);
+  const Integer left = Px(lv.LeftIndent), marker = left + Px(lv.FirstIndent);
+  if (left > marker) return left;
+  const Integer step = std::max<Integer>(1, sheet_->DefTabWidth);
+  return (Div(marker, step) + 1) * step;
+}
+
 // A list style of an RTF list's levels, added to the sheet. Levels past the last that differs
 // from the one before it repeat that one (a list of fewer than nine levels is written with nine,
 // the last repeated): a marker of a deeper level shows the last level the style has, so the style
@@ -1459,7 +1471,7 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
     nl->GetFont()->SetSize(std::clamp(lv.Size, 1, kMaxFontSize));
     nl->LeftIndent = Px(lv.LeftIndent);
     nl->MarkerIndent = Px(lv.FirstIndent) + nl->LeftIndent;
-    nl->FirstIndent = Px(lv.TabPosition) - nl->LeftIndent;
+    nl->FirstIndent = ListTextPosition(lv) - nl->LeftIndent;
     // A level that shows no number (a bullet, none) counts nothing: it keeps no start.
     nl->StartFrom = nl->IsNumberText() ? lv.Start : 1;
     if (lv.NoRestart) nl->kxDocOptions &= Byte(~loReBegin);

@@ -1953,7 +1953,10 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
         }
         case ipLeftIndent: lv.LeftIndent = value; break;
         case ipFirstIndent: lv.FirstIndent = value; break;
-        case ipTabPosition: lv.TabPosition = value; break;
+        case ipTabPosition:
+          lv.TabPosition = value;
+          lv.TabGiven = true;
+          break;
         case ipLevelStartAt: lv.Start = value; break;
         case ipLevelNumberFormat:
           switch (value) {

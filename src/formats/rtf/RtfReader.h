@@ -202,6 +202,7 @@ struct TWordsE : TWordSelfBooker {
   Integer LeftIndent = 0;
   Integer FirstIndent = 0;
   Integer TabPosition = 0;
+  bool TabGiven = false;  // the level names its tab stop ("tx")
   bool SizeGiven = false;
   // A level whose "f" names a font the font table lacks takes the first of its associated fonts
   // ("af") that the table has: some writers give the level's real font only there.

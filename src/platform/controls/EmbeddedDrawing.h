@@ -11,6 +11,8 @@
 
 namespace kx {
 
+class TBitmap;
+
 class TEmbeddedDrawingControl {
  public:
   TEmbeddedDrawingControl() { Unvisited().insert(this); }
@@ -32,6 +34,9 @@ class TEmbeddedDrawingControl {
   virtual void LoadDrawingFromEscapedStream(TStream& stream) = 0;
   // 1 while the document paints the control on the screen, 0 while it prints it into a bitmap.
   virtual void SetDrawingOnScreen(Byte value) = 0;
+  // The drawing's page as it prints (upright, without the screen's grid), in a bitmap of the
+  // page's size; a control that leaves the bitmap empty prints as its window paints it.
+  virtual void DrawPrintedPage(TBitmap& /*bitmap*/) {}
   // The drawing commands by their names: "GroupFigures", "UngroupFigures", "CopyObject",
   // "MoveCopy", "MoveObject", "ZoomObject", "ArrayObjects", "MirrorObject", "SetPenStyle",
   // "SetPenWidth", "SetBrushStyle", "SetFont", "AlignFigures", "BringToFront", "SendToBack",

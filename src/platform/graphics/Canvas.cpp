@@ -10,6 +10,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/LineBreaks.h"
 #include "platform/rtl/Surrogates.h"
 
 namespace kx {
@@ -199,8 +200,6 @@ bool ClipSegment(Int64& x0, Int64& y0, Int64& x1, Int64& y1, const TRect& r) {
 bool IsRtlChar(char16_t c) {
   return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
-// A line may break after a wide character (C: a character, a pair's code point).
-bool IsBreakAfterChar(char32_t c) { return c >= 0x2E80 && !(c >= 0xD800 && c <= 0xDFFF); }
 
 }  // namespace
 
@@ -1828,8 +1827,7 @@ Integer TCanvas::DrawText(const WideString& textIn, TRect& rect, Cardinal format
           size_t next = k + 1;
           if (next < end && IsPairTrailAt(text, next)) ++next;  // a pair is one character
           if (widthOf(s, next) > maxW && k > s) break;
-          if (text[k] == u' ' || IsBreakAfterChar(WideCharAt(text, k)) ||
-              (next < end && IsBreakAfterChar(WideCharAt(text, next))))
+          if (LineMayBreakBetween(WideCharAt(text, k), next < end ? WideCharAt(text, next) : 0))
             lastBreak = next;
           k = next;
         }

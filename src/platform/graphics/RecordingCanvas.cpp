@@ -1,5 +1,7 @@
 #include "platform/graphics/RecordingCanvas.h"
 
+#include <cstdlib>
+
 namespace kx {
 
 TRecordingCanvas::TRecordingCanvas(Integer width, Integer height) : surface_(width, height) {
@@ -16,6 +18,8 @@ void TRecordingCanvas::Note(const std::string& text) {
   c.BrushStyle = Brush()->GetStyle();
   c.FontName = Font()->GetName();
   c.FontHeight = Font()->GetHeight();
+  const Integer device = GetMapping().LenYToDP(std::abs(c.FontHeight));
+  c.DeviceFontHeight = c.FontHeight < 0 ? -device : device;
   c.FontColor = Font()->GetColor();
   c.FontStyle = Font()->GetStyle();
   Calls.push_back(std::move(c));

@@ -17,6 +17,9 @@ struct TRecordedCall {
   TBrushStyle BrushStyle = bsSolid;
   std::string FontName;
   Integer FontHeight = 0;
+  // The font's height on the device: FontHeight through the canvas's mapping (a page painted in
+  // page pixels onto a printer's canvas).
+  Integer DeviceFontHeight = 0;
   TColor FontColor = clBlack;
   TFontStyles FontStyle = 0;
   // The call's name: the text before "(".

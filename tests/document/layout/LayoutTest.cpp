@@ -226,9 +226,9 @@ void Ansi(TLayoutDoc& d) { d.Sheet.kxTextFormats.GetItem(0)->Unicode = false; }
 
 TEST(LayoutTest, DrawLinesOfCases) {
   const std::vector<LayoutCase> cases = {
-      {"UTF-16 text wraps at the fitted count, the space then starts the lower run", 100,
+      {"UTF-16 text wraps at a space, the space kept at the end of the upper run", 100,
        [](TLayoutDoc& d) { d.Add("aaaa bbbb cccc dddd"); },
-       {{0, 0, 98, 13, 0, 1, 14}, {0, 13, 35, 13, 0, 15, 5}}},
+       {{0, 0, 105, 13, 0, 1, 15}, {0, 13, 28, 13, 0, 16, 4}}},
       {"wrap at a space, space consumed (editor state $8)", 100,
        [](TLayoutDoc& d) {
          d.StateFlags = kxesWrapSpaces;
@@ -241,18 +241,41 @@ TEST(LayoutTest, DrawLinesOfCases) {
          d.Add("aaaa bbbb cccc dddd");
        },
        {{0, 0, 105, 13, 0, 1, 15}, {0, 13, 28, 13, 0, 16, 4}}},
-      {"UTF-16 text is not searched for a space: a number is cut", 100,
+      {"a word or number of UTF-16 text is never cut where it fits a line", 100,
        [](TLayoutDoc& d) { d.Add("hello world 12345"); },
-       {{0, 0, 98, 13, 0, 1, 14}, {0, 13, 21, 13, 0, 15, 3}}},
+       {{0, 0, 84, 13, 0, 1, 12}, {0, 13, 35, 13, 0, 13, 5}}},
+
       {"UTF-16 word wider than the line is cut at the fitted count", 100,
        [](TLayoutDoc& d) { d.Add("abcdefghijklmnopqrstuvwxyz"); },
        {{0, 0, 98, 13, 0, 1, 14}, {0, 13, 84, 13, 0, 15, 12}}},
       {"UTF-16 Chinese wraps at the last character that fits", 60,
        [](TLayoutDoc& d) { d.Add("中文中文中文中文"); },
        {{0, 0, 52, 13, 0, 1, 4}, {0, 13, 52, 13, 0, 5, 4}}},
-      {"UTF-16 Latin word after Chinese is cut at the fitted count", 60,
+      {"a Latin word after Chinese wraps whole", 60,
        [](TLayoutDoc& d) { d.Add("中文abcdef"); },
-       {{0, 0, 54, 13, 0, 1, 6}, {0, 13, 14, 13, 0, 7, 2}}},
+       {{0, 0, 26, 13, 0, 1, 2}, {0, 13, 42, 13, 0, 3, 6}}},
+      {"a Latin word after Chinese wraps whole in GBK", 60,
+       [](TLayoutDoc& d) {
+         Ansi(d);
+         d.Add("中文abcdef");
+       },
+       {{0, 0, 26, 13, 0, 1, 4}, {0, 13, 42, 13, 0, 5, 6}}},
+      {"Chinese after a Latin word wraps at its characters", 60,
+       [](TLayoutDoc& d) { d.Add("ab中文中文"); },
+       {{0, 0, 53, 13, 0, 1, 5}, {0, 13, 13, 13, 0, 6, 1}}},
+      {"a word of a run after the space of the run before begins the next line", 100,
+       [](TLayoutDoc& d) {
+         d.Add("aaaa bbbb ");
+         d.Add("cccccc", 0, 0, false);
+       },
+       {{0, 0, 70, 13, 0, 1, 10}, {0, 13, 42, 13, 1, 1, 6}}},
+      {"a word that goes on in the next run moves to the next line whole", 100,
+       [](TLayoutDoc& d) {
+         d.Add("aaaa bbbb cc");
+         d.Add("cccc", 0, 0, false);
+       },
+       {{0, 0, 70, 13, 0, 1, 10}, {0, 13, 14, 13, 0, 11, 2}, {14, 13, 28, 13, 1, 1, 4}}},
+
       {"GBK text never splits a double-byte character", 64,
        [](TLayoutDoc& d) {
          Ansi(d);

@@ -626,6 +626,47 @@ TEST(RtfBuilder, AListParagraphRepeatingItsLevelsIndentsHasNoneOfItsOwn) {
   }
 }
 
+// A list level that follows its number with a tab ("levelfollow" 0, the default) and names no
+// tab stop puts its text at its left indent, as Word and LibreOffice do, not against the number;
+// at its stop when it names one; with the number at or right of the left indent, at the next
+// default stop; a level followed by a space or nothing puts it after the number.
+TEST(RtfBuilder, AListLevelsTextStandsAtItsTabStopOrItsLeftIndent) {
+  struct Case {
+    const char* Name;
+    const char* Level;
+    Integer TextLeft;  // the level's text place, pixels
+  } cases[] = {
+      {"a hanging number, no stop", "\\li720\\fi-360", 48},
+      {"a hanging number with its stop", "\\li720\\fi-360\\jclisttab\\tx1080", 72},
+      {"a number at the left indent, no stop", "\\li360\\fi0", 48},
+      {"a number followed by a space", "\\levelfollow1\\li720\\fi-360", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    const Integer lists = doc.Sheet.kxListFormats.GetCount();
+    ASSERT_EQ(doc.Read(std::string("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel"
+                                   "\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}") +
+                       c.Level + "}}}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+                                 "\\f0\\pard\\ls1 one\\par}"),
+              0);
+    ASSERT_EQ(Dump(doc), "#|one");
+    const TNodeLevel* level = doc.Sheet.kxListFormats.GetItem(lists)->Levels()->Level(0);
+    EXPECT_EQ(level->LeftIndent + level->FirstIndent, c.TextLeft);
+    // Laid out, the text stands there, apart from its number (which stands half an inch left of
+    // the left indent, a few pixels wide), or right after its number.
+    doc.Layout();
+    ASSERT_EQ(doc.Lines.Count(), 2);
+    const TCanvasLine* number = doc.Lines[0];
+    EXPECT_EQ(doc.Lines[1]->Left, std::max(c.TextLeft, number->Left + number->Width));
+    if (c.TextLeft > 0) {
+      EXPECT_EQ(number->Left, 24);
+      EXPECT_EQ(doc.Lines[1]->Left, c.TextLeft);
+    }
+  }
+}
+
 // A paragraph's number text with its number for the "#" in Text.
 std::string Numbered(std::string text, char number) {
   std::replace(text.begin(), text.end(), '#', number);
