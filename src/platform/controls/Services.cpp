@@ -418,6 +418,8 @@ bool TDataObject::GetData(Word format, std::string& bytes) const {
 Integer TRecordingDragDropService::DoDragDrop(const TDataObject& data, Integer allowedEffects) {
   Drags.push_back(data);
   AllowedEffects.push_back(allowedEffects);
+  // The desktop's drag holds a copy of the data, which outlives whatever the drop frees.
+  if (Script) return Script(TDataObject(data), allowedEffects) & (allowedEffects | DROPEFFECT_NONE);
   return Answer & (allowedEffects | DROPEFFECT_NONE);
 }
 

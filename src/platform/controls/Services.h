@@ -223,6 +223,10 @@ class TRecordingDragDropService : public TDragDropService {
   std::vector<TDataObject> Drags;
   std::vector<Integer> AllowedEffects;
   Integer Answer = DROPEFFECT_NONE;
+  // What happens while the drag runs, as the desktop's drag loop would do it (a drop on one of
+  // the program's windows through ScriptDrop, say); its answer is the drag's effect. Without a
+  // script the drag answers Answer.
+  std::function<Integer(const TDataObject& data, Integer allowedEffects)> Script;
   Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) override;
 };
 
