@@ -156,12 +156,18 @@ void DataToMime(const std::map<Word, std::string>& data, const std::vector<std::
 namespace {
 // Reads of MIME data by the program itself, under way.
 Integer localReads = 0;
-// Set when a target takes the data of the drag that runs from here.
-std::shared_ptr<bool> dragTaken;
+
+// What became of the data of the drag that runs from here: another program read it (its drop
+// took the data), or one of the program's editors took the drop.
+struct TDragWatch {
+  bool ReadOutside = false;
+  bool EditorTook = false;
+};
+std::shared_ptr<TDragWatch> runningDrag;
 }  // namespace
 
 void NoteLocalDropTaken() {
-  if (dragTaken) *dragTaken = true;
+  if (runningDrag) runningDrag->EditorTook = true;
 }
 
 TDataObject MimeToDataObject(const QMimeData& mime) {
@@ -312,22 +318,22 @@ class TQtClipboardService : public TClipboardService {
 // The data of a drag, noting when a target takes any of it: a target that refuses the drop
 // after accepting the drag over it never asks, while the desktop may still report the last
 // action it offered. The program's own reads do not count (its windows read the data while the
-// drag passes over them); its own drops say so through NoteLocalDropTaken.
+// drag passes over them); its editors' drops say so through NoteLocalDropTaken.
 // How long a move waits for its target to take the data.
 constexpr qint64 kMoveTakenTimeoutMs = 3000;
 
 class TWatchedMimeData : public QMimeData {
  public:
-  explicit TWatchedMimeData(std::shared_ptr<bool> taken) : taken_(std::move(taken)) {}
+  explicit TWatchedMimeData(std::shared_ptr<TDragWatch> watch) : watch_(std::move(watch)) {}
 
  protected:
   QVariant retrieveData(const QString& type, QMetaType metaType) const override {
-    if (localReads == 0) *taken_ = true;
+    if (localReads == 0) watch_->ReadOutside = true;
     return QMimeData::retrieveData(type, metaType);
   }
 
  private:
-  std::shared_ptr<bool> taken_;
+  std::shared_ptr<TDragWatch> watch_;
 };
 
 class TQtDragDropService : public TDragDropService {
@@ -338,25 +344,34 @@ class TQtDragDropService : public TDragDropService {
     // A drag runs only while the button that started it is held: a press already released
     // would leave the desktop's drag waiting for the next click.
     if (!source || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return DROPEFFECT_NONE;
-    auto* drag = new QDrag(source);
-    auto taken = std::make_shared<bool>(false);
-    auto* mime = new TWatchedMimeData(taken);
+    // The drag belongs to the source's window, not to the source: its loop may free the control
+    // it started from (a cell's editor, closed by a drop in the body), and the toolkit's drag
+    // must outlive its loop.
+    auto* drag = new QDrag(source->window());
+    auto watch = std::make_shared<TDragWatch>();
+    auto* mime = new TWatchedMimeData(watch);
     DataToMime(data.Data, data.Files, *mime);
     drag->setMimeData(mime);
-    dragTaken = taken;
-    Qt::DropAction a = drag->exec(EffectsToQtActions(allowedEffects));
+    runningDrag = watch;
+    const Qt::DropAction a = drag->exec(EffectsToQtActions(allowedEffects));
+    // A drop in one of the program's own windows has a target here; another program's has none.
+    const bool local = drag->target() != nullptr;
     // The drag ends with the drop; another program asks for the data after that. A move counts
-    // only once the target has taken the data: a target that refuses the drop never asks, and
+    // only once that target has taken the data: a target that refuses the drop never asks, and
     // the source must then keep what it would delete.
-    if (a == Qt::MoveAction) {
+    if (a == Qt::MoveAction && !local) {
       QElapsedTimer waited;
       waited.start();
-      while (!*taken && waited.elapsed() < kMoveTakenTimeoutMs)
+      while (!watch->ReadOutside && waited.elapsed() < kMoveTakenTimeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    dragTaken.reset();
-    if (a == Qt::MoveAction && !*taken) return DROPEFFECT_NONE;
-    return QtActionsToEffects(a) & allowedEffects;
+    runningDrag.reset();
+    const Integer effect = QtActionsToEffects(a) & allowedEffects;
+    // In the program only its editors take the data, and an editor's move is its own (it deletes
+    // the source in the step of its drop): any other window of the program took a copy at most.
+    if (local && !watch->EditorTook && effect != DROPEFFECT_NONE) return allowedEffects & DROPEFFECT_COPY;
+    if (!local && a == Qt::MoveAction && !watch->ReadOutside) return DROPEFFECT_NONE;
+    return effect;
   }
 };
 
@@ -886,6 +901,8 @@ class TQtDialogService : public TDialogService {
 };
 
 }  // namespace
+
+bool IsDragFromHere(const QMimeData* mime) { return dynamic_cast<const TWatchedMimeData*>(mime) != nullptr; }
 
 void InstallQtServices() {
   static TQtDialogService dialogs;

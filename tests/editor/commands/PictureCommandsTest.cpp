@@ -234,6 +234,35 @@ TEST_F(PictureCommandsTest, AClickOnACheckBoxTogglesItAndTheCaretMovesPast) {
   EXPECT_EQ(V()->GetItemText(2), "BbtickmkT");
 }
 
+// A press on a check box at the edge of the selection, or inside it, is the box's click: the box
+// toggles once and the selection is not dragged.
+TEST_F(PictureCommandsTest, APressOnACheckBoxBesideTheSelectionTogglesItWithoutADrag) {
+  auto& drags = static_cast<TRecordingDragDropService*>(Services().DragDrop)->Drags;
+  struct Case {
+    const char* Name;
+    Integer EndItem, EndOffset, Box;
+  } cases[] = {{"the box after the selection", 1, 0, 1},
+               {"the box inside the selection", 2, 1, 1},
+               {"the last box of the selection", 2, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BuildCheckBoxes();
+    const AnsiString before = V()->GetItemText(c.Box);
+    V()->SetSelectionBounds(0, 1, c.EndItem, c.EndOffset);
+    Integer left = 0, top = 0;
+    ASSERT_TRUE(V()->GetItemClientCoords(c.Box, left, top));
+    drags.clear();
+    editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(Word(left + 2), Word(top + 3)));
+    EXPECT_FALSE(V()->State & kxdsDragPending) << "the press started the drag";
+    Application->ProcessMessages();
+    editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(left + 2), Word(top + 3)));
+    Application->ProcessMessages();
+    EXPECT_TRUE(drags.empty()) << "the selection was dragged";
+    EXPECT_NE(V()->GetItemText(c.Box), before) << "the box did not toggle";
+    EXPECT_EQ(V()->GetItemText(3 - c.Box), c.Box == 1 ? "BbtickmkF" : "AatickmkT");
+  }
+}
+
 TEST_F(PictureCommandsTest, RefusedPlacesGetNothingAndKeepNoStep) {
   const std::string file = ExpandFileName(KX_BINARY_DIR "/picture-commands-refused.bmp");
   TBitmap(8, 8).SaveToFile(file);
