@@ -633,7 +633,7 @@ void TFHTMB::ScreenSnapClick(TObject*) {
   // The window gets out of the way of the capture and comes back maximised.
   SetWindowState(wsMinimized);
   try {
-    Rich->InsertScreenSnap(GetHandle());
+    Rich->InsertScreenSnap();
   } catch (...) {
     SetWindowState(wsMaximized);
     throw;

@@ -624,6 +624,8 @@ TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
 // the rectangle dragged on it, in the middle of the screen, goes into the contract as a picture
 // of its size.
 TEST_F(WindowSession, TheScreenCaptureCoversTheScreenAndInsertsTheDraggedRectangle) {
+  // What the person put on the clipboard stays there.
+  SetClipboard("剪贴板上的字");
   ClickInRich(kTextX, kTextY);
   const std::string main = ShownWindow("合同模板");
   ASSERT_FALSE(main.empty());
@@ -661,6 +663,7 @@ TEST_F(WindowSession, TheScreenCaptureCoversTheScreenAndInsertsTheDraggedRectang
   ASSERT_TRUE(WaitFor(StepLimit, [&] { return captureForm().W == 0; })) << "the capture form stays";
   ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
   Shot("inserted");
+  EXPECT_EQ(Run({"xclip", "-o", "-selection", "clipboard"}), "剪贴板上的字") << "the capture replaced the clipboard";
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   std::vector<std::pair<Integer, Integer>> pictures;
   test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {

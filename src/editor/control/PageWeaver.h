@@ -672,8 +672,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // The vertical shift (item property 2) of the caret's picture or control.
   void SetCurrentItemVShift(Integer value);
   // Waits for the screen to repaint, lets the person drag a rectangle of it and inserts that
-  // region as a picture. Escape or a click without a drag inserts nothing.
-  void InsertScreenSnap(HWND ownerHandle);
+  // region as a picture (the clipboard keeps what it held). Escape or a click without a drag
+  // inserts nothing.
+  void InsertScreenSnap();
 
   // --- Hyperlinks (Hyperlinks.cpp).
   // Creates, edits or removes the link of the selection, of the link at the caret, or a new

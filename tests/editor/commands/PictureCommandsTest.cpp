@@ -626,18 +626,20 @@ TEST_F(PictureCommandsTest, AScreenSnapInsertsTheDraggedRectangle) {
     f.DeliverMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     return mrNone;
   });
-  editor->InsertScreenSnap(0);
+  editor->InsertScreenSnap();
   Dialogs().ModalScripts.push_back([&](TForm& f) { return drag(f, {50, 50}, {50, 50}); });
-  editor->InsertScreenSnap(0);
+  editor->InsertScreenSnap();
   EXPECT_EQ(V()->ItemCount(), 1);
   EXPECT_EQ(editor->GetUndoKind(), 0);
   Dialogs().ModalScripts.push_back([&](TForm& f) { return drag(f, {10, 20}, {130, 80}); });
-  editor->InsertScreenSnap(0);
+  editor->InsertScreenSnap();
   ASSERT_EQ(V()->ItemCount(), 2);
   TGraphic* g = Pic(1)->GetPicture();
   EXPECT_EQ(g->GetWidth(), 120);
   EXPECT_EQ(g->GetHeight(), 60);
   EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  EXPECT_EQ(static_cast<TRecordingClipboardService*>(Services().Clipboard)->SetCount, 0)
+      << "the capture went through the clipboard";
 }
 
 }  // namespace
