@@ -31,6 +31,7 @@
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 #include "tables/InForm.h"
 
 namespace kx {

@@ -923,6 +923,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // nothing of it came in.
   bool PasteRaf();
   bool PasteRtf();
+  // Another program's HTML page, alone on the clipboard, inserted as its import would be; False
+  // with the reason when nothing came in.
+  bool PasteHtml(std::string& why);
   void PasteOther();
   void PasteText();
   void PasteUnicodeText();
@@ -938,6 +941,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // and its report to the editor that handles OnReadLosses (the last thing a paste or drop does).
   Word readLosses_ = 0;
   TReadLossesEvent TakeReadLossesReport(Word& warnings);
+  // Why the native block or RTF of the paste or drop under way came in only in part (its reading
+  // stopped after a part had gone in), kept by the root editor; empty when it came in whole.
+  std::string readInPart_;
+  void NoteReadInPart(bool whole, bool rtf);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
   // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting

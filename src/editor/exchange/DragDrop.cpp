@@ -427,6 +427,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   std::optional<TUndoGroupScope> moveGroup;  // the step of a move: closed on every path
   const TUndoInfos* moveStep = nullptr;
   GetRootEditor()->readLosses_ = 0;
+  GetRootEditor()->readInPart_.clear();
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -525,13 +526,19 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   Word lost = 0;
   const TReadLossesEvent sayLosses = TakeReadLossesReport(lost);
   TCusPageWeaver* root = GetRootEditor();
-  if (refused || tablesRefused)
-    for (TWinControl* c = this; c; c = c->GetParent())
-      if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
-        const TPasteErrorEvent sayRefused = e->OnPasteError;
-        sayRefused(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
-        break;
+  std::string inPart;
+  inPart.swap(root->readInPart_);
+  for (TWinControl* c = this; c; c = c->GetParent())
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
+      const TPasteErrorEvent say = e->OnPasteError;
+      if (refused || tablesRefused) {
+        say(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
+      } else if (!inPart.empty()) {
+        root->LastFileError = inPart;
+        say(root, "the pasted data was read in part");
       }
+      break;
+    }
   if (sayLosses) sayLosses(root, lost);
   return result;
 }

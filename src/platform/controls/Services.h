@@ -98,7 +98,8 @@ const std::string& ShownMessage();
 // ---------------------------------------------------------------------------------------------
 // Clipboard. Formats are numbers: the standard CF_ values and registered names from 0xC000 on.
 // Data is bytes as the window system holds them (CF_TEXT: ANSI with a terminating zero;
-// CF_UNICODETEXT: UTF-16LE with a terminating zero character; CF_BITMAP and CF_DIB: a DIB).
+// CF_UNICODETEXT: UTF-16LE with a terminating zero character; CF_BITMAP and CF_DIB: a DIB; the
+// registered "HTML Format": the HTML page another program offered, its bytes as offered).
 
 Word RegisterClipboardFormat(const std::string& name);
 // The private format of components on the clipboard.

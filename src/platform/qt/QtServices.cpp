@@ -208,6 +208,10 @@ TDataObject MimeToDataObject(const QMimeData& mime) {
     Word format = RegisterClipboardFormat(name);
     if (format) d.Data[format] = mime.data(f).toStdString();
   }
+  // Another program's HTML, which it may offer without a text form.
+  if (mime.hasFormat(QStringLiteral("text/html")))
+    if (Word html = RegisterClipboardFormat("HTML Format"))
+      d.Data[html] = mime.data(QStringLiteral("text/html")).toStdString();
   Word rtf = RegisterClipboardFormat("Rich Text Format");
   if (!d.Data.count(rtf)) {
     for (const char* type : {"text/rtf", "application/rtf"}) {
