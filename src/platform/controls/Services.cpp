@@ -113,6 +113,12 @@ bool TRecordingDialogService::Execute(TCommonDialog& dialog) {
   return script(dialog);
 }
 
+void TRecordingDialogService::Raise(TCommonDialog& dialog) {
+  Call c{"Raise", std::string(), std::string(), 0};
+  c.Dialog = &dialog;
+  Calls.push_back(c);
+}
+
 namespace {
 unsigned long beeps = 0;
 }  // namespace

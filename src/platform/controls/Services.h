@@ -44,8 +44,13 @@ class TDialogService {
                           std::string& value) = 0;
   // Runs a form modally (it is shown already) and answers its modal result.
   virtual Integer RunModal(TForm& form) = 0;
-  // Runs a common dialog; true when the person accepted it.
+  // Runs a common dialog; true when the person accepted it. The find and replace dialogs are
+  // modeless: they show and answer at once.
   virtual bool Execute(TCommonDialog& dialog) = 0;
+  // A modeless dialog that shows already comes to the front, with the texts its object holds.
+  virtual void Raise(TCommonDialog& dialog) = 0;
+  // A modeless dialog's object is going: the dialog leaves the screen and never calls it again.
+  virtual void Forget(TCommonDialog& dialog) = 0;
 };
 
 // Recording implementation: every request is recorded; answers come from the scripts queued
@@ -54,7 +59,7 @@ class TDialogService {
 class TRecordingDialogService : public TDialogService {
  public:
   struct Call {
-    std::string Kind;  // "MessageBox", "MessageDlg", "InputQuery", "Modal", "Dialog"
+    std::string Kind;  // "MessageBox", "MessageDlg", "InputQuery", "Modal", "Dialog", "Raise"
     std::string Text;
     std::string Caption;
     Cardinal Flags = 0;
@@ -72,6 +77,8 @@ class TRecordingDialogService : public TDialogService {
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   Integer RunModal(TForm& form) override;
   bool Execute(TCommonDialog& dialog) override;
+  void Raise(TCommonDialog& dialog) override;
+  void Forget(TCommonDialog&) override {}
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -563,7 +564,7 @@ class KxFindDialog : public QDialog {
     grid->addWidget(next, 0, 2);
     connect(next, &QPushButton::clicked, this, [this] {
       TakeOptions();
-      dialog_.FindText = ToWide(find_->text());
+      dialog_.FindText = given_ = ToWide(find_->text());
       dialog_.DoFind();
     });
     Integer row = 1;
@@ -579,7 +580,7 @@ class KxFindDialog : public QDialog {
       grid->addWidget(all, 2, 2);
       auto run = [this, &r](bool everything) {
         TakeOptions();
-        r.FindText = ToWide(find_->text());
+        r.FindText = given_ = ToWide(find_->text());
         r.ReplaceText = ToWide(replace_->text());
         r.DoReplace(everything);
       };
@@ -617,11 +618,33 @@ class KxFindDialog : public QDialog {
       }
     }
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QDialog::finished, this, [this] { dialog_.CloseDialog(); });
+    connect(this, &QDialog::finished, this, [this] {
+      if (!forgotten_) dialog_.CloseDialog();
+    });
+    given_ = d.FindText;
     // The keys go to the search text, selected so that typing replaces it.
     find_->selectAll();
     find_->setFocus(Qt::OtherFocusReason);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+
+  // Asked again while it shows: it comes to the front with the keys in its search text, which
+  // takes a text the program gave the dialog since (the selection's), not the one it took last.
+  void Bring() {
+    if (dialog_.FindText != given_) {
+      given_ = dialog_.FindText;
+      find_->setText(FromWide(given_));
+    }
+    show();
+    raise();
+    activateWindow();
+    find_->selectAll();
+    find_->setFocus(Qt::OtherFocusReason);
+  }
+  // Its object is going: the dialog closes without a word to it.
+  void Forget() {
+    forgotten_ = true;
+    close();
   }
 
  protected:
@@ -662,6 +685,9 @@ class KxFindDialog : public QDialog {
   }
 
   TFindDialog& dialog_;
+  bool forgotten_ = false;
+  // The search text last given to the dialog or taken from it.
+  WideString given_;
   QLineEdit* find_ = nullptr;
   QLineEdit* replace_ = nullptr;
   QCheckBox* wholeWord_ = nullptr;
@@ -896,12 +922,31 @@ class TQtDialogService : public TDialogService {
       case dkFind:
       case dkReplace: {
         auto* dialog = new KxFindDialog(static_cast<TFindDialog&>(d));
+        shownFinds_[&d] = dialog;
         dialog->show();
         return true;
       }
     }
     return false;
   }
+
+  void Raise(TCommonDialog& d) override {
+    auto it = shownFinds_.find(&d);
+    if (it != shownFinds_.end() && it->second) it->second->Bring();
+    else if (d.Kind == dkFind || d.Kind == dkReplace) Execute(d);
+  }
+
+  void Forget(TCommonDialog& d) override {
+    auto it = shownFinds_.find(&d);
+    if (it == shownFinds_.end()) return;
+    QPointer<KxFindDialog> dialog = it->second;
+    shownFinds_.erase(it);
+    if (dialog) dialog->Forget();
+  }
+
+ private:
+  // The find and replace dialogs shown, by their objects.
+  std::map<TCommonDialog*, QPointer<KxFindDialog>> shownFinds_;
 };
 
 }  // namespace
