@@ -441,7 +441,9 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     if (inSelection) {
       doc->SetCaretAtItem(item, offset, false);
       Invalidate();
-    } else if (!target) {
+    } else if (!target || (target->IsCellEditor() && CellEditorLocked())) {
+      // No editor, or a cell whose keys are locked (read-only, a number row, a check box): its
+      // insertion would be refused, and a move would then delete its source for nothing.
       doc->Beep();
     } else if (doc->CanInsertTextAt(item, offset)) {
       Word transfer = 0;

@@ -71,6 +71,9 @@ class TRecordingDialogService : public TDialogService {
   std::deque<std::function<bool(std::string& value)>> InputAnswers;
   std::deque<std::function<Integer(TForm& form)>> ModalScripts;
   std::deque<std::function<bool(TCommonDialog& dialog)>> DialogScripts;
+  // What happens while a box, a modal form or a dialog shows, before its answer (its loop runs
+  // what waits in the queue, the timers): run by every call but Raise, after it is recorded.
+  std::function<void(const Call& call)> WhileShown;
 
   Integer MessageBox(const std::string& text, const std::string& caption, Cardinal flags) override;
   Integer MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
@@ -79,6 +82,9 @@ class TRecordingDialogService : public TDialogService {
   bool Execute(TCommonDialog& dialog) override;
   void Raise(TCommonDialog& dialog) override;
   void Forget(TCommonDialog&) override {}
+
+ private:
+  void Shown();
 };
 
 // ---------------------------------------------------------------------------------------------
