@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/Session.h"
+#include "ScreenPlaces.h"
 #include "StoredContract.h"
 #include "document/model/PictureItems.h"
 #include "editor/value/DocValue.h"
@@ -636,17 +637,7 @@ TEST_F(WindowSession, TheScreenCaptureCoversTheScreenAndInsertsTheDraggedRectang
     std::stringstream ids(Run({"xdotool", "search", "--onlyvisible", "--classname", "contract"}));
     for (std::string id; ids >> id;) {
       if (id == main) continue;
-      std::stringstream in(Run({"xdotool", "getwindowgeometry", "--shell", id}));
-      for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const int value = std::atoi(line.c_str() + eq + 1);
-        const std::string key = line.substr(0, eq);
-        if (key == "X") r.X = value;
-        if (key == "Y") r.Y = value;
-        if (key == "WIDTH") r.W = value;
-        if (key == "HEIGHT") r.H = value;
-      }
+      r = test::ShellGeometry(Run({"xdotool", "getwindowgeometry", "--shell", id}));
     }
     return r;
   };
