@@ -1,13 +1,18 @@
 #include "app/ControlMap.h"
 
+#include <algorithm>
 #include <fstream>
 
+#include "document/model/CustomValue.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/controls/Backend.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Services.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/rtl/CodePage.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -75,11 +80,37 @@ void WriteChildren(std::ofstream& out, TWinControl& parent) {
         if (!bar->Panel(i).Text.empty()) out << "panel " << i << ' ' << bar->Panel(i).Text << '\n';
     if (auto* combo = dynamic_cast<TComboBox*>(c); combo && !name.empty())
       out << "value " << name << ' ' << combo->GetText() << '\n';
+    if (auto* editor = dynamic_cast<TCusPageWeaver*>(c); editor && editor->GetRootEditor() == editor)
+      out << "contract " << ContractText(*editor->GetValue()) << '\n';
     if (auto* w = dynamic_cast<TWinControl*>(c)) WriteChildren(out, *w);
   }
 }
 
 }  // namespace
+
+std::string ContractText(TkxCustomValue& document) {
+  std::string s;
+  for (Integer i = 0; i < document.ItemCount(); ++i) {
+    TCusDocElement* item = document.GetItem(i);
+    if (i > 0 && !item->GetContinuesPrev()) s += "¶";
+    if (document.IsTextItem(i)) {
+      std::string text = WideToUtf8(document.GetItemTextW(i));
+      std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+      s += text;
+    } else if (auto* table = dynamic_cast<TInForm*>(item)) {
+      s += "[";
+      for (Integer r = 0; r < table->RowCount(); ++r)
+        for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c) {
+          if (r > 0 || c > 0) s += c == 0 ? "/" : "|";
+          if (TInFormCell* cell = table->GetCell(r, c)) s += ContractText(*cell->GetEditingValue());
+        }
+      s += "]";
+    } else {
+      s += "{" + AnsiToUtf8(document.GetItemText(i), 936) + "}";
+    }
+  }
+  return s;
+}
 
 void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned long tick) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);

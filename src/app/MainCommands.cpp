@@ -356,6 +356,10 @@ void TFHTMB::WireCommands() {
       Inform("粘贴的内容无法读出（" + sender->LastFileError + "），没有粘贴任何内容。");
       return;
     }
+    if (reason == "the pasted data was read in part") {
+      Inform("粘贴或拖入的内容只读出了一部分（" + sender->LastFileError + "），读出的部分已经插入。");
+      return;
+    }
     Inform(reason == "can not drop a form in a cell"      ? kTableDropInCellRefused
            : reason == "can not paste over selected cells" ? kPasteOverCellsRefused
            : reason == "can not paste the copied form here" ? kTablePasteRefused
@@ -637,7 +641,7 @@ void TFHTMB::ScreenSnapClick(TObject*) {
   // The window gets out of the way of the capture and comes back maximised.
   SetWindowState(wsMinimized);
   try {
-    Rich->InsertScreenSnap(GetHandle());
+    Rich->InsertScreenSnap();
   } catch (...) {
     SetWindowState(wsMaximized);
     throw;

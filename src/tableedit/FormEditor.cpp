@@ -487,7 +487,7 @@ void TFormEditor::MoveHistoryToHost(bool closing) {
     rec->CaretOffset = v->GetCurItemOffset();
     const Integer limit = own->Limit;
     rec->Nested = std::move(own);
-    rec->Nested->Value = HostData;
+    rec->Nested->SetValue(HostData);
     hostList->AddRecord(std::move(rec));
     if (!closing) {
       own = std::make_unique<TUndoInfor>(v);
@@ -955,7 +955,7 @@ void TCancelCellModi::Apply(TDocValue& value) {
   std::unique_ptr<TUndoInfor>& own = RedoSide ? v->RedoList : v->UndoList;
   const Integer limit = own->Limit != 0 ? own->Limit : -1;
   own = std::move(Nested);
-  own->Value = v;
+  own->SetValue(v);
   own->Limit = limit;
   Nested = std::make_unique<TUndoInfor>(&value);
   if (CaretItem >= 0 && CaretItem < v->ItemCount()) v->SetCaretAtItem(CaretItem, CaretOffset, false);

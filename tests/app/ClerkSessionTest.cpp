@@ -15,6 +15,7 @@
 
 #include "../support/Office.h"
 #include "../support/Session.h"
+#include "ScreenPlaces.h"
 #include "StoredContract.h"
 
 namespace kx {
@@ -97,21 +98,8 @@ class ClerkSession : public test::TProgramSession {
   // The window of the toolkit with this title: where it is on the screen.
   TScreenRect WindowRect(const std::string& title) {
     const std::string id = ShownWindow(title);
-    TScreenRect r;
-    if (id.empty()) return r;
-    std::stringstream in(Run({"xdotool", "getwindowgeometry", "--shell", id}));
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const int value = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") r.X = value;
-      if (key == "Y") r.Y = value;
-      if (key == "WIDTH") r.W = value;
-      if (key == "HEIGHT") r.H = value;
-    }
-    return r;
+    if (id.empty()) return TScreenRect{};
+    return test::ShellGeometry(Run({"xdotool", "getwindowgeometry", "--shell", id}));
   }
 };
 

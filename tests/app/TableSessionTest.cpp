@@ -18,6 +18,7 @@
 #include "../support/Session.h"
 #include "FileDrop.h"
 #include "PointerShape.h"
+#include "ScreenPlaces.h"
 #include "StoredContract.h"
 #include "document/model/DocItem.h"
 #include "editor/value/DocValue.h"
@@ -32,6 +33,7 @@ using test::OpenStoredContract;
 using test::ReadAll;
 using test::TFrame;
 using test::TPointerShape;
+using test::ColourBox;
 using test::TScreenRect;
 using test::WaitFor;
 
@@ -40,19 +42,6 @@ constexpr uint32_t kYellow = 0xFFFF00, kMagenta = 0xFF00FF;
 constexpr TColor kYellowCell = 0x00FFFF, kMagentaCell = 0xFF00FF;
 // The tree's selected node.
 constexpr uint32_t kTreeSelection = 0x308CC6;
-
-// The box around the pixels of one colour inside an area of the screen; W = 0 when none.
-TScreenRect FindIn(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
-  int left = area.X + area.W, top = area.Y + area.H, right = -1, bottom = -1;
-  for (int y = std::max(area.Y, 0); y < std::min(area.Y + area.H, f.Height); ++y)
-    for (int x = std::max(area.X, 0); x < std::min(area.X + area.W, f.Width); ++x)
-      if ((f.At(x, y) & 0xFFFFFF) == rgb) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-  if (right < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
 
 // The first place from (X, Y) going right (or down) where the screen leaves the colour.
 int RunEndRight(const TFrame& f, int x, int y, uint32_t rgb) {
@@ -105,7 +94,7 @@ struct TTablePlace {
 
 TTablePlace FindTable(const TFrame& f, const TScreenRect& area, uint32_t rgb) {
   TTablePlace t;
-  t.Cells = FindIn(f, rgb, area);
+  t.Cells = ColourBox(f, rgb, area);
   if (t.Cells.W == 0) return t;
   // The scans start right of the paragraph mark each cell shows at its left.
   const int row1 = RunEndDown(f, t.Cells.X + 30, t.Cells.Y + 3, rgb) + 8;
@@ -187,7 +176,7 @@ class TableSession : public test::TProgramSession {
     Keys({"Return"});
     ASSERT_TRUE(FocusWindow("合同模板"));
     EXPECT_TRUE(WaitFor(StepLimit, [&] {
-      const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
+      const TScreenRect yellow = ColourBox(Screen(), kYellow, rich);
       return yellow.W > 250 && yellow.H < table.Cells.H - shorter;
     })) << "the rows are still shown";
   }
@@ -541,7 +530,7 @@ TEST_F(TableSession, AWideTableIsInsertedWhereThePersonSeesIt) {
   // its place.
   auto shown = [&](bool wide) {
     const TFrame f = Screen();
-    const TScreenRect yellow = FindIn(f, kYellow, rich);
+    const TScreenRect yellow = ColourBox(f, kYellow, rich);
     return yellow.W > 250 && yellow.X == table.Cells.X &&
            HasLineAcross(f, yellow.X, rich.X + rich.W - 30, yellow.Y + yellow.H + 10,
                          rich.Y + rich.H - 30) == wide;
@@ -609,7 +598,7 @@ TEST_F(TableSession, ADateCellsDropDownOpensAtItsCell) {
   ASSERT_TRUE(WaitForWindow("FHTMB"));
 
   // The nested table's second cell: the lower part of the magenta cells.
-  const TScreenRect magenta = FindIn(Screen(), kMagenta, rich);
+  const TScreenRect magenta = ColourBox(Screen(), kMagenta, rich);
   ASSERT_GT(magenta.W, 20) << "the nested table is not shown";
   const int x = magenta.X + magenta.W / 2;
   const int firstEnd = RunEndDown(Screen(), x, magenta.Y + 2, kMagenta);
@@ -688,13 +677,13 @@ TEST_F(TableSession, AContractChosenInTheTreeOpensAtItsTop) {
   ClickAt(rich.X + rich.W / 2, rich.Y + rich.H / 2);
   Keys({"ctrl+End"});
   // The tree's selected node (the contract shown), then the next node down.
-  const TScreenRect selected = FindIn(Screen(), kTreeSelection, Control("TreeMB"));
+  const TScreenRect selected = ColourBox(Screen(), kTreeSelection, Control("TreeMB"));
   ASSERT_GT(selected.W, 20) << "no selected node in the tree";
   ClickIn(selected);
   Keys({"Down"});
   TScreenRect magenta;
   EXPECT_TRUE(WaitFor(StepLimit, [&] {
-    magenta = FindIn(Screen(), kMagenta, rich);
+    magenta = ColourBox(Screen(), kMagenta, rich);
     return magenta.W > 250 && magenta.Y < rich.Y + rich.H / 2;
   })) << "the contract opened elsewhere than at its top";
   Shot("next-contract");
@@ -775,7 +764,7 @@ TEST_F(TableSession, AContractTablePastedAsRtfKeepsItsHeadingAndATableIsNotPaste
   Keys({"ctrl+Home"});  // the selection goes, the copy stays on the clipboard
   TScreenRect yellow;
   ASSERT_TRUE(WaitFor(StepLimit, [&] {
-    yellow = FindIn(Screen(), kYellow, rich);
+    yellow = ColourBox(Screen(), kYellow, rich);
     return yellow.W > 250;
   })) << "the yellow table is not shown";
   ClickAt(yellow.X + 30, yellow.Y + yellow.H - 10);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/Session.h"
+#include "ScreenPlaces.h"
 #include "StoredContract.h"
 #include "document/model/PictureItems.h"
 #include "editor/value/DocValue.h"
@@ -624,6 +625,8 @@ TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
 // the rectangle dragged on it, in the middle of the screen, goes into the contract as a picture
 // of its size.
 TEST_F(WindowSession, TheScreenCaptureCoversTheScreenAndInsertsTheDraggedRectangle) {
+  // What the person put on the clipboard stays there.
+  SetClipboard("剪贴板上的字");
   ClickInRich(kTextX, kTextY);
   const std::string main = ShownWindow("合同模板");
   ASSERT_FALSE(main.empty());
@@ -634,17 +637,7 @@ TEST_F(WindowSession, TheScreenCaptureCoversTheScreenAndInsertsTheDraggedRectang
     std::stringstream ids(Run({"xdotool", "search", "--onlyvisible", "--classname", "contract"}));
     for (std::string id; ids >> id;) {
       if (id == main) continue;
-      std::stringstream in(Run({"xdotool", "getwindowgeometry", "--shell", id}));
-      for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const int value = std::atoi(line.c_str() + eq + 1);
-        const std::string key = line.substr(0, eq);
-        if (key == "X") r.X = value;
-        if (key == "Y") r.Y = value;
-        if (key == "WIDTH") r.W = value;
-        if (key == "HEIGHT") r.H = value;
-      }
+      r = test::ShellGeometry(Run({"xdotool", "getwindowgeometry", "--shell", id}));
     }
     return r;
   };
@@ -661,6 +654,7 @@ TEST_F(WindowSession, TheScreenCaptureCoversTheScreenAndInsertsTheDraggedRectang
   ASSERT_TRUE(WaitFor(StepLimit, [&] { return captureForm().W == 0; })) << "the capture form stays";
   ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
   Shot("inserted");
+  EXPECT_EQ(Run({"xclip", "-o", "-selection", "clipboard"}), "剪贴板上的字") << "the capture replaced the clipboard";
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   std::vector<std::pair<Integer, Integer>> pictures;
   test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {

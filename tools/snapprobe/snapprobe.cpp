@@ -3,8 +3,8 @@
 //   snapprobe --insert [SECONDS]  an editor window whose screen-snap command inserts the region
 // Waits for the screen to settle, shows the frozen screen and lets the person drag a rectangle
 // (Escape cancels). Prints "captured W*H" or "nothing captured" (with --insert "inserted W*H" or
-// "nothing inserted", the picture then shown in the editor), keeps the clipboard and the window
-// for SECONDS (default 10) so that another program can read or photograph them, and ends.
+// "nothing inserted", the picture then shown in the editor), keeps the window for SECONDS
+// (default 10) so that another program can photograph it, and ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +36,7 @@ bool InsertIntoEditor(kx::Integer& width, kx::Integer& height) {
   form->Show();
   editor->InsertText("Screen snap: ");
   Application->ProcessMessages();
-  editor->InsertScreenSnap(form->GetHandle());
+  editor->InsertScreenSnap();
   TDocValue* v = editor->GetDocValue();
   const Integer item = v->GetCurItemNo();
   auto* pic = item >= 0 ? dynamic_cast<TKxPictureEle*>(v->GetItem(item)) : nullptr;
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
       else
         std::printf("nothing inserted\n");
     } else {
-      done_ok = kx::CaptureScreenRegion(0, 300);
-      kx::TBitmap picture;
-      if (done_ok && kx::Clipboard().GetAsBitmap(picture))
-        std::printf("captured %d*%d\n", picture.GetWidth(), picture.GetHeight());
+      const std::unique_ptr<kx::TBitmap> picture = kx::CaptureScreenRegion(300);
+      done_ok = picture != nullptr;
+      if (done_ok)
+        std::printf("captured %d*%d\n", picture->GetWidth(), picture->GetHeight());
       else
         std::printf("nothing captured\n");
     }

@@ -515,8 +515,9 @@ class TkxCusRichValue : public TkxCustomValue {
   // The drag of the selection, started by the host after a press on the selection: the source
   // (the top document's editor data) gives the data and the allowed effects, the desktop runs
   // the drag, a move lets the source delete the selection, and a drag that ended where it began
-  // puts the caret at the mouse.
-  void BeginOleDrag();
+  // puts the caret at the mouse. False when the drag's loop freed this document (its editor
+  // closed): the caller then touches nothing of it.
+  bool BeginOleDrag();
   // The drag source; the base forwards to the top document. GetDragSource answers nil when the
   // selection cannot be dragged.
   virtual bool IsDragSource();

@@ -59,11 +59,11 @@ bool CheckBoxChecked(const AnsiString& name) {
 
 bool IsCheckBoxName(const AnsiString& name) { return CaptionEnd(NameHead(name)) != std::string_view::npos; }
 
-namespace {
-
 bool IsCheckBoxItem(const TCusDocElement& item, const AnsiString& name) {
   return item.StyleNo == kxsPicture && item.Tag.AsInteger() == 1 && IsCheckBoxName(name);
 }
+
+namespace {
 
 // The box a check-box cell shows in its picture font: "R" ticked, $A3 empty.
 AnsiString CheckBoxBox(const AnsiString& name) { return CheckBoxChecked(name) ? "R" : "\xA3"; }

@@ -33,6 +33,8 @@ AnsiString CheckBoxCaptionGbk(const AnsiString& name);
 bool CheckBoxChecked(const AnsiString& name);
 // The name holds either marker.
 bool IsCheckBoxName(const AnsiString& name);
+// A check-box picture: a picture item of tag 1 whose name (its text) holds a marker.
+bool IsCheckBoxItem(const TCusDocElement& item, const AnsiString& name);
 
 // The text a check-box picture shows, in CodePage: its box ("■" ticked, "□" empty, as a table's
 // check-box cell writes its box) and its caption (narrowed to GBK); empty for an item that is no

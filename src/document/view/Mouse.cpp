@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/TextRoutines.h"
+#include "document/model/CheckBoxName.h"
 #include "document/layout/RichValue.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
@@ -23,6 +24,12 @@ constexpr Cardinal kxHostBeginDrag = 0x410;  // WM_USER + 16
 TkxCusRichValue* RootOf(TkxCusRichValue* doc) {
   auto* root = dynamic_cast<TkxCusRichValue*>(doc->GetRootValue());
   return root ? root : doc;
+}
+
+// A check box takes a press as its click (the release toggles it), also where it stands at the
+// selection's edge or inside it: a press there never starts the drag of the selection as well.
+bool IsCheckBoxAt(TkxCusRichValue& doc, Integer itemNo) {
+  return itemNo >= 0 && itemNo < doc.ItemCount() && IsCheckBoxItem(*doc.GetItem(itemNo), doc.GetItemText(itemNo));
 }
 
 }  // namespace
@@ -86,7 +93,7 @@ void TkxCusRichValue::MouseDown(Integer button, Integer shift, Integer x, Intege
   FindLinePosAtPoint(px, py, false, offset, line);
   const bool shiftHeld = shift & ssShiftBit;
   if (!shiftHeld && px > GetLeftMargin() && !(RootOf(this)->State & kxdsNothingDropped) &&
-      line >= 0 && IsLinePosSelected(line, offset) && CanBeginDrag()) {
+      line >= 0 && !IsCheckBoxAt(*this, itemNo) && IsLinePosSelected(line, offset) && CanBeginDrag()) {
     RootOf(this)->State |= kxdsDragPending;
     PostHostMessage(kxHostBeginDrag);
     return;
@@ -265,8 +272,8 @@ Integer TkxCusRichValue::MouseMove(Integer shift, Integer x, Integer y) {
           if (!set) {
             Integer line = -1, offset = 0;
             FindLinePosAtPoint(px, y + GetVScrollPos(), true, offset, line);
-            if (!(shift & ssShiftBit) && line >= 0 && IsLinePosSelected(line, offset) &&
-                CanBeginDrag())
+            if (!(shift & ssShiftBit) && line >= 0 && !IsCheckBoxAt(*this, itemNo) &&
+                IsLinePosSelected(line, offset) && CanBeginDrag())
               SetHostCursor(crArrow);
             else
               SetHostCursor(GetHostDefaultCursor());

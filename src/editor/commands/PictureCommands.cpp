@@ -167,15 +167,9 @@ void TCusPageWeaver::SetCurrentItemVShift(Integer value) {
   e->SetItemIntPropCmd(item, kVShiftKey, value, true);
 }
 
-void TCusPageWeaver::InsertScreenSnap(HWND ownerHandle) {
-  if (!CaptureScreenRegion(ownerHandle, kSnapWaitMs)) return;
-  auto region = std::make_unique<TBitmap>();
-  try {
-    if (!Clipboard().GetAsBitmap(*region)) return;
-  } catch (const std::exception&) {
-    return;
-  }
-  if (region->GetWidth() <= 0 || region->GetHeight() <= 0) return;
+void TCusPageWeaver::InsertScreenSnap() {
+  std::unique_ptr<TBitmap> region = CaptureScreenRegion(kSnapWaitMs);
+  if (!region || region->GetWidth() <= 0 || region->GetHeight() <= 0) return;
   EnsureStyleSheet();
   InsertPictureAsOneStep(AnsiString(), std::move(region), 0);
   FocusInnermostEditor();

@@ -676,8 +676,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // The vertical shift (item property 2) of the caret's picture or control.
   void SetCurrentItemVShift(Integer value);
   // Waits for the screen to repaint, lets the person drag a rectangle of it and inserts that
-  // region as a picture. Escape or a click without a drag inserts nothing.
-  void InsertScreenSnap(HWND ownerHandle);
+  // region as a picture (the clipboard keeps what it held). Escape or a click without a drag
+  // inserts nothing.
+  void InsertScreenSnap();
 
   // --- Hyperlinks (Hyperlinks.cpp).
   // Creates, edits or removes the link of the selection, of the link at the caret, or a new
@@ -926,6 +927,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // nothing of it came in.
   bool PasteRaf();
   bool PasteRtf();
+  // Another program's HTML page, alone on the clipboard, inserted as its import would be; False
+  // with the reason when nothing came in.
+  bool PasteHtml(std::string& why);
   void PasteOther();
   void PasteText();
   void PasteUnicodeText();
@@ -944,6 +948,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Adds a line to the notice of the paste or drop under way.
   void AddReadNotice(const std::string& line);
   TReadLossesEvent TakeReadLossesReport(Word& warnings, std::string& notice);
+  // Why the native block or RTF of the paste or drop under way came in only in part (its reading
+  // stopped after a part had gone in), kept by the root editor; empty when it came in whole.
+  std::string readInPart_;
+  void NoteReadInPart(bool whole, bool rtf);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
   // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting

@@ -150,10 +150,11 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
                   inherited(m);
                 });
   // The drag of the selection starts once the mouse message that asked for it is handled.
+  // The drag's loop may close this editor (a cell's, by a drop in the body): then it is left.
   HandleMessage(WM_KX_BEGINDRAG, [this](TMessage&) {
     TDocValue* v = GetDocValue();
     if (v->CanBeginDrag()) {
-      v->BeginOleDrag();
+      if (!v->BeginOleDrag()) return;
       GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
     }
     v->State &= ~Cardinal(kxdsDragPending);

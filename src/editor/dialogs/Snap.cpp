@@ -14,11 +14,6 @@ TBitmap*& SnapScreenBitmap() {
   return bitmap;
 }
 
-HWND& SnapClipboardOwner() {
-  static HWND owner = 0;
-  return owner;
-}
-
 TFSnap::TFSnap(TComponent* owner) : TForm(owner) {
   SetBorderStyle(bsNone);
   KeyPreview = true;
@@ -101,7 +96,7 @@ void TFSnap::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer 
   SetMouseCapture(false);
   SetCursor(crDefault);
   // A click without a drag captures nothing: the form stays for another drag or Escape.
-  if (CopyRegionToClipboard(Band)) ModalResult = mrOk;
+  if (TakeRegion(Band)) ModalResult = mrOk;
   Band = TRect{};
   Invalidate();
 }
@@ -115,16 +110,16 @@ void TFSnap::KeyDown(Word& Key, TShiftState Shift) {
   ModalResult = mrCancel;
 }
 
-bool TFSnap::CopyRegionToClipboard(const TRect& band) {
+bool TFSnap::TakeRegion(const TRect& band) {
   TBitmap* screen = SnapScreenBitmap();
   if (!screen || band.Width() <= 0 || band.Height() <= 0) return false;
   // The part of the band that lies on the frozen picture.
   const TRect r{std::max(0, band.Left), std::max(0, band.Top), std::min(screen->GetWidth(), band.Right),
                 std::min(screen->GetHeight(), band.Bottom)};
   if (r.Width() <= 0 || r.Height() <= 0) return false;
-  TBitmap part(r.Width(), r.Height());
-  part.Canvas()->CopyRect(TRect{0, 0, r.Width(), r.Height()}, screen->Canvas(), r);
-  Clipboard().SetAsBitmap(part);
+  auto part = std::make_unique<TBitmap>(r.Width(), r.Height());
+  part->Canvas()->CopyRect(TRect{0, 0, r.Width(), r.Height()}, screen->Canvas(), r);
+  Region = std::move(part);
   return true;
 }
 
@@ -154,22 +149,21 @@ bool GrabScreen(TBitmap& bitmap) {
 
 }  // namespace
 
-bool CaptureScreenRegion(HWND clipboardOwner, Cardinal waitMs) {
+std::unique_ptr<TBitmap> CaptureScreenRegion(Cardinal waitMs) {
   WaitHandlingMessages(waitMs);
   auto screen = std::make_unique<TBitmap>();
-  if (!GrabScreen(*screen)) return false;
+  if (!GrabScreen(*screen)) return nullptr;
   SnapScreenBitmap() = screen.get();
-  SnapClipboardOwner() = clipboardOwner;
-  bool captured = false;
+  std::unique_ptr<TBitmap> region;
   try {
     std::unique_ptr<TFSnap> form(CreateForm<TFSnap>(nullptr));
-    captured = form->ShowModal() == mrOk;
+    if (form->ShowModal() == mrOk) region = std::move(form->Region);
   } catch (...) {
     SnapScreenBitmap() = nullptr;
     throw;
   }
   SnapScreenBitmap() = nullptr;
-  return captured;
+  return region;
 }
 
 }  // namespace kx

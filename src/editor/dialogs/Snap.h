@@ -1,7 +1,10 @@
 #pragma once
 // Screen capture: a borderless form over the whole screen shows a frozen picture of it; the person
-// drags a rectangle (a band with its size label follows the mouse) and its contents go to the
-// clipboard as a bitmap. Escape cancels; a click without a drag captures nothing.
+// drags a rectangle (a band with its size label follows the mouse) and its contents are handed
+// over as a bitmap (the clipboard keeps what the person had on it). Escape cancels; a click
+// without a drag captures nothing.
+#include <memory>
+
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -9,8 +12,6 @@ namespace kx {
 
 // The picture of the whole screen, taken before the form is shown; nil outside a capture.
 TBitmap*& SnapScreenBitmap();
-// The window given as owner of the clipboard.
-HWND& SnapClipboardOwner();
 
 class TFSnap : public TForm {
  public:
@@ -21,8 +22,10 @@ class TFSnap : public TForm {
   void FormShow(TObject* sender);
   // The band's label: width "*" height in decimal pixels.
   static std::string BandLabel(const TRect& band);
-  // Copies the band's part of the frozen picture to the clipboard; nothing for an empty band.
-  bool CopyRegionToClipboard(const TRect& band);
+  // Takes the band's part of the frozen picture as Region; nothing for an empty band.
+  bool TakeRegion(const TRect& band);
+  // The part taken, once the person has dragged a rectangle.
+  std::unique_ptr<TBitmap> Region;
 
  protected:
   void Paint() override;
@@ -38,10 +41,9 @@ class TFSnap : public TForm {
   bool tracking_ = false;
 };
 
-// The screen-capture steps before the editor pastes: waits on a timer (WaitMs, while messages
-// are handled, so that menus and the minimised window are gone), freezes the screen, runs the
-// capture form modally and frees the picture. True when a rectangle went to the clipboard; the
-// caller pastes only then.
-bool CaptureScreenRegion(HWND clipboardOwner, Cardinal waitMs);
+// The screen capture before the editor inserts: waits on a timer (WaitMs, while messages are
+// handled, so that menus and the minimised window are gone), freezes the screen, runs the
+// capture form modally and frees the frozen picture. The rectangle the person dragged, or nil.
+std::unique_ptr<TBitmap> CaptureScreenRegion(Cardinal waitMs);
 
 }  // namespace kx

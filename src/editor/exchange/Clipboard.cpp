@@ -32,6 +32,12 @@ namespace kx {
 
 namespace {
 
+// "HTML Format": another program's HTML page, as it offered it.
+Word HtmlClipboardFormat() {
+  static const Word format = RegisterClipboardFormat("HTML Format");
+  return format;
+}
+
 // The drawing that the caret of the editor stands on, or nil.
 TEmbeddedDrawingControl* CaretDrawing(TCusPageWeaver* editor) {
   auto* item = dynamic_cast<TKxVisiObjectElement*>(editor->GetCurItem());
@@ -106,12 +112,17 @@ bool TCusPageWeaver::HasRtfFormat() { return CF_RTF && Clipboard().HasFormat(CF_
 bool TCusPageWeaver::CanPaste() {
   TClipboard& c = Clipboard();
   for (Word f : {Word(CF_TEXT), CF_COMPONENT(), Word(CF_UNICODETEXT), Word(CF_BITMAP),
-                 Word(CF_METAFILEPICT)})
+                 Word(CF_METAFILEPICT), HtmlClipboardFormat()})
     if (c.HasFormat(f)) return true;
   return HasRtfFormat() || HasRafFormat();
 }
 
 // Paste -----------------------------------------------------------------------------------------
+
+// What came in from the last insertion at the caret of the innermost editor.
+static bool SomethingInserted(TCusPageWeaver* editor) {
+  return editor->GetInnermostEditor()->GetDocValue()->StreamInserted != 0;
+}
 
 void TCusPageWeaver::Paste() {
   TCusPageWeaver* inner = GetInnermostEditor();
@@ -149,6 +160,7 @@ void TCusPageWeaver::Paste() {
   std::string unread;
   GetRootEditor()->readLosses_ = 0;
   GetRootEditor()->readNotice_.clear();
+  GetRootEditor()->readInPart_.clear();
   try {
     bool done = HasRafFormat() && PasteRaf();
     if (!done && HasRtfFormat()) {
@@ -159,42 +171,52 @@ void TCusPageWeaver::Paste() {
     // texts, the tables lost without a word: nothing comes in, and the person is told.
     tablesRefused = !done && ClipboardHoldsTables(this);
     if (!done && !tablesRefused) {
-      // Text or a picture beside the RTF comes in instead.
+      // Text or a picture beside the RTF comes in instead; else another program's HTML page.
       TClipboard& c = Clipboard();
       if (c.HasFormat(CF_UNICODETEXT) || c.HasFormat(CF_TEXT) || c.HasFormat(CF_BITMAP) ||
-          c.HasFormat(CF_DIB) || c.HasFormat(CF_METAFILEPICT))
+          c.HasFormat(CF_DIB) || c.HasFormat(CF_METAFILEPICT)) {
         unread.clear();
-      PasteOther();
+        PasteOther();
+      } else if (c.HasFormat(HtmlClipboardFormat())) {
+        std::string why;
+        if (PasteHtml(why)) unread.clear();
+        else unread = why;
+      }
     }
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    // A reader or an insertion that failed on the way: what came in before stays (its undo step
+    // is closed), and the person learns why the paste stopped.
     inner->GetDocValue()->Beep();
+    if (SomethingInserted(this)) GetRootEditor()->readInPart_ = e.Message;
+    else unread = e.Message;
   }
   if (flags.TablePasted) {
     flags.TablePasted = false;
     RenamePastedTables();
   }
-  // Last: the handlers may close the editor.
+  // Last: the handlers may close the editor (a message box runs the message loop), so all they
+  // need is taken from it first and only the root editor is told.
   Word lost = 0;
   std::string notice;
   const TReadLossesEvent sayLosses = TakeReadLossesReport(lost, notice);
   TCusPageWeaver* root = GetRootEditor();
-  if (tablesRefused && OnPasteError) {
-    const TPasteErrorEvent sayRefused = OnPasteError;
-    sayRefused(root, "can not paste the copied form here");
-  }
-  // RTF that could not be read at all (and nothing else to paste): nothing came in, and the
-  // person learns why; the reader's reason is in the root editor's LastFileError.
-  if (!unread.empty() && !tablesRefused && OnPasteError) {
+  const TPasteErrorEvent say = OnPasteError;
+  // Data read only in part: what came in stays, and the person learns that more was there.
+  std::string inPart;
+  inPart.swap(root->readInPart_);
+  if (say && tablesRefused) {
+    say(root, "can not paste the copied form here");
+  } else if (say && !unread.empty()) {
+    // RTF that could not be read at all (and nothing else to paste): nothing came in, and the
+    // person learns why; the reader's reason is in the root editor's LastFileError.
     root->LastFileError = unread;
-    const TPasteErrorEvent sayUnread = OnPasteError;
-    sayUnread(root, "can not read the pasted data");
+    say(root, "can not read the pasted data");
   }
   if (sayLosses) sayLosses(root, lost, notice);
-}
-
-// What came in from the last insertion at the caret of the innermost editor.
-static bool SomethingInserted(TCusPageWeaver* editor) {
-  return editor->GetInnermostEditor()->GetDocValue()->StreamInserted != 0;
+  if (say && !inPart.empty() && !tablesRefused) {
+    root->LastFileError = inPart;
+    say(root, "the pasted data was read in part");
+  }
 }
 
 bool TCusPageWeaver::PasteRaf() {
@@ -214,6 +236,30 @@ bool TCusPageWeaver::PasteRaf() {
     v->Beep();
     return true;
   }
+  return false;
+}
+
+// Another program's HTML offered without a text form comes in as an HTML page does when it is
+// imported at the caret (插入→文件): through the office converter, from a copy in a private
+// folder. Why nothing came (no converter, a page it cannot read) goes to Why.
+bool TCusPageWeaver::PasteHtml(std::string& why) {
+  const std::string page = Clipboard().GetAsHandle(HtmlClipboardFormat());
+  if (page.find_first_not_of(" \t\r\n", 0) == std::string::npos) {
+    why = "剪贴板上的 HTML 是空的";
+    return false;
+  }
+  TPrivateFolder folder("kx-paste");
+  const std::string file = folder / "剪贴板.html";
+  try {
+    if (folder.Made()) WriteFileAtomic(file, page);
+  } catch (const std::exception&) {
+  }
+  if (!FileExists(file)) {
+    why = "不能把剪贴板上的 HTML 写到临时文件夹";
+    return false;
+  }
+  if (ImportForeignFile(file, true)) return true;
+  why = "剪贴板上只有 HTML: " + LastFileError;
   return false;
 }
 
@@ -356,12 +402,20 @@ void TCusPageWeaver::GetPasteBaseFolder(std::string& folder) {
 bool TCusPageWeaver::InsertStream(TStream& stream) {
   const bool ok = RunInsertion([&](TDocValue& v) { return v.InsertNativeStream(stream); }, true);
   GetRootEditor()->readLosses_ |= Word(GetInnermostEditor()->ExtraOptions & kxrwLosses);
+  NoteReadInPart(ok, false);
   return ok;
 }
 
 void TCusPageWeaver::AddReadNotice(const std::string& line) {
   std::string& notice = GetRootEditor()->readNotice_;
   if (!line.empty()) notice += (notice.empty() ? "" : "; ") + line;
+}
+
+void TCusPageWeaver::NoteReadInPart(bool whole, bool rtf) {
+  if (whole || !SomethingInserted(this)) return;
+  std::string why = rtf ? GetInnermostEditor()->GetRtfReadOptions()->ErrorMessage : std::string();
+  if (why.empty()) why = "数据不完整";
+  GetRootEditor()->readInPart_ = why;
 }
 
 TReadLossesEvent TCusPageWeaver::TakeReadLossesReport(Word& warnings, std::string& notice) {
@@ -392,6 +446,7 @@ bool TCusPageWeaver::InsertRtf(TStream& stream) {
   const bool ok = RunInsertion([&](TDocValue& v) { return v.InsertRtfStream(stream); }, true);
   // What the reading left out is said as the import says it, when the paste or drop is over.
   AddReadNotice(RtfReadNotice(*read));
+  NoteReadInPart(ok, true);
   return ok;
 }
 

@@ -30,32 +30,6 @@ std::string LowerExtension(const std::string& fileName) {
   return ext;
 }
 
-// A private folder for one conversion (mode 0700), removed with everything in it at the end.
-class TPrivateFolder {
- public:
-  TPrivateFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kx-convert-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TPrivateFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  bool Made() const { return !path_.empty(); }
-  // True when a file in the sub-folder Sub has Size bytes or more (a file written up to a bound).
-  bool HoldsFileOf(const std::string& sub, Int64 size) const {
-    if (size <= 0) return false;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(path_ + "/" + sub, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec) && it->file_size(ec) >= uintmax_t(size) && !ec) return true;
-    return false;
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 // The converter's settings for a profile made for one conversion. On each start with a profile
 // that has not recorded the converter's version, the converter first draws its test pictures
 // (among them eight of 4096 x 4096 pixels) to check its own drawing: about ten seconds of
@@ -159,7 +133,8 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
   const TFileInPara& entry = *GetItem(index);
   if (!FileExists(fileName)) return fail(kxcvFailed, "找不到文件 " + fileName);
 
-  TPrivateFolder folder;
+  // A private folder for the conversion.
+  TPrivateFolder folder("kx-convert");
   if (!folder.Made()) return fail(kxcvNoFolder, "不能建立临时文件夹");
   // The converter reads a copy under a plain name, so that neither the file's name nor a later
   // change of the file reaches its command line or its output. A copy of the file as it is stays

@@ -428,6 +428,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   const TUndoInfos* moveStep = nullptr;
   GetRootEditor()->readLosses_ = 0;
   GetRootEditor()->readNotice_.clear();
+  GetRootEditor()->readInPart_.clear();
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -441,7 +442,9 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     if (inSelection) {
       doc->SetCaretAtItem(item, offset, false);
       Invalidate();
-    } else if (!target) {
+    } else if (!target || (target->IsCellEditor() && CellEditorLocked())) {
+      // No editor, or a cell whose keys are locked (read-only, a number row, a check box): its
+      // insertion would be refused, and a move would then delete its source for nothing.
       doc->Beep();
     } else if (doc->CanInsertTextAt(item, offset)) {
       Word transfer = 0;
@@ -527,13 +530,19 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   std::string notice;
   const TReadLossesEvent sayLosses = TakeReadLossesReport(lost, notice);
   TCusPageWeaver* root = GetRootEditor();
-  if (refused || tablesRefused)
-    for (TWinControl* c = this; c; c = c->GetParent())
-      if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
-        const TPasteErrorEvent sayRefused = e->OnPasteError;
-        sayRefused(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
-        break;
+  std::string inPart;
+  inPart.swap(root->readInPart_);
+  for (TWinControl* c = this; c; c = c->GetParent())
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
+      const TPasteErrorEvent say = e->OnPasteError;
+      if (refused || tablesRefused) {
+        say(e, refused || inCell ? "can not drop a form in a cell" : "can not drop the form here");
+      } else if (!inPart.empty()) {
+        root->LastFileError = inPart;
+        say(root, "the pasted data was read in part");
       }
+      break;
+    }
   if (sayLosses) sayLosses(root, lost, notice);
   return result;
 }

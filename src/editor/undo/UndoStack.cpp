@@ -294,6 +294,13 @@ bool TUpModifyNode::NeedsFullFormatAfter(TDocValue& value) {
   return w1 != ParaMinWidth && w1 > value.GetDocMinWidth();
 }
 
+void TUndoInfor::SetValue(TDocValue* value) {
+  Value = value;
+  for (auto& step : Steps)
+    for (auto& record : step->Records)
+      if (auto* mix = dynamic_cast<TMixN*>(record.get()); mix && mix->Nested) mix->Nested->SetValue(value);
+}
+
 TMixN::TMixN() : TUndoClass(15) {}
 TMixN::~TMixN() = default;
 

@@ -85,6 +85,10 @@ class TUndoInfor {
   Integer Count() const { return Integer(Steps.size()); }
   TUndoInfos* Last() const { return Steps.empty() ? nullptr : Steps.back().get(); }
   void Clear() { Steps.clear(); }
+  // The stack answers to Value from now on, and so do the stacks its records hold (the history
+  // of a cell editor closed inside the one that held this stack): a stack handed on from a closed
+  // editor never answers to a document that went with it.
+  void SetValue(TDocValue* value);
 
   bool BeginStep(Byte kind, const std::string& caption, Integer caretItem, Integer caretOffset);
   Byte GetLastStepKind() const { return Steps.empty() ? 0 : Steps.back()->Kind; }

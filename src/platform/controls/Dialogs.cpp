@@ -61,7 +61,15 @@ Integer TOpenDialog::FilterIndexOf(const std::string& fileName) const {
   return 0;
 }
 
+TFindDialog::~TFindDialog() {
+  if (showing_) Services().Dialogs->Forget(*this);
+}
+
 bool TFindDialog::Execute() {
+  if (showing_) {
+    Services().Dialogs->Raise(*this);
+    return true;
+  }
   showing_ = true;
   Services().Dialogs->Execute(*this);
   return true;

@@ -122,6 +122,9 @@ enum : TFindOptions {
 class TFindDialog : public TCommonDialog {
  public:
   explicit TFindDialog(TComponent* AOwner) : TCommonDialog(AOwner, dkFind) {}
+  ~TFindDialog() override;
+  // Shows the dialog, modeless; a dialog that shows already comes to the front instead (one
+  // dialog a search).
   bool Execute() override;
   void CloseDialog();
   bool Showing() const { return showing_; }

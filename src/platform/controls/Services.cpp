@@ -63,6 +63,7 @@ Integer CancelAnswerOf(Cardinal flags) {
 Integer TRecordingDialogService::MessageBox(const std::string& text, const std::string& caption,
                                             Cardinal flags) {
   Calls.push_back(Call{"MessageBox", text, caption, flags});
+  Shown();
   if (MessageAnswers.empty()) return CancelAnswerOf(flags);
   Integer a = MessageAnswers.front();
   MessageAnswers.pop_front();
@@ -72,6 +73,7 @@ Integer TRecordingDialogService::MessageBox(const std::string& text, const std::
 Integer TRecordingDialogService::MessageDlg(const std::string& text, TMsgDlgType type,
                                             TMsgDlgButtons buttons) {
   Calls.push_back(Call{"MessageDlg", text, std::string(), Cardinal(type) << 16 | buttons});
+  Shown();
   if (!MessageAnswers.empty()) {
     Integer a = MessageAnswers.front();
     MessageAnswers.pop_front();
@@ -86,6 +88,7 @@ Integer TRecordingDialogService::MessageDlg(const std::string& text, TMsgDlgType
 bool TRecordingDialogService::InputQuery(const std::string& caption, const std::string& prompt,
                                          std::string& value) {
   Calls.push_back(Call{"InputQuery", prompt, caption, 0});
+  Shown();
   if (InputAnswers.empty()) return false;
   auto script = std::move(InputAnswers.front());
   InputAnswers.pop_front();
@@ -96,6 +99,7 @@ Integer TRecordingDialogService::RunModal(TForm& form) {
   Call c{"Modal", std::string(), form.GetCaption(), 0};
   c.Form = &form;
   Calls.push_back(c);
+  Shown();
   if (ModalScripts.empty()) return mrCancel;
   auto script = std::move(ModalScripts.front());
   ModalScripts.pop_front();
@@ -107,10 +111,22 @@ bool TRecordingDialogService::Execute(TCommonDialog& dialog) {
   Call c{"Dialog", std::string(), std::string(), 0};
   c.Dialog = &dialog;
   Calls.push_back(c);
+  Shown();
   if (DialogScripts.empty()) return false;
   auto script = std::move(DialogScripts.front());
   DialogScripts.pop_front();
   return script(dialog);
+}
+
+void TRecordingDialogService::Raise(TCommonDialog& dialog) {
+  Call c{"Raise", std::string(), std::string(), 0};
+  c.Dialog = &dialog;
+  Calls.push_back(c);
+}
+
+void TRecordingDialogService::Shown() {
+  // A copy: the handler may record further calls, which move the vector's elements.
+  if (WhileShown) WhileShown(Call(Calls.back()));
 }
 
 namespace {
@@ -418,6 +434,8 @@ bool TDataObject::GetData(Word format, std::string& bytes) const {
 Integer TRecordingDragDropService::DoDragDrop(const TDataObject& data, Integer allowedEffects) {
   Drags.push_back(data);
   AllowedEffects.push_back(allowedEffects);
+  // The desktop's drag holds a copy of the data, which outlives whatever the drop frees.
+  if (Script) return Script(TDataObject(data), allowedEffects) & (allowedEffects | DROPEFFECT_NONE);
   return Answer & (allowedEffects | DROPEFFECT_NONE);
 }
 

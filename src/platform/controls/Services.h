@@ -44,8 +44,13 @@ class TDialogService {
                           std::string& value) = 0;
   // Runs a form modally (it is shown already) and answers its modal result.
   virtual Integer RunModal(TForm& form) = 0;
-  // Runs a common dialog; true when the person accepted it.
+  // Runs a common dialog; true when the person accepted it. The find and replace dialogs are
+  // modeless: they show and answer at once.
   virtual bool Execute(TCommonDialog& dialog) = 0;
+  // A modeless dialog that shows already comes to the front, with the texts its object holds.
+  virtual void Raise(TCommonDialog& dialog) = 0;
+  // A modeless dialog's object is going: the dialog leaves the screen and never calls it again.
+  virtual void Forget(TCommonDialog& dialog) = 0;
 };
 
 // Recording implementation: every request is recorded; answers come from the scripts queued
@@ -54,7 +59,7 @@ class TDialogService {
 class TRecordingDialogService : public TDialogService {
  public:
   struct Call {
-    std::string Kind;  // "MessageBox", "MessageDlg", "InputQuery", "Modal", "Dialog"
+    std::string Kind;  // "MessageBox", "MessageDlg", "InputQuery", "Modal", "Dialog", "Raise"
     std::string Text;
     std::string Caption;
     Cardinal Flags = 0;
@@ -66,12 +71,20 @@ class TRecordingDialogService : public TDialogService {
   std::deque<std::function<bool(std::string& value)>> InputAnswers;
   std::deque<std::function<Integer(TForm& form)>> ModalScripts;
   std::deque<std::function<bool(TCommonDialog& dialog)>> DialogScripts;
+  // What happens while a box, a modal form or a dialog shows, before its answer (its loop runs
+  // what waits in the queue, the timers): run by every call but Raise, after it is recorded.
+  std::function<void(const Call& call)> WhileShown;
 
   Integer MessageBox(const std::string& text, const std::string& caption, Cardinal flags) override;
   Integer MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   Integer RunModal(TForm& form) override;
   bool Execute(TCommonDialog& dialog) override;
+  void Raise(TCommonDialog& dialog) override;
+  void Forget(TCommonDialog&) override {}
+
+ private:
+  void Shown();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -98,7 +111,8 @@ const std::string& ShownMessage();
 // ---------------------------------------------------------------------------------------------
 // Clipboard. Formats are numbers: the standard CF_ values and registered names from 0xC000 on.
 // Data is bytes as the window system holds them (CF_TEXT: ANSI with a terminating zero;
-// CF_UNICODETEXT: UTF-16LE with a terminating zero character; CF_BITMAP and CF_DIB: a DIB).
+// CF_UNICODETEXT: UTF-16LE with a terminating zero character; CF_BITMAP and CF_DIB: a DIB; the
+// registered "HTML Format": the HTML page another program offered, its bytes as offered).
 
 Word RegisterClipboardFormat(const std::string& name);
 // The private format of components on the clipboard.
@@ -223,6 +237,10 @@ class TRecordingDragDropService : public TDragDropService {
   std::vector<TDataObject> Drags;
   std::vector<Integer> AllowedEffects;
   Integer Answer = DROPEFFECT_NONE;
+  // What happens while the drag runs, as the desktop's drag loop would do it (a drop on one of
+  // the program's windows through ScriptDrop, say); its answer is the drag's effect. Without a
+  // script the drag answers Answer.
+  std::function<Integer(const TDataObject& data, Integer allowedEffects)> Script;
   Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) override;
 };
 

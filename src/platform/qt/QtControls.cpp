@@ -1744,6 +1744,22 @@ bool InstallToolkitTranslation() {
   return true;
 }
 
+// The program's own boxes (a tool bar's font box, the find dialog's text) take no drop of the
+// contract's text: a box would take it as a move, and the text would leave the contract. Only the
+// editors (their client areas, which answer drops through their drop targets) see such a drag.
+class KxOwnDragFilter : public QObject {
+ public:
+  explicit KxOwnDragFilter(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop) return false;
+    if (!watched->isWidgetType() || dynamic_cast<KxClient*>(watched)) return false;
+    if (!IsDragFromHere(static_cast<QDropEvent*>(event)->mimeData())) return false;
+    event->ignore();
+    return true;
+  }
+};
+
 void InitQtControlsBackend() {
   static TQtPlatform* platform = nullptr;
   if (!platform) {
@@ -1756,6 +1772,7 @@ void InitQtControlsBackend() {
     platform = new TQtPlatform();
     qApp->installEventFilter(new KxWindowActivation(qApp));
     qApp->installEventFilter(new KxPointerLeave(qApp));
+    qApp->installEventFilter(new KxOwnDragFilter(qApp));
     ReadableDisabledText();
   }
   InstallToolkitTranslation();

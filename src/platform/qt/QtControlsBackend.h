@@ -20,6 +20,8 @@ Qt::DropActions EffectsToQtActions(Integer effects);
 // (Reading a drag's data through MimeToDataObject, as the program's windows do while the drag
 // passes over them, does not count as a target taking it.)
 void NoteLocalDropTaken();
+// Whether the MIME data is that of the drag running from this program (the contract's text).
+bool IsDragFromHere(const QMimeData* mime);
 
 // Installs the real services (dialogs, beep, clipboard, drag, links, screen grab, single
 // instance).

@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -156,12 +157,18 @@ void DataToMime(const std::map<Word, std::string>& data, const std::vector<std::
 namespace {
 // Reads of MIME data by the program itself, under way.
 Integer localReads = 0;
-// Set when a target takes the data of the drag that runs from here.
-std::shared_ptr<bool> dragTaken;
+
+// What became of the data of the drag that runs from here: another program read it (its drop
+// took the data), or one of the program's editors took the drop.
+struct TDragWatch {
+  bool ReadOutside = false;
+  bool EditorTook = false;
+};
+std::shared_ptr<TDragWatch> runningDrag;
 }  // namespace
 
 void NoteLocalDropTaken() {
-  if (dragTaken) *dragTaken = true;
+  if (runningDrag) runningDrag->EditorTook = true;
 }
 
 TDataObject MimeToDataObject(const QMimeData& mime) {
@@ -202,6 +209,10 @@ TDataObject MimeToDataObject(const QMimeData& mime) {
     Word format = RegisterClipboardFormat(name);
     if (format) d.Data[format] = mime.data(f).toStdString();
   }
+  // Another program's HTML, which it may offer without a text form.
+  if (mime.hasFormat(QStringLiteral("text/html")))
+    if (Word html = RegisterClipboardFormat("HTML Format"))
+      d.Data[html] = mime.data(QStringLiteral("text/html")).toStdString();
   Word rtf = RegisterClipboardFormat("Rich Text Format");
   if (!d.Data.count(rtf)) {
     for (const char* type : {"text/rtf", "application/rtf"}) {
@@ -312,22 +323,22 @@ class TQtClipboardService : public TClipboardService {
 // The data of a drag, noting when a target takes any of it: a target that refuses the drop
 // after accepting the drag over it never asks, while the desktop may still report the last
 // action it offered. The program's own reads do not count (its windows read the data while the
-// drag passes over them); its own drops say so through NoteLocalDropTaken.
+// drag passes over them); its editors' drops say so through NoteLocalDropTaken.
 // How long a move waits for its target to take the data.
 constexpr qint64 kMoveTakenTimeoutMs = 3000;
 
 class TWatchedMimeData : public QMimeData {
  public:
-  explicit TWatchedMimeData(std::shared_ptr<bool> taken) : taken_(std::move(taken)) {}
+  explicit TWatchedMimeData(std::shared_ptr<TDragWatch> watch) : watch_(std::move(watch)) {}
 
  protected:
   QVariant retrieveData(const QString& type, QMetaType metaType) const override {
-    if (localReads == 0) *taken_ = true;
+    if (localReads == 0) watch_->ReadOutside = true;
     return QMimeData::retrieveData(type, metaType);
   }
 
  private:
-  std::shared_ptr<bool> taken_;
+  std::shared_ptr<TDragWatch> watch_;
 };
 
 class TQtDragDropService : public TDragDropService {
@@ -338,25 +349,34 @@ class TQtDragDropService : public TDragDropService {
     // A drag runs only while the button that started it is held: a press already released
     // would leave the desktop's drag waiting for the next click.
     if (!source || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return DROPEFFECT_NONE;
-    auto* drag = new QDrag(source);
-    auto taken = std::make_shared<bool>(false);
-    auto* mime = new TWatchedMimeData(taken);
+    // The drag belongs to the source's window, not to the source: its loop may free the control
+    // it started from (a cell's editor, closed by a drop in the body), and the toolkit's drag
+    // must outlive its loop.
+    auto* drag = new QDrag(source->window());
+    auto watch = std::make_shared<TDragWatch>();
+    auto* mime = new TWatchedMimeData(watch);
     DataToMime(data.Data, data.Files, *mime);
     drag->setMimeData(mime);
-    dragTaken = taken;
-    Qt::DropAction a = drag->exec(EffectsToQtActions(allowedEffects));
+    runningDrag = watch;
+    const Qt::DropAction a = drag->exec(EffectsToQtActions(allowedEffects));
+    // A drop in one of the program's own windows has a target here; another program's has none.
+    const bool local = drag->target() != nullptr;
     // The drag ends with the drop; another program asks for the data after that. A move counts
-    // only once the target has taken the data: a target that refuses the drop never asks, and
+    // only once that target has taken the data: a target that refuses the drop never asks, and
     // the source must then keep what it would delete.
-    if (a == Qt::MoveAction) {
+    if (a == Qt::MoveAction && !local) {
       QElapsedTimer waited;
       waited.start();
-      while (!*taken && waited.elapsed() < kMoveTakenTimeoutMs)
+      while (!watch->ReadOutside && waited.elapsed() < kMoveTakenTimeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    dragTaken.reset();
-    if (a == Qt::MoveAction && !*taken) return DROPEFFECT_NONE;
-    return QtActionsToEffects(a) & allowedEffects;
+    runningDrag.reset();
+    const Integer effect = QtActionsToEffects(a) & allowedEffects;
+    // In the program only its editors take the data, and an editor's move is its own (it deletes
+    // the source in the step of its drop): any other window of the program took a copy at most.
+    if (local && !watch->EditorTook && effect != DROPEFFECT_NONE) return allowedEffects & DROPEFFECT_COPY;
+    if (!local && a == Qt::MoveAction && !watch->ReadOutside) return DROPEFFECT_NONE;
+    return effect;
   }
 };
 
@@ -544,7 +564,7 @@ class KxFindDialog : public QDialog {
     grid->addWidget(next, 0, 2);
     connect(next, &QPushButton::clicked, this, [this] {
       TakeOptions();
-      dialog_.FindText = ToWide(find_->text());
+      dialog_.FindText = given_ = ToWide(find_->text());
       dialog_.DoFind();
     });
     Integer row = 1;
@@ -560,7 +580,7 @@ class KxFindDialog : public QDialog {
       grid->addWidget(all, 2, 2);
       auto run = [this, &r](bool everything) {
         TakeOptions();
-        r.FindText = ToWide(find_->text());
+        r.FindText = given_ = ToWide(find_->text());
         r.ReplaceText = ToWide(replace_->text());
         r.DoReplace(everything);
       };
@@ -598,11 +618,33 @@ class KxFindDialog : public QDialog {
       }
     }
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QDialog::finished, this, [this] { dialog_.CloseDialog(); });
+    connect(this, &QDialog::finished, this, [this] {
+      if (!forgotten_) dialog_.CloseDialog();
+    });
+    given_ = d.FindText;
     // The keys go to the search text, selected so that typing replaces it.
     find_->selectAll();
     find_->setFocus(Qt::OtherFocusReason);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+
+  // Asked again while it shows: it comes to the front with the keys in its search text, which
+  // takes a text the program gave the dialog since (the selection's), not the one it took last.
+  void Bring() {
+    if (dialog_.FindText != given_) {
+      given_ = dialog_.FindText;
+      find_->setText(FromWide(given_));
+    }
+    show();
+    raise();
+    activateWindow();
+    find_->selectAll();
+    find_->setFocus(Qt::OtherFocusReason);
+  }
+  // Its object is going: the dialog closes without a word to it.
+  void Forget() {
+    forgotten_ = true;
+    close();
   }
 
  protected:
@@ -643,6 +685,9 @@ class KxFindDialog : public QDialog {
   }
 
   TFindDialog& dialog_;
+  bool forgotten_ = false;
+  // The search text last given to the dialog or taken from it.
+  WideString given_;
   QLineEdit* find_ = nullptr;
   QLineEdit* replace_ = nullptr;
   QCheckBox* wholeWord_ = nullptr;
@@ -877,15 +922,36 @@ class TQtDialogService : public TDialogService {
       case dkFind:
       case dkReplace: {
         auto* dialog = new KxFindDialog(static_cast<TFindDialog&>(d));
+        shownFinds_[&d] = dialog;
         dialog->show();
         return true;
       }
     }
     return false;
   }
+
+  void Raise(TCommonDialog& d) override {
+    auto it = shownFinds_.find(&d);
+    if (it != shownFinds_.end() && it->second) it->second->Bring();
+    else if (d.Kind == dkFind || d.Kind == dkReplace) Execute(d);
+  }
+
+  void Forget(TCommonDialog& d) override {
+    auto it = shownFinds_.find(&d);
+    if (it == shownFinds_.end()) return;
+    QPointer<KxFindDialog> dialog = it->second;
+    shownFinds_.erase(it);
+    if (dialog) dialog->Forget();
+  }
+
+ private:
+  // The find and replace dialogs shown, by their objects.
+  std::map<TCommonDialog*, QPointer<KxFindDialog>> shownFinds_;
 };
 
 }  // namespace
+
+bool IsDragFromHere(const QMimeData* mime) { return dynamic_cast<const TWatchedMimeData*>(mime) != nullptr; }
 
 void InstallQtServices() {
   static TQtDialogService dialogs;

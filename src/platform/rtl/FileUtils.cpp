@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -539,6 +540,28 @@ void ReadFileBytes(const std::string& fileName, std::string& out) {
     if (size_t(n) == step) step = std::min<size_t>(step * 2, size_t(1) << 30);
   }
   ::close(fd);
+}
+
+// TPrivateFolder ------------------------------------------------------------------------------
+
+TPrivateFolder::TPrivateFolder(const std::string& prefix) {
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "-XXXXXX")).string();
+  if (!ec && ::mkdtemp(pattern.data())) path_ = pattern;
+}
+
+TPrivateFolder::~TPrivateFolder() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+bool TPrivateFolder::HoldsFileOf(const std::string& sub, Int64 size) const {
+  if (size <= 0 || path_.empty()) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(path_ + "/" + sub, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && it->file_size(ec) >= uintmax_t(size) && !ec) return true;
+  return false;
 }
 
 }  // namespace kx

@@ -116,4 +116,22 @@ std::string ReadFileBytes(const std::string& fileName);
 // spare) it is read without asking its size first.
 void ReadFileBytes(const std::string& fileName, std::string& out);
 
+// A private folder (mode 0700) under the system's temporary folder, named Prefix and six random
+// letters, removed with everything in it at the end; Made is false when it could not be made.
+class TPrivateFolder {
+ public:
+  explicit TPrivateFolder(const std::string& prefix);
+  ~TPrivateFolder();
+  TPrivateFolder(const TPrivateFolder&) = delete;
+  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+  bool Made() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  // True when a file in the sub-folder Sub has Size bytes or more (a file written up to a bound).
+  bool HoldsFileOf(const std::string& sub, Int64 size) const;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace kx

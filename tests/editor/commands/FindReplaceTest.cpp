@@ -4,6 +4,8 @@
 // that holds the find text, and past protected text it may not change), and the dialog preset
 // with the selection's first line. Then the text lookups and the editor's state queries.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <iostream>
 
 #include "editor/EditingFixture.h"
@@ -124,6 +126,28 @@ TEST_F(FindReplaceTest, TheFindTextIsPresetWithTheFirstLineOfTheSelection) {
   EXPECT_TRUE(Ed()->GetFindDialog()->Showing());
   Ed()->FreeFindDialogs();
   EXPECT_EQ(Ed()->GetFindDialog(), nullptr);
+}
+
+// Ctrl+F (Ctrl+R) while its dialog shows brings that dialog to the front with the new selection's
+// text: one dialog a search, never a second one over it.
+TEST_F(FindReplaceTest, TheDialogThatShowsIsRaisedNotShownAgain) {
+  Build("abc/def");
+  auto count = [&](const char* kind) {
+    return std::count_if(Dialogs().Calls.begin(), Dialogs().Calls.end(),
+                         [&](const TRecordingDialogService::Call& c) { return c.Kind == kind; });
+  };
+  Ed()->ShowFindDialog();
+  Select(1, 1, 1, 3);
+  Ed()->ShowFindDialog();
+  Ed()->ShowReplaceDialog();
+  Ed()->ShowReplaceDialog();
+  EXPECT_EQ(count("Dialog"), 2) << "a dialog shown over the one that shows";
+  EXPECT_EQ(count("Raise"), 2);
+  EXPECT_EQ(Ed()->GetFindDialog()->FindText, u"de");
+  // Closed, it shows again.
+  Ed()->GetFindDialog()->CloseDialog();
+  Ed()->ShowFindDialog();
+  EXPECT_EQ(count("Dialog"), 3);
 }
 
 // Replace takes the selection only when it is the find text byte for byte; otherwise it finds

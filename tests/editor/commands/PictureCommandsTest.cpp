@@ -234,6 +234,35 @@ TEST_F(PictureCommandsTest, AClickOnACheckBoxTogglesItAndTheCaretMovesPast) {
   EXPECT_EQ(V()->GetItemText(2), "BbtickmkT");
 }
 
+// A press on a check box at the edge of the selection, or inside it, is the box's click: the box
+// toggles once and the selection is not dragged.
+TEST_F(PictureCommandsTest, APressOnACheckBoxBesideTheSelectionTogglesItWithoutADrag) {
+  auto& drags = static_cast<TRecordingDragDropService*>(Services().DragDrop)->Drags;
+  struct Case {
+    const char* Name;
+    Integer EndItem, EndOffset, Box;
+  } cases[] = {{"the box after the selection", 1, 0, 1},
+               {"the box inside the selection", 2, 1, 1},
+               {"the last box of the selection", 2, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BuildCheckBoxes();
+    const AnsiString before = V()->GetItemText(c.Box);
+    V()->SetSelectionBounds(0, 1, c.EndItem, c.EndOffset);
+    Integer left = 0, top = 0;
+    ASSERT_TRUE(V()->GetItemClientCoords(c.Box, left, top));
+    drags.clear();
+    editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(Word(left + 2), Word(top + 3)));
+    EXPECT_FALSE(V()->State & kxdsDragPending) << "the press started the drag";
+    Application->ProcessMessages();
+    editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(left + 2), Word(top + 3)));
+    Application->ProcessMessages();
+    EXPECT_TRUE(drags.empty()) << "the selection was dragged";
+    EXPECT_NE(V()->GetItemText(c.Box), before) << "the box did not toggle";
+    EXPECT_EQ(V()->GetItemText(3 - c.Box), c.Box == 1 ? "BbtickmkF" : "AatickmkT");
+  }
+}
+
 TEST_F(PictureCommandsTest, RefusedPlacesGetNothingAndKeepNoStep) {
   const std::string file = ExpandFileName(KX_BINARY_DIR "/picture-commands-refused.bmp");
   TBitmap(8, 8).SaveToFile(file);
@@ -597,18 +626,20 @@ TEST_F(PictureCommandsTest, AScreenSnapInsertsTheDraggedRectangle) {
     f.DeliverMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     return mrNone;
   });
-  editor->InsertScreenSnap(0);
+  editor->InsertScreenSnap();
   Dialogs().ModalScripts.push_back([&](TForm& f) { return drag(f, {50, 50}, {50, 50}); });
-  editor->InsertScreenSnap(0);
+  editor->InsertScreenSnap();
   EXPECT_EQ(V()->ItemCount(), 1);
   EXPECT_EQ(editor->GetUndoKind(), 0);
   Dialogs().ModalScripts.push_back([&](TForm& f) { return drag(f, {10, 20}, {130, 80}); });
-  editor->InsertScreenSnap(0);
+  editor->InsertScreenSnap();
   ASSERT_EQ(V()->ItemCount(), 2);
   TGraphic* g = Pic(1)->GetPicture();
   EXPECT_EQ(g->GetWidth(), 120);
   EXPECT_EQ(g->GetHeight(), 60);
   EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  EXPECT_EQ(static_cast<TRecordingClipboardService*>(Services().Clipboard)->SetCount, 0)
+      << "the capture went through the clipboard";
 }
 
 }  // namespace

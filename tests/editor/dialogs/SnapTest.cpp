@@ -32,7 +32,9 @@ class SnapTest : public ::testing::Test {
   TRecordingServices* services = nullptr;
 };
 
-TEST_F(SnapTest, ADragPutsTheFrozenRectangleOnTheClipboard) {
+// The dragged rectangle of the frozen screen is handed over as it is; the clipboard keeps what
+// the person had put on it.
+TEST_F(SnapTest, ADragHandsOverTheFrozenRectangleAndLeavesTheClipboard) {
   for (bool reverse : {false, true}) {
     services->Dialogs.ModalScripts.push_back([reverse](TForm& f) {
       EXPECT_EQ(f.GetWidth(), 1024);
@@ -41,16 +43,18 @@ TEST_F(SnapTest, ADragPutsTheFrozenRectangleOnTheClipboard) {
       reverse ? Drag(f, b, a) : Drag(f, a, b);
       return mrNone;
     });
-    services->Clipboard.Content.clear();
-    ASSERT_TRUE(CaptureScreenRegion(0, 300));
-    TBitmap picture;
-    ASSERT_TRUE(Clipboard().GetAsBitmap(picture));
-    ASSERT_EQ(picture.GetWidth(), 200);
-    ASSERT_EQ(picture.GetHeight(), 100);
+    services->Clipboard.Content = {{CF_TEXT, std::string("kept\0", 5)}};
+    services->Clipboard.SetCount = 0;
+    const std::unique_ptr<TBitmap> picture = CaptureScreenRegion(300);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetWidth(), 200);
+    ASSERT_EQ(picture->GetHeight(), 100);
     // The frozen picture, not the band or its label.
-    EXPECT_EQ(picture.ScanLine(0)[0] & 0xFFFFFF, Pixel(100, 50) & 0xFFFFFF);
-    EXPECT_EQ(picture.ScanLine(99)[199] & 0xFFFFFF, Pixel(299, 149) & 0xFFFFFF);
-    EXPECT_EQ(picture.ScanLine(50)[100] & 0xFFFFFF, Pixel(200, 100) & 0xFFFFFF);
+    EXPECT_EQ(picture->ScanLine(0)[0] & 0xFFFFFF, Pixel(100, 50) & 0xFFFFFF);
+    EXPECT_EQ(picture->ScanLine(99)[199] & 0xFFFFFF, Pixel(299, 149) & 0xFFFFFF);
+    EXPECT_EQ(picture->ScanLine(50)[100] & 0xFFFFFF, Pixel(200, 100) & 0xFFFFFF);
+    EXPECT_EQ(services->Clipboard.SetCount, 0);
+    EXPECT_EQ(services->Clipboard.Content, (std::map<Word, std::string>{{CF_TEXT, std::string("kept\0", 5)}}));
   }
   EXPECT_EQ(SnapScreenBitmap(), nullptr);
 }
@@ -66,7 +70,7 @@ TEST_F(SnapTest, TheBandFollowsTheMouseWithItsSize) {
     f.DeliverMessage(WM_KEYDOWN, VK_ESCAPE, 0);  // cancels in the middle of a drag
     return mrNone;
   });
-  EXPECT_FALSE(CaptureScreenRegion(0, 0));
+  EXPECT_EQ(CaptureScreenRegion(0), nullptr);
   EXPECT_EQ(services->Clipboard.SetCount, 0);
 }
 
@@ -79,12 +83,12 @@ TEST_F(SnapTest, AClickWithoutADragCapturesNothing) {
     f.DeliverMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     return mrNone;
   });
-  EXPECT_FALSE(CaptureScreenRegion(0, 0));
+  EXPECT_EQ(CaptureScreenRegion(0), nullptr);
   EXPECT_EQ(services->Clipboard.SetCount, 0);
 
   // Without a picture of the screen there is nothing to show.
   services->ScreenGrab.Available = false;
-  EXPECT_FALSE(CaptureScreenRegion(0, 0));
+  EXPECT_EQ(CaptureScreenRegion(0), nullptr);
   EXPECT_EQ(services->Dialogs.Calls.size(), 1u);
 }
 

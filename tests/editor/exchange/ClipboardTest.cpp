@@ -11,6 +11,7 @@
 #include "editor/EditingFixture.h"
 #include "core/Similarity.h"
 #include "document/stream/NativeStream.h"
+#include "editor/exchange/Converter.h"
 #include "editor/exchange/DragDrop.h"
 #include "formats/DocumentWriters.h"
 #include "platform/classes/TypInfo.h"
@@ -387,6 +388,60 @@ TEST_F(ClipboardTest, RtfThatCannotBeReadIsSaidWhenNothingElseStandsInForIt) {
     EXPECT_EQ(Doc(), "xTy");
     EXPECT_TRUE(reasons.empty());
   }
+}
+
+// RTF whose reading stopped after a part had come in (groups opened and never closed): the part
+// stays, one undo step, and the person is told that the block was read only in part, with the
+// reader's reason; pasted and dropped alike.
+TEST_F(ClipboardTest, ABlockReadOnlyInPartIsSaid) {
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject*, const AnsiString& reason) { reasons.push_back(reason); };
+  const std::string rtf = "{\\rtf1" + std::string(300, '{') + "abc\\par def" + std::string(10, '}');
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropped" : "pasted");
+    Build("xy");
+    Caret(0, 2);
+    reasons.clear();
+    editor->LastFileError.clear();
+    if (drop) {
+      TDataObject data;
+      data.Data[CF_RTF] = rtf;
+      editor->DropFormats |= 0x02;
+      const TPoint at = [&] {
+        const TCharXY& stop = V()->CaretStops[size_t(V()->CurStop)];
+        const TCanvasLine* l = V()->Lines[stop.LineNo];
+        return TPoint{stop.X, l->Top + l->Height / 2};
+      }();
+      ScriptDrop(*editor, data, 0, {at}, DROPEFFECT_COPY);
+    } else {
+      Clip() = {{CF_RTF, rtf}};
+      editor->Paste();
+    }
+    EXPECT_NE(Doc().find("abc"), std::string::npos) << Doc();
+    EXPECT_EQ(reasons, std::vector<std::string>{"the pasted data was read in part"});
+    EXPECT_FALSE(editor->LastFileError.empty());
+    EXPECT_EQ(V()->UndoList->Count(), 1);
+  }
+}
+
+// Another program's HTML offered without a text form comes in as an HTML page's import would
+// bring it; without the converter nothing comes in and the person learns why.
+TEST_F(ClipboardTest, HtmlAloneWithoutAConverterSaysWhyNothingCame) {
+  const std::string converter = OfficeConverterProgram();
+  SetOfficeConverterProgram("/nonexistent/soffice");
+  std::vector<std::string> reasons;
+  editor->OnPasteError = [&](TObject*, const AnsiString& reason) { reasons.push_back(reason); };
+  Build("xy");
+  Caret(0, 2);
+  Clip() = {{RegisterClipboardFormat("HTML Format"), "<html><body><p>甲方</p></body></html>"}};
+  EXPECT_TRUE(editor->CanPaste());
+  editor->Paste();
+  SetOfficeConverterProgram(converter);
+  EXPECT_EQ(Doc(), "xy");
+  EXPECT_EQ(reasons, std::vector<std::string>{"can not read the pasted data"});
+  EXPECT_NE(editor->LastFileError.find("HTML"), std::string::npos) << editor->LastFileError;
+  EXPECT_NE(editor->LastFileError.find("LibreOffice"), std::string::npos) << editor->LastFileError;
+  EXPECT_EQ(V()->UndoList->Count(), 0);
 }
 
 TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
@@ -954,9 +1009,10 @@ class DropTest : public ClipboardTest {
   }
   // Drops Data at (Item, Offset) of a document built as Doc and checks the outcome: After ("": the
   // document as it was, nothing dropped) and whether the refusal of tables was said (Reasons are
-  // the ones said during the drop).
+  // the ones said during the drop; a drop read only in part says so instead).
   void ExpectTableDrop(const TDataObject& data, const char* doc, Integer item, Integer offset,
-                       const char* after, bool said, std::vector<std::string>& reasons) {
+                       const char* after, bool said, std::vector<std::string>& reasons,
+                       bool readInPart = false) {
     Build(doc);
     reasons.clear();
     const Integer effect = Drop(data, PointOf(item, offset), 0, DROPEFFECT_COPY);
@@ -967,7 +1023,9 @@ class DropTest : public ClipboardTest {
     const bool refused = !*after;
     EXPECT_EQ(now, refused ? doc : after);
     EXPECT_EQ(effect, refused ? DROPEFFECT_NONE : DROPEFFECT_COPY);
-    EXPECT_EQ(reasons, said ? std::vector<std::string>{"can not drop the form here"} : std::vector<std::string>{});
+    EXPECT_EQ(reasons, said         ? std::vector<std::string>{"can not drop the form here"}
+                       : readInPart ? std::vector<std::string>{"the pasted data was read in part"}
+                                    : std::vector<std::string>{});
     EXPECT_EQ(V()->UndoList->Count(), refused ? 0 : 1);
     ExpectLayoutCurrent();
   }
@@ -1483,7 +1541,8 @@ TEST_F(DropTest, AMarkerDroppedWithoutItsTextDropsNoNumberAsLetters) {
 // Dropped tables that cannot go in at the drop position are not dropped as the loose lines of
 // their cells' texts, as the paste refuses them: nothing comes in, the person is told why, and a
 // move leaves its source where it was. The same data drops its table where it can go in, and a
-// table read before its data broke off counts as dropped, its text not added a second time.
+// table read before its data broke off counts as dropped, its text not added a second time (the
+// person is told that the data was read only in part).
 TEST_F(DropTest, DroppedTablesThatCannotGoInAreRefusedAndSaid) {
   std::vector<std::string> reasons;
   editor->OnPasteError = [&](TObject* sender, const AnsiString& reason) {
@@ -1516,7 +1575,8 @@ TEST_F(DropTest, DroppedTablesThatCannotGoInAreRefusedAndSaid) {
     SCOPED_TRACE(c.Name);
     TDataObject data;
     data.Data = c.Data;
-    ExpectTableDrop(data, c.Doc, c.Item, c.Offset, c.After, !*c.After, reasons);
+    ExpectTableDrop(data, c.Doc, c.Item, c.Offset, c.After, !*c.After, reasons,
+                    std::string(c.Name).find("broken off") != std::string::npos);
   }
   // The contract's own table moved to where it cannot go in: the source stays whole, before the
   // position and after it, and nothing is left to undo.

@@ -19,7 +19,9 @@
 #include "document/model/LinkHint.h"
 #include "document/model/PictureItems.h"
 #include "editor/exchange/Converter.h"
+#include "editor/value/DocValue.h"
 #include "formats/text/PlainText.h"
+#include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "tables/InForm.h"
@@ -184,6 +186,25 @@ TEST_F(HtmlImportLibreOffice, AnUndeclaredPageWhoseEncodingIsInDoubtIsSaid) {
   WriteAll(dir / "sure.html", "<html><body><p>\xBC\xD7\xB7\xBD\xA3\xBA\xD5\xC5\xC8\xFD</p></body></html>\n");
   EXPECT_EQ(Imported(dir / "sure.html"), "甲方：张三");
   EXPECT_EQ(editor->LastImportNotice, "");
+}
+
+// Another program's HTML offered without a text form (a browser's copy as some programs make it)
+// is pasted at the caret as the page's import reads it: its letters, its table.
+TEST_F(HtmlImportLibreOffice, HtmlOfferedAloneOnTheClipboardIsPastedAsItsImport) {
+  TRecordingServices& services = InstallRecordingServices();
+  editor->ClearDocument();
+  editor->InsertText("ab");
+  editor->GetDocValue()->SetCaretAtItem(0, 2, false);
+  services.Clipboard.Content = {
+      {RegisterClipboardFormat("HTML Format"),
+       "<html><head><meta charset=\"utf-8\"></head><body><p>甲方 𠀀</p>"
+       "<table><tr><td>格一</td><td>格二</td></tr></table></body></html>"}};
+  editor->Paste();
+  const std::string letters = Letters(*Value());
+  EXPECT_NE(letters.find("甲方 𠀀"), std::string::npos) << letters;
+  EXPECT_NE(letters.find("格一/格二/"), std::string::npos) << letters;
+  EXPECT_EQ(letters.substr(0, 1), "a") << letters;
+  EXPECT_TRUE(editor->UndoEnabled());
 }
 
 }  // namespace

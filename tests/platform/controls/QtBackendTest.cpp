@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -454,6 +456,30 @@ TEST_F(QtBackendTest, AShownDialogGivesTheKeyboardToItsFirstField) {
   Application->ProcessMessages();
   EXPECT_EQ(TWinControl::FocusedControl(), second);
   delete form;
+}
+
+// The find dialog asked for again while it shows comes to the front with the text given since;
+// no second one shows. Its object gone, it leaves the screen.
+TEST_F(QtBackendTest, TheFindDialogAskedAgainIsTheOneThatShows) {
+  auto shown = [] {
+    std::vector<QDialog*> dialogs;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == QStringLiteral("查找"))
+        dialogs.push_back(d);
+    return dialogs;
+  };
+  auto find = std::make_unique<TFindDialog>(nullptr);
+  find->FindText = u"甲方";
+  find->Execute();
+  find->FindText = u"乙方";
+  find->Execute();
+  Application->ProcessMessages();
+  ASSERT_EQ(shown().size(), 1u);
+  QLineEdit* box = shown()[0]->findChild<QLineEdit*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("乙方"));
+  find.reset();
+  EXPECT_TRUE(RunUntil([&] { return shown().empty(); }));
 }
 
 // A combo box whose text changes to another entry (as the program sets the font size when the
