@@ -1,13 +1,16 @@
 # Writes the CTest file of one GoogleTest program from the cases it lists (run after each build of
 # the program, cmake -P):
 #   -DPROGRAM=<test program> -DCTEST_FILE=<file to write> -DWORKING_DIRECTORY=<folder>
-#   -DLONG_SUITES=<suite,suite...> [-DTHREAD_SUITES=<suite,suite...>]
+#   -DLONG_SUITES=<suite,suite...> [-DTHREAD_SUITES=<suite,suite...>] [-DLOCKED_SUITES=<suite=lock,...>]
 # A process start of a test program costs about as much as a suite of small cases (the programs
 # are large and carry the sanitizers), so each suite runs in one process: the CTest test "Suite.*".
 # The suites of LONG_SUITES take long per case (they start the real program under a virtual
 # display, LibreOffice or a tool, or run long mutation series): each of their cases is a test of its
 # own, "Suite.Case", so that they run side by side, and they are started before the others.
 # The tests of THREAD_SUITES carry the label "threads" (ctest -L threads).
+# The tests of a suite of LOCKED_SUITES hold a thing of the machine that only one test at a time
+# may use (a print system): they carry its name as their RESOURCE_LOCK, so that CTest runs them one
+# after the other and gives the places of those that would wait to other tests.
 # A case run on its own that was skipped shows as skipped; a suite run as one test shows as
 # passed when all its cases were skipped (its failures must never read as skips).
 cmake_minimum_required(VERSION 3.25)
@@ -35,6 +38,12 @@ endforeach()
 
 string(REPLACE "," ";" LONG_SUITES "${LONG_SUITES}")
 string(REPLACE "," ";" THREAD_SUITES "${THREAD_SUITES}")
+string(REPLACE "," ";" LOCKED_SUITES "${LOCKED_SUITES}")
+foreach(pair IN LISTS LOCKED_SUITES)
+  if(pair MATCHES "^([^=]+)=(.+)$")
+    set(lock_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
 set(script "")
 function(kx_add name suite filter cost skip)
   string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n")
@@ -45,6 +54,9 @@ function(kx_add name suite filter cost skip)
   endif()
   if(suite IN_LIST THREAD_SUITES)
     string(APPEND script " LABELS threads")
+  endif()
+  if(DEFINED lock_${suite})
+    string(APPEND script " RESOURCE_LOCK [==[${lock_${suite}}]==]")
   endif()
   string(APPEND script ")\n")
   set(script "${script}" PARENT_SCOPE)

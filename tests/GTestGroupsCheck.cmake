@@ -1,7 +1,7 @@
 # Checks the CTest file that tests/GTestGroups.cmake writes, with a stand-in test program: a suite
 # run as one test whose only case fails must show as failed (not as skipped), and a case run on
 # its own that was skipped shows as skipped; the label "threads" marks the tests of the thread
-# suites only. Run with cmake -P; -DWORK=<empty folder>.
+# suites only, and the tests of a locked suite hold its lock. Run with cmake -P; -DWORK=<empty folder>.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -15,6 +15,7 @@ esac
 file(CHMOD "${WORK}/fake.sh" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 execute_process(COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${WORK}/fake.sh -DCTEST_FILE=${WORK}/CTestTestfile.cmake
                         -DWORKING_DIRECTORY=${WORK} -DLONG_SUITES=Long -DTHREAD_SUITES=Long
+                        -DLOCKED_SUITES=Long=the-lock
                         -P "${CMAKE_CURRENT_LIST_DIR}/GTestGroups.cmake"
                 RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
@@ -33,3 +34,26 @@ execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${WORK}" -N -L thre
 if(NOT labelled MATCHES "Long\\.Skipped" OR labelled MATCHES "Fails\\.")
   message(FATAL_ERROR "the label threads does not mark the thread suites alone:\n${labelled}")
 endif()
+execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${WORK}" --show-only=json-v1
+                OUTPUT_VARIABLE shown ERROR_VARIABLE shown)
+string(JSON tests GET "${shown}" tests)
+string(JSON count LENGTH "${tests}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${tests}" ${i} name)
+  set(locks "")
+  string(JSON properties GET "${tests}" ${i} properties)
+  string(JSON n LENGTH "${properties}")
+  math(EXPR lastProperty "${n} - 1")
+  foreach(k RANGE ${lastProperty})
+    string(JSON property GET "${properties}" ${k} name)
+    if(property STREQUAL "RESOURCE_LOCK")
+      string(JSON locks GET "${properties}" ${k} value)
+    endif()
+  endforeach()
+  if(name STREQUAL "Long.Skipped" AND NOT locks MATCHES "the-lock")
+    message(FATAL_ERROR "the test of a locked suite does not hold its lock:\n${shown}")
+  elseif(NOT name STREQUAL "Long.Skipped" AND locks)
+    message(FATAL_ERROR "the test of a suite without a lock holds one:\n${shown}")
+  endif()
+endforeach()

@@ -152,7 +152,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ClickControl("BtnUndo");
   Shot("undone");
   if (const char* keep = std::getenv("KX_SESSION_SCREENSHOT"))
-    std::filesystem::copy_file(shots.back(), keep, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(WriteShot(shots.back()), keep, std::filesystem::copy_options::overwrite_existing);
 
   // Preview, then back.
   ClickControl("BtnPrintPreview");

@@ -258,7 +258,7 @@ TEST_F(WindowSession, ASizeChosenFromTheListIsOneUndoStep) {
   Keys({"Home", "shift+End"});
   const std::string size = MapValue("ComFontSize");
   const TScreenRect box = Control("ComFontSize");
-  ClickAt(box.X + box.W - 8, box.Y + box.H / 2);
+  ASSERT_TRUE(DropDownList(box)) << "the size list does not drop down";
   Shot("list-open");
   ClickAt(box.X + box.W / 2, box.Y + box.H + 8);  // the first entry shown
   ASSERT_TRUE(WaitFor(StepLimit, [&] { return MapValue("ComFontSize") != size; })) << size;

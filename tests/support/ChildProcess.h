@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -85,11 +86,15 @@ class TChild {
   int status_ = 0;
 };
 
+// Asks Done every 20 ms until it answers true or Seconds have passed. A check that takes long
+// itself (one that reads the screen) is asked after twice its own time instead, so that a wait
+// leaves the processors mostly to the program it waits for.
 inline bool WaitFor(double seconds, const std::function<bool()>& done) {
   auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
+    const auto asked = Clock::now();
     if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::max<Clock::duration>(std::chrono::milliseconds(20), 2 * (Clock::now() - asked)));
   }
   return done();
 }

@@ -36,6 +36,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/ZLib.h"
 
 namespace kx::test {
 
@@ -146,9 +147,12 @@ struct TFrameBytes {
 };
 
 // Reads the frame buffer file of a virtual display into a frame (empty when it cannot be read).
+// The file's bytes are read into the same room at every call: a session reads the screen again
+// and again while it waits, and memory taken anew each time costs the sanitizers' allocator far
+// more than the read.
 inline TFrame ReadFrameBuffer(const std::string& fileName) {
   TFrame frame;
-  TFrameBytes look;
+  static thread_local TFrameBytes look;
   if (!look.Read(fileName)) return frame;
   frame.Width = look.Width, frame.Height = look.Height;
   const size_t rowBytes = size_t(look.Width) * 4;
@@ -189,7 +193,12 @@ class TProgramSession : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xclip"})
       if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-    std::filesystem::copy_file(std::string(KX_BINARY_DIR) + "/bin/contract", dir / "contract");
+    // The program (over a hundred megabytes with the sanitizers) is linked into the folder where
+    // it can be, and copied where not (another file system).
+    const std::string built = std::string(KX_BINARY_DIR) + "/bin/contract";
+    std::error_code linked;
+    std::filesystem::create_hard_link(built, dir / "contract", linked);
+    if (linked) std::filesystem::copy_file(built, dir / "contract");
     const std::string data = std::string(KX_SOURCE_DIR) + "/data";
     for (const auto& entry : std::filesystem::directory_iterator(data))
       std::filesystem::copy(entry.path(), dir / entry.path().filename().string(),
@@ -211,7 +220,8 @@ class TProgramSession : public ::testing::Test {
       const std::string keep = std::string(KX_BINARY_DIR) + "/session-screenshots";
       std::filesystem::create_directories(keep);
       std::string list;
-      for (const std::string& s : shots) {
+      for (TShot& shot : shots) {
+        const std::string s = WriteShot(shot);
         const std::string to = keep + "/" + TestName() + "-" +
                                std::filesystem::path(s).filename().string();
         if (std::filesystem::exists(s))
@@ -406,13 +416,40 @@ class TProgramSession : public ::testing::Test {
     Keep(step, frame);
     return spot;
   }
-  // A screenshot of the step (a PNG in the test's folder); its file.
+  // A screenshot of a step: a PNG file in the test's folder, written when the session fails or
+  // keeps its screenshots (KX_KEEP_SESSION_SHOTS) or a test asks for it (WriteShot). Until then
+  // its pixels are kept deflated in memory, which costs a small part of making the PNG: a session
+  // takes a screenshot at nearly every step and looks at almost none of them.
+  struct TShot {
+    std::string File;
+    int Width = 0, Height = 0;
+    std::string Packed;  // the pixels, 4 bytes each, as a zlib stream; empty once written
+  };
+  // A screenshot of the step; its file (see TShot).
   std::string Shot(const std::string& step) { return Keep(step, Screen()); }
   std::string Keep(const std::string& step, const TFrame& frame) {
-    const std::string file = dir / (std::to_string(shots.size() + 1) + "-" + step + ".png");
-    if (!frame.Empty()) WriteAll(file, frame.Png());
-    shots.push_back(file);
-    return file;
+    TShot shot;
+    shot.File = dir / (std::to_string(shots.size() + 1) + "-" + step + ".png");
+    if (!frame.Empty() && frame.Pixels.size() == size_t(frame.Width) * size_t(frame.Height)) {
+      shot.Width = frame.Width, shot.Height = frame.Height;
+      shot.Packed = ZCompress({reinterpret_cast<const char*>(frame.Pixels.data()), frame.Pixels.size() * 4}, 1);
+    }
+    shots.push_back(std::move(shot));
+    if (std::getenv("KX_KEEP_SESSION_SHOTS")) WriteShot(shots.back());
+    return shots.back().File;
+  }
+  // Writes the screenshot's PNG file (once); its file.
+  const std::string& WriteShot(TShot& shot) {
+    if (shot.Packed.empty()) return shot.File;
+    const size_t count = size_t(shot.Width) * size_t(shot.Height);
+    const std::string bytes = ZDecompress(shot.Packed, count * 4);
+    shot.Packed.clear();
+    TFrame frame;
+    frame.Width = shot.Width, frame.Height = shot.Height;
+    frame.Pixels.resize(count);
+    std::memcpy(frame.Pixels.data(), bytes.data(), std::min(bytes.size(), count * 4));
+    WriteAll(shot.File, frame.Png());
+    return shot.File;
   }
 
   // ---- Input ------------------------------------------------------------------------------------
@@ -609,7 +646,7 @@ class TProgramSession : public ::testing::Test {
   std::unique_ptr<TVirtualDisplay> display;
   std::unique_ptr<TChild> program;
   std::unique_ptr<TChild> clipboard;
-  std::vector<std::string> shots;
+  std::vector<TShot> shots;
   // The two last looks at the screen of WaitForStillScreen, whose room is read into again, and
   // when the last was taken.
   TFrameBytes looks[2];
