@@ -180,8 +180,9 @@ TEST_F(HtmlImportLibreOffice, APageAsSavedKeepsItsMarkupAndItsLinksAsWritten) {
 // said after the import as it is of a text file; a page the guess is sure of says nothing.
 TEST_F(HtmlImportLibreOffice, AnUndeclaredPageWhoseEncodingIsInDoubtIsSaid) {
   TempDir dir;
-  WriteAll(dir / "doubt.html", "<html><body><p>S\xE3o Paulo</p></body></html>\n");
-  EXPECT_EQ(Imported(dir / "doubt.html"), "São Paulo");
+  // Slovak of ISO-8859-2 reads in Windows-1252 with a word no language writes ("Ko¹ice"): said.
+  WriteAll(dir / "doubt.html", "<html><body><p>Zmluva o n\xE1jme bytu, Ko\xB9ice</p></body></html>\n");
+  EXPECT_EQ(Imported(dir / "doubt.html"), "Zmluva o nájme bytu, Ko¹ice");
   EXPECT_EQ(editor->LastImportNotice, "文件按 Windows-1252 编码读入, 文件可能是另一种编码, 内容可能有误");
   WriteAll(dir / "sure.html", "<html><body><p>\xBC\xD7\xB7\xBD\xA3\xBA\xD5\xC5\xC8\xFD</p></body></html>\n");
   EXPECT_EQ(Imported(dir / "sure.html"), "甲方：张三");
