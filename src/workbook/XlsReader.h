@@ -94,6 +94,7 @@ class TKxExcelFileReader : public IFormulaFileSource {
   Integer currentPage_ = -1;
   std::vector<std::unique_ptr<TFR>> fonts_;
   std::vector<TStyleRec> xfs_;
+  std::vector<bool> truthXfs_;  // by XF: its number format is LibreOffice's code for truth values
   std::vector<UTF8String> sst_;
   std::map<Integer, std::string> formats_;  // the FORMAT strings, UTF-8
   std::vector<UTF8String> names_;

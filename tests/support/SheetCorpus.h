@@ -111,9 +111,11 @@ inline std::string Expected(TCorpusReader reader, const std::string& label, size
   static const char* const kNumbers[8] = {"1234.5678", "-1234.5678", "0", "0.5", "0.125", "-0.0004", "12345678", "3.14159"};
   if (reader != TCorpusReader::LibreOfficeAfterTrip && label == "zh [DBNum1]0") return kNumbers[col - 1];
   // LibreOffice keeps its truth values as BOOLERR records under the code
-  // "TRUE";"TRUE";"FALSE" and shows them as 1 and 0; our reader reads the records as the texts
-  // TRUE and FALSE, which our writer then writes as texts.
-  if (label.size() > 3 && label.substr(3) == "BOOLEAN" && (col == 1 || col == 2)) return col == 1 ? "TRUE" : "FALSE";
+  // "TRUE";"TRUE";"FALSE" and shows them as 1 and 0; our reader shows the truth values TRUE and
+  // FALSE, which our writer writes back as truth values, which LibreOffice shows as it showed
+  // its own.
+  if (reader == TCorpusReader::Ours && label.size() > 3 && label.substr(3) == "BOOLEAN" && (col == 1 || col == 2))
+    return col == 1 ? "TRUE" : "FALSE";
   // A fixed denominator takes the nearest numerator, a half upward as Excel shows it (0.125 is
   // 1/4 and 13/100); LibreOffice takes the even one, but for the texts a contract took in.
   if (reader != TCorpusReader::LibreOfficeAfterTrip && col == 5 && label.size() > 3) {
