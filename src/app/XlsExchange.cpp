@@ -311,9 +311,14 @@ void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, c
   }
   const std::string code = sc.GetFormatCode();
   cell.SheetFormat = WholeTextFromUtf8(code);
+  if (formula) return;
+  // The number the export would make of the text without it: under the format, one the format
+  // shows so; under General, the typed text's (a digit code of 11 digits is a text).
   double shown = 0;
-  if (!formula && (!ShownNumber(text, FormatIdOfCode(code), nullptr, rs, shown) || shown != value))
-    cell.SheetValue = ShortestDecimal(value);
+  TTextNumber typed;
+  const bool read = code.empty() ? TypedCellNumber(text, fmtText, rs, typed) && (shown = typed.Value, true)
+                                 : ShownNumber(text, FormatIdOfCode(code), nullptr, rs, shown);
+  if (!read || shown != value) cell.SheetValue = ShortestDecimal(value);
 }
 
 // The number a table cell keeps of its sheet cell (SheetValue); false when it keeps none.

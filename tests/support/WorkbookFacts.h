@@ -153,14 +153,15 @@ inline int Repeat(std::string_view tag, std::string_view name) {
 }
 
 // The text of a cell's content: its paragraphs, a line each; spaces, tabs and line breaks as
-// their elements say.
+// their elements say. (The flat file's indentation between elements is no text.)
 inline std::string CellText(std::string_view xml) {
   std::string out;
   bool firstParagraph = true;
+  int depth = 0;  // inside a paragraph
   for (size_t i = 0; i < xml.size();) {
     if (xml[i] != '<') {
       const size_t end = xml.find('<', i);
-      out += Unescaped(xml.substr(i, end - i));
+      if (depth > 0) out += Unescaped(xml.substr(i, end - i));
       i = end == std::string_view::npos ? xml.size() : end;
       continue;
     }
@@ -170,6 +171,9 @@ inline std::string CellText(std::string_view xml) {
     if (tag == "<text:p>" || tag == "<text:p/>" || tag.rfind("<text:p ", 0) == 0) {
       if (!firstParagraph) out += '\n';
       firstParagraph = false;
+      if (tag[tag.size() - 2] != '/') ++depth;
+    } else if (tag == "</text:p>") {
+      --depth;
     } else if (tag.rfind("<text:s", 0) == 0 && tag.rfind("<text:span", 0) != 0) {
       out += std::string(size_t(Repeat(tag, "text:c")), ' ');
     } else if (tag.rfind("<text:tab", 0) == 0) {
