@@ -875,7 +875,7 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   ASSERT_TRUE(editor->LoadNativeStream(native));
   ASSERT_EQ(Tables().size(), 1u);
   // Back in the cell it came from: the number row stays out of the sheet.
-  EXPECT_EQ(ExportedText(dir / "back.xls", 1, 0), "第一行\r\n第二行\r\n第三行");
+  EXPECT_EQ(ExportedText(dir / "back.xls", 1, 0), "第一行\n第二行\n第三行");
 }
 
 // A control or a non-character is no letter of a document: a sheet cell's come in dropped, tab
@@ -954,7 +954,7 @@ TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
   AddText(cell, "第二段");
   editor->Reformat();
   TempDir dir;
-  EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\r\n第二行\r\n第二段");
+  EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\n第二行\n第二段");
 }
 
 // A cell's tab items export as tabs, as the cell's text on the clipboard has them, and the
