@@ -272,8 +272,6 @@ Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
 
 Word TruthFormatId() { return CustomFormatId(kTruthCode, fmtGeneral); }
 
-bool IsTruthCode(std::string_view code) { return code == kTruthCode; }
-
 Word SignedFixedFormatId(Integer decimals, bool grouped) {
   const std::string body = BuiltInFormatString(FixedFormatId(decimals, grouped));
   return FormatIdOfFileFormat("\\+" + body + ";\\-" + body + ";" + body, fmtCustomFirst);
@@ -1016,7 +1014,7 @@ std::vector<std::string> DateRoleOrders(const std::vector<TDatePart>& parts, con
     // The settings' order of day and month ("yyyy-M-d", "dd.MM.yyyy", "M/d/yyyy").
     const std::string lower = LowerCase(rs.ShortDateFormat);
     const bool dayFirst = lower.find('d') < lower.find('m');
-    if (length(0) == 4) tried = {"ymd", "ydm"};
+    if (length(0) == 4) tried = {"ymd"};
     else tried = {dayFirst ? "dmy" : "mdy", dayFirst ? "mdy" : "dmy", "ymd"};
   }
   for (const std::string& order : tried) {
@@ -1143,9 +1141,16 @@ bool DateTimeForm(std::string_view text, const TRegionalSettings& rs, TTextNumbe
       if (!valid || year < 1900 || !TryEncodeDate(year, month, day, days)) continue;
       date = DateSerialOfDays(days);
     }
-    // The code: the parts' letters, the marks between them as literals.
+    // The code: the parts' letters, the marks between them as literals; a month named in
+    // English where the settings name it otherwise, in the English locale.
     auto build = [&](const char* monthName) {
       std::string code;
+      for (const TDatePart& p : parts)
+        if (p.Name && !std::any_of(std::begin(rs.LongMonthNames), std::end(rs.LongMonthNames),
+                                   [&](const std::string& m) { return SameText(m, pieces[p.Piece].Text); }) &&
+            !std::any_of(std::begin(rs.ShortMonthNames), std::end(rs.ShortMonthNames),
+                         [&](const std::string& m) { return SameText(m, pieces[p.Piece].Text); }))
+          code = "[$-409]";
       size_t part = 0;
       for (size_t k = 0; k < n; ++k) {
         const TShownPiece& p = pieces[k];

@@ -67,7 +67,6 @@ Word FormatIdOfFileFormat(std::string_view text, Word fileId);
 // Excel and our reader do (under General it shows 1 and 0). Our reader reads the code as
 // General.
 Word TruthFormatId();
-bool IsTruthCode(std::string_view code);
 // The text format, built in ("@") or a file's ('@" 先生"').
 bool IsTextFormat(Integer id);
 // A custom format with a section that shows texts ('@" 先生"', '0;-0;0;"#"@').

@@ -565,7 +565,6 @@ void TKxExcelFileReader::AddXF(TStyleRec& rec, Integer font, Word format, Byte a
     rec.FillFore = fore;
   }
   xfs_.push_back(rec);
-  truthXfs_.push_back(it != formats_.end() && IsTruthCode(it->second));
   if (xfs_.size() == 16 && rec.Font) book_.SetDefaultStyleRecord(rec);
 }
 
@@ -736,12 +735,6 @@ void TKxExcelFileReader::SetNumber(Integer col, Integer row, Integer xf, double 
   if (col > kMaxCol || row > kMaxRow) return;
   ApplyStyle(col, row, xf);
   if (!std::isfinite(value)) return;
-  // LibreOffice writes a truth value as 1 or 0 under its code for truth values: it is the truth
-  // value, as a BOOLERR record's.
-  if (xf >= 0 && xf < Integer(truthXfs_.size()) && truthXfs_[size_t(xf)] && (value == 0 || value == 1)) {
-    SetText(col, row, xf, value != 0 ? "TRUE" : "FALSE", ckText);
-    return;
-  }
   // A date of the 1904 system moves to the 1900 one; a time of day or an elapsed time ("[h]:mm")
   // is a length, not a day, and stays.
   if (date1904_ && IsDateTimeFormat(FormatOfXF(xf)) && !IsTimeOnlyFormat(FormatOfXF(xf))) value += 1462;
@@ -911,11 +904,13 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
     book.EndUpdate();
   };
   book.ReadLosses = TBookReadLosses();
+  book.FileFacts = TBookFileFacts();
   try {
     book.ClearPages();
     if (formulas) formulas->Engine().SetQuiet(true);
     book.SetPalette(DefaultPalette());
     reader.ReadRecords(data, size);
+    book.FileFacts = reader.Facts();
     book.SetModified(false);
   } catch (const Exception& e) {
     try {

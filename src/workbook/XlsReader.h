@@ -38,6 +38,8 @@ class TKxExcelFileReader : public IFormulaFileSource {
   // Walks the records of a Workbook stream into the book (whose sheets were removed before).
   // Raises EXlsReadError for damaged data.
   void ReadRecords(const Byte* data, size_t size);
+  // What the records read say of the file (its date system, its texts' code page).
+  TBookFileFacts Facts() const { return {date1904_, codePage_}; }
 
  private:
   struct TRecord;
@@ -94,7 +96,6 @@ class TKxExcelFileReader : public IFormulaFileSource {
   Integer currentPage_ = -1;
   std::vector<std::unique_ptr<TFR>> fonts_;
   std::vector<TStyleRec> xfs_;
-  std::vector<bool> truthXfs_;  // by XF: its number format is LibreOffice's code for truth values
   std::vector<UTF8String> sst_;
   std::map<Integer, std::string> formats_;  // the FORMAT strings, UTF-8
   std::vector<UTF8String> names_;

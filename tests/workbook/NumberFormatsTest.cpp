@@ -387,6 +387,27 @@ TEST(CustomFormats, AFilesStringForABuiltInIdIsItsOwn) {
   }
 }
 
+// A typed number whose decimals end in 0 is a number under a code that shows those decimals,
+// whatever it shows around them (no leading zero, blanks, more leading zeros, brackets), and under
+// a section that shows no digit ("-" for 0); a text where the code shows other decimals.
+TEST(ValueText, TypedDecimalsUnderCodesOfOtherDigits) {
+  const struct {
+    const char* Code;
+    const char* Text;
+    bool Number;
+  } cases[] = {
+      {"#.00", "0.50", true},     {"#.00", "-0.50", true},   {"#.00", "0.00", true},
+      {"?.00", "0.50", true},     {"000.00", "12.50", true}, {"000.00", "0.00", true},
+      {"0.00;-0.00;\"-\"", "0.00", true}, {"#,##0.00;(#,##0.00)", "-12.50", true},
+      {"0.0", "12.50", false},    {"0.000", "12.50", false}, {"0%", "0.50", false},
+  };
+  for (const auto& c : cases) {
+    TTextNumber number;
+    EXPECT_EQ(TypedCellNumber(c.Text, FormatIdOfFileFormat(c.Code, 200), kChinese, number), c.Number)
+        << c.Text << " under " << c.Code;
+  }
+}
+
 TEST(CellNames, ColumnNamesAndIndices) {
   struct Case {
     Integer index;
