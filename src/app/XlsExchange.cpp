@@ -290,26 +290,28 @@ std::string ShortestDecimal(double value) {
 }
 
 // What a table cell keeps of its sheet cell beside the text it shows (TInFormCell::SheetFormat
-// and SheetValue): the number format of a formula or a number, and the number where the text does
-// not give it back; of a sheet's text, the code that shows it its own way ('@" 先生"'), or the
-// text format where the text typed would be a number, a truth value or an error, or is empty or
-// of blanks, so that the export writes it as the text it is.
+// and SheetValue): the number format of a formula or a number, and the number where the text
+// does not give it back (a number under the text format always, which the export takes for a
+// text without it); of a sheet's text (a formula's text result shown as its value too), the code
+// that shows it its own way ('@" 先生"', '_(@_)'), or the text format where the text typed would
+// be a number, a truth value or an error, or is empty or of blanks, so that the export writes it
+// as the text it is.
 void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, const TRegionalSettings& rs) {
   double value = 0;
   const bool number = sc.GetNumber(value);
   const bool formula = !text.empty() && text[0] == '=';
+  const std::string code = sc.GetFormatCode();
+  const Word id = FormatIdOfCode(code);
   if (!number && !formula) {
-    if (sc.GetKind() != ckString) return;
-    const std::string code = sc.GetFormatCode();
-    const Word id = FormatIdOfCode(code);
+    const TCellKind kind = sc.GetKind();
     TTextNumber typed;
+    if (kind != ckString && kind != ckFormula) return;
     if (id != fmtText && (IsTextFormat(id) || HasTextSection(id)))
       cell.SheetFormat = WholeTextFromUtf8(code);
     else if (IsBlank(text) || TypedCellKind(text, fmtText, rs, typed) != TTypedKind::Text)
       cell.SheetFormat = "@";
     return;
   }
-  const std::string code = sc.GetFormatCode();
   cell.SheetFormat = WholeTextFromUtf8(code);
   if (formula) return;
   // The number the export would make of the text without it: under the format, one the format
@@ -317,8 +319,8 @@ void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, c
   double shown = 0;
   TTextNumber typed;
   const bool read = code.empty() ? TypedCellNumber(text, fmtText, rs, typed) && (shown = typed.Value, true)
-                                 : ShownNumber(text, FormatIdOfCode(code), nullptr, rs, shown);
-  if (!read || shown != value) cell.SheetValue = ShortestDecimal(value);
+                                 : ShownNumber(text, id, nullptr, rs, shown);
+  if (!read || shown != value || IsTextFormat(id)) cell.SheetValue = ShortestDecimal(value);
 }
 
 // The number a table cell keeps of its sheet cell (SheetValue); false when it keeps none.

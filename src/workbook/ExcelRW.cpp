@@ -259,7 +259,8 @@ void TCellObject::SetShownText(const UTF8String& text, const std::string& code, 
   }
   TDataSave& storage = rw_->book_->ActivePage()->Storage();
   double value = 0;
-  if (!IsTextFormat(id) && (id != fmtGeneral || kept) &&
+  // Under a code of texts alone ("@"), only the number the cell held is a number.
+  if ((id != fmtGeneral || kept) && (!IsTextFormat(id) || kept) &&
       ShownNumber(text, id, kept, rw_->book_->Settings(), value)) {
     Cell()->Style().SetFormatId(id);
     storage.SetCellNumber(Col, Row, value);

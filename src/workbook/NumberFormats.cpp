@@ -1267,7 +1267,8 @@ bool ShownNumber(std::string_view text, Integer formatId, const double* kept, co
 
 bool ShownTextOfFormat(std::string_view shown, Integer id, std::string& text) {
   const TCustomFormat* f = CustomFormat(id);
-  if (!f) {
+  // An empty text shows nothing under any code (TDataSave::ShownText).
+  if (!f || shown.empty()) {
     text = std::string(shown);
     return true;
   }

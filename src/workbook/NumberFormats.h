@@ -172,8 +172,9 @@ TTypedKind TypedCellKind(std::string_view text, Integer formatId, const TRegiona
 bool ShownNumber(std::string_view text, Integer formatId, const double* kept, const TRegionalSettings& rs,
                  double& value);
 // The text a cell under format Id held whose shown text is Shown: Shown itself under a code
-// without a text section, else the text the section shows so ("张三" of "张三 先生" under
-// '@" 先生"'); false when the section shows no text so.
+// without a text section, and an empty one (an empty text shows nothing), else the text the
+// section shows so ("张三" of "张三 先生" under '@" 先生"'); false when the section shows no text
+// so.
 bool ShownTextOfFormat(std::string_view shown, Integer id, std::string& text);
 // A format id as a code (the file's string of a custom id, the string of a built-in or added one;
 // empty for General) and back: the engine's id of a code, the same id for the same code.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,13 +80,33 @@ bool ThroughAContract(const std::string& book, const std::string& out, std::stri
 }
 
 // Why a cell differs after the trip on purpose (README, "What the program does not do"); empty
-// for a difference that is a fault. Ours tells whose reading it is.
-std::string KnownDifference(const TCellDifference& d, bool ours) {
-  // A formula the tables cannot compute comes in as the value it showed, and goes out so.
-  if (d.What == std::string("formula") && d.Was.Formula && !d.Is.Formula) return "a formula comes as its value";
+// for a difference that is a fault. Ours tells whose reading it is; Read is our reader's reading
+// of the original cell (none for a sheet it does not load).
+std::string KnownDifference(const TCellDifference& d, bool ours, const test::TCellFacts* read) {
+  if (d.What == std::string("missing sheet"))
+    return !ours && !read ? "a sheet our reader does not load (hidden, a chart, a macro sheet, another book's)" : std::string();
+  // A formula the tables cannot compute comes in as the value it showed, and goes out so (what
+  // LibreOffice computes of it may be another value; an empty text result a code pads shows
+  // nothing as a text).
+  if (d.Was.Formula && !d.Is.Formula &&
+      (d.What == std::string("formula") || (read && (read->Shown == d.Is.Shown || read->Value == d.Is.Value))))
+    return "a formula comes as the value it showed";
+  if (ours) return std::string();
+  // LibreOffice computes a formula of the trip over the values that came of formulas the tables
+  // cannot compute, the results the file held, where it computed those itself in the original:
+  // the last digits may differ, not what the cell shows.
+  if (d.What == std::string("value") && d.Was.Formula && d.Is.Formula && d.Was.Shown == d.Is.Shown) {
+    const double a = std::strtod(d.Was.Value.c_str(), nullptr), b = std::strtod(d.Is.Value.c_str(), nullptr);
+    if (std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)))
+      return "LibreOffice computes it over the file's results";
+  }
   // LibreOffice computes the formulas of a book it wrote and shows its own error codes, which the
   // file holds as the error a spreadsheet shows (Err:502 as #VALUE!).
-  if (!ours && d.Was.Kind == "error" && d.Was.Value.rfind("Err:", 0) == 0) return "LibreOffice's own error";
+  if (d.Was.Kind == "error" && d.Was.Value.rfind("Err:", 0) == 0) return "LibreOffice's own error";
+  // Our reader shows the original cell otherwise than LibreOffice does, and the trip keeps what
+  // our reader showed: the difference is one of the reading (a built-in format of another
+  // locale's meaning, a code our reader shows its own way), not the trip's.
+  if (read && read->Shown != d.Was.Shown && read->Shown == d.Is.Shown) return "our reader shows it otherwise";
   return std::string();
 }
 
@@ -103,11 +124,21 @@ std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir,
   const std::string trip = dir / (stem + "-trip.xls");
   std::string why;
   if (!ThroughAContract(book, trip, why)) return {stem + ": " + why};
-  auto count = [&](const std::vector<TCellDifference>& differences, const test::TBookFacts& was, bool ours,
+  const test::TBookFacts was = test::OurBookFacts(book);
+  auto readOf = [&](const TCellDifference& d) -> const test::TCellFacts* {
+    for (const auto& [name, cells] : was)
+      if (name == d.Sheet) {
+        auto it = cells.find({d.Row, d.Col});
+        static const test::TCellFacts none;
+        return it == cells.end() ? &none : &it->second;
+      }
+    return nullptr;
+  };
+  auto count = [&](const std::vector<TCellDifference>& differences, const test::TBookFacts& original, bool ours,
                    const std::string& who) {
-    for (const auto& sheet : was) figures.Cells += sheet.second.size();
+    for (const auto& sheet : original) figures.Cells += sheet.second.size();
     for (const TCellDifference& d : differences) {
-      const std::string reason = KnownDifference(d, ours);
+      const std::string reason = KnownDifference(d, ours, readOf(d));
       const std::string line = stem + " (" + who + "): " + d.Describe() + (reason.empty() ? "" : " (" + reason + ")");
       if (reason.empty()) {
         ++figures.Faults;
@@ -118,7 +149,6 @@ std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir,
       }
     }
   };
-  const test::TBookFacts was = test::OurBookFacts(book);
   count(test::BookDifferences(was, test::OurBookFacts(trip)), was, true, "ours");
   if (!office) return faults;
   // Both books in one run; LibreOffice names its flat files after the books.

@@ -180,9 +180,17 @@ inline std::string CellText(std::string_view xml) {
       out += '\t';
     } else if (tag.rfind("<text:line-break", 0) == 0) {
       out += '\n';
-    } else if (tag.rfind("<office:annotation", 0) == 0) {
-      const size_t close = xml.find("</office:annotation>", end);
-      i = close == std::string_view::npos ? xml.size() : close + 20;
+    } else if ((tag.rfind("<office:annotation", 0) == 0 || tag.rfind("<draw:", 0) == 0) && tag[tag.size() - 2] != '/') {
+      // A note or a drawing anchored in the cell: not the cell's text.
+      const std::string name(tag.substr(1, tag.find_first_of(" >") - 1));
+      size_t close = end + 1;
+      for (int open = 1; open > 0 && close != std::string_view::npos;) {
+        const size_t next = xml.find("<" + name, close), shut = xml.find("</" + name + ">", close);
+        if (shut == std::string_view::npos) close = std::string_view::npos;
+        else if (next != std::string_view::npos && next < shut) ++open, close = next + 1;
+        else --open, close = shut + name.size() + 3;
+      }
+      i = close == std::string_view::npos ? xml.size() : close;
       continue;
     }
     i = end + 1;
