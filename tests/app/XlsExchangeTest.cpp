@@ -1068,6 +1068,27 @@ TEST_F(XlsExchangeTest, ACellFontOfAnotherSizeImportsAtThatSize) {
 namespace kx {
 namespace {
 
+// A range merged over cells that show nothing, past the last column and row that show
+// something, comes in whole: its cell spans what it spans in the sheet.
+TEST_F(XlsExchangeTest, AMergedRangePastTheUsedCellsComesInWhole) {
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("S");
+    rw.GetCell(0, 0).SetText("标题");
+    rw.GetCell(0, 0).MergeTo(3, 0);
+    rw.GetCell(1, 1).SetText("x");
+    rw.GetCell(1, 1).MergeTo(1, 2);
+    rw.SaveToFile(dir / "merged.xls");
+  }
+  ASSERT_TRUE(editor->ImportXls(dir / "merged.xls", false)) << editor->LastFileError;
+  TInForm* t = Tables().at(0);
+  ASSERT_EQ(t->ColCount(), 4);
+  ASSERT_EQ(t->RowCount(), 4);  // the number row and three rows
+  EXPECT_EQ(t->GetCell(1, 0)->ColSpan, 4);
+  EXPECT_EQ(t->GetCell(2, 1)->RowSpan, 2);
+}
+
 // Numbers typed with a "+" export as numbers whose format shows the "+" and come back as typed.
 TEST_F(XlsExchangeTest, NumbersTypedWithAPlusComeBackAsTyped) {
   const char* typed[4] = {"+5", "+0.5", "+300", "+1,234.50"};
