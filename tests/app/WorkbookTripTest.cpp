@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,8 @@ TEST_F(WorkbookTrip, BooksOfAFolder) {
     std::printf("%s: %zu cells, %zu named, %zu faults\n", book.c_str(), figures.Cells, figures.Named, figures.Faults);
     for (const std::string& line : named) report << "named " << line << "\n";
     for (const std::string& line : faults) report << "fault " << line << "\n";
+    report.flush();
+    std::fflush(stdout);
   }
   std::printf("%zu books, %zu refused, %zu with faults; %zu cells, %zu named differences, %zu faults\n", books.size(),
               refused, faulty, all.Cells, all.Named, all.Faults);
