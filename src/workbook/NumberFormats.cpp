@@ -795,10 +795,15 @@ const TFormatCode& TriedCode(const std::string& code) {
   return *it->second;
 }
 
-// Whether Code shows Value exactly as Text.
-bool CodeShows(const std::string& code, double value, std::string_view text, const TRegionalSettings& rs) {
+// Number becomes Value under Code when Code shows it exactly as Text.
+bool ShownForm(const std::string& code, double value, std::string_view text, const TRegionalSettings& rs,
+               TTextNumber& number) {
   Integer color = -1;
-  return TriedCode(code).FormatNumber(value, color, rs) == text;
+  if (TriedCode(code).FormatNumber(value, color, rs) != text) return false;
+  number = TTextNumber();
+  number.Value = value;
+  number.Code = code;
+  return true;
 }
 
 // The digit placeholders of a plain number's form: "0" or "#,##0", and its decimals.
@@ -837,11 +842,7 @@ bool PercentForm(std::string_view text, const TRegionalSettings& rs, TTextNumber
   double value = 0;
   if (!TextAsNumber(body, rs, plain) || plain.Plus || !ScaledValue(body, -2, rs, value)) return false;
   const std::string code = NumberCode(plain.Decimals, plain.Grouped) + "%";
-  if (!CodeShows(code, value, text, rs)) return false;
-  number = TTextNumber();
-  number.Value = value;
-  number.Code = code;
-  return true;
+  return ShownForm(code, value, text, rs, number);
 }
 
 // An amount with a currency symbol: the symbol before the number (a blank between them or not)
@@ -882,11 +883,7 @@ bool AmountForm(std::string_view text, const TRegionalSettings& rs, TTextNumber&
   if (minusAfter) code += ";" + front + "\\-" + digits + back;
   if (brackets) code += ";\\(" + front + digits + back + "\\)";
   const double value = negative ? -plain.Value : plain.Value;
-  if (!CodeShows(code, value, text, rs)) return false;
-  number = TTextNumber();
-  number.Value = value;
-  number.Code = code;
-  return true;
+  return ShownForm(code, value, text, rs, number);
 }
 
 // An exponent as a sheet shows it: a digit, decimals, "E", a sign and two or three digits; as
@@ -910,15 +907,9 @@ bool ExponentForm(std::string_view text, const TRegionalSettings& rs, TTextNumbe
   double value = 0;
   const auto read = std::from_chars(plain.data(), plain.data() + plain.size(), value);
   if (read.ec != std::errc() || read.ptr != plain.data() + plain.size() || !std::isfinite(value)) return false;
-  for (const std::string& code : {std::string("General"), NumberCode(Integer(decimals.size()), false) + "E+" +
-                                                              std::string(exponent.size(), '0')})
-    if (CodeShows(code, value, text, rs)) {
-      number = TTextNumber();
-      number.Value = value;
-      number.Code = code;
-      return true;
-    }
-  return false;
+  return ShownForm("General", value, text, rs, number) ||
+         ShownForm(NumberCode(Integer(decimals.size()), false) + "E+" + std::string(exponent.size(), '0'), value, text,
+                   rs, number);
 }
 
 // A piece of a shown date or time: a run of digits, a word (a run of letters, or of characters
@@ -1178,13 +1169,7 @@ bool DateTimeForm(std::string_view text, const TRegionalSettings& rs, TTextNumbe
     };
     const bool named = std::any_of(parts.begin(), parts.end(), [](const TDatePart& p) { return p.Name; });
     for (const char* monthName : {"mmm", "mmmm"}) {
-      const std::string code = build(monthName);
-      if (CodeShows(code, date + time, text, rs)) {
-        number = TTextNumber();
-        number.Value = date + time;
-        number.Code = code;
-        return true;
-      }
+      if (ShownForm(build(monthName), date + time, text, rs, number)) return true;
       if (!named) break;
     }
   }
