@@ -1297,14 +1297,14 @@ std::string KnownDifference(const TCellDifference& d, bool ours, const test::TCe
 }
 
 // The differences of Book through a contract, by our reader ("ours") and LibreOffice's
-// ("LibreOffice", when Office), each described; Figures counts the cells compared and those that
-// differ, named or not.
+// ("LibreOffice", when Office: a folder whose LibreOffice profile its runs keep), each described;
+// Figures counts the cells compared and those that differ, named or not.
 struct TTripFigures {
   size_t Cells = 0, Named = 0, Faults = 0;
 };
 
-std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir, bool office, TTripFigures& figures,
-                                    std::vector<std::string>* named = nullptr) {
+std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir, const TempDir* office,
+                                    TTripFigures& figures, std::vector<std::string>* named = nullptr) {
   std::vector<std::string> faults;
   const std::string stem = std::filesystem::path(book).stem().string();
   const std::string trip = dir / (stem + "-trip.xls");
@@ -1338,10 +1338,12 @@ std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir,
   count(test::BookDifferences(was, test::OurBookFacts(trip)), was, true, "ours");
   if (!office) return faults;
   // Both books in one run; LibreOffice names its flat files after the books.
-  const std::string copy = dir / (stem + ".xls");
+  const std::string copy = *office / (stem + ".xls");
   if (copy != book) std::filesystem::copy_file(book, copy, std::filesystem::copy_options::overwrite_existing);
-  test::Soffice(dir, "--convert-to fods --outdir fods '" + copy + "' '" + trip + "'");
-  const std::string a = dir / ("fods/" + stem + ".fods"), b = dir / ("fods/" + stem + "-trip.fods");
+  const std::string a = *office / ("fods/" + stem + ".fods"), b = *office / ("fods/" + stem + "-trip.fods");
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+  test::Soffice(*office, "--convert-to fods --outdir fods '" + copy + "' '" + trip + "'");
   if (!std::filesystem::exists(a) || !std::filesystem::exists(b)) {
     faults.push_back(stem + ": LibreOffice did not read " + (std::filesystem::exists(a) ? "the trip" : "the book"));
     return faults;
@@ -1354,7 +1356,8 @@ std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir,
 TEST_F(XlsExchangeTest, AWorkbookThroughAContractKeepsWhatEachCellIs) {
   TempDir dir;
   TTripFigures figures;
-  for (const std::string& fault : TripFaults(test::CorpusFile("kinds.xls"), dir, test::SofficeAvailable(), figures))
+  for (const std::string& fault :
+       TripFaults(test::CorpusFile("kinds.xls"), dir, test::SofficeAvailable() ? &dir : nullptr, figures))
     ADD_FAILURE() << fault;
   EXPECT_GT(figures.Cells, 100u);
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed: our reader's side only";
@@ -1373,11 +1376,14 @@ TEST_F(XlsExchangeTest, BooksOfAFolderThroughAContract) {
   std::ofstream report(reportPath ? reportPath : "/dev/null");
   TTripFigures all;
   size_t refused = 0, faulty = 0;
+  TempDir office;
   for (const std::string& book : books) {
     TempDir dir;
     TTripFigures figures;
     std::vector<std::string> named;
-    const std::vector<std::string> faults = TripFaults(book, dir, test::SofficeAvailable(), figures, &named);
+    const std::vector<std::string> faults =
+        TripFaults(book, dir, test::SofficeAvailable() ? &office : nullptr, figures, &named);
+    std::filesystem::remove(office / (std::filesystem::path(book).stem().string() + ".xls"));
     if (figures.Cells == 0 && !faults.empty()) {
       ++refused;
       report << "refused " << faults.front() << "\n";

@@ -180,18 +180,6 @@ inline std::string CellText(std::string_view xml) {
       out += '\t';
     } else if (tag.rfind("<text:line-break", 0) == 0) {
       out += '\n';
-    } else if ((tag.rfind("<office:annotation", 0) == 0 || tag.rfind("<draw:", 0) == 0) && tag[tag.size() - 2] != '/') {
-      // A note or a drawing anchored in the cell: not the cell's text.
-      const std::string name(tag.substr(1, tag.find_first_of(" >") - 1));
-      size_t close = end + 1;
-      for (int open = 1; open > 0 && close != std::string_view::npos;) {
-        const size_t next = xml.find("<" + name, close), shut = xml.find("</" + name + ">", close);
-        if (shut == std::string_view::npos) close = std::string_view::npos;
-        else if (next != std::string_view::npos && next < shut) ++open, close = next + 1;
-        else --open, close = shut + name.size() + 3;
-      }
-      i = close == std::string_view::npos ? xml.size() : close;
-      continue;
     }
     i = end + 1;
   }
@@ -200,9 +188,37 @@ inline std::string CellText(std::string_view xml) {
 
 }  // namespace facts_detail
 
+// The flat file without its drawings (a chart's own document holds tables of its own) and notes.
+inline std::string WithoutDrawings(const std::string& fods) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = fods.find('<'); at != std::string::npos; at = fods.find('<', at + 1)) {
+    const bool drawing = fods.compare(at, 6, "<draw:") == 0, note = fods.compare(at, 18, "<office:annotation") == 0;
+    if (!drawing && !note) continue;
+    const size_t tagEnd = fods.find('>', at);
+    if (tagEnd == std::string::npos) break;
+    out.append(fods, from, at - from);
+    const std::string name = fods.substr(at + 1, fods.find_first_of(" />", at) - at - 1);
+    size_t close = tagEnd + 1;
+    if (fods[tagEnd - 1] != '/')
+      for (int open = 1; open > 0 && close != std::string::npos;) {
+        const size_t next = fods.find("<" + name, close), shut = fods.find("</" + name + ">", close);
+        if (shut == std::string::npos) close = std::string::npos;
+        else if (next != std::string::npos && next < shut) ++open, close = next + 1;
+        else --open, close = shut + name.size() + 3;
+      }
+    if (close == std::string::npos) return out;
+    from = close;
+    at = close - 1;
+  }
+  out.append(fods, from, std::string::npos);
+  return out;
+}
+
 // LibreOffice's facts of a workbook from the .fods it converted the workbook to.
-inline TBookFacts LibreOfficeBookFacts(const std::string& fods) {
+inline TBookFacts LibreOfficeBookFacts(const std::string& flat) {
   using namespace facts_detail;
+  const std::string fods = WithoutDrawings(flat);
   TBookFacts facts;
   size_t at = 0;
   while ((at = fods.find("<table:table ", at)) != std::string::npos) {
