@@ -246,7 +246,8 @@ std::pair<Integer, Integer> SheetTableSize(TExcelRW& rw, Integer sheet) {
 
 // A formula comes into a table as its text only when the workbook the tables export to computes
 // it: that book's sheets are the tables (named as the export names them), without the workbook's
-// defined names. Any other formula comes as the value its cell shows.
+// defined names, and it takes the text for a formula (TDataSave::IsFormulaText: one holding a "#"
+// is a text to it). Any other formula comes as the value its cell shows.
 class TFormulaCheck {
  public:
   explicit TFormulaCheck(TExcelRW& rw) : book_(TBook::Create(rw.Book().Settings())) {
@@ -271,7 +272,7 @@ class TFormulaCheck {
     TDataSave& st = page->Storage();
     st.SetCellText(col, row, false, true, text);
     const TCellRec& rec = st.CellAt(col, row);
-    if (rec.Kind == ckFormula && rec.Value.AsFormula()) return text;
+    if (rec.Kind == ckFormula && rec.Value.AsFormula() && TDataSave::IsFormulaText(text)) return text;
     Integer colour = -1;
     bool number = false;
     return source->ShownText(col, row, colour, number);
@@ -294,25 +295,27 @@ std::string ShortestDecimal(double value) {
 // does not give it back (a number under the text format always, which the export takes for a
 // text without it); of a sheet's text (a formula's text result shown as its value too), the code
 // that shows it its own way ('@" 先生"', '_(@_)'), or the text format where the text typed would
-// be a number, a truth value or an error, or is empty or of blanks, so that the export writes it
-// as the text it is.
+// be a number, a truth value, an error or a formula ("=..."), or is empty or of blanks, so that
+// the export writes it as the text it is.
 void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, const TRegionalSettings& rs) {
   double value = 0;
   const bool number = sc.GetNumber(value);
-  const bool formula = !text.empty() && text[0] == '=';
+  const TCellKind kind = sc.GetKind();
+  const bool formula = kind == ckFormula && !text.empty() && text[0] == '=';
   const std::string code = sc.GetFormatCode();
   const Word id = FormatIdOfCode(code);
   if (!number && !formula) {
-    const TCellKind kind = sc.GetKind();
     TTextNumber typed;
     if (kind != ckString && kind != ckFormula) return;
     if (id != fmtText && (IsTextFormat(id) || HasTextSection(id)))
       cell.SheetFormat = WholeTextFromUtf8(code);
-    else if (IsBlank(text) || TypedCellKind(text, fmtText, rs, typed) != TTypedKind::Text)
+    else if (IsBlank(text) || text[0] == '=' || TypedCellKind(text, fmtText, rs, typed) != TTypedKind::Text)
       cell.SheetFormat = "@";
     return;
   }
-  cell.SheetFormat = WholeTextFromUtf8(code);
+  // A formula under the text format keeps General: the export writes a text beginning with "="
+  // under the text format as the text it is.
+  if (!(formula && id == fmtText)) cell.SheetFormat = WholeTextFromUtf8(code);
   if (formula) return;
   // The number the export would make of the text without it: under the format, one the format
   // shows so; under General, the typed text's (a digit code of 11 digits is a text).

@@ -252,7 +252,8 @@ void TCellObject::SetText(const UTF8String& text) {
 
 void TCellObject::SetShownText(const UTF8String& text, const std::string& code, const double* kept) {
   const Word id = FormatIdOfCode(code);
-  if (!text.empty() && text[0] == '=') {
+  // A text beginning with "=" is a formula but under the text format, as a sheet takes it typed.
+  if (!text.empty() && text[0] == '=' && id != fmtText) {
     SetText(text);
     if (id != fmtGeneral) Cell()->Style().SetFormatId(id);
     return;

@@ -76,7 +76,8 @@ class TCellObject {
   UTF8String GetText();
   void SetText(const UTF8String& text);
   // Stores the text a sheet cell showed (the export of a table cell an import made of one): a
-  // formula under the format Code; a number under Code when Code shows it as Text: Kept (the
+  // formula under the format Code (under the text format "@", a text beginning with "=" is that
+  // text); a number under Code when Code shows it as Text: Kept (the
   // number the cell held, when known), else one the text reads as (ShownNumber; under a code of
   // texts alone such as "@", only when a number is kept); under a code that shows texts (the
   // text format "@", '@" 先生"'), the text it showed so, as a text whatever it spells (an empty

@@ -1265,27 +1265,53 @@ bool ThroughAContract(const std::string& book, const std::string& out, std::stri
   return true;
 }
 
+// Whether the trip cut the text of the cell to the most characters an XLS cell holds (one less
+// where the cut would split a surrogate pair).
+bool CutToTheCellsMost(const TCellDifference& d) {
+  return d.What == std::string("value") && !d.Was.Formula && !d.Is.Formula && d.Was.Kind == d.Is.Kind &&
+         d.Was.Value.size() > d.Is.Value.size() && d.Was.Value.compare(0, d.Is.Value.size(), d.Is.Value) == 0 &&
+         Utf8ToWide(d.Was.Value).size() > XlsMaxCellChars && Utf8ToWide(d.Is.Value).size() + 1 >= XlsMaxCellChars;
+}
+
 // Why a cell differs after the trip on purpose (README, "What the program does not do"); empty
 // for a difference that is a fault. Ours tells whose reading it is; Read is our reader's reading
-// of the original cell (none for a sheet it does not load).
-std::string KnownDifference(const TCellDifference& d, bool ours, const test::TCellFacts* read) {
+// of the original cell (none for a sheet it does not load); Cut, that the trip cut a text of the
+// book (CutToTheCellsMost).
+std::string KnownDifference(const TCellDifference& d, bool ours, const test::TCellFacts* read, bool cut) {
   if (d.What == std::string("missing sheet"))
     return !ours && !read ? "a sheet our reader does not load (hidden, a chart, a macro sheet, another book's)" : std::string();
-  // A formula the tables cannot compute comes in as the value it showed, and goes out so (what
-  // LibreOffice computes of it may be another value; an empty text result a code pads shows
-  // nothing as a text).
-  if (d.Was.Formula && !d.Is.Formula &&
-      (d.What == std::string("formula") || (read && (read->Shown == d.Is.Shown || read->Value == d.Is.Value))))
-    return "a formula comes as the value it showed";
-  if (ours) return std::string();
-  // LibreOffice computes a formula of the trip over the values that came of formulas the tables
-  // cannot compute, the results the file held, where it computed those itself in the original:
-  // the last digits may differ, not what the cell shows.
-  if (d.What == std::string("value") && d.Was.Formula && d.Is.Formula && d.Was.Shown == d.Is.Shown) {
+  // A text longer than an XLS cell holds is cut to that, and a formula's value over it changes.
+  if (CutToTheCellsMost(d)) return "a text longer than a cell holds is cut";
+  if (cut && d.What == std::string("value") && d.Was.Formula && d.Is.Formula) return "a formula over a cut text";
+  // The values of two numbers alike but in their last digits.
+  auto near = [&] {
     const double a = std::strtod(d.Was.Value.c_str(), nullptr), b = std::strtod(d.Is.Value.c_str(), nullptr);
-    if (std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)))
-      return "LibreOffice computes it over the file's results";
+    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+  };
+  // A formula the tables cannot compute comes in as the value it showed, and goes out so (what
+  // LibreOffice computes of it may be another value, or the same in all but its last digits; an
+  // empty text result a code pads shows nothing as a text).
+  if (d.Was.Formula && !d.Is.Formula &&
+      (d.What == std::string("formula") || (read && (read->Shown == d.Is.Shown || read->Value == d.Is.Value)) ||
+       (!ours && d.What == std::string("value") && near())))
+    return "a formula comes as the value it showed";
+  // A cell the sheet's format hides (";;;") comes in as the nothing it shows; an empty text past
+  // the cells that show something is left out of the table, and LibreOffice reads one as no cell.
+  if (d.Was.Shown.empty() && d.Is.Shown.empty() && !d.Is.Formula) {
+    if (ours && !d.Was.Value.empty()) return "a value its format hides comes as the nothing it shows";
+    if (!d.Was.Formula && d.Was.Value.empty() && d.Is.Kind.empty()) return "an empty text is no cell";
   }
+  // A formula computed again (by our export, or by LibreOffice over the values that came of
+  // formulas the tables cannot compute, the results the file held) may differ in its last digits
+  // (NOW() in its seconds), not in what the cell shows.
+  if (d.What == std::string("value") && d.Was.Formula && d.Is.Formula && d.Was.Shown == d.Is.Shown && near())
+    return "computed again";
+  if (ours) return std::string();
+  // A formula LibreOffice reads as its result in the original (one of a form it does not take,
+  // an array formula) and as a formula in the trip.
+  if (d.What == std::string("formula") && !d.Was.Formula && d.Is.Formula && d.Was.Value == d.Is.Value &&
+      d.Was.Shown == d.Is.Shown)
+    return "LibreOffice reads the original's formula as its value";
   // LibreOffice computes the formulas of a book it wrote and shows its own error codes, which the
   // file holds as the error a spreadsheet shows (Err:502 as #VALUE!).
   if (d.Was.Kind == "error" && d.Was.Value.rfind("Err:", 0) == 0) return "LibreOffice's own error";
@@ -1323,8 +1349,9 @@ std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir,
   auto count = [&](const std::vector<TCellDifference>& differences, const test::TBookFacts& original, bool ours,
                    const std::string& who) {
     for (const auto& sheet : original) figures.Cells += sheet.second.size();
+    const bool cut = std::any_of(differences.begin(), differences.end(), CutToTheCellsMost);
     for (const TCellDifference& d : differences) {
-      const std::string reason = KnownDifference(d, ours, readOf(d));
+      const std::string reason = KnownDifference(d, ours, readOf(d), cut);
       const std::string line = stem + " (" + who + "): " + d.Describe() + (reason.empty() ? "" : " (" + reason + ")");
       if (reason.empty()) {
         ++figures.Faults;
