@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -23,6 +25,7 @@
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
 #include "workbook/FormulaBook.h"
+#include "workbook/NumberFormats.h"
 #include "workbook/XlsWriter.h"
 
 namespace kx {
@@ -74,7 +77,7 @@ const AnsiString& ItemFace(TInFormCell& cell, TFormat& styles, Integer item) {
 }
 
 // The cell's text (UTF-8, as the workbook holds it): its text items, lines (paragraphs and line
-// breaks) joined by CR LF. A Unicode item gives its letters as they are, an ANSI item its code
+// breaks) joined by LF, as a sheet's cells hold a line break. A Unicode item gives its letters as they are, an ANSI item its code
 // page 936 bytes as the document shows them, whatever the text style's charset; a picture font's
 // bytes (a check-box cell's box) are written as the character they show. A table in the cell
 // gives its cells' texts, a tab between two cells and a line a row, as the text export has them.
@@ -83,11 +86,11 @@ const AnsiString& ItemFace(TInFormCell& cell, TFormat& styles, Integer item) {
 UTF8String CellPlainText(TInFormCell& cell, TFormat& styles) {
   UTF8String text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
-    if (i > 0 && cell.ItemStartsLine(i)) text += "\r\n";
+    if (i > 0 && cell.ItemStartsLine(i)) text += "\n";
     if (auto* nested = dynamic_cast<TInForm*>(cell.GetItem(i))) {
       for (Integer r = nested->FirstWrittenRow(); r < nested->RowCount(); ++r) {
         TInFormRows* row = nested->Rows->GetRow(r);
-        if (r > nested->FirstWrittenRow()) text += "\r\n";
+        if (r > nested->FirstWrittenRow()) text += "\n";
         for (Integer c = 0; c < row->Count(); ++c) {
           if (c > 0) text += "\t";
           if (TInFormCell* inner = row->GetCell(c)) text += CellPlainText(*inner, styles);
@@ -223,16 +226,30 @@ AnsiString TableNameOfSheet(TExcelRW& rw, Integer sheet) {
 // cells.)
 std::pair<Integer, Integer> SheetTableSize(TExcelRW& rw, Integer sheet) {
   Integer cols = rw.GetColCount(sheet), rows = rw.GetRowCount(sheet);
-  if (const TKxBook* page = rw.Book().GetPage(sheet); page && page->PrintArea.Left >= 0) {
+  const TKxBook* page = rw.Book().GetPage(sheet);
+  if (page && page->PrintArea.Left >= 0) {
     cols = std::max(cols, std::min(page->PrintArea.Right + 1, page->Storage().UsedColumns()));
     rows = std::max(rows, std::min(page->PrintArea.Bottom + 1, page->Storage().UsedRows()));
+  }
+  // A merged range that begins among those cells is the table's whole, also where it reaches
+  // past them (a title merged over empty cells).
+  if (page && cols > 0 && rows > 0) {
+    TRects merged;
+    page->Storage().Merged().GetRangesInclusive(merged);
+    const Integer usedCols = cols, usedRows = rows;
+    for (const TRect& m : merged)
+      if (m.Left < usedCols && m.Top < usedRows) {
+        cols = std::max(cols, m.Right + 1);
+        rows = std::max(rows, m.Bottom + 1);
+      }
   }
   return {std::min(cols, kMaxSheetCols), rows};
 }
 
 // A formula comes into a table as its text only when the workbook the tables export to computes
 // it: that book's sheets are the tables (named as the export names them), without the workbook's
-// defined names. Any other formula comes as the value its cell shows.
+// defined names, and it takes the text for a formula (TDataSave::IsFormulaText: one holding a "#"
+// is a text to it). Any other formula comes as the value its cell shows.
 class TFormulaCheck {
  public:
   explicit TFormulaCheck(TExcelRW& rw) : book_(TBook::Create(rw.Book().Settings())) {
@@ -257,7 +274,7 @@ class TFormulaCheck {
     TDataSave& st = page->Storage();
     st.SetCellText(col, row, false, true, text);
     const TCellRec& rec = st.CellAt(col, row);
-    if (rec.Kind == ckFormula && rec.Value.AsFormula()) return text;
+    if (rec.Kind == ckFormula && rec.Value.AsFormula() && TDataSave::IsFormulaText(text)) return text;
     Integer colour = -1;
     bool number = false;
     return source->ShownText(col, row, colour, number);
@@ -267,6 +284,57 @@ class TFormulaCheck {
   std::unique_ptr<TBook> book_;
   std::vector<Integer> pages_;  // the check book's page of each sheet
 };
+
+// The shortest decimal text that reads back as Value.
+std::string ShortestDecimal(double value) {
+  char text[32];
+  const auto put = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, put.ptr);
+}
+
+// What a table cell keeps of its sheet cell beside the text it shows (TInFormCell::SheetFormat
+// and SheetValue): the number format of a formula or a number, and the number where the text
+// does not give it back (a number under the text format always, which the export takes for a
+// text without it); of a sheet's text (a formula's text result shown as its value too), the code
+// that shows it its own way ('@" 先生"', '_(@_)'), or the text format where the text typed would
+// be a number, a truth value, an error or a formula ("=..."), or is empty or of blanks, so that
+// the export writes it as the text it is.
+void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, const TRegionalSettings& rs) {
+  double value = 0;
+  const bool number = sc.GetNumber(value);
+  const TCellKind kind = sc.GetKind();
+  const bool formula = kind == ckFormula && !text.empty() && text[0] == '=';
+  const std::string code = sc.GetFormatCode();
+  const Word id = FormatIdOfCode(code);
+  if (!number && !formula) {
+    TTextNumber typed;
+    if (kind != ckString && kind != ckFormula) return;
+    if (id != fmtText && (IsTextFormat(id) || HasTextSection(id)))
+      cell.SheetFormat = WholeTextFromUtf8(code);
+    else if (IsBlank(text) || text[0] == '=' || TypedCellKind(text, fmtText, rs, typed) != TTypedKind::Text)
+      cell.SheetFormat = "@";
+    return;
+  }
+  // A formula under the text format keeps General: the export writes a text beginning with "="
+  // under the text format as the text it is.
+  if (!(formula && id == fmtText)) cell.SheetFormat = WholeTextFromUtf8(code);
+  if (formula) return;
+  // The number the export would make of the text without it: under the format, one the format
+  // shows so; under General, the typed text's (a digit code of 11 digits is a text).
+  double shown = 0;
+  TTextNumber typed;
+  const bool read = code.empty() ? TypedCellNumber(text, fmtText, rs, typed) && (shown = typed.Value, true)
+                                 : ShownNumber(text, id, nullptr, rs, shown);
+  if (!read || shown != value || IsTextFormat(id)) cell.SheetValue = ShortestDecimal(value);
+}
+
+// The number a table cell keeps of its sheet cell (SheetValue); false when it keeps none.
+bool KeptSheetValue(const TInFormCell& cell, double& value) {
+  const AnsiString& text = cell.SheetValue;
+  if (text.empty()) return false;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  return read.ec == std::errc() && read.ptr == text.data() + text.size() && std::isfinite(value);
+}
 
 // One sheet as a table of Target's document.
 void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target, TFormulaCheck& formulas) {
@@ -395,6 +463,7 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target, TFormulaCh
       }
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
+        KeepSheetCell(*kept, sc, text, rw.Book().Settings());
         // The document's ANSI items hold code page 936, whatever the font's charset says: a text
         // that code page holds whole goes into the look's style so, any other into the Unicode
         // style that looks the same. Each line is a paragraph of its own: a text item never holds
@@ -697,10 +766,17 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       TCellObject& sc = rw.GetCell(c, sr);
       if (lastCol != c || lastRow != sr) sc.MergeTo(lastCol, lastRow);
       const UTF8String text = CellPlainText(*cell, styles);
-      // A cell of blanks alone stays an empty sheet cell: a sheet's cell of spaces shows nothing
-      // yet is not empty to its formulas, sorting and searches for blank cells. Its font goes
-      // with it, so it comes back as high as it was.
-      if (!IsBlank(text)) rw.GetCell(c, sr).SetText(text);
+      // A cell an import made of a sheet's formula, number or text is written as what the sheet's
+      // cell was while its text is what that cell showed (TInFormCell::SheetFormat). Any other
+      // cell of blanks alone stays an empty sheet cell: a sheet's cell of spaces shows nothing yet
+      // is not empty to its formulas, sorting and searches for blank cells. Its font goes with it,
+      // so it comes back as high as it was.
+      double kept = 0;
+      const bool hasKept = KeptSheetValue(*cell, kept);
+      if (!cell->SheetFormat.empty() || hasKept)
+        rw.GetCell(c, sr).SetShownText(text, WholeTextToUtf8(cell->SheetFormat), hasKept ? &kept : nullptr);
+      else if (!IsBlank(text))
+        rw.GetCell(c, sr).SetText(text);
       rw.GetCell(c, sr).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
       rw.GetCell(c, sr).SetWordBreak(true);
       TBoderVisible* visible = cell->VisibleBorders();

@@ -352,6 +352,16 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   void SetBackgroundStyle(TObjectDownStyle value);
   AnsiString Hint;
   TCellType CellType = ctText;
+  // What the sheet cell that an XLS import made this cell of held beside the text it showed, for
+  // the XLS export to write it so again (both in the code page or, when that would lose a
+  // letter, in the whole form). SheetFormat: the number format of a formula or a number (the
+  // file's code; empty for General); the export writes a formula under it, and a text that it
+  // shows of a number as that number. SheetValue: that number (its shortest decimal form) where
+  // the text does not give it back (a percent or a date shown without all its digits, a result
+  // the tables cannot compute); the export writes it while the format shows it as the text.
+  // Neither is copied to another cell: they are what this cell's text came from.
+  AnsiString SheetFormat;
+  AnsiString SheetValue;
 
   Integer RowSpan = 1;
   Integer ColSpan = 1;

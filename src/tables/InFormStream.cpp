@@ -178,6 +178,8 @@ TClass TInFormCell::StaticClass() {
            csNone);
     b.Str("Hint", &C::Hint, &C::Hint).WholeText = true;
     b.Enum("CellType", kCellTypeNames, &C::CellType, &C::CellType);
+    b.Str("SheetFormat", &C::SheetFormat, &C::SheetFormat).WholeText = true;
+    b.Str("SheetValue", &C::SheetValue, &C::SheetValue);
     return b.Build();
   }();
   return &info;

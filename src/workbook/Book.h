@@ -160,6 +160,14 @@ struct TBookReadLosses {
   bool Any() const { return DamagedRecords > 0 || MissingStrings > 0; }
 };
 
+// What the last read of a file says of the file beyond its cells, for a reader of its records:
+// whether it counts dates from 1904 (its cells' dates were moved to the 1900 system, which counts
+// 1,462 days more), and the code page of its 8-bit texts (an older BIFF5 workbook's).
+struct TBookFileFacts {
+  bool Date1904 = false;
+  Integer ByteCodePage = 1252;
+};
+
 class TKxCustomBook {
  public:
   // Settings are copied; the measurer must outlive the book (nil: fixed metrics).
@@ -227,6 +235,7 @@ class TKxCustomBook {
   TKxBookEvents Events;
   // Set by each read of a file (cleared when it starts).
   TBookReadLosses ReadLosses;
+  TBookFileFacts FileFacts;
   // When set, asked by a read of a file before the whole of it is read: Sheet (the book's page)
   // and the rows and columns that its cells holding a value reach so far, or that its
   // DIMENSIONS record claims (the claim is confirmed by its cells before it counts). False stops

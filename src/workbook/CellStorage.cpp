@@ -756,12 +756,12 @@ std::string TDataSave::ShownText(const TCellRec& rec, Integer& colorIndex, bool&
   if (format == fmtText || rec.Text.empty()) return rec.Text;
   // A typed text shows as a number when it is one to the formulas and to the file
   // (TypedCellNumber): "042", "1e5" and a long digit code show as typed, as the texts they are.
-  // A number typed with grouped thousands shows as typed under General, as the file's format
-  // for it shows it.
+  // A number typed with grouped thousands, or as a percent, an amount, a date or a time, shows
+  // as typed under General, as the file's format for it shows it.
   TTextNumber typed;
   if (TypedCellNumber(rec.Text, format, rs, typed)) {
     number = true;
-    if (format == fmtGeneral && typed.Grouped) return rec.Text;
+    if (format == fmtGeneral && (typed.Grouped || !typed.Code.empty())) return rec.Text;
     return TYYs::FormatValue(format, book->GeneralDigits(), colorIndex, typed.Value, rs);
   }
   if (format == fmtGeneral) return rec.Text;

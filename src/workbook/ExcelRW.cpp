@@ -1,5 +1,7 @@
 #include "workbook/ExcelRW.h"
 
+#include <algorithm>
+
 #include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
 #include "workbook/XlsReader.h"
@@ -251,6 +253,66 @@ void TCellObject::SetText(const UTF8String& text) {
   if (cell->Style().GetFormat() != 34 && (text.empty() || text[0] != '='))
     cell->Style().SetFormat(34);
   cell->SetText(text);
+}
+
+void TCellObject::SetShownText(const UTF8String& text, const std::string& code, const double* kept) {
+  const Word id = FormatIdOfCode(code);
+  // A text beginning with "=" is a formula but under the text format, as a sheet takes it typed.
+  if (!text.empty() && text[0] == '=' && id != fmtText) {
+    SetText(text);
+    if (id != fmtGeneral) Cell()->Style().SetFormatId(id);
+    return;
+  }
+  TDataSave& storage = rw_->book_->ActivePage()->Storage();
+  double value = 0;
+  // Under a code of texts alone ("@"), only the number the cell held is a number.
+  if ((id != fmtGeneral || kept) && (!IsTextFormat(id) || kept) &&
+      ShownNumber(text, id, kept, rw_->book_->Settings(), value)) {
+    Cell()->Style().SetFormatId(id);
+    storage.SetCellNumber(Col, Row, value);
+    return;
+  }
+  // A text of a sheet under a code that shows texts (the text format too): the text it showed
+  // so, a text whatever it spells, also an empty one or one of blanks.
+  std::string held;
+  if ((IsTextFormat(id) || HasTextSection(id)) && ShownTextOfFormat(text, id, held)) {
+    Cell()->Style().SetFormatId(id);
+    storage.SetCellValueText(Col, Row, ckString, held);
+    return;
+  }
+  if (std::any_of(text.begin(), text.end(), [](char c) { return Byte(c) > ' '; })) SetText(text);
+}
+
+TCellKind TCellObject::GetKind() {
+  rw_->ReleaseUpdate();
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  return sheet->Storage().CellAt(Col, Row).Kind;
+}
+
+std::string TCellObject::GetFormatCode() {
+  rw_->ReleaseUpdate();
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  const TCellRec& rec = sheet->Storage().CellAt(Col, Row);
+  return FormatCodeOfId(rec.Style ? rec.Style->FormatId : fmtGeneral);
+}
+
+bool TCellObject::GetNumber(double& value) {
+  rw_->ReleaseUpdate();
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  const TCellRec& rec = sheet->Storage().CellAt(Col, Row);
+  if (rec.Kind == ckNumber) {
+    value = rec.Value.AsNumber();
+    return true;
+  }
+  if (rec.Kind != ckFormula) return false;
+  // A formula's number result.
+  const TFormulaRec* f = rec.Value.AsFormula();
+  if (!f || !f->HasResult || f->Result.Kind != TFormulaValue::fvNumber) return false;
+  value = f->Result.Number;
+  return true;
 }
 
 Byte TCellObject::GetHorzAlign() { return Cell()->Style().GetHorzTextAlign(); }

@@ -75,6 +75,20 @@ class TCellObject {
 
   UTF8String GetText();
   void SetText(const UTF8String& text);
+  // Stores the text a sheet cell showed (the export of a table cell an import made of one): a
+  // formula under the format Code (under the text format "@", a text beginning with "=" is that
+  // text); a number under Code when Code shows it as Text: Kept (the
+  // number the cell held, when known), else one the text reads as (ShownNumber; under a code of
+  // texts alone such as "@", only when a number is kept); under a code that shows texts (the
+  // text format "@", '@" 先生"'), the text it showed so, as a text whatever it spells (an empty
+  // one and one of blanks too); any other text as SetText stores it (a text of blanks alone not).
+  // Code is a format code (UTF-8; empty for General).
+  void SetShownText(const UTF8String& text, const std::string& code, const double* kept);
+  // What the cell holds (TCellKind), its format code (UTF-8; empty for General) and, for a number
+  // or a formula's number result, its value: what SetShownText takes back.
+  TCellKind GetKind();
+  std::string GetFormatCode();
+  bool GetNumber(double& value);
   Byte GetHorzAlign();
   void SetHorzAlign(Byte align);
   Byte GetVertAlign();

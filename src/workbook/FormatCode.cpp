@@ -667,12 +667,31 @@ std::string TFormatCode::FormatText(std::string_view text) const {
   if (textSection_ < 0) return std::string(text);
   std::string out;
   for (const TCodeItem& item : sections_[size_t(textSection_)]->Items) {
-    if (item.Part == TPart::Text)
+    // "General" in a text section shows the text as "@" does.
+    if (item.Part == TPart::Text || item.Part == TPart::General)
       out += text;
     else if (item.Part == TPart::Literal)
       out += item.Text;
   }
   return out;
+}
+
+bool TFormatCode::TextOfShown(std::string_view shown, std::string& text) const {
+  if (textSection_ < 0) {
+    text = std::string(shown);
+    return true;
+  }
+  std::string before, after;
+  Integer places = 0;
+  for (const TCodeItem& item : sections_[size_t(textSection_)]->Items) {
+    if (item.Part == TPart::Text || item.Part == TPart::General) ++places;
+    else if (item.Part == TPart::Literal) (places ? after : before) += item.Text;
+  }
+  if (places != 1 || shown.size() < before.size() + after.size() || shown.substr(0, before.size()) != before ||
+      shown.substr(shown.size() - after.size()) != after)
+    return false;
+  text = std::string(shown.substr(before.size(), shown.size() - before.size() - after.size()));
+  return FormatText(text) == shown;
 }
 
 namespace {

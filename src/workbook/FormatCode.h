@@ -68,6 +68,9 @@ class TFormatCode {
   std::string FormatNumber(double value, Integer& color, const TRegionalSettings& rs) const;
   // Text under the code's text section; the text itself when the code has none.
   std::string FormatText(std::string_view text) const;
+  // The text that the code's text section shows as Shown (its literals around the one "@"
+  // taken off); false when the section shows no text so.
+  bool TextOfShown(std::string_view shown, std::string& text) const;
 
   // A number under a code that has only a text section ("@", '@" 先生"'), which shows it without
   // the section's literals: every one of its 15 significant digits in full, to the 20th decimal

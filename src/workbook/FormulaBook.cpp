@@ -92,22 +92,15 @@ TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
       break;
     }
     default: {
-      // A typed text: a number when it is one to the file too (TypedCellNumber), so that what
-      // the formulas compute is what the file's cells give.
+      // A typed text: what it is to the file too (TypedCellKind), so that what the formulas
+      // compute is what the file's cells give.
       TTextNumber number;
-      bool b = false;
-      if (rec.Text.empty())
-        cell.Value = TFormulaValue();
-      else if (TypedCellNumber(rec.Text, rec.Style ? rec.Style->FormatId : fmtGeneral, book_.Settings(), number))
-        cell.Value = TFormulaValue::Num(number.Value);
-      else if (rec.Style && IsTextFormat(rec.Style->FormatId))
-        cell.Value = TFormulaValue::Str(rec.Text);
-      else if (TextToBoolean(rec.Text, b))
-        cell.Value = TFormulaValue::Boolean(b);
-      else if (Byte code = ErrorCodeOfText(rec.Text))
-        cell.Value = TFormulaValue::Err(code);  // typed as an error: "#N/A"
-      else
-        cell.Value = TFormulaValue::Str(rec.Text);
+      switch (TypedCellKind(rec.Text, rec.Style ? rec.Style->FormatId : fmtGeneral, book_.Settings(), number)) {
+        case TTypedKind::Number: cell.Value = TFormulaValue::Num(number.Value); break;
+        case TTypedKind::Truth: cell.Value = TFormulaValue::Boolean(rec.Text == "TRUE"); break;
+        case TTypedKind::Error: cell.Value = TFormulaValue::Err(ErrorCodeOfText(rec.Text)); break;
+        default: cell.Value = rec.Text.empty() ? TFormulaValue() : TFormulaValue::Str(rec.Text); break;
+      }
       break;
     }
   }

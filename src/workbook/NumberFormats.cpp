@@ -224,21 +224,11 @@ std::string TextUnderFormat(Integer id, const std::string& text) {
   return f->Code->FormatText(text);
 }
 
-Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
-  // LibreOffice writes its truth-value format so, and shows the numbers of such cells as they are
-  // (1, 0, -3): General, which our writer then writes.
-  if (text == "\"TRUE\";\"TRUE\";\"FALSE\"") return fmtGeneral;
-  // A built-in id that the file spells as the engine does keeps the engine's id.
-  if (fileId < BuiltInFormatCount && text == BuiltInFormatString(fileId)) return FormatIdOfBuiltIn(fileId);
-  const Word base = FormatIdOfString(text, fileId);
-  // Files hold at most 255 characters a format; a longer string is no format of this program's.
-  if (text.size() > kMaxFormatBytes) return base;
-  // A string the base shows as it stands needs no id of its own. Any other string, also one a
-  // file gives a built-in id (a Chinese office's '"￥"#,##0.00;"￥"\-#,##0.00' for 7), is what
-  // the file's cells show.
-  if (text == BuiltInFormatString(base) ||
-      (base == fmtGeneral && (LowerCase(text) == "general" || text == "G/通用格式")))
-    return base;
+namespace {
+
+// The custom id of a code (UTF-8) whose base id is Base: the same id for the same code; Base when
+// the program holds as many custom formats as it takes.
+Word CustomFormatId(std::string_view text, Word base) {
   TCustomFormats& all = CustomFormats();
   std::lock_guard<std::mutex> hold(all.Lock);
   const std::string key(text);
@@ -256,6 +246,31 @@ Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
   all.List.push_back(std::move(format));
   return id;
 }
+
+// LibreOffice's code for its truth values.
+constexpr std::string_view kTruthCode = "\"TRUE\";\"TRUE\";\"FALSE\"";
+
+}  // namespace
+
+Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
+  // LibreOffice writes its truth-value format so, and shows the numbers of such cells as they are
+  // (1, 0, -3): General, which our writer then writes.
+  if (text == kTruthCode) return fmtGeneral;
+  // A built-in id that the file spells as the engine does keeps the engine's id.
+  if (fileId < BuiltInFormatCount && text == BuiltInFormatString(fileId)) return FormatIdOfBuiltIn(fileId);
+  const Word base = FormatIdOfString(text, fileId);
+  // Files hold at most 255 characters a format; a longer string is no format of this program's.
+  if (text.size() > kMaxFormatBytes) return base;
+  // A string the base shows as it stands needs no id of its own. Any other string, also one a
+  // file gives a built-in id (a Chinese office's '"￥"#,##0.00;"￥"\-#,##0.00' for 7), is what
+  // the file's cells show.
+  if (text == BuiltInFormatString(base) ||
+      (base == fmtGeneral && (LowerCase(text) == "general" || text == "G/通用格式")))
+    return base;
+  return CustomFormatId(text, base);
+}
+
+Word TruthFormatId() { return CustomFormatId(kTruthCode, fmtGeneral); }
 
 Word SignedFixedFormatId(Integer decimals, bool grouped) {
   const std::string body = BuiltInFormatString(FixedFormatId(decimals, grouped));
@@ -760,24 +775,502 @@ bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumbe
   return true;
 }
 
+namespace {
+
+// --- Numbers of other forms, as a sheet shows them ---------------------------------------------
+
+// The longest text read as a number of another form, and the most pieces of a date and time.
+constexpr size_t kMaxFormText = 64;
+constexpr size_t kMaxFormPieces = 24;
+
+// A code read once a thread, for the forms to try; dropped whole when texts of every shape have
+// made too many.
+const TFormatCode& TriedCode(const std::string& code) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<TFormatCode>> codes;
+  auto it = codes.find(code);
+  if (it == codes.end()) {
+    if (codes.size() >= 512) codes.clear();
+    it = codes.emplace(code, std::make_unique<TFormatCode>(code)).first;
+  }
+  return *it->second;
+}
+
+// Number becomes Value under Code when Code shows it exactly as Text.
+bool ShownForm(const std::string& code, double value, std::string_view text, const TRegionalSettings& rs,
+               TTextNumber& number) {
+  Integer color = -1;
+  if (TriedCode(code).FormatNumber(value, color, rs) != text) return false;
+  number = TTextNumber();
+  number.Value = value;
+  number.Code = code;
+  return true;
+}
+
+// The digit placeholders of a plain number's form: "0" or "#,##0", and its decimals.
+std::string NumberCode(Integer decimals, bool grouped) {
+  std::string code = grouped ? "#,##0" : "0";
+  if (decimals > 0) code += "." + std::string(size_t(decimals), '0');
+  return code;
+}
+
+// A literal of a code: quoted (a quote in it, which no form takes, is left out).
+std::string QuotedLiteral(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text)
+    if (c != '"') out += c;
+  return out + "\"";
+}
+
+// The nearest double of the plain number Text (TextAsNumber's form) times 10^Power: the
+// decimal digits are read once, so that "1.1%" is the double of 0.011.
+bool ScaledValue(std::string_view text, Integer power, const TRegionalSettings& rs, double& value) {
+  std::string plain;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') plain += c;
+    else if (c == '-') plain += '-';
+    else if (c == rs.DecimalSeparator) plain += '.';
+  }
+  plain += "e" + std::to_string(power);
+  const auto read = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  return read.ec == std::errc() && read.ptr == plain.data() + plain.size();
+}
+
+bool PercentForm(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
+  if (text.size() < 2 || text.back() != '%') return false;
+  const std::string_view body = text.substr(0, text.size() - 1);
+  TTextNumber plain;
+  double value = 0;
+  if (!TextAsNumber(body, rs, plain) || plain.Plus || !ScaledValue(body, -2, rs, value)) return false;
+  const std::string code = NumberCode(plain.Decimals, plain.Grouped) + "%";
+  return ShownForm(code, value, text, rs, number);
+}
+
+// An amount with a currency symbol: the symbol before the number (a blank between them or not)
+// or after it, a minus before all or after a symbol before, or parentheses around.
+bool AmountForm(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
+  const std::string_view symbols[] = {rs.CurrencyString, "￥", "¥", "$", "€", "£", "US$", "HK$", "元"};
+  auto take = [&](std::string_view& t, bool front) -> std::string_view {
+    for (std::string_view s : symbols)
+      if (!s.empty() && t.size() > s.size() &&
+          (front ? t.substr(0, s.size()) : t.substr(t.size() - s.size())) == s) {
+        if (front) t.remove_prefix(s.size());
+        else t.remove_suffix(s.size());
+        return s;
+      }
+    return std::string_view();
+  };
+  std::string_view t = text;
+  const bool brackets = t.size() > 2 && t.front() == '(' && t.back() == ')';
+  if (brackets) t = t.substr(1, t.size() - 2);
+  const bool minusFirst = !brackets && !t.empty() && t.front() == '-';
+  if (minusFirst) t.remove_prefix(1);
+  const std::string_view before = take(t, true);
+  const bool blankBefore = !before.empty() && !t.empty() && t.front() == ' ';
+  if (blankBefore) t.remove_prefix(1);
+  const bool minusAfter = !before.empty() && !brackets && !minusFirst && !t.empty() && t.front() == '-';
+  if (minusAfter) t.remove_prefix(1);
+  const std::string_view after = before.empty() ? take(t, false) : std::string_view();
+  const bool blankAfter = !after.empty() && !t.empty() && t.back() == ' ';
+  if (blankAfter) t.remove_suffix(1);
+  if (before.empty() && after.empty()) return false;
+  TTextNumber plain;
+  if (t.empty() || t.front() == '-' || t.front() == '+' || !TextAsNumber(t, rs, plain)) return false;
+  const bool negative = brackets || minusFirst || minusAfter;
+  const std::string digits = NumberCode(plain.Decimals, plain.Grouped);
+  const std::string front = before.empty() ? std::string() : QuotedLiteral(before) + (blankBefore ? " " : "");
+  const std::string back = after.empty() ? std::string() : (blankAfter ? " " : "") + QuotedLiteral(after);
+  std::string code = front + digits + back;
+  if (minusAfter) code += ";" + front + "\\-" + digits + back;
+  if (brackets) code += ";\\(" + front + digits + back + "\\)";
+  const double value = negative ? -plain.Value : plain.Value;
+  return ShownForm(code, value, text, rs, number);
+}
+
+// An exponent as a sheet shows it: a digit, decimals, "E", a sign and two or three digits; as
+// General shows it too ("1E+20").
+bool ExponentForm(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
+  const size_t e = text.find('E');
+  if (e == std::string_view::npos || e + 4 > text.size() || (text[e + 1] != '+' && text[e + 1] != '-')) return false;
+  const std::string_view exponent = text.substr(e + 2);
+  const bool negative = text[0] == '-';
+  std::string_view mantissa = text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+  if (exponent.size() > 3 || !std::all_of(exponent.begin(), exponent.end(), [](char c) { return IsDigit(c); }) ||
+      mantissa.empty() || !IsDigit(mantissa[0]) || (mantissa.size() > 1 && mantissa[1] != rs.DecimalSeparator))
+    return false;
+  const std::string_view decimals = mantissa.size() > 1 ? mantissa.substr(2) : std::string_view();
+  if ((mantissa.size() > 1 && decimals.empty()) ||
+      !std::all_of(decimals.begin(), decimals.end(), [](char c) { return IsDigit(c); }) || decimals.size() > 14)
+    return false;
+  std::string plain = std::string(negative ? "-" : "") + mantissa[0];
+  if (!decimals.empty()) plain += "." + std::string(decimals);
+  plain += "e" + std::string(1, text[e + 1]) + std::string(exponent);
+  double value = 0;
+  const auto read = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (read.ec != std::errc() || read.ptr != plain.data() + plain.size() || !std::isfinite(value)) return false;
+  return ShownForm("General", value, text, rs, number) ||
+         ShownForm(NumberCode(Integer(decimals.size()), false) + "E+" + std::string(exponent.size(), '0'), value, text,
+                   rs, number);
+}
+
+// A piece of a shown date or time: a run of digits, a word (a run of letters, or of characters
+// beyond ASCII: a month's name, a morning or afternoon mark, a Chinese date mark), or one mark of
+// ASCII (a blank, a separator).
+struct TShownPiece {
+  enum TKind : Byte { Digits, Word, Mark } Kind;
+  std::string_view Text;
+};
+
+bool ShownPieces(std::string_view text, std::vector<TShownPiece>& pieces) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t end = i + 1;
+    TShownPiece::TKind kind = TShownPiece::Mark;
+    if (IsDigit(char(c))) {
+      kind = TShownPiece::Digits;
+      while (end < text.size() && IsDigit(text[end])) ++end;
+    } else if (std::isalpha(c) || c >= 0x80) {
+      kind = TShownPiece::Word;
+      const bool ascii = c < 0x80;
+      end = i;
+      while (end < text.size()) {
+        const unsigned char d = static_cast<unsigned char>(text[end]);
+        if (ascii ? !std::isalpha(d) : d < 0x80) break;
+        end += ascii ? 1 : std::max<size_t>(Utf8CharLength(text, end), 1);
+      }
+    }
+    if (pieces.size() == kMaxFormPieces) return false;
+    pieces.push_back({kind, text.substr(i, std::min(end, text.size()) - i)});
+    i = end;
+  }
+  return true;
+}
+
+// What the word of a morning or afternoon mark is in a code ("AM/PM" for "AM" and "PM", "上午/下午"
+// ...), Afternoon whether it is the afternoon's; empty for a word that is none.
+std::string AmPmCode(std::string_view word, bool& afternoon) {
+  static const struct {
+    const char *Morning, *Afternoon, *Code;
+  } marks[] = {{"AM", "PM", "AM/PM"}, {"am", "pm", "am/pm"}, {"A", "P", "A/P"}, {"a", "p", "a/p"},
+               {"上午", "下午", "上午/下午"}};
+  for (const auto& m : marks)
+    if (word == m.Morning || word == m.Afternoon) {
+      afternoon = word == m.Afternoon;
+      return m.Code;
+    }
+  return std::string();
+}
+
+// The Chinese mark after a date part: the year's, the month's or the day's; 0 for none.
+char ChineseDateMark(std::string_view word) {
+  if (word == "年") return 'y';
+  if (word == "月") return 'm';
+  if (word == "日" || word == "号") return 'd';
+  return 0;
+}
+
+// A date part of a shown date: a number's piece or a month's name, and the role it takes.
+struct TDatePart {
+  size_t Piece = 0;
+  bool Name = false;   // a month's name
+  char Mark = 0;       // the Chinese mark after it ('y', 'm' or 'd')
+};
+
+// The roles the date parts may take ('y', 'm', 'd' a part), the likeliest first: by their Chinese
+// marks; else a year of four digits first, or the settings' order of day and month; a month's
+// name always the month.
+std::vector<std::string> DateRoleOrders(const std::vector<TDatePart>& parts, const std::vector<TShownPiece>& pieces,
+                                        const TRegionalSettings& rs) {
+  std::vector<std::string> orders;
+  const size_t n = parts.size();
+  if (std::any_of(parts.begin(), parts.end(), [](const TDatePart& p) { return p.Mark != 0; })) {
+    std::string order;
+    for (const TDatePart& p : parts) {
+      if (!p.Name && !p.Mark) return orders;  // a marked date marks every number
+      order += p.Name ? 'm' : p.Mark;
+    }
+    orders.push_back(order);
+    return orders;
+  }
+  auto length = [&](size_t k) { return parts[k].Name ? size_t(0) : pieces[parts[k].Piece].Text.size(); };
+  size_t name = n;
+  for (size_t k = 0; k < n; ++k)
+    if (parts[k].Name) name = name == n ? k : n + 1;
+  std::vector<std::string> tried;
+  if (n == 2 && name < n) {
+    // A month's name and a day ("15-Jan", "Jan 15") or a year ("Jan-2026", "Jan-26").
+    const size_t other = 1 - name;
+    if (length(other) <= 2) tried.push_back(name == 0 ? "md" : "dm");
+    tried.push_back(name == 0 ? "my" : "ym");
+  } else if (n == 3 && name <= n) {
+    // The settings' order of day and month ("yyyy-M-d", "dd.MM.yyyy", "M/d/yyyy").
+    const std::string lower = LowerCase(rs.ShortDateFormat);
+    const bool dayFirst = lower.find('d') < lower.find('m');
+    if (length(0) == 4) tried = {"ymd"};
+    else tried = {dayFirst ? "dmy" : "mdy", dayFirst ? "mdy" : "dmy", "ymd"};
+  }
+  for (const std::string& order : tried) {
+    bool fits = true;
+    for (size_t k = 0; k < n; ++k) {
+      const size_t l = length(k);
+      if (parts[k].Name ? order[k] != 'm' : order[k] == 'y' ? l != 4 && l != 2 : l > 2) fits = false;
+    }
+    if (fits) orders.push_back(order);
+  }
+  return orders;
+}
+
+// A date, a time, or a date and a time after it, as a sheet's date and time codes show them.
+bool DateTimeForm(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
+  std::vector<TShownPiece> pieces;
+  if (!ShownPieces(text, pieces)) return false;
+  const size_t n = pieces.size();
+  auto isMark = [&](size_t k, char c) {
+    return k < n && pieces[k].Kind == TShownPiece::Mark && pieces[k].Text[0] == c;
+  };
+  auto isDigits = [&](size_t k, size_t most) {
+    return k < n && pieces[k].Kind == TShownPiece::Digits && pieces[k].Text.size() <= most;
+  };
+  auto valueOf = [](std::string_view t) {
+    Integer v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+  };
+  // The time: hours, ":" and two-digit minutes, then ":", two-digit seconds and their decimals;
+  // a morning or afternoon mark after it or at the start before it.
+  size_t timeFrom = n;
+  for (size_t k = 0; k + 2 < n; ++k)
+    if (isDigits(k, 2) && isMark(k + 1, ':') && isDigits(k + 2, 2) && pieces[k + 2].Text.size() == 2) {
+      timeFrom = k;
+      break;
+    }
+  Integer hour = 0, minute = 0, second = 0, millis = 0, subDigits = 0;
+  bool seconds = false, afternoon = false;
+  std::string ampm;
+  size_t dateTo = n;  // the date's pieces are [0, dateTo)
+  if (timeFrom < n) {
+    hour = valueOf(pieces[timeFrom].Text);
+    minute = valueOf(pieces[timeFrom + 2].Text);
+    size_t timeTo = timeFrom + 3;
+    if (isMark(timeTo, ':') && isDigits(timeTo + 1, 2) && pieces[timeTo + 1].Text.size() == 2) {
+      second = valueOf(pieces[timeTo + 1].Text);
+      seconds = true;
+      timeTo += 2;
+      if (isMark(timeTo, rs.DecimalSeparator) && isDigits(timeTo + 1, 3)) {
+        const std::string_view sub = pieces[timeTo + 1].Text;
+        subDigits = Integer(sub.size());
+        millis = valueOf(sub);
+        for (size_t k = sub.size(); k < 3; ++k) millis *= 10;
+        timeTo += 2;
+      }
+    }
+    size_t dateEnd = timeFrom;  // the pieces before the time
+    if (timeTo < n) {
+      const size_t k = timeTo + (isMark(timeTo, ' ') ? 1 : 0);
+      if (k + 1 != n || pieces[k].Kind != TShownPiece::Word) return false;
+      ampm = AmPmCode(pieces[k].Text, afternoon);
+      if (ampm.empty()) return false;
+    } else if (pieces[0].Kind == TShownPiece::Word && (timeFrom == 1 || (timeFrom == 2 && isMark(1, ' ')))) {
+      ampm = AmPmCode(pieces[0].Text, afternoon);
+      if (ampm.empty()) return false;
+      dateEnd = 0;
+    }
+    if (dateEnd > 0 && !isMark(dateEnd - 1, ' ')) return false;
+    dateTo = dateEnd > 0 ? dateEnd - 1 : 0;
+    if (minute > 59 || second > 59 || (!ampm.empty() && (hour < 1 || hour > 12))) return false;
+  }
+  // The date: numbers and a month's name, parted by blanks, "-", "/", ".", "," or Chinese marks.
+  std::vector<TDatePart> parts;
+  for (size_t k = 0; k < dateTo; ++k) {
+    const TShownPiece& p = pieces[k];
+    if (p.Kind == TShownPiece::Digits) {
+      if (p.Text.size() > 4) return false;
+      parts.push_back({k, false, 0});
+    } else if (p.Kind == TShownPiece::Word) {
+      const char mark = ChineseDateMark(p.Text);
+      if (mark && !parts.empty() && !parts.back().Name && !parts.back().Mark && parts.back().Piece + 1 == k)
+        parts.back().Mark = mark;
+      else if (p.Text.size() > 1 && MonthOfName(p.Text, rs))
+        parts.push_back({k, true, 0});
+      else
+        return false;
+    } else if (std::string_view(" -/.,").find(p.Text[0]) == std::string_view::npos || parts.empty()) {
+      return false;
+    }
+  }
+  if (parts.empty() && timeFrom == n) return false;
+  // A time alone of more than a day's hours is an elapsed time; with a date, no time has them.
+  const bool elapsed = parts.empty() && ampm.empty() && hour > 23;
+  if (!elapsed && ampm.empty() && hour > 23) return false;
+  const Integer hours = ampm.empty() ? hour : hour % 12 + (afternoon ? 12 : 0);
+  const double time = double(((Int64(hours) * 60 + minute) * 60 + second) * 1000 + millis) / 86400000.0;
+  const std::vector<std::string> orders = parts.empty() ? std::vector<std::string>{std::string()}
+                                                        : DateRoleOrders(parts, pieces, rs);
+  Word thisYear, thisMonth, thisDay;
+  DecodeDate(Date(), thisYear, thisMonth, thisDay);
+  for (const std::string& order : orders) {
+    Word year = thisYear, month = 1, day = 1;
+    bool valid = true;
+    std::vector<std::string> codes(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const std::string_view t = pieces[parts[k].Piece].Text;
+      const Integer v = parts[k].Name ? MonthOfName(t, rs) : valueOf(t);
+      if (order[k] == 'y') {
+        year = Word(t.size() == 4 ? v : v + (v < 30 ? 2000 : 1900));
+        codes[k] = t.size() == 4 ? "yyyy" : "yy";
+      } else if (order[k] == 'm') {
+        month = Word(v);
+        codes[k] = parts[k].Name ? "mmm" : t.size() == 2 ? "mm" : "m";
+      } else {
+        day = Word(v);
+        codes[k] = t.size() == 2 ? "dd" : "d";
+      }
+      valid = valid && v >= 0;
+    }
+    double date = 0;
+    if (!parts.empty()) {
+      TDateTime days = 0;
+      if (!valid || year < 1900 || !TryEncodeDate(year, month, day, days)) continue;
+      date = DateSerialOfDays(days);
+    }
+    // The code: the parts' letters, the marks between them as literals; a month named in
+    // English where the settings name it otherwise, in the English locale.
+    auto build = [&](const char* monthName) {
+      std::string code;
+      for (const TDatePart& p : parts)
+        if (p.Name && !std::any_of(std::begin(rs.LongMonthNames), std::end(rs.LongMonthNames),
+                                   [&](const std::string& m) { return SameText(m, pieces[p.Piece].Text); }) &&
+            !std::any_of(std::begin(rs.ShortMonthNames), std::end(rs.ShortMonthNames),
+                         [&](const std::string& m) { return SameText(m, pieces[p.Piece].Text); }))
+          code = "[$-409]";
+      size_t part = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const TShownPiece& p = pieces[k];
+        if (part < parts.size() && parts[part].Piece == k) {
+          code += parts[part].Name ? std::string(monthName) : codes[part];
+          if (parts[part].Mark) code += QuotedLiteral(pieces[++k].Text);
+          ++part;
+        } else if (k == timeFrom) {
+          const std::string_view h = p.Text;
+          code += elapsed ? (h.size() == 2 ? "[hh]" : "[h]") : h.size() == 2 ? "hh" : "h";
+          code += ":mm";
+          if (seconds) code += ":ss";
+          if (subDigits > 0) code += "." + std::string(size_t(subDigits), '0');
+          k += 2 + (seconds ? 2 : 0) + (subDigits > 0 ? 2 : 0);
+        } else if (p.Kind == TShownPiece::Word) {
+          bool pm = false;
+          code += AmPmCode(p.Text, pm);
+        } else if (p.Text == " ") {
+          code += ' ';
+        } else {
+          code += "\\" + std::string(p.Text);
+        }
+      }
+      return code;
+    };
+    const bool named = std::any_of(parts.begin(), parts.end(), [](const TDatePart& p) { return p.Name; });
+    for (const char* monthName : {"mmm", "mmmm"}) {
+      if (ShownForm(build(monthName), date + time, text, rs, number)) return true;
+      if (!named) break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TextAsFormattedNumber(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
+  if (text.empty() || text.size() > kMaxFormText || std::none_of(text.begin(), text.end(), [](char c) { return IsDigit(c); }))
+    return false;
+  return PercentForm(text, rs, number) || AmountForm(text, rs, number) || ExponentForm(text, rs, number) ||
+         DateTimeForm(text, rs, number);
+}
+
 bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number) {
   // A code of a text section alone ('@" 先生"') takes what is typed as a text; one with number
   // sections too ('#,##0;-#,##0;0;"x"@') takes a number as a number. The text format (49),
   // which every text given through the facade gets, takes it as a number.
-  if ((formatId != fmtText && IsTextFormat(formatId)) || !TextAsNumber(text, rs, number)) return false;
-  if (formatId == fmtGeneral || formatId == fmtText || !number.TrailingZero) return true;
-  // Decimals ending in a zero: a number when the format shows those digits ("12.50" under
-  // #,##0.00 shows "12.50"), leaving out what it adds around them (grouping, symbols, padding);
-  // a text when the format would drop the zero ("12.50" under 0.0). The sign is left out too: a
-  // format may show a negative number in brackets ("-12.50" under #,##0.00;(#,##0.00)).
-  auto digits = [&rs](std::string_view shown) {
+  if (formatId != fmtText && IsTextFormat(formatId)) return false;
+  const bool plainFormat = formatId == fmtGeneral || formatId == fmtText;
+  Integer color = -1;
+  if (!TextAsNumber(text, rs, number)) {
+    if (!TextAsFormattedNumber(text, rs, number)) return false;
+    return plainFormat || TYYs::FormatValue(formatId, 0, color, number.Value, rs) == text;
+  }
+  if (plainFormat || !number.TrailingZero) return true;
+  // Decimals ending in a zero: a number when the format shows those decimals ("12.50" under
+  // #,##0.00 shows "12.50", under #.00 ".50"), whatever it shows around them (grouping, symbols,
+  // padding, brackets, leading zeros); a text when the format would drop the zero ("12.50" under
+  // 0.0). A section that shows no digit (a zero section "-") shows the value too.
+  const std::string shown = TYYs::FormatValue(formatId, 0, color, number.Value, rs);
+  if (std::none_of(shown.begin(), shown.end(), [](char c) { return IsDigit(c); })) return true;
+  auto decimals = [&rs](std::string_view s) {
+    const size_t point = s.find(rs.DecimalSeparator);
     std::string out;
-    for (char c : shown)
-      if ((c >= '0' && c <= '9') || c == rs.DecimalSeparator) out += c;
+    for (size_t i = point == std::string_view::npos ? s.size() : point + 1; i < s.size() && IsDigit(s[i]); ++i)
+      out += s[i];
     return out;
   };
+  return decimals(shown) == decimals(text);
+}
+
+Word TypedNumberFormat(const TTextNumber& number) {
+  if (!number.Code.empty()) return FormatIdOfCode(number.Code);
+  if (number.Plus) return SignedFixedFormatId(number.Decimals, number.Grouped);
+  if (number.Decimals > 0 || number.Grouped) return FixedFormatId(number.Decimals, number.Grouped);
+  return number.LongInteger ? FixedFormatId(0, false) : fmtGeneral;
+}
+
+TTypedKind TypedCellKind(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number) {
+  if (text.empty() || (formatId != fmtText && IsTextFormat(formatId))) return TTypedKind::Text;
+  if (TypedCellNumber(text, formatId, rs, number)) return TTypedKind::Number;
+  if (text == "TRUE" || text == "FALSE") return TTypedKind::Truth;
+  for (Integer code : {0, 7, 15, 23, 29, 36, 42})
+    if (text == ErrorText(code)) return TTypedKind::Error;
+  return TTypedKind::Text;
+}
+
+bool ShownNumber(std::string_view text, Integer formatId, const double* kept, const TRegionalSettings& rs,
+                 double& value) {
   Integer color = -1;
-  return digits(TYYs::FormatValue(formatId, 0, color, number.Value, rs)) == digits(text);
+  auto shows = [&](double v) {
+    if (!std::isfinite(v) || TYYs::FormatValue(formatId, 0, color, v, rs) != text) return false;
+    value = v;
+    return true;
+  };
+  if (kept && shows(*kept)) return true;
+  TTextNumber typed;
+  double v = 0;
+  if ((TextAsNumber(text, rs, typed) || TextAsFormattedNumber(text, rs, typed)) && shows(typed.Value)) return true;
+  if (TypedTextToNumber(text, v, rs) && shows(v)) return true;
+  // The digits alone, with either sign: an amount in a code's own words ('0.00" 元"', "(1,234)").
+  std::string digits;
+  for (char c : text)
+    if (IsDigit(c) || c == rs.DecimalSeparator) digits += c;
+  if (digits.empty() || !TextToNumber(digits, v, rs)) return false;
+  return shows(v) || shows(-v);
+}
+
+bool ShownTextOfFormat(std::string_view shown, Integer id, std::string& text) {
+  const TCustomFormat* f = CustomFormat(id);
+  // An empty text shows nothing under any code (TDataSave::ShownText).
+  if (!f || shown.empty()) {
+    text = std::string(shown);
+    return true;
+  }
+  return f->Code->TextOfShown(shown, text);
+}
+
+std::string FormatCodeOfId(Integer id) {
+  if (IsCustomFormat(id)) return CustomFormatString(id);
+  if (id == fmtGeneral) return std::string();
+  return BuiltInFormatString(Word(id));
+}
+
+Word FormatIdOfCode(std::string_view code) {
+  if (code.empty()) return fmtGeneral;
+  for (Word id = 1; id < BuiltInFormatCount; ++id)
+    if (code == kBuiltIn[id]) return id;
+  return FormatIdOfFileFormat(code, 0xFFFF);
 }
 
 void DecodeDateSerial(double serial, Word& year, Word& month, Word& day) {
@@ -942,8 +1435,9 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
       switch (id) {
         case 5: case 6: return signedTemplate("$#,##0", "($#,##0)");
         case 7: case 8: return signedTemplate("$#,##0.00", "($#,##0.00)");
-        case 37: case 38: return signedTemplate(" #,##0 ", "(#,##0)");
-        default: return signedTemplate(" #,##0.00 ", "(#,##0.00)");
+        // "(#,##0_)": a positive number keeps room for the bracket after it, none before.
+        case 37: case 38: return signedTemplate("#,##0 ", "(#,##0)");
+        default: return signedTemplate("#,##0.00 ", "(#,##0.00)");
       }
     }
     case 41: case 42: case 43: case 44: {
@@ -953,9 +1447,10 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
     }
     case 14: return FormatDate(rs.ShortDateFormat, value, rs);
     case 21: return FormatDate(rs.LongTimeFormat, value, rs);
+    // "m/d/yy h:mm": the date and the hours and minutes.
     case 22:
       return FormatDate(rs.ShortDateFormat, value, rs) + " " +
-             FormatDate(rs.LongTimeFormat, value, rs);
+             FormatDate(rs.ShortTimeFormat, value, rs);
     case 15: return FormatDate("d\"-\"mmmm\"-\"yy", value, rs);
     case 16: return FormatDate("d\"-\"mmmm", value, rs);
     case 17: return FormatDate("mmmm\"-\"yy", value, rs);

@@ -62,6 +62,11 @@ std::string CustomFormatString(Integer id);
 // string that id shows as it stands (fmtText for "@"), and a custom id for any other string,
 // whatever the record's id: the file's string is what its cells show.
 Word FormatIdOfFileFormat(std::string_view text, Word fileId);
+// The format under which a truth value is written: LibreOffice's code for its truth values
+// ("TRUE";"TRUE";"FALSE"), under which it shows a truth value of the file as TRUE or FALSE, as
+// Excel and our reader do (under General it shows 1 and 0). Our reader reads the code as
+// General.
+Word TruthFormatId();
 // The text format, built in ("@") or a file's ('@" 先生"').
 bool IsTextFormat(Integer id);
 // A custom format with a section that shows texts ('@" 先生"', '0;-0;0;"#"@').
@@ -122,18 +127,59 @@ struct TTextNumber {
   bool LongInteger = false;    // an integer that General would not show as typed
   bool TrailingZero = false;   // decimals ending in 0 ("12000.00"), which only a fixed format shows
   bool Plus = false;           // typed with a "+", which only a format that writes it shows
+  // The code that shows a number of another form as typed: a percent ("12.5%" 0.0%), an amount
+  // with its currency symbol ("￥1,234.50"), an exponent ("1.25E+03"), a date ("2024-01-03"), a
+  // time ("08:30") or both; empty for a plain number (TextAsNumber).
+  std::string Code;
 };
 
-// Reads Text as a number that a number format shows exactly as typed (below).
+// Reads Text as a plain number that a number format shows exactly as typed (below).
 bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumber& number);
+// Reads Text as a number of another form that a format shows exactly as typed, Code that format:
+// a percent, an amount with a currency symbol before or after it (its negative with a minus
+// before or after the symbol, or in parentheses), an exponent in upper case with a signed
+// exponent ("1.25E+03", "1E+20" as General shows it), a date of three parts ("2024-01-03",
+// "03/01/2024", "3.1.2024"), of a month's name ("15-Jan-26", "Jan 15, 2026", "Jan-2026") or of
+// Chinese marks ("2024年1月3日", "1月3日"), a time of hours and two-digit minutes and seconds
+// ("8:30", "13:45:30", "8:30 PM", "36:00:00" as an elapsed time), and a date with a time after
+// it. What a code does not show as it was read is no such number: "3/4", "2024-1", "1e5".
+bool TextAsFormattedNumber(std::string_view text, const TRegionalSettings& rs, TTextNumber& number);
 // Whether a typed text cell under the format FormatId is a number: the one rule for the record
 // the file gets (a number, with a format that shows it as typed when its own is General or Text)
 // and for what the formulas read in it. It is one when its text reads as a number shown exactly
-// as typed (TextAsNumber) and its format is not a code of a text section alone ('@" 先生"'; a
-// code with number sections and a text section takes it as a number); under another format, not
-// when its decimals end in a zero that the format does not show. Any other typed text is a text to
-// the file and to the formulas: a code with a leading zero, an exponent, a long digit string.
+// as typed (TextAsNumber, TextAsFormattedNumber) and its format is not a code of a text section
+// alone ('@" 先生"'; a code with number sections and a text section takes it as a number); under
+// another format, a plain number not when its decimals end in a zero that the format does not
+// show (the decimals it shows are compared; a section that shows no digit, such as a zero section
+// "-", shows the value too), a number of another form only when the format shows it as typed.
+// Any other typed text is a text to the file and to the formulas: a code with a leading zero, a
+// long digit string, "3/4".
 bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number);
+// The format that shows a typed number (TypedCellNumber) as typed in a cell of its own: the
+// number's Code, else a fixed-decimal format of its decimals and grouping ("12000.00" 0.00,
+// "1,234.50" #,##0.00), a signed one for a "+", "0" for a long integer, else General.
+Word TypedNumberFormat(const TTextNumber& number);
+// What a typed text cell is to the file and to the formulas alike (one rule): a number
+// (TypedCellNumber), a truth value ("TRUE" or "FALSE" as a sheet shows them), an error value
+// ("#N/A" and the other error texts of ErrorText), or a text. Under a code of a text section
+// alone ('@" 先生"') every typed text is a text.
+enum class TTypedKind : Byte { Text, Number, Truth, Error };
+TTypedKind TypedCellKind(std::string_view text, Integer formatId, const TRegionalSettings& rs, TTextNumber& number);
+// The number a sheet cell under format Id held whose shown text is Text: Kept (the number the cell
+// held, when known) if the format shows it as Text, else a number the text reads as
+// (TypedCellNumber's forms, TypedTextToNumber, its digits with either sign) that the format
+// shows exactly as Text. False when the format shows no number so.
+bool ShownNumber(std::string_view text, Integer formatId, const double* kept, const TRegionalSettings& rs,
+                 double& value);
+// The text a cell under format Id held whose shown text is Shown: Shown itself under a code
+// without a text section, and an empty one (an empty text shows nothing), else the text the
+// section shows so ("张三" of "张三 先生" under '@" 先生"'); false when the section shows no text
+// so.
+bool ShownTextOfFormat(std::string_view shown, Integer id, std::string& text);
+// A format id as a code (the file's string of a custom id, the string of a built-in or added one;
+// empty for General) and back: the engine's id of a code, the same id for the same code.
+std::string FormatCodeOfId(Integer id);
+Word FormatIdOfCode(std::string_view code);
 // Day serials of the 1900 date system, which counts a 29 February 1900: serial 1 is 1900-01-01,
 // 60 the 29 February that never was, 61 1900-03-01, and from there on a serial is the calendar's
 // count of days since 1899-12-30 (TDateTime's). DecodeDateSerial gives the date of a whole

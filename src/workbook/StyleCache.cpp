@@ -262,7 +262,11 @@ void TKxCellStyle::SetFormat(Integer value) {
     id = Word(value + 15);
   // The fixed-decimal and custom formats read from files come back from GetFormat above 51.
   if (IsAddedFixedFormat(value + 15) || IsCustomFormat(value + 15)) id = Word(value + 15);
-  if (work_.FormatId == id) return;
+  SetFormatId(id);
+}
+
+void TKxCellStyle::SetFormatId(Word id) {
+  if (IsReadOnly() || work_.FormatId == id) return;
   work_.FormatId = id;
   Changed(nullptr, 7);
 }

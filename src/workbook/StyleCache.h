@@ -209,6 +209,8 @@ class TKxCellStyle {
   Integer GetFormat() const;
   void SetFormat(Integer value);
   Word FormatId() const { return work_.FormatId; }
+  // The format id itself (a built-in, added or custom one; NumberFormats.h).
+  void SetFormatId(Word id);
   Byte GetHorzTextAlign() const { return work_.HorzAlign; }
   void SetHorzTextAlign(Byte v);
   Byte GetVertTextAlign() const { return work_.VertAlign; }

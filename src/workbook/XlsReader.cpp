@@ -1000,11 +1000,13 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
     book.EndUpdate();
   };
   book.ReadLosses = TBookReadLosses();
+  book.FileFacts = TBookFileFacts();
   try {
     book.ClearPages();
     if (formulas) formulas->Engine().SetQuiet(true);
     book.SetPalette(DefaultPalette());
     reader.ReadRecords(data, size);
+    book.FileFacts = reader.Facts();
     book.SetModified(false);
   } catch (const Exception& e) {
     try {

@@ -41,6 +41,8 @@ class TKxExcelFileReader : public IFormulaFileSource {
   // Walks the records of a Workbook stream into the book (whose sheets were removed before).
   // Raises EXlsReadError for damaged data.
   void ReadRecords(const Byte* data, size_t size);
+  // What the records read say of the file (its date system, its texts' code page).
+  TBookFileFacts Facts() const { return {date1904_, codePage_}; }
 
  private:
   struct TRecord;

@@ -423,7 +423,14 @@ void TKxExcelFileWriter::WriteNumber(Integer sheet, Integer col, Integer row, do
   AddCell(sheet, 0x203);
 }
 
-void TKxExcelFileWriter::WriteText(Integer sheet, Integer col, Integer row, const WideString& whole) {
+void TKxExcelFileWriter::WriteText(Integer sheet, Integer col, Integer row, const WideString& whole,
+                                   bool emptyText) {
+  if (whole.empty() && emptyText) {
+    // An empty text is a cell all the same: a shared string "", as spreadsheets write it.
+    Put32(CellHead(sheet, col, row), Cardinal(sst_.Add(whole)));
+    AddCell(sheet, 0xFD);
+    return;
+  }
   if (whole.empty()) {
     WriteBlank(sheet, col, row);
     return;
@@ -731,6 +738,13 @@ std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names) {
 
 namespace {
 
+// The file's code of an error value's text ("#N/A" 42); 0xFF for a text no error has.
+Byte ErrorFileCode(const std::string& text) {
+  for (Byte code : {0, 7, 15, 23, 29, 36, 42})
+    if (ErrorText(code) == text) return code;
+  return 0xFF;
+}
+
 // The formula's tokens in the file form; empty when it has none.
 TTokenBlock FormulaFileTokens(TForSta& engine, TFormulaRec* rec) {
   if (!engine.HasRecord(rec) || rec->Failed) return TTokenBlock();
@@ -803,35 +817,40 @@ TByteRuns BuildWorkbookRuns(TKxCustomBook& book, std::vector<std::string>* cutCe
           const Word format = rec.Style ? rec.Style->FormatId : 0;
           const bool plainFormat = format == fmtGeneral || format == fmtText;
           TTextNumber number;
-          // A typed text that is a number (TypedCellNumber, what the formulas read too) goes as
-          // one; a text of a file (ckString) goes back as the text it is.
-          if (rec.Kind == ckText && TypedCellNumber(rec.Text, format, rs, number)) {
-            // A general or text-formatted cell gets the number format that shows the number as
-            // typed (a number left in the text format would turn into a text when edited): its
-            // decimals and its grouping, or every digit of a long integer, and a "+" it was
-            // typed with; a cell of another number format keeps it.
-            const Integer shown = number.Plus ? SignedFixedFormatId(number.Decimals, number.Grouped)
-                                  : number.Decimals > 0 || number.Grouped ? w.FixedFormat(number.Decimals, number.Grouped)
-                                  : number.LongInteger ? w.FixedFormat(0)
-                                                       : 0;
-            w.SetCellStyle(style, plainFormat ? shown : -1);
+          // A typed text is what it is to the formulas too (TypedCellKind): a number goes as one, a
+          // truth value or an error value as one; a text of a file (ckString) goes back as the
+          // text it is. A general or text-formatted cell gets the number format that shows its
+          // number as typed (a number left in the text format would turn into a text when
+          // edited): its decimals and its grouping, every digit of a long integer, a "+" it was
+          // typed with, its percent, currency symbol, date or time; a cell of another number
+          // format keeps it. A truth value stands there under the code that shows it as one
+          // (TruthFormatId), an error value under General.
+          const TTypedKind typed = rec.Kind == ckText ? TypedCellKind(rec.Text, format, rs, number) : TTypedKind::Text;
+          if (typed == TTypedKind::Number) {
+            w.SetCellStyle(style, plainFormat ? Integer(TypedNumberFormat(number)) : -1);
             w.WriteNumber(si, col, row, number.Value);
+            continue;
+          }
+          if (typed == TTypedKind::Truth) {
+            w.SetCellStyle(style, plainFormat ? Integer(TruthFormatId()) : -1);
+            w.WriteBoolean(si, col, row, rec.Text == "TRUE");
+            continue;
+          }
+          if (typed == TTypedKind::Error) {
+            w.SetCellStyle(style, plainFormat ? Integer(fmtGeneral) : -1);
+            w.WriteError(si, col, row, ErrorFileCode(rec.Text));
             continue;
           }
           w.SetCellStyle(style);
           switch (rec.Kind) {
             case ckNumber: w.WriteNumber(si, col, row, rec.Value.AsNumber()); break;
-            case ckError: {
+            case ckError:
               // An error goes back as the error it is; a name no error has, as its text.
-              Integer code = -1;
-              for (Integer c : {0, 7, 15, 23, 29, 36, 42})
-                if (ErrorText(c) == rec.Text) code = c;
-              if (code >= 0)
-                w.WriteError(si, col, row, Byte(code));
+              if (ErrorFileCode(rec.Text) != 0xFF)
+                w.WriteError(si, col, row, ErrorFileCode(rec.Text));
               else
                 w.WriteText(si, col, row, Utf8ToWide(rec.Text));
               break;
-            }
             case ckFormula: {
               TFormulaRec* f = rec.Value.AsFormula();
               TTokenBlock tokens = formulas && f ? FormulaFileTokens(formulas->Engine(), f) : TTokenBlock();
@@ -841,7 +860,7 @@ TByteRuns BuildWorkbookRuns(TKxCustomBook& book, std::vector<std::string>* cutCe
                 w.WriteText(si, col, row, Utf8ToWide(rec.Text));
               break;
             }
-            default: w.WriteText(si, col, row, Utf8ToWide(rec.Text));
+            default: w.WriteText(si, col, row, Utf8ToWide(rec.Text), rec.Kind == ckString);
           }
         }
       }

@@ -96,8 +96,9 @@ class TKxExcelFileWriter {
   void WriteBlank(Integer sheet, Integer col, Integer row);
   void WriteNumber(Integer sheet, Integer col, Integer row, double value);
   // A text longer than XlsMaxCellChars is cut to that length (never inside a surrogate pair)
-  // and the cell is listed in CutTexts.
-  void WriteText(Integer sheet, Integer col, Integer row, const WideString& text);
+  // and the cell is listed in CutTexts. An empty text is a blank cell, or with EmptyText an
+  // empty text (a cell that formulas count).
+  void WriteText(Integer sheet, Integer col, Integer row, const WideString& text, bool emptyText = false);
   void WriteBoolean(Integer sheet, Integer col, Integer row, bool value);
   // An error value: Code is the file's error code (7 #DIV/0!, 42 #N/A, ...).
   void WriteError(Integer sheet, Integer col, Integer row, Byte code);

@@ -1,12 +1,16 @@
 // Tables to and from XLS workbooks: a workbook LibreOffice wrote imports as tables with their
 // merged cells, borders, fonts and texts and a number row; the tables of a document export to
 // sheets LibreOffice reads, with unique valid sheet names, merged ranges clipped to the sheet's
-// 256 columns, and a clear message for what cannot be read or written.
+// 256 columns, and a clear message for what cannot be read or written; a workbook taken through
+// a contract keeps what each cell is (at the end).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "../support/SheetCorpus.h"
 #include "../support/SheetLetters.h"
 #include "../support/TempDir.h"
+#include "../support/WorkbookFacts.h"
 #include "app/Startup.h"
 #include "app/XlsExchange.h"
 #include "core/TextRoutines.h"
@@ -899,7 +904,7 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   ASSERT_TRUE(editor->LoadNativeStream(native));
   ASSERT_EQ(Tables().size(), 1u);
   // Back in the cell it came from: the number row stays out of the sheet.
-  EXPECT_EQ(ExportedText(dir / "back.xls", 1, 0), "第一行\r\n第二行\r\n第三行");
+  EXPECT_EQ(ExportedText(dir / "back.xls", 1, 0), "第一行\n第二行\n第三行");
 }
 
 // A control or a non-character is no letter of a document: a sheet cell's come in dropped, tab
@@ -978,7 +983,7 @@ TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
   AddText(cell, "第二段");
   editor->Reformat();
   TempDir dir;
-  EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\r\n第二行\r\n第二段");
+  EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\n第二行\n第二段");
 }
 
 // A cell's tab items export as tabs, as the cell's text on the clipboard has them, and the
@@ -1091,6 +1096,27 @@ TEST_F(XlsExchangeTest, ACellFontOfAnotherSizeImportsAtThatSize) {
 
 namespace kx {
 namespace {
+
+// A range merged over cells that show nothing, past the last column and row that show
+// something, comes in whole: its cell spans what it spans in the sheet.
+TEST_F(XlsExchangeTest, AMergedRangePastTheUsedCellsComesInWhole) {
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("S");
+    rw.GetCell(0, 0).SetText("标题");
+    rw.GetCell(0, 0).MergeTo(3, 0);
+    rw.GetCell(1, 1).SetText("x");
+    rw.GetCell(1, 1).MergeTo(1, 2);
+    rw.SaveToFile(dir / "merged.xls");
+  }
+  ASSERT_TRUE(editor->ImportXls(dir / "merged.xls", false)) << editor->LastFileError;
+  TInForm* t = Tables().at(0);
+  ASSERT_EQ(t->ColCount(), 4);
+  ASSERT_EQ(t->RowCount(), 4);  // the number row and three rows
+  EXPECT_EQ(t->GetCell(1, 0)->ColSpan, 4);
+  EXPECT_EQ(t->GetCell(2, 1)->RowSpan, 2);
+}
 
 // Numbers typed with a "+" export as numbers whose format shows the "+" and come back as typed.
 TEST_F(XlsExchangeTest, NumbersTypedWithAPlusComeBackAsTyped) {
@@ -1214,6 +1240,219 @@ TEST_F(XlsExchangeTest, ASheetsOwnFormatsForBuiltInIdsComeInAsItsCellsShow) {
   ASSERT_TRUE(editor->ExportToXls(dir / "trip.xls")) << editor->LastFileError;
   ASSERT_TRUE(editor->ImportXls(dir / "trip.xls", false)) << editor->LastFileError;
   EXPECT_EQ(TableTexts(), imported);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// A workbook taken through a contract (the window's import, the contract's stored form read
+// again, the export) keeps what each cell is: its kind, its value and the text it shows, as our
+// reader and as LibreOffice read the book before and after (tests/support/WorkbookFacts.h), but
+// where KnownDifference names the cell's difference and why.
+//
+// kinds.xls (tests/data/corpus/sheets, which LibreOffice writes from kinds.fods) holds a cell of
+// every kind under every kind of format and formulas whose results are of each. A folder of other
+// workbooks goes through the same trip by hand: KX_XLS_TRIP_BOOKS names it (each *.xls in it;
+// KX_XLS_TRIP_REPORT, when set, names a file that takes every difference).
+
+using test::TCellDifference;
+
+// Book through a contract into Out: the window's import, the contract's document string stored
+// and read into another editor, its export. False with the reason.
+bool ThroughAContract(const std::string& book, const std::string& out, std::string& why) {
+  std::string stored;
+  {
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 600, 400);
+    editor.HandleNeeded();
+    if (!editor.ImportXls(book, false)) {
+      why = "the import: " + editor.LastFileError;
+      return false;
+    }
+    stored = editor.SaveToString();
+  }
+  TFormat sheet(nullptr);
+  TCusPageWeaver editor(nullptr);
+  editor.SetStyle(&sheet);
+  editor.SetBounds(0, 0, 600, 400);
+  editor.HandleNeeded();
+  editor.LoadFromString(stored);
+  if (!editor.ExportToXls(out)) {
+    why = "the export: " + editor.LastFileError;
+    return false;
+  }
+  return true;
+}
+
+// Whether the trip cut the text of the cell to the most characters an XLS cell holds (one less
+// where the cut would split a surrogate pair).
+bool CutToTheCellsMost(const TCellDifference& d) {
+  return d.What == std::string("value") && !d.Was.Formula && !d.Is.Formula && d.Was.Kind == d.Is.Kind &&
+         d.Was.Value.size() > d.Is.Value.size() && d.Was.Value.compare(0, d.Is.Value.size(), d.Is.Value) == 0 &&
+         Utf8ToWide(d.Was.Value).size() > XlsMaxCellChars && Utf8ToWide(d.Is.Value).size() + 1 >= XlsMaxCellChars;
+}
+
+// Why a cell differs after the trip on purpose (README, "What the program does not do"); empty
+// for a difference that is a fault. Ours tells whose reading it is; Read is our reader's reading
+// of the original cell (none for a sheet it does not load); Cut, that the trip cut a text of the
+// book (CutToTheCellsMost).
+std::string KnownDifference(const TCellDifference& d, bool ours, const test::TCellFacts* read, bool cut) {
+  if (d.What == std::string("missing sheet"))
+    return !ours && !read ? "a sheet our reader does not load (hidden, a chart, a macro sheet, another book's)" : std::string();
+  // A text longer than an XLS cell holds is cut to that, and a formula's value over it changes.
+  if (CutToTheCellsMost(d)) return "a text longer than a cell holds is cut";
+  if (cut && d.What == std::string("value") && d.Was.Formula && d.Is.Formula) return "a formula over a cut text";
+  // The values of two numbers alike but in their last digits.
+  auto near = [&] {
+    const double a = std::strtod(d.Was.Value.c_str(), nullptr), b = std::strtod(d.Is.Value.c_str(), nullptr);
+    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+  };
+  // A formula the tables cannot compute comes in as the value it showed, and goes out so (what
+  // LibreOffice computes of it may be another value, or the same in all but its last digits; an
+  // empty text result a code pads shows nothing as a text).
+  if (d.Was.Formula && !d.Is.Formula &&
+      (d.What == std::string("formula") || (read && (read->Shown == d.Is.Shown || read->Value == d.Is.Value)) ||
+       (!ours && d.What == std::string("value") && near())))
+    return "a formula comes as the value it showed";
+  // A cell the sheet's format hides (";;;") comes in as the nothing it shows; an empty text past
+  // the cells that show something is left out of the table, and LibreOffice reads one as no cell.
+  if (d.Was.Shown.empty() && d.Is.Shown.empty() && !d.Is.Formula) {
+    if (ours && !d.Was.Value.empty()) return "a value its format hides comes as the nothing it shows";
+    if (!d.Was.Formula && d.Was.Value.empty() && d.Is.Kind.empty()) return "an empty text is no cell";
+  }
+  // A formula computed again (by our export, or by LibreOffice over the values that came of
+  // formulas the tables cannot compute, the results the file held) may differ in its last digits
+  // (NOW() in its seconds), not in what the cell shows.
+  if (d.What == std::string("value") && d.Was.Formula && d.Is.Formula && d.Was.Shown == d.Is.Shown && near())
+    return "computed again";
+  if (ours) return std::string();
+  // A formula LibreOffice reads as its result in the original (one of a form it does not take,
+  // an array formula) and as a formula in the trip.
+  if (d.What == std::string("formula") && !d.Was.Formula && d.Is.Formula && d.Was.Value == d.Is.Value &&
+      d.Was.Shown == d.Is.Shown)
+    return "LibreOffice reads the original's formula as its value";
+  // LibreOffice computes the formulas of a book it wrote and shows its own error codes, which the
+  // file holds as the error a spreadsheet shows (Err:502 as #VALUE!).
+  if (d.Was.Kind == "error" && d.Was.Value.rfind("Err:", 0) == 0) return "LibreOffice's own error";
+  // Our reader shows the original cell otherwise than LibreOffice does, and the trip keeps what
+  // our reader showed: the difference is one of the reading (a built-in format of another
+  // locale's meaning, a code our reader shows its own way), not the trip's.
+  if (read && read->Shown != d.Was.Shown && read->Shown == d.Is.Shown) return "our reader shows it otherwise";
+  return std::string();
+}
+
+// The differences of Book through a contract, by our reader ("ours") and LibreOffice's
+// ("LibreOffice", when Office: a folder whose LibreOffice profile its runs keep), each described;
+// Figures counts the cells compared and those that differ, named or not.
+struct TTripFigures {
+  size_t Cells = 0, Named = 0, Faults = 0;
+};
+
+std::vector<std::string> TripFaults(const std::string& book, const TempDir& dir, const TempDir* office,
+                                    TTripFigures& figures, std::vector<std::string>* named = nullptr) {
+  std::vector<std::string> faults;
+  const std::string stem = std::filesystem::path(book).stem().string();
+  const std::string trip = dir / (stem + "-trip.xls");
+  std::string why;
+  if (!ThroughAContract(book, trip, why)) return {stem + ": " + why};
+  const test::TBookFacts was = test::OurBookFacts(book);
+  auto readOf = [&](const TCellDifference& d) -> const test::TCellFacts* {
+    for (const auto& [name, cells] : was)
+      if (name == d.Sheet) {
+        auto it = cells.find({d.Row, d.Col});
+        static const test::TCellFacts none;
+        return it == cells.end() ? &none : &it->second;
+      }
+    return nullptr;
+  };
+  auto count = [&](const std::vector<TCellDifference>& differences, const test::TBookFacts& original, bool ours,
+                   const std::string& who) {
+    for (const auto& sheet : original) figures.Cells += sheet.second.size();
+    const bool cut = std::any_of(differences.begin(), differences.end(), CutToTheCellsMost);
+    for (const TCellDifference& d : differences) {
+      const std::string reason = KnownDifference(d, ours, readOf(d), cut);
+      const std::string line = stem + " (" + who + "): " + d.Describe() + (reason.empty() ? "" : " (" + reason + ")");
+      if (reason.empty()) {
+        ++figures.Faults;
+        faults.push_back(line);
+      } else {
+        ++figures.Named;
+        if (named) named->push_back(line);
+      }
+    }
+  };
+  count(test::BookDifferences(was, test::OurBookFacts(trip)), was, true, "ours");
+  if (!office) return faults;
+  // Both books in one run; LibreOffice names its flat files after the books.
+  const std::string copy = *office / (stem + ".xls");
+  if (copy != book) std::filesystem::copy_file(book, copy, std::filesystem::copy_options::overwrite_existing);
+  const std::string a = *office / ("fods/" + stem + ".fods"), b = *office / ("fods/" + stem + "-trip.fods");
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+  test::Soffice(*office, "--convert-to fods --outdir fods '" + copy + "' '" + trip + "'");
+  if (!std::filesystem::exists(a) || !std::filesystem::exists(b)) {
+    faults.push_back(stem + ": LibreOffice did not read " + (std::filesystem::exists(a) ? "the trip" : "the book"));
+    return faults;
+  }
+  const test::TBookFacts theirs = test::LibreOfficeBookFacts(test::ReadAll(a));
+  count(test::BookDifferences(theirs, test::LibreOfficeBookFacts(test::ReadAll(b))), theirs, false, "LibreOffice");
+  return faults;
+}
+
+TEST_F(XlsExchangeTest, AWorkbookThroughAContractKeepsWhatEachCellIs) {
+  TempDir dir;
+  TTripFigures figures;
+  for (const std::string& fault :
+       TripFaults(test::CorpusFile("kinds.xls"), dir, test::SofficeAvailable() ? &dir : nullptr, figures))
+    ADD_FAILURE() << fault;
+  EXPECT_GT(figures.Cells, 100u);
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed: our reader's side only";
+}
+
+// By hand: every workbook of the folder KX_XLS_TRIP_BOOKS (a book the import refuses is counted
+// and left out), with the figures on standard output.
+TEST_F(XlsExchangeTest, BooksOfAFolderThroughAContract) {
+  const char* folder = std::getenv("KX_XLS_TRIP_BOOKS");
+  if (!folder) GTEST_SKIP() << "KX_XLS_TRIP_BOOKS names no folder";
+  std::vector<std::string> books;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".xls") books.push_back(entry.path().string());
+  std::sort(books.begin(), books.end());
+  const char* reportPath = std::getenv("KX_XLS_TRIP_REPORT");
+  std::ofstream report(reportPath ? reportPath : "/dev/null");
+  TTripFigures all;
+  size_t refused = 0, faulty = 0;
+  TempDir office;
+  for (const std::string& book : books) {
+    TempDir dir;
+    TTripFigures figures;
+    std::vector<std::string> named;
+    const std::vector<std::string> faults =
+        TripFaults(book, dir, test::SofficeAvailable() ? &office : nullptr, figures, &named);
+    std::filesystem::remove(office / (std::filesystem::path(book).stem().string() + ".xls"));
+    if (figures.Cells == 0 && !faults.empty()) {
+      ++refused;
+      report << "refused " << faults.front() << "\n";
+      continue;
+    }
+    all.Cells += figures.Cells;
+    all.Named += figures.Named;
+    all.Faults += figures.Faults;
+    faulty += faults.empty() ? 0 : 1;
+    std::printf("%s: %zu cells, %zu named, %zu faults\n", book.c_str(), figures.Cells, figures.Named, figures.Faults);
+    for (const std::string& line : named) report << "named " << line << "\n";
+    for (const std::string& line : faults) report << "fault " << line << "\n";
+    report.flush();
+    std::fflush(stdout);
+  }
+  std::printf("%zu books, %zu refused, %zu with faults; %zu cells, %zu named differences, %zu faults\n", books.size(),
+              refused, faulty, all.Cells, all.Named, all.Faults);
+  EXPECT_EQ(all.Faults, 0u);
 }
 
 }  // namespace

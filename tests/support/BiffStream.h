@@ -159,4 +159,51 @@ inline bool DamageTextCell(std::string& file, Word col, Word row, bool beyondTab
   return false;
 }
 
+// A BIFF5 workbook (the Book stream of older programs) of code page 936: a sheet "汇总" whose
+// texts, fonts and formats are GBK bytes (金额 in A1, 1250 under 0.00"元" in B1, a rich 富文本 in
+// A2, a formula with the cached text result 乙方 in B2) and a hidden sheet "底稿".
+inline std::vector<Byte> Biff5BookInCodePage936() {
+  Biff b;
+  auto bytes = [](std::vector<Byte> head, const std::string& text, Integer countBytes) {
+    if (countBytes == 1) head.push_back(Byte(text.size()));
+    else Biff::P16(head, Word(text.size()));
+    head.insert(head.end(), text.begin(), text.end());
+    return head;
+  };
+  const std::string sheet = "\xBB\xE3\xD7\xDC", hidden = "\xB5\xD7\xB8\xE5";  // 汇总, 底稿
+  b.Add(0x809, {0, 5, 5, 0, 0xBB, 0x0D, 0xCC, 0x07}).Add(0x42, {0xA8, 0x03});  // BIFF5, CODEPAGE 936
+  for (int i = 0; i < 5; ++i)
+    b.Add(0x31, bytes({0xF0, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0x86, 0}, "\xBA\xDA\xCC\xE5", 1));  // 黑体
+  b.Add(0x41E, bytes({0xA4, 0}, "0.00\"\xD4\xAA\"", 1));  // 0.00"元" as format 164
+  for (int i = 0; i < 17; ++i)
+    b.Add(0xE0, {0, 0, Byte(i == 16 ? 0xA4 : 0), 0, Byte(i < 15 ? 0xF5 : 1), Byte(i < 15 ? 0xFF : 0), 0x20, 0,
+                 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
+  const size_t firstBound = b.Size();
+  b.Add(0x85, bytes({0, 0, 0, 0, 0, 0}, sheet, 1)).Add(0x85, bytes({0, 0, 0, 0, 1, 0}, hidden, 1)).Eof();
+  std::vector<Byte> s = b.Bytes();
+  Biff body;
+  auto bof5 = [&] { body.Add(0x809, {0, 5, 0x10, 0, 0xBB, 0x0D, 0xCC, 0x07}); };
+  const size_t sheetAt = s.size();
+  bof5();
+  body.Add(0x200, {0, 0, 3, 0, 0, 0, 2, 0, 0, 0});
+  body.Add(0x204, bytes(Biff::Cell(0, 0, 15), "\xBD\xF0\xB6\xEE", 2));  // 金额
+  body.Number(1, 0, 16, 1250);
+  body.Add(0xD6, bytes(Biff::Cell(0, 1, 15), "\xB8\xBB\xCE\xC4\xB1\xBE", 2));  // 富文本
+  auto d = Biff::Cell(1, 1, 15);
+  for (Byte v : {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 3, 0, 0x44, 0, 0}) d.push_back(v);
+  body.Add(0x06, d).Add(0x207, bytes({}, "\xD2\xD2\xB7\xBD", 2));  // a cached 乙方
+  body.Eof();
+  const size_t hiddenAt = sheetAt + body.Size();
+  bof5();
+  body.Add(0x204, bytes(Biff::Cell(0, 0, 15), "h", 2)).Eof();
+  const std::vector<Byte> sheets = body.Bytes();
+  s.insert(s.end(), sheets.begin(), sheets.end());
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t at = firstBound + 4 + k * (4 + 6 + 1 + 4);
+    const Cardinal offset = Cardinal(k == 0 ? sheetAt : hiddenAt);
+    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = Byte(offset >> (8 * i));
+  }
+  return s;
+}
+
 }  // namespace kx::test

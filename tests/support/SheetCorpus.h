@@ -96,9 +96,10 @@ inline bool ShowsADate(std::string code) {
 // Cells not compared with LibreOffice's: a date of serial 1 to 60 (the date rows' 1.5 in column
 // 3), which our reader shows in the 1900 date system, with its 29 February, as the file means
 // it (1.5 is 1900-01-01 12:00), and LibreOffice a day earlier (1899-12-31 12:00). Its reading
-// of our own file shows its day again.
+// of our own file, and of a contract's export (which keeps each cell's number), shows its day
+// again.
 inline bool NotCompared(TCorpusReader reader, const std::string& label, size_t col) {
-  return reader != TCorpusReader::LibreOfficeAfterTrip && col == 3 && label.size() > 3 && ShowsADate(label.substr(3));
+  return reader == TCorpusReader::Ours && col == 3 && label.size() > 3 && ShowsADate(label.substr(3));
 }
 
 // The text the reader shows of the cell in column Col (0 the label) of the row labelled Label,
@@ -107,16 +108,18 @@ inline std::string Expected(TCorpusReader reader, const std::string& label, size
   if (col == 0) return shown;
   // The values of the number rows (formats.bas), and the rows whose format our reader does not
   // know: native numerals show the General number, which the import then takes (our book keeps
-  // the format for its own write).
+  // the format for its own write, and the contract the format and the number for its export).
   static const char* const kNumbers[8] = {"1234.5678", "-1234.5678", "0", "0.5", "0.125", "-0.0004", "12345678", "3.14159"};
-  if (reader != TCorpusReader::LibreOfficeAfterTrip && label == "zh [DBNum1]0") return kNumbers[col - 1];
+  if (reader == TCorpusReader::Ours && label == "zh [DBNum1]0") return kNumbers[col - 1];
   // LibreOffice keeps its truth values as BOOLERR records under the code
-  // "TRUE";"TRUE";"FALSE" and shows them as 1 and 0; our reader reads the records as the texts
-  // TRUE and FALSE, which our writer then writes as texts.
-  if (label.size() > 3 && label.substr(3) == "BOOLEAN" && (col == 1 || col == 2)) return col == 1 ? "TRUE" : "FALSE";
+  // "TRUE";"TRUE";"FALSE" and shows them as 1 and 0; our reader shows the truth values TRUE and
+  // FALSE, which our writer writes back as truth values, which LibreOffice shows as it showed
+  // its own.
+  if (reader == TCorpusReader::Ours && label.size() > 3 && label.substr(3) == "BOOLEAN" && (col == 1 || col == 2))
+    return col == 1 ? "TRUE" : "FALSE";
   // A fixed denominator takes the nearest numerator, a half upward as Excel shows it (0.125 is
-  // 1/4 and 13/100); LibreOffice takes the even one, but for the texts a contract took in.
-  if (reader != TCorpusReader::LibreOfficeAfterTrip && col == 5 && label.size() > 3) {
+  // 1/4 and 13/100); LibreOffice takes the even one.
+  if (reader == TCorpusReader::Ours && col == 5 && label.size() > 3) {
     if (label.substr(3) == "# ?/4") return " 1/4";
     if (label.substr(3) == "# ??/100") return " 13/100";
   }

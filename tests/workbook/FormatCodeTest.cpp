@@ -257,11 +257,21 @@ TEST(FormatCode, TextsShowInTheTextSection) {
       {"@*-", "张三", "张三"},
       {"0.00;-0.00;0;\"[\"@\"]\"", "x", "[x]"},
       {"0.00", "x", "x"},
+      // "General" in a text section shows the text.
+      {"[Red][<-25]General;[Blue][>25]General;[Green]General;[Yellow]General\\ ", "foo", "foo "},
+      {"0;0;0;\"(\"General\")\"", "bar", "(bar)"},
   };
   for (const auto& c : cases) {
     const TFormatCode code(c.Code);
     EXPECT_EQ(code.FormatText(c.Text), c.Shown) << c.Code;
+    // And the text it shows so is that text.
+    std::string text;
+    EXPECT_TRUE(code.TextOfShown(c.Shown, text)) << c.Code;
+    EXPECT_EQ(text, code.HasTextSection() ? c.Text : c.Shown) << c.Code;
   }
+  std::string text;
+  EXPECT_FALSE(TFormatCode("@\" 先生\"").TextOfShown("张三", text));
+  EXPECT_FALSE(TFormatCode("@@").TextOfShown("xx", text));
   EXPECT_TRUE(TFormatCode("0;@").HasTextSection());
   EXPECT_TRUE(TFormatCode("0;0;0;\"x\"").HasTextSection());
   EXPECT_FALSE(TFormatCode("0.00").HasTextSection());

@@ -387,6 +387,27 @@ TEST(CustomFormats, AFilesStringForABuiltInIdIsItsOwn) {
   }
 }
 
+// A typed number whose decimals end in 0 is a number under a code that shows those decimals,
+// whatever it shows around them (no leading zero, blanks, more leading zeros, brackets), and under
+// a section that shows no digit ("-" for 0); a text where the code shows other decimals.
+TEST(ValueText, TypedDecimalsUnderCodesOfOtherDigits) {
+  const struct {
+    const char* Code;
+    const char* Text;
+    bool Number;
+  } cases[] = {
+      {"#.00", "0.50", true},     {"#.00", "-0.50", true},   {"#.00", "0.00", true},
+      {"?.00", "0.50", true},     {"000.00", "12.50", true}, {"000.00", "0.00", true},
+      {"0.00;-0.00;\"-\"", "0.00", true}, {"#,##0.00;(#,##0.00)", "-12.50", true},
+      {"0.0", "12.50", false},    {"0.000", "12.50", false}, {"0%", "0.50", false},
+  };
+  for (const auto& c : cases) {
+    TTextNumber number;
+    EXPECT_EQ(TypedCellNumber(c.Text, FormatIdOfFileFormat(c.Code, 200), kChinese, number), c.Number)
+        << c.Text << " under " << c.Code;
+  }
+}
+
 TEST(CellNames, ColumnNamesAndIndices) {
   struct Case {
     Integer index;
@@ -450,7 +471,7 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 6, -5, "(￥5)", 2},
       {&kChinese, 6, 5, "￥5", -1},
       {&kChinese, 8, -1.5, "(￥1.50)", 2},
-      {&kChinese, 37, 1234, " 1,234 ", -1},
+      {&kChinese, 37, 1234, "1,234 ", -1},
       {&kChinese, 38, -1234, "(1,234)", 2},
       {&kChinese, 41, -1234, "(1,234)", -1},
       {&kChinese, 42, 0, " $ - ", -1},
@@ -458,7 +479,7 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 44, 0, " $ -   ", -1},
       {&kChinese, 14, day, "2024-3-5", -1},
       {&kChinese, 21, 0.5, "12:00:00", -1},
-      {&kChinese, 22, day + 0.5, "2024-3-5 12:00:00", -1},
+      {&kChinese, 22, day + 0.5, "2024-3-5 12:00", -1},
       {&kChinese, 20, 0.75, "18:00", -1},
       {&kChinese, 18, 0.75, "6:00 PM", -1},
       {&kChinese, 46, 1.5, "36:00:00", -1},
@@ -498,7 +519,7 @@ TEST(Rendering, ValuesUnderFormatIds) {
       // A serial below 0: a day before 1899-12-30 and the time after its midnight, back to the
       // Gregorian calendar's first day.
       {&kChinese, 14, -1, "1899-12-29", -1},
-      {&kChinese, 22, -0.25, "1899-12-29 18:00:00", -1},
+      {&kChinese, 22, -0.25, "1899-12-29 18:00", -1},
       {&kChinese, 20, -0.25, "18:00", -1},
       {&kChinese, 14, -115859, "-115859", -1},
       // A number under the text format: every digit, never an exponent below 10^15.
@@ -520,8 +541,8 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 49, 1.7976931348623157e308, "1.79769313486232E+308", -1},
       // A serial a hair below 0 is 1899-12-30 00:00.
       {&kChinese, 14, -1e-300, "1899-12-30", -1},
-      {&kChinese, 22, -1e-12, "1899-12-30 0:00:00", -1},
-      {&kChinese, 22, -1.0 / 86400, "1899-12-29 23:59:59", -1},
+      {&kChinese, 22, -1e-12, "1899-12-30 0:00", -1},
+      {&kChinese, 22, -1.0 / 86400, "1899-12-29 23:59", -1},
   };
   for (const Case& c : cases) {
     Integer color = -1;
@@ -564,7 +585,7 @@ TEST(ValueText, TheFirstDaysOf1900) {
     EXPECT_EQ(code.FormatNumber(c.Serial, color, kChinese), c.Code);
   }
   Integer color = -1;
-  EXPECT_EQ(TYYs::FormatValue(22, 0, color, 60.5, kChinese), "1900-2-29 12:00:00");
+  EXPECT_EQ(TYYs::FormatValue(22, 0, color, 60.5, kChinese), "1900-2-29 12:00");
   EXPECT_EQ(TYYs::FormatValue(15, 0, color, 60, kChinese), "29-二月-00");
 }
 

@@ -3,7 +3,9 @@
 // summary line per file ("FILE read|refused formulas=N equal=N kept=N differ=N") and, with -v, one
 // line per formula that differs: sheet!cell, the cached result, ours, and our formula text.
 // "kept" counts cells that keep the file's result (a formula the engine does not compile);
-// numbers are equal within 1e-9 relative, or with -x only when they are the same double.
+// numbers are equal within 1e-9 relative, or with -x only when they are the same double. A book
+// that counts its dates from 1904 has its date results compared in the 1900 system our reader
+// moves its dates to, and an older BIFF5 book's text results in its code page.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +33,9 @@ unsigned U16(const Byte* p) { return unsigned(p[0] | p[1] << 8); }
 unsigned U32(const Byte* p) { return U16(p) | U16(p + 2) << 16; }
 
 // The cached results of the FORMULA records of the visible worksheets, with their sheet's
-// position among those sheets (the book's page index).
-std::vector<TCached> CachedResults(const Byte* d, size_t n) {
+// position among those sheets (the book's page index). An older BIFF5 workbook's texts are in
+// the code page Facts names, as our reader took them.
+std::vector<TCached> CachedResults(const Byte* d, size_t n, const kx::TBookFileFacts& facts) {
   std::vector<TCached> out;
   std::vector<std::pair<unsigned, int>> sheets;  // BOF offset, page
   int page = -1, pages = 0;
@@ -68,7 +71,13 @@ std::vector<TCached> CachedResults(const Byte* d, size_t n) {
       const unsigned count = U16(r);
       std::string s;
       if (biff5) {
-        for (unsigned k = 0; k < count && 2 + k < len; ++k) s += char(r[2 + k]);
+        std::string bytes;
+        for (unsigned k = 0; k < count && 2 + k < len; ++k) bytes += char(r[2 + k]);
+        try {
+          s = kx::AnsiToUtf8(bytes, facts.ByteCodePage);
+        } catch (const std::exception&) {
+          s = bytes;
+        }
       } else if (len >= 3) {
         const bool wide = r[2] & 1;
         std::u16string w;
@@ -133,17 +142,18 @@ int main(int argc, char** argv) {
   }
   for (int a = first; a < argc; ++a) {
     const char* file = argv[a];
-    std::vector<TCached> cached;
-    try {
-      kx::TFileStream fs(file, kx::fmOpenRead | kx::fmShareDenyNone);
-      kx::TKxWorkBookReader container(fs);
-      if (container.Data()) cached = CachedResults(container.Data(), size_t(container.StreamSize()));
-    } catch (const std::exception&) {
-    }
     kx::TExcelRW rw;
     std::string failure;
     rw.OnMessage = [&](const std::string& t) { if (failure.empty()) failure = t; };
     rw.OpenFile(file);
+    const kx::TBookFileFacts facts = rw.Book().FileFacts;
+    std::vector<TCached> cached;
+    try {
+      kx::TFileStream fs(file, kx::fmOpenRead | kx::fmShareDenyNone);
+      kx::TKxWorkBookReader container(fs);
+      if (container.Data()) cached = CachedResults(container.Data(), size_t(container.StreamSize()), facts);
+    } catch (const std::exception&) {
+    }
     if (!failure.empty()) {
       std::printf("%s refused formulas=%zu (%s)\n", file, cached.size(),
                   rw.LastError().empty() ? failure.c_str() : rw.LastError().c_str());
@@ -155,6 +165,13 @@ int main(int argc, char** argv) {
       if (!sheet) { ++differ; continue; }
       const kx::TCellRec& rec = sheet->Storage().CellAt(c.Col, c.Row);
       kx::TFormulaRec* f = rec.Kind == kx::ckFormula ? rec.Value.AsFormula() : nullptr;
+      // A date of a 1904 book: our reader counts it in the 1900 system, 1,462 days more, as it
+      // moves a date cell's number.
+      kx::TFormulaValue file = c.Value;
+      const kx::Word format = rec.Style ? rec.Style->FormatId : kx::fmtGeneral;
+      if (facts.Date1904 && file.Kind == kx::TFormulaValue::fvNumber && kx::IsDateTimeFormat(format) &&
+          !kx::IsTimeOnlyFormat(format))
+        file.Number += 1462;
       kx::TFormulaValue ours;
       if (f) {
         if (f->HasResult) ours = f->Result;
@@ -164,13 +181,13 @@ int main(int argc, char** argv) {
         else if (rec.Kind == kx::ckError) ours = kx::TFormulaValue::Str(rec.Text);
         else if (!rec.Text.empty()) ours = kx::TFormulaValue::Str(rec.Text);
       }
-      const bool same = Equal(c.Value, ours);
+      const bool same = Equal(file, ours);
       if (same && !f) ++kept;
       else if (same) ++equal;
       else ++differ;
       if (!same && verbose)
         std::printf("  %s!%s%d file=%s ours=%s %s %s\n", sheet->Name().c_str(),
-                    kx::FormulaColumnName(c.Col).c_str(), c.Row + 1, Show(c.Value).c_str(),
+                    kx::FormulaColumnName(c.Col).c_str(), c.Row + 1, Show(file).c_str(),
                     Show(ours).c_str(), f ? "formula" : "value", rec.Text.c_str());
     }
     std::printf("%s read formulas=%zu equal=%zu kept=%zu differ=%zu\n", file, cached.size(), equal, kept, differ);

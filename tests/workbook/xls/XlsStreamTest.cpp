@@ -126,6 +126,33 @@ void ExpectTextsAsNumbers() {
       {"-0", true, NAN, nullptr},
       {"-0.00", true, NAN, nullptr},
       {"abc", true, NAN, nullptr},
+      // Other forms of numbers, under the codes that show them as typed.
+      {"12.5%", true, 0.125, "0.0%"},
+      {"-1,234.5%", false, -12.345, "#,##0.0%"},
+      {"1.25%", true, 0.0125, "0.00%"},
+      {"￥1,234.50", true, 1234.5, "\"￥\"#,##0.00"},
+      {"-$5", true, -5, "\"$\"0"},
+      {"￥-5.00", true, -5, "\"￥\"0.00;\"￥\"\\-0.00"},
+      {"(￥5.00)", true, -5, "\"￥\"0.00;\\(\"￥\"0.00\\)"},
+      {"12,800.00元", true, 12800, "#,##0.00\"元\""},
+      {"1.25E+03", true, 1250, "0.00E+00"},
+      {"1E+20", true, 1e20, ""},
+      {"2024-01-03", true, 45294, "yyyy\\-mm\\-dd"},
+      {"2024/1/3", false, 45294, "yyyy\\/m\\/d"},
+      {"15-Jan-26", true, 46037, "[$-409]dd\\-mmm\\-yy"},
+      {"2024年1月3日", true, 45294, "yyyy\"年\"m\"月\"d\"日\""},
+      {"8:30", true, 8.5 / 24, "h:mm"},
+      {"13:45:30", true, (13 * 3600 + 45 * 60 + 30) / 86400.0, "hh:mm:ss"},
+      {"8:30 PM", true, 20.5 / 24, "h:mm AM/PM"},
+      {"36:00:00", true, 1.5, "[hh]:mm:ss"},
+      {"2024-01-03 08:30", true, 45294 + 8.5 / 24, "yyyy\\-mm\\-dd hh:mm"},
+      // Not read back as typed under any code, or no date: texts.
+      {"3/4", true, NAN, nullptr},
+      {"2024-1", true, NAN, nullptr},
+      {"25:61", true, NAN, nullptr},
+      {"2024-13-01", true, NAN, nullptr},
+      {"12.5 %", true, NAN, nullptr},
+      {"1.25e+03", true, NAN, nullptr},
   };
   auto book = NewBook();
   TKxBook* s = book->GetPage(0);
@@ -138,9 +165,15 @@ void ExpectTextsAsNumbers() {
   const auto bytes = BuildWorkbookStream(*book);
   const auto recs = Records(bytes);
   const auto xfs = WithId(recs, 0xE0);
-  std::map<Word, std::string> formats = {{0, ""}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}};
-  for (const Rec& f : WithId(recs, 0x41E))
-    formats[f.U16(0)] = std::string(f.Data.begin() + 5, f.Data.end());
+  std::map<Word, std::string> formats = {{0, ""}};
+  for (Word id = 1; id < BuiltInFormatCount; ++id) formats[id] = BuiltInFormatString(id);
+  for (const Rec& f : WithId(recs, 0x41E)) {
+    const bool wide = f.Data.at(4) & 1;
+    std::u16string text;
+    for (size_t i = 5; i + (wide ? 1 : 0) < f.Data.size(); i += wide ? 2 : 1)
+      text += char16_t(wide ? f.Data[i] | f.Data[i + 1] << 8 : f.Data[i]);
+    formats[f.U16(0)] = WideToUtf8(text);
+  }
   auto back = NewBook();
   Load(*back, bytes);
   row = 0;
@@ -169,6 +202,44 @@ void ExpectTextsAsNumbers() {
 }
 
 TEST(XlsWriter, TextsThatShowAsNumbersAreNumbers) { ExpectTextsAsNumbers(); }
+
+// A typed truth value or error value as a sheet shows it is that value to the file: a BOOLERR
+// record (a truth value under LibreOffice's code for truth values, an error under General); spelt
+// otherwise, a text.
+TEST(XlsWriter, TypedTruthValuesAndErrorsAreThoseValues) {
+  const struct {
+    const char* Text;
+    Integer Value;  // the record's value byte; -1 for a LABEL
+    bool Error;
+  } cases[] = {{"TRUE", 1, false}, {"FALSE", 0, false}, {"#N/A", 42, true},  {"#DIV/0!", 7, true},
+               {"#NULL!", 0, true}, {"true", -1, false}, {"#N/A ", -1, false}, {"#n/a", -1, false}};
+  auto book = NewBook();
+  Integer row = 0;
+  for (const auto& k : cases) {
+    auto c = book->GetPage(0)->GetCell(0, row++);
+    c->Style().SetFormat(34);  // text, as an export's cells are
+    c->SetText(k.Text);
+  }
+  const auto recs = Records(BuildWorkbookStream(*book));
+  std::map<Word, std::string> formats;
+  for (const Rec& f : WithId(recs, 0x41E)) formats[f.U16(0)] = std::string(f.Data.begin() + 5, f.Data.end());
+  const auto xfs = WithId(recs, 0xE0);
+  row = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Text);
+    const Rec* r = CellRecord(recs, 0, row++);
+    ASSERT_TRUE(r);
+    if (k.Value < 0) {
+      EXPECT_EQ(r->Id, 0x204);
+      continue;
+    }
+    ASSERT_EQ(r->Id, 0x205);
+    EXPECT_EQ(r->Data.at(6), k.Value);
+    EXPECT_EQ(r->Data.at(7), k.Error ? 1 : 0);
+    const Word format = xfs.at(r->U16(4)).U16(2);
+    EXPECT_EQ(k.Error ? std::to_string(format) : formats[format], k.Error ? "0" : "\"TRUE\";\"TRUE\";\"FALSE\"");
+  }
+}
 
 // The window takes the C library's locale from the environment: under one whose decimal
 // separator is a comma the same texts are the same numbers.
@@ -660,46 +731,7 @@ TEST(XlsReader, StringResultsAfterSharedAndArrayFormulasReachTheirCell) {
 // rich strings, fonts and formats are GBK bytes; formulas keep their cached results; a hidden
 // sheet is skipped as in BIFF8.
 TEST(XlsReader, Biff5WorkbookReadsItsCodePage) {
-  Biff b;
-  auto bytes = [](std::vector<Byte> head, const std::string& text, Integer countBytes) {
-    if (countBytes == 1) head.push_back(Byte(text.size()));
-    else Biff::P16(head, Word(text.size()));
-    head.insert(head.end(), text.begin(), text.end());
-    return head;
-  };
-  const std::string sheet = "\xBB\xE3\xD7\xDC", hidden = "\xB5\xD7\xB8\xE5";  // 汇总, 底稿
-  b.Add(0x809, {0, 5, 5, 0, 0xBB, 0x0D, 0xCC, 0x07}).Add(0x42, {0xA8, 0x03});  // BIFF5, CODEPAGE 936
-  for (int i = 0; i < 5; ++i)
-    b.Add(0x31, bytes({0xF0, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0x86, 0}, "\xBA\xDA\xCC\xE5", 1));  // 黑体
-  b.Add(0x41E, bytes({0xA4, 0}, "0.00\"\xD4\xAA\"", 1));  // 0.00"元" as format 164
-  for (int i = 0; i < 17; ++i)
-    b.Add(0xE0, {0, 0, Byte(i == 16 ? 0xA4 : 0), 0, Byte(i < 15 ? 0xF5 : 1), Byte(i < 15 ? 0xFF : 0), 0x20, 0,
-                 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
-  const size_t firstBound = b.Size();
-  b.Add(0x85, bytes({0, 0, 0, 0, 0, 0}, sheet, 1)).Add(0x85, bytes({0, 0, 0, 0, 1, 0}, hidden, 1)).Eof();
-  std::vector<Byte> s = b.Bytes();
-  Biff body;
-  auto bof5 = [&] { body.Add(0x809, {0, 5, 0x10, 0, 0xBB, 0x0D, 0xCC, 0x07}); };
-  const size_t sheetAt = s.size();
-  bof5();
-  body.Add(0x200, {0, 0, 3, 0, 0, 0, 2, 0, 0, 0});
-  body.Add(0x204, bytes(Biff::Cell(0, 0, 15), "\xBD\xF0\xB6\xEE", 2));  // 金额
-  body.Number(1, 0, 16, 1250);
-  body.Add(0xD6, bytes(Biff::Cell(0, 1, 15), "\xB8\xBB\xCE\xC4\xB1\xBE", 2));  // 富文本
-  auto d = Biff::Cell(1, 1, 15);
-  for (Byte v : {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 3, 0, 0x44, 0, 0}) d.push_back(v);
-  body.Add(0x06, d).Add(0x207, bytes({}, "\xD2\xD2\xB7\xBD", 2));  // a cached 乙方
-  body.Eof();
-  const size_t hiddenAt = sheetAt + body.Size();
-  bof5();
-  body.Add(0x204, bytes(Biff::Cell(0, 0, 15), "h", 2)).Eof();
-  const std::vector<Byte> sheets = body.Bytes();
-  s.insert(s.end(), sheets.begin(), sheets.end());
-  for (size_t k = 0; k < 2; ++k) {
-    const size_t at = firstBound + 4 + k * (4 + 6 + 1 + 4);
-    const Cardinal offset = Cardinal(k == 0 ? sheetAt : hiddenAt);
-    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = Byte(offset >> (8 * i));
-  }
+  const std::vector<Byte> s = test::Biff5BookInCodePage936();
   auto book = NewBook();
   Load(*book, s);
   ASSERT_EQ(book->PageCount(), 1);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/BiffStream.h"
@@ -127,6 +128,45 @@ TEST(XlsTools, CellsADamagedWorkbookLeftOutAreNamed) {
     EXPECT_EQ(r.Code, 0) << tool;
     EXPECT_EQ(r.Err, "") << tool;
   }
+}
+
+// csv2xls writes an error text and a truth value as an error and a truth value, which the
+// formulas read so (ISNA of the error is TRUE) and LibreOffice reads so.
+TEST(XlsTools, ErrorsAndTruthValuesOfACsvAreErrorsAndTruthValues) {
+  TempDir dir;
+  WriteAll(dir / "in.csv", "#N/A,TRUE,=ISNA(A1),=AND(B1)\r\n");
+  ASSERT_EQ(Tool(dir, "csv2xls", "kinds.xls in.csv").Code, 0);
+  ASSERT_EQ(Tool(dir, "xls2csv", "--values kinds.xls csv").Code, 0);
+  EXPECT_EQ(ReadAll(dir / "csv/0.csv"), "#N/A,TRUE,TRUE,TRUE\r\n");
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' "
+                                 "--outdir lo kinds.xls"));
+  // LibreOffice shows a truth value of an XLS file as 1.
+  EXPECT_EQ(ReadAll(dir / "lo/kinds.csv"), "#N/A,1,1,1\n");
+}
+
+// xlsresults compares the results of a book that counts its dates from 1904 in the 1900 system
+// our reader moves its dates to, and the text results of an older BIFF5 book in its code page:
+// neither differs from ours.
+TEST(XlsTools, XlsresultsReadsDatesOf1904BooksAndTextsOfOlderBooksAsOurReaderDoes) {
+  TempDir dir;
+  test::Biff b;
+  b.Bof(5).Add(0x22, {1, 0}).Styles().BoundSheet("S", 0, 0).Eof();  // DATE1904
+  b.Bof(0x10, 0).Add(0x200, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+  // =DATE(2013,6,9) under the date format of XF 16, cached as its serial of the 1904 system.
+  std::vector<Byte> formula = test::Biff::Cell(0, 0, 16);
+  const double serial = 41434 - 1462;
+  const Byte* raw = reinterpret_cast<const Byte*>(&serial);
+  formula.insert(formula.end(), raw, raw + 8);
+  for (Byte v : {0, 0, 0, 0, 0, 0, 12, 0, 0x1E, 0xDD, 0x07, 0x1E, 6, 0, 0x1E, 9, 0, 0x41, 0x41, 0}) formula.push_back(v);
+  const std::vector<Byte> days = b.Add(0x06, formula).Eof().Bytes();
+  const std::vector<Byte> older = test::Biff5BookInCodePage936();
+  WriteAll(dir / "1904.xls", TCompoundFileWriter::Build("Workbook", std::string(days.begin(), days.end())));
+  WriteAll(dir / "older.xls", TCompoundFileWriter::Build("Book", std::string(older.begin(), older.end())));
+  ASSERT_EQ(Tool(dir, "xlsresults", "1904.xls older.xls").Code, 0);
+  EXPECT_EQ(ReadAll(dir / "out.log"),
+            "1904.xls read formulas=1 equal=1 kept=0 differ=0\n"
+            "older.xls read formulas=1 equal=0 kept=1 differ=0\n");
 }
 
 // Letters of every script, code page 936 or not ("¥500" of a price list, "Straße", "김철수"), go

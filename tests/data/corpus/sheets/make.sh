@@ -10,3 +10,8 @@ office_xls_and_csv formats "$here"
 # shown.fods, written by hand, the same way.
 cp "$here/shown.fods" "$work/shown.fods"
 office_xls_and_csv shown "$here"
+# kinds.fods, written by hand: a cell of every kind under every kind of format, the formulas'
+# results too, for the workbook trip (tests/app/XlsExchangeTest.cpp).
+cp "$here/kinds.fods" "$work/kinds.fods"
+office_xls_and_csv kinds "$here"
+rm -f "$here/kinds.csv"  # the trip has LibreOffice read both books itself
