@@ -711,7 +711,10 @@ TEST(OfficeReadsTrips, LibreOfficeReadsOurRtfHtmlAndSheetsAsTheDocument) {
     ConvertInRounds(dir, "--convert-to odt", rtfs, "RTF-odt", ".odt");
     ConvertInRounds(dir, fromHtml + text, htmls, "HTML-txt", ".txt");
     ConvertInRounds(dir, fromHtml + "--convert-to 'odt:writer8'", htmls, "HTML-odt", ".odt");
-    ConvertInRounds(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'", xlss,
+    // The csv holds each cell as LibreOffice shows it (its ninth option): a time or a percent that
+    // goes out as a number under its format is compared as the sheet shows it, not as the csv
+    // filter's own default form of the value ("06:30:00 PM" for 18:30).
+    ConvertInRounds(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'", xlss,
             "XLS-csv", "-");
     if (const char* keep = std::getenv("KX_LO_TRIPS_KEEP"))
       fs::copy(dir.Path(), keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
