@@ -343,14 +343,20 @@ void TPageEngine::PaintBody(const TPageSpan& span) {
       PaintDrawLine(doc, i, nullptr);
       continue;
     }
-    auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
-    if (!table || table->IsEmpty()) continue;
     Integer firstRow = 0, lastRow = -1;
-    TableRowsOnPage(*table, TPageSpan{i == firstLine_ ? i : -1, firstRow_, i == lastLine_ ? i : -1, lastRow_},
-                    i, firstRow, lastRow);
+    TInForm* table = TableRowsAtLine(doc, i, firstRow, lastRow);
+    if (!table) continue;
     PaintTable(*table, *line, firstRow, lastRow, nullptr);
   }
   c.RestoreDC(saved);
+}
+
+TInForm* TPageEngine::TableRowsAtLine(TkxCusRichValue* doc, Integer i, Integer& firstRow, Integer& lastRow) const {
+  auto* table = dynamic_cast<TInForm*>(doc->GetItem(doc->Lines[i]->ItemNo));
+  if (!table || table->IsEmpty()) return nullptr;
+  TableRowsOnPage(*table, TPageSpan{i == firstLine_ ? i : -1, firstRow_, i == lastLine_ ? i : -1, lastRow_}, i,
+                  firstRow, lastRow);
+  return table;
 }
 
 void TPageEngine::FixPageShift(TkxCusRichValue* doc) {
@@ -363,11 +369,9 @@ void TPageEngine::FixPageShift(TkxCusRichValue* doc) {
       LineOrigin(*line, nullptr);
       return;
     }
-    auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
-    if (!table || table->IsEmpty()) continue;
     Integer firstRow = 0, lastRow = -1;
-    TableRowsOnPage(*table, TPageSpan{i == firstLine_ ? i : -1, firstRow_, i == lastLine_ ? i : -1, lastRow_},
-                    i, firstRow, lastRow);
+    TInForm* table = TableRowsAtLine(doc, i, firstRow, lastRow);
+    if (!table) continue;
     FixShiftAtRows(*table, line->Top, firstRow, lastRow);
   }
 }

@@ -107,6 +107,9 @@ class TPageEngine {
   // The page's shift, fixed by the first draw line or table cell the page shows.
   void FixPageShift(TkxCusRichValue* doc);
   void FixShiftAtRows(TInForm& table, Integer tableTop, Integer firstRow, Integer lastRow);
+  // The table at draw line I of this page and the rows of it the page shows; null when the line
+  // holds no table or an empty one.
+  TInForm* TableRowsAtLine(TkxCusRichValue* doc, Integer i, Integer& firstRow, Integer& lastRow) const;
   // Where this page cuts the table row the Next page goes on with (page pixels): between the text
   // lines of its cells, as this page places them. False when Next goes on with no table row.
   bool RowCutOnPage(TkxCusRichValue* doc, const TPageSpan& next, Integer& y) const;
