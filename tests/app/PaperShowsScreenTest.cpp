@@ -12,6 +12,7 @@
 
 #include "PaperScreen.h"
 #include "TripCheck.h"
+#include "app/TemplateLibrary.h"
 #include "document/model/CheckBoxName.h"
 #include "document/model/ControlItems.h"
 #include "document/model/PictureItems.h"
@@ -21,6 +22,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/RecordingCanvas.h"
+#include "platform/qt/QtGraphicsBackend.h"
 #include "support/TempDir.h"
 
 namespace kx::test {
@@ -245,6 +247,42 @@ TEST_F(PaperShowsScreen, GeneratedDocumentsPrintAsTheScreenShowsThem) {
   std::printf("%d documents (%d pages, %lld pixels) printed as the screen shows them, %d differ\n",
               documents - differing, pages, static_cast<long long>(pixels), differing);
   EXPECT_EQ(differing, 0);
+}
+
+// Every contract of the library as shipped (data/ZeDodo.zlk: templates with their tables, cell
+// controls, site plans and lists) prints as the screen shows it; the figures go to the output.
+TEST_F(PaperShowsScreen, TheShippedLibraryPrintsAsTheScreenShowsIt) {
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk");
+  // In the test's fixed font metrics (a letter a box) and in the fonts the program shows.
+  for (bool fixed : {true, false}) {
+    if (!fixed) InitQtGraphicsBackend();
+    SetFixedMetricsFonts(fixed);
+    int documents = 0, differing = 0, pages = 0;
+    int64_t pixels = 0, differingPixels = 0;
+    for (Integer n = 0; n < lib.RecordCount(); ++n) {
+      Integer kind = 0;
+      GetRecordLevelKind(lib.GetRecord(n), kind);
+      if (kind == 0) continue;
+      const std::string name = AnsiToUtf8(GetRecordCaption(lib.GetRecord(n)), 936);
+      TTripEditor e;
+      e.E().LoadFromString(GetRecordContent(lib.GetRecord(n)));
+      const TPaperScreenDiff diff = ComparePaperWithScreen(e.E());
+      ++documents;
+      pages += diff.Pages;
+      pixels += diff.Pixels;
+      differingPixels += diff.Differing;
+      if (diff.Differing == 0) continue;
+      ++differing;
+      ADD_FAILURE() << (fixed ? "fixed metrics" : "the system's fonts") << ", record " << n << " (" << name
+                    << "): " << diff.Differing << " pixels differ, the first " << diff.First;
+    }
+    std::printf("%s: %d contracts (%d pages, %lld pixels) of the library, %d differ (%lld pixels)\n",
+                fixed ? "fixed metrics" : "the system's fonts", documents, pages, static_cast<long long>(pixels),
+                differing, static_cast<long long>(differingPixels));
+    EXPECT_GT(documents, 0);
+  }
+  SetFixedMetricsFonts(true);
 }
 
 // The full-width pound sign alone in its run or in its cell prints as itself, in the look of print
