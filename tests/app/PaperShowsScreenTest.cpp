@@ -24,6 +24,8 @@
 #include "platform/graphics/RecordingCanvas.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "support/TempDir.h"
+#include "tables/InForm.h"
+#include "workbook/Book.h"
 
 namespace kx::test {
 namespace {
@@ -283,6 +285,124 @@ TEST_F(PaperShowsScreen, TheShippedLibraryPrintsAsTheScreenShowsIt) {
     EXPECT_GT(documents, 0);
   }
   SetFixedMetricsFonts(true);
+}
+
+// A text with each letter beyond the basic plane (a surrogate pair) in place of 中, a letter of
+// the same width under the fixed metrics that breaks a line as they do: the model the text must
+// wrap as, letter for letter.
+std::u16string PairsAsModel(const std::u16string& text) {
+  std::u16string model;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      model += u'\u4E2D';
+      ++i;
+    } else {
+      model += text[i];
+    }
+  }
+  return model;
+}
+
+// Text in RTF's escapes, a pair as its two units.
+std::string RtfUnits(const std::u16string& text) {
+  std::string rtf;
+  for (char16_t u : text) rtf += "\\u" + std::to_string(int(int16_t(u))) + "?";
+  return rtf;
+}
+
+// Whether two pictures hold the same pixels.
+bool SamePixels(TBitmap& a, TBitmap& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  for (Integer y = 0; y < a.GetHeight(); ++y)
+    for (Integer x = 0; x < a.GetWidth(); ++x)
+      if (PixelAt(a, x, y) != PixelAt(b, x, y)) return false;
+  return true;
+}
+
+// Letters beyond the basic plane (a rare name's character, an emoji, a mathematical letter) wrap
+// as one letter each, never split across lines nor measured as two, on every path that wraps a
+// text: the document on the screen and on paper (in the text and in a table cell), a canvas's
+// word-broken text and a sheet cell's wrapped text. Each text wraps as its model does (PairsAsModel),
+// so that its pictures are the model's, pixel for pixel.
+TEST_F(PaperShowsScreen, LettersBeyondTheBasicPlaneWrapWholeOnEveryPath) {
+  const std::u16string name = u"\U00020000\U00029E3D", emoji = u"\U0001F600", bold = u"\U0001D400";
+  std::vector<std::u16string> texts;
+  for (const std::u16string& prefix : {std::u16string(), std::u16string(u"a"), std::u16string(u"ab")}) {
+    std::u16string only = prefix, mixed = prefix, words = prefix;
+    for (int i = 0; i < 40; ++i) only += name;
+    for (int i = 0; i < 8; ++i) mixed += u"甲方" + name + u"先生 Mr. Tanaka " + emoji + u" addr" + bold + bold + u"ess ";
+    for (int i = 0; i < 12; ++i) words += u"word" + emoji + u"word " + bold;
+    texts.insert(texts.end(), {only, mixed, words});
+  }
+  for (const std::u16string& text : texts) {
+    const std::u16string model = PairsAsModel(text);
+    SCOPED_TRACE(WideToUtf8(text));
+    // The document, its text in the body and in a table cell 1,500 twips wide.
+    auto document = [](const std::u16string& t) {
+      auto e = std::make_unique<TTripEditor>();
+      ReadPaperRtf(*e, "\\pard " + RtfUnits(t) + "\\par\\trowd\\cellx1500\\pard\\intbl " + RtfUnits(t) +
+                           "\\cell\\row\\pard after\\par");
+      return e;
+    };
+    std::unique_ptr<TTripEditor> withPairs = document(text), asModel = document(model);
+    for (bool paper : {false, true}) {
+      SCOPED_TRACE(paper ? "laid out for print" : "on the screen");
+      TBitmap pictures[2];
+      Integer index = 0;
+      for (TTripEditor* e : {withPairs.get(), asModel.get()}) {
+        if (paper) LayOutForPrint(e->E());
+        else e->E().Reformat();
+        TkxCusRichValue& v = *e->E().GetValue();
+        // No draw line of the body begins with the trail of a pair or ends with its lead.
+        for (Integer i = 0; i < v.Lines.Count(); ++i) {
+          const TCanvasLine* line = v.Lines[i];
+          if (!v.IsTextItem(line->ItemNo) || line->Length <= 0) continue;
+          const WideString item = v.GetItemTextW(line->ItemNo);
+          const size_t first = size_t(line->Offset - 1), last = first + size_t(line->Length) - 1;
+          ASSERT_LT(last, item.size());
+          EXPECT_FALSE(item[first] >= 0xDC00 && item[first] < 0xE000) << "line " << i << " begins with a trail";
+          EXPECT_FALSE(item[last] >= 0xD800 && item[last] < 0xDC00) << "line " << i << " ends with a lead";
+        }
+        PaintScreenAsPrinted(e->E(), 800, pictures[index++]);
+      }
+      EXPECT_TRUE(SamePixels(pictures[0], pictures[1])) << "the text does not wrap as its model";
+    }
+    // The pages the page engine paints, and those of the model.
+    std::vector<std::unique_ptr<TBitmap>> pages, modelPages;
+    const TPaperScreenDiff diff = ComparePaperWithScreen(withPairs->E(), &pages);
+    EXPECT_EQ(diff.Differing, 0) << diff.First;
+    ComparePaperWithScreen(asModel->E(), &modelPages);
+    ASSERT_EQ(pages.size(), modelPages.size());
+    for (size_t p = 0; p < pages.size(); ++p) EXPECT_TRUE(SamePixels(*pages[p], *modelPages[p])) << "page " << p + 1;
+
+    // A canvas's word-broken text, 10 pixels a Latin letter and 20 a Chinese one.
+    TBitmap drawn[2];
+    Integer heights[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      drawn[k].SetSize(130, 600);
+      TCanvas& c = *drawn[k].Canvas();
+      c.Brush()->SetColor(clWhite);
+      c.FillRect(TRect{0, 0, 130, 600});
+      c.Font()->SetHeight(-20);
+      TRect r{0, 0, 125, 600};
+      heights[k] = c.DrawText(WideString(k ? model : text), r, DT_WORDBREAK | DT_NOPREFIX);
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_TRUE(SamePixels(drawn[0], drawn[1])) << "the canvas does not wrap the text as its model";
+
+    // A sheet cell's wrapped text, measured on a canvas as the sheet's painter and its row fit do.
+    TMemorySurface surface(1, 1);
+    TCanvas canvas(&surface);
+    canvas.Font()->SetHeight(-20);
+    auto widthOf = [&](std::string_view run) { return canvas.TextWidth(Utf8ToWide(std::string(run))); };
+    std::vector<std::string> lines[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string utf8 = WideToUtf8(k ? model : text);
+      for (const TTextLine& l : BreakTextLines(utf8, 125, widthOf))
+        lines[k].push_back(WideToUtf8(PairsAsModel(Utf8ToWide(utf8.substr(l.Start, l.Length)))));
+    }
+    EXPECT_EQ(lines[0], lines[1]) << "the sheet cell does not wrap the text as its model";
+  }
 }
 
 // The full-width pound sign alone in its run or in its cell prints as itself, in the look of print
