@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../support/PrintSystem.h"
 #include "../support/Session.h"
 #include "StoredContract.h"
+#include "app/print/PageEngine.h"
 #include "document/model/DocItem.h"
 #include "editor/value/DocValue.h"
 #include "document/model/PictureItems.h"
@@ -546,6 +548,156 @@ TEST(PrintSystemQueue, AJobThePrintSystemNeverTookIsSaidAsNotSent) {
   SetPrintBackend(nullptr);
   cupsSetServer(nullptr);
   DoneApplication();
+}
+
+
+// The box of the pixels that are not white (the ink of a page), and the boxes of two colours.
+struct TPageInk {
+  TSpot Ink, Magenta, Cyan;
+};
+TPageInk InkOf(const TFrame& f) {
+  TPageInk r;
+  for (int y = 0; y < f.Height; ++y)
+    for (int x = 0; x < f.Width; ++x) {
+      const uint32_t p = f.At(x, y);
+      if ((p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200) continue;
+      ++r.Ink.Count;
+      r.Ink.Left = std::min(r.Ink.Left, x), r.Ink.Top = std::min(r.Ink.Top, y);
+      r.Ink.Right = std::max(r.Ink.Right, x), r.Ink.Bottom = std::max(r.Ink.Bottom, y);
+    }
+  r.Magenta = SpotOf(f, 0xFF00FF);
+  r.Cyan = SpotOf(f, 0x00FFFF);
+  return r;
+}
+std::string Described(const TSpot& s) {
+  return s.Count == 0 ? "none"
+                      : std::to_string(s.Left) + "," + std::to_string(s.Top) + " - " + std::to_string(s.Right) + "," +
+                            std::to_string(s.Bottom);
+}
+// A PDF's pages at 96 dots an inch, as pdftoppm draws them into Stem-N.ppm.
+std::vector<TFrame> PdfPagesAt96(const std::string& pdf, const std::string& stem) {
+  std::vector<TFrame> pages;
+  if (std::system(("pdftoppm -r 96 '" + pdf + "' '" + stem + "'").c_str()) != 0) return pages;
+  const std::string dir = std::filesystem::path(stem).parent_path().string();
+  const std::string prefix = std::filesystem::path(stem).filename().string() + "-";
+  size_t count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) ++count;
+  for (size_t p = 1; p <= count; ++p) {
+    std::string number = std::to_string(p);
+    while (number.size() < std::to_string(count).size()) number = "0" + number;
+    pages.push_back(test::PpmFrame(stem + "-" + number + ".ppm"));
+  }
+  return pages;
+}
+
+// The shipped library's first contract (its tables, numbered clauses and footer), a magenta photo
+// at its head and a cyan one at its end, on each paper the program knows (and B5 (ISO), which has
+// no Windows paper number, and a size of one's own), upright and turned, printed through the print
+// system on its own paper: the printer's PDF holds as many pages as the preview and the PDF
+// export, each of the paper's size, and every page's ink, the photos and the footer stand where
+// the preview shows them, nothing cut at the paper's edges.
+TEST(PrintSystemQueue, EveryPaperPrintsItsPagesWhereThePreviewShowsThem) {
+  const std::string why = TPrintSystem::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << "no print system of the test's own: " << why;
+  if (test::FindProgram("pdftoppm").empty() || test::FindProgram("pdfinfo").empty())
+    GTEST_SKIP() << "poppler-utils are not installed";
+  TPrintSystem system;
+  ASSERT_TRUE(system.Error().empty()) << system.Error();
+  test::TempDir dir;
+  std::vector<TDriverPaper> papers = BuiltInDriverPapers();
+  papers.push_back(TDriverPaper{256, "B5 (ISO)", 1760, 2500});
+  papers.push_back(TDriverPaper{256, "own", 1900, 2400});
+  test::OpenStoredContract(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&,
+                                                                                 TTemplateLibrary&) {
+    InitQtGraphicsBackend();
+    cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
+    InstallQtPrintBackend();
+    TRichEditValue* v = editor.GetValue();
+    auto photo = [&](Integer at, TColor colour) {
+      auto bmp = std::make_unique<TBitmap>(60, 30);
+      bmp->Canvas()->Brush()->SetColor(colour);
+      bmp->Canvas()->FillRect(TRect{0, 0, 60, 30});
+      AnsiString name = "photo";
+      v->InsertItemAt(at, name, TKxPictureEle::New(0, std::move(bmp), v));
+    };
+    photo(0, TColor(0xFF00FF));
+    photo(v->ItemCount(), TColor(0xFFFF00));  // cyan on the paper
+    int job = 0;
+    for (const TDriverPaper& paper : papers)
+      for (Byte orientation : {Byte(1), Byte(2)}) {
+        SCOPED_TRACE(paper.Name + (orientation == 2 ? " landscape" : " portrait"));
+        PageSetupRec().PaperCode = paper.Code;
+        PageSetupRec().PaperWidth = paper.Width;
+        PageSetupRec().PaperHeight = paper.Height;
+        PageSetupRec().Orientation = orientation;
+        editor.UpdatePageGeometry(true);
+        // The preview's pages.
+        editor.SetPrintingFlag(true);
+        editor.Reformat();
+        TPageEngine engine(&editor);
+        engine.MarginMarks = false;  // the preview's own, never printed
+        engine.Prepare();
+        std::vector<TPageInk> shown;
+        for (Integer p = 0; p < Integer(engine.Pages.size()); ++p) {
+          TBitmap page(engine.PaperWidth, engine.PaperHeight);
+          engine.Target = page.Canvas();
+          engine.PaintPage(p, true);
+          engine.Target = nullptr;
+          TFrame f;
+          f.Width = page.GetWidth(), f.Height = page.GetHeight();
+          for (Integer y = 0; y < f.Height; ++y)
+            for (Integer x = 0; x < f.Width; ++x) f.Pixels.push_back(page.ScanLine(y)[x] & 0xFFFFFF);
+          shown.push_back(InkOf(f));
+        }
+        editor.SetPrintingFlag(false);
+        editor.Reformat();
+        // Printed through the print system, and exported.
+        const size_t before = system.Outputs().size();
+        Printer().Settings.PrinterName = TPrintSystem::Queue;
+        editor.Print(false);
+        ASSERT_TRUE(system.WaitIdle()) << "the job did not finish";
+        std::vector<std::string> outputs;
+        ASSERT_TRUE(test::WaitFor(60, [&] { return (outputs = system.Outputs()).size() > before; }))
+            << "the PDF printer wrote nothing";
+        std::string printed;
+        for (const std::string& f : outputs)
+          if (printed.empty() || std::filesystem::last_write_time(f) > std::filesystem::last_write_time(printed))
+            printed = f;
+        const std::string exported = dir / ("export-" + std::to_string(++job) + ".pdf");
+        editor.ExportToPdf(exported, false);
+        std::vector<TFrame> sheets = PdfPagesAt96(printed, dir / ("printed-" + std::to_string(job)));
+        // The print system lays a landscape page on the paper as it is fed, the page's top to the
+        // paper's left: turned a quarter clockwise it reads upright.
+        for (TFrame& sheet : sheets)
+          if (orientation == 2 && sheet.Height > sheet.Width) sheet = TurnedClockwise(sheet);
+        const std::vector<TFrame> pdfPages = PdfPagesAt96(exported, dir / ("exported-" + std::to_string(job)));
+        std::filesystem::remove(printed);
+        EXPECT_EQ(sheets.size(), shown.size()) << "printed pages against the preview's";
+        EXPECT_EQ(pdfPages.size(), shown.size()) << "the PDF's pages against the preview's";
+        for (size_t p = 0; p < std::min(sheets.size(), shown.size()); ++p) {
+          SCOPED_TRACE("page " + std::to_string(p + 1));
+          // The print system's own size of a paper may differ from it by up to a millimetre (its
+          // B4 (JIS) is 363 mm high, its A5 148.5 mm wide): the page then goes onto it scaled.
+          EXPECT_NEAR(sheets[p].Width, engine.PaperWidth, 4);
+          EXPECT_NEAR(sheets[p].Height, engine.PaperHeight, 4);
+          const TPageInk on = InkOf(sheets[p]), want = shown[p];
+          for (const auto& [what, a, b] : {std::tuple{"ink", on.Ink, want.Ink}, std::tuple{"magenta", on.Magenta, want.Magenta},
+                                           std::tuple{"cyan", on.Cyan, want.Cyan}}) {
+            EXPECT_EQ(a.Count > 0, b.Count > 0) << what;
+            if (a.Count == 0 || b.Count == 0) continue;
+            // A line of text drawn at the printer's resolution ends a few pixels from where the
+            // preview's type of 96 dots an inch ends it.
+            const int right = what == std::string("ink") ? 5 : 3;
+            EXPECT_TRUE(std::abs(a.Left - b.Left) <= 3 && std::abs(a.Top - b.Top) <= 3 &&
+                        std::abs(a.Right - b.Right) <= right && std::abs(a.Bottom - b.Bottom) <= 3)
+                << what << " printed at " << Described(a) << ", shown at " << Described(b);
+          }
+        }
+      }
+    cupsSetServer(nullptr);
+    SetPrintBackend(nullptr);
+  });
 }
 
 }  // namespace
