@@ -231,6 +231,13 @@ TEST_F(PaperShowsScreen, GeneratedDocumentsPrintAsTheScreenShowsThem) {
       for (int n : kPinnedPaperSeeds)
         if (n >= first + count) seeds.push_back(n);
   }
+  // KX_PAPER_FONTS=system draws them in the fonts the program shows, not in the fixed metrics.
+  const char* fonts = std::getenv("KX_PAPER_FONTS");
+  const bool system = fonts && std::string(fonts) == "system";
+  if (system) {
+    InitQtGraphicsBackend();
+    SetFixedMetricsFonts(false);
+  }
   int documents = 0, differing = 0, pages = 0;
   int64_t pixels = 0;
   for (int n : seeds) {
@@ -248,6 +255,7 @@ TEST_F(PaperShowsScreen, GeneratedDocumentsPrintAsTheScreenShowsThem) {
   }
   std::printf("%d documents (%d pages, %lld pixels) printed as the screen shows them, %d differ\n",
               documents - differing, pages, static_cast<long long>(pixels), differing);
+  SetFixedMetricsFonts(true);
   EXPECT_EQ(differing, 0);
 }
 
