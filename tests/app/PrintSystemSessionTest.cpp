@@ -27,6 +27,7 @@
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/controls/Services.h"
 #include "platform/graphics/Printer.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "tables/InForm.h"
@@ -591,6 +592,63 @@ std::vector<TFrame> PdfPagesAt96(const std::string& pdf, const std::string& stem
   return pages;
 }
 
+// A magenta photo at the head of the editor's contract and a cyan one at its end.
+void AddHeadAndEndPhotos(TCusPageWeaver& editor) {
+  TRichEditValue* v = editor.GetValue();
+  auto photo = [&](Integer at, TColor colour) {
+    auto bmp = std::make_unique<TBitmap>(60, 30);
+    bmp->Canvas()->Brush()->SetColor(colour);
+    bmp->Canvas()->FillRect(TRect{0, 0, 60, 30});
+    AnsiString name = "photo";
+    v->InsertItemAt(at, name, TKxPictureEle::New(0, std::move(bmp), v));
+  };
+  photo(0, TColor(0xFF00FF));
+  photo(v->ItemCount(), TColor(0xFFFF00));  // cyan on the paper
+}
+
+// The ink of each page the preview shows (without its margin marks, which never print), and the
+// paper's size in its pixels.
+std::vector<TPageInk> PreviewPages(TCusPageWeaver& editor, TSize& paper) {
+  editor.UpdatePageGeometry(true);
+  editor.SetPrintingFlag(true);
+  editor.Reformat();
+  TPageEngine engine(&editor);
+  engine.MarginMarks = false;
+  engine.Prepare();
+  std::vector<TPageInk> shown;
+  for (Integer p = 0; p < Integer(engine.Pages.size()); ++p) {
+    TBitmap page(engine.PaperWidth, engine.PaperHeight);
+    engine.Target = page.Canvas();
+    engine.PaintPage(p, true);
+    engine.Target = nullptr;
+    TFrame f;
+    f.Width = page.GetWidth(), f.Height = page.GetHeight();
+    for (Integer y = 0; y < f.Height; ++y)
+      for (Integer x = 0; x < f.Width; ++x) f.Pixels.push_back(page.ScanLine(y)[x] & 0xFFFFFF);
+    shown.push_back(InkOf(f));
+  }
+  paper = TSize{engine.PaperWidth, engine.PaperHeight};
+  editor.SetPrintingFlag(false);
+  editor.Reformat();
+  return shown;
+}
+
+// The editor's contract printed to the print system's queue (through the print dialog, its
+// scripts given, when Dialog): the PDF its printer wrote.
+void PrintThroughQueue(TPrintSystem& system, TCusPageWeaver& editor, bool dialog, std::string& printed) {
+  const size_t before = system.Outputs().size();
+  Printer().Settings.PrinterName = TPrintSystem::Queue;
+  editor.Print(dialog);
+  ASSERT_TRUE(system.WaitIdle()) << "the job did not finish";
+  std::vector<std::string> outputs;
+  ASSERT_TRUE(test::WaitFor(60, [&] { return (outputs = system.Outputs()).size() > before; }))
+      << "the PDF printer wrote nothing";
+  printed.clear();
+  for (const std::string& f : outputs)
+    if (printed.empty() || std::filesystem::last_write_time(f) > std::filesystem::last_write_time(printed))
+      printed = f;
+}
+
 // The shipped library's first contract (its tables, numbered clauses and footer), a magenta photo
 // at its head and a cyan one at its end, on each paper the program knows (and B5 (ISO), which has
 // no Windows paper number, and a size of one's own), upright and turned, printed through the print
@@ -613,16 +671,7 @@ TEST(PrintSystemQueue, EveryPaperPrintsItsPagesWhereThePreviewShowsThem) {
     InitQtGraphicsBackend();
     cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
     InstallQtPrintBackend();
-    TRichEditValue* v = editor.GetValue();
-    auto photo = [&](Integer at, TColor colour) {
-      auto bmp = std::make_unique<TBitmap>(60, 30);
-      bmp->Canvas()->Brush()->SetColor(colour);
-      bmp->Canvas()->FillRect(TRect{0, 0, 60, 30});
-      AnsiString name = "photo";
-      v->InsertItemAt(at, name, TKxPictureEle::New(0, std::move(bmp), v));
-    };
-    photo(0, TColor(0xFF00FF));
-    photo(v->ItemCount(), TColor(0xFFFF00));  // cyan on the paper
+    AddHeadAndEndPhotos(editor);
     int job = 0;
     for (const TDriverPaper& paper : papers)
       for (Byte orientation : {Byte(1), Byte(2)}) {
@@ -632,38 +681,11 @@ TEST(PrintSystemQueue, EveryPaperPrintsItsPagesWhereThePreviewShowsThem) {
         PageSetupRec().PaperHeight = paper.Height;
         PageSetupRec().Orientation = orientation;
         editor.UpdatePageGeometry(true);
-        // The preview's pages.
-        editor.SetPrintingFlag(true);
-        editor.Reformat();
-        TPageEngine engine(&editor);
-        engine.MarginMarks = false;  // the preview's own, never printed
-        engine.Prepare();
-        std::vector<TPageInk> shown;
-        for (Integer p = 0; p < Integer(engine.Pages.size()); ++p) {
-          TBitmap page(engine.PaperWidth, engine.PaperHeight);
-          engine.Target = page.Canvas();
-          engine.PaintPage(p, true);
-          engine.Target = nullptr;
-          TFrame f;
-          f.Width = page.GetWidth(), f.Height = page.GetHeight();
-          for (Integer y = 0; y < f.Height; ++y)
-            for (Integer x = 0; x < f.Width; ++x) f.Pixels.push_back(page.ScanLine(y)[x] & 0xFFFFFF);
-          shown.push_back(InkOf(f));
-        }
-        editor.SetPrintingFlag(false);
-        editor.Reformat();
+        TSize paperShown;
+        const std::vector<TPageInk> shown = PreviewPages(editor, paperShown);
         // Printed through the print system, and exported.
-        const size_t before = system.Outputs().size();
-        Printer().Settings.PrinterName = TPrintSystem::Queue;
-        editor.Print(false);
-        ASSERT_TRUE(system.WaitIdle()) << "the job did not finish";
-        std::vector<std::string> outputs;
-        ASSERT_TRUE(test::WaitFor(60, [&] { return (outputs = system.Outputs()).size() > before; }))
-            << "the PDF printer wrote nothing";
         std::string printed;
-        for (const std::string& f : outputs)
-          if (printed.empty() || std::filesystem::last_write_time(f) > std::filesystem::last_write_time(printed))
-            printed = f;
+        ASSERT_NO_FATAL_FAILURE(PrintThroughQueue(system, editor, false, printed));
         const std::string exported = dir / ("export-" + std::to_string(++job) + ".pdf");
         editor.ExportToPdf(exported, false);
         std::vector<TFrame> sheets = PdfPagesAt96(printed, dir / ("printed-" + std::to_string(job)));
@@ -679,8 +701,8 @@ TEST(PrintSystemQueue, EveryPaperPrintsItsPagesWhereThePreviewShowsThem) {
           SCOPED_TRACE("page " + std::to_string(p + 1));
           // The print system's own size of a paper may differ from it by up to a millimetre (its
           // B4 (JIS) is 363 mm high, its A5 148.5 mm wide): the page then goes onto it scaled.
-          EXPECT_NEAR(sheets[p].Width, engine.PaperWidth, 4);
-          EXPECT_NEAR(sheets[p].Height, engine.PaperHeight, 4);
+          EXPECT_NEAR(sheets[p].Width, paperShown.cx, 4);
+          EXPECT_NEAR(sheets[p].Height, paperShown.cy, 4);
           const TPageInk on = InkOf(sheets[p]), want = shown[p];
           for (const auto& [what, a, b] : {std::tuple{"ink", on.Ink, want.Ink}, std::tuple{"magenta", on.Magenta, want.Magenta},
                                            std::tuple{"cyan", on.Cyan, want.Cyan}}) {
@@ -695,6 +717,84 @@ TEST(PrintSystemQueue, EveryPaperPrintsItsPagesWhereThePreviewShowsThem) {
           }
         }
       }
+    cupsSetServer(nullptr);
+    SetPrintBackend(nullptr);
+  });
+}
+
+
+// The shipped library's first contract on A4, upright, printed on another paper or orientation
+// chosen in the print dialog's "属性": each page goes whole onto the sheet, scaled down to fit a
+// smaller or turned sheet and set in its middle, or as it is on a sheet as large or larger (at
+// its top left corner); as many sheets as the preview's pages, the photos where the scaled
+// preview puts them, nothing of the page's ink beyond the sheet.
+TEST(PrintSystemQueue, APageOnAnotherPaperOfTheDialogPrintsWholeOnIt) {
+  const std::string why = TPrintSystem::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << "no print system of the test's own: " << why;
+  if (test::FindProgram("pdftoppm").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+  TPrintSystem system;
+  ASSERT_TRUE(system.Error().empty()) << system.Error();
+  test::TempDir dir;
+  test::OpenStoredContract(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&,
+                                                                                 TTemplateLibrary&) {
+    InitQtGraphicsBackend();
+    cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
+    InstallQtPrintBackend();
+    TRecordingServices& services = InstallRecordingServices();
+    AddHeadAndEndPhotos(editor);
+    PageSetupRec().PaperCode = 9;  // A4
+    PageSetupRec().PaperWidth = 2100;
+    PageSetupRec().PaperHeight = 2970;
+    PageSetupRec().Orientation = 1;
+    TSize page;
+    const std::vector<TPageInk> shown = PreviewPages(editor, page);
+    const struct {
+      Integer Code, Width, Height;  // the dialog's paper, tenths of a millimetre
+      TPrinterOrientation Orientation;
+    } sheetsChosen[] = {{9, 2100, 2970, poLandscape}, {11, 1480, 2100, poPortrait}, {11, 1480, 2100, poLandscape},
+                        {1, 2159, 2794, poPortrait},  {13, 1820, 2570, poLandscape}, {8, 2970, 4200, poPortrait}};
+    int job = 0;
+    for (const auto& chosen : sheetsChosen) {
+      SCOPED_TRACE(std::to_string(chosen.Code) + (chosen.Orientation == poLandscape ? " landscape" : " portrait"));
+      services.Dialogs.DialogScripts.push_back([&](TCommonDialog&) {
+        Printer().Settings.PaperCode = chosen.Code;  // the paper chosen in "属性"
+        Printer().Settings.PaperWidth = chosen.Width;
+        Printer().Settings.PaperHeight = chosen.Height;
+        Printer().Settings.Orientation = chosen.Orientation;
+        return true;
+      });
+      std::string printed;
+      ASSERT_NO_FATAL_FAILURE(PrintThroughQueue(system, editor, true, printed));
+      std::vector<TFrame> sheets = PdfPagesAt96(printed, dir / ("sheet-" + std::to_string(++job)));
+      std::filesystem::remove(printed);
+      ASSERT_EQ(sheets.size(), shown.size());
+      double width = chosen.Width * 96 / 254.0, height = chosen.Height * 96 / 254.0;
+      if (chosen.Orientation == poLandscape) std::swap(width, height);
+      const double fit = width + 2 >= page.cx && height + 2 >= page.cy
+                             ? 1.0
+                             : std::min({1.0, width / page.cx, height / page.cy});
+      const double left = fit < 1 ? (width - page.cx * fit) / 2 : 0, top = fit < 1 ? (height - page.cy * fit) / 2 : 0;
+      for (size_t p = 0; p < sheets.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        TFrame& sheet = sheets[p];
+        if (chosen.Orientation == poLandscape && sheet.Height > sheet.Width) sheet = TurnedClockwise(sheet);
+        EXPECT_NEAR(sheet.Width, width, 4);
+        EXPECT_NEAR(sheet.Height, height, 4);
+        const TPageInk on = InkOf(sheet), want = shown[p];
+        ASSERT_GT(on.Ink.Count, 0);
+        // Every line of the page is on the sheet: its last at the scaled place of the preview's.
+        EXPECT_NEAR(on.Ink.Bottom, top + want.Ink.Bottom * fit, 4);
+        EXPECT_LT(on.Ink.Right, sheet.Width - 1);
+        for (const auto& [what, a, b] :
+             {std::tuple{"magenta", on.Magenta, want.Magenta}, std::tuple{"cyan", on.Cyan, want.Cyan}}) {
+          EXPECT_EQ(a.Count > 0, b.Count > 0) << what;
+          if (a.Count == 0 || b.Count == 0) continue;
+          EXPECT_NEAR(a.Left, left + b.Left * fit, 3) << what;
+          EXPECT_NEAR(a.Top, top + b.Top * fit, 3) << what;
+          EXPECT_NEAR(a.Right - a.Left, (b.Right - b.Left) * fit, 3) << what;
+        }
+      }
+    }
     cupsSetServer(nullptr);
     SetPrintBackend(nullptr);
   });
