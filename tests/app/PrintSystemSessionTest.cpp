@@ -752,7 +752,8 @@ TEST(PrintSystemQueue, APageOnAnotherPaperOfTheDialogPrintsWholeOnIt) {
       Integer Code, Width, Height;  // the dialog's paper, tenths of a millimetre
       TPrinterOrientation Orientation;
     } sheetsChosen[] = {{9, 2100, 2970, poLandscape}, {11, 1480, 2100, poPortrait}, {11, 1480, 2100, poLandscape},
-                        {1, 2159, 2794, poPortrait},  {13, 1820, 2570, poLandscape}, {8, 2970, 4200, poPortrait}};
+                        {1, 2159, 2794, poPortrait},  {13, 1820, 2570, poLandscape}, {8, 2970, 4200, poPortrait},
+                        {27, 1100, 2200, poPortrait}};  // the last narrower than the page is high
     int job = 0;
     for (const auto& chosen : sheetsChosen) {
       SCOPED_TRACE(std::to_string(chosen.Code) + (chosen.Orientation == poLandscape ? " landscape" : " portrait"));
