@@ -1792,8 +1792,11 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
       WideString text = ForeignText(sample, page, unconvertible);
       TLetterJudgement letters = JudgeLetters(text, PageLanguages(page));
       Int64 misshapen = 0;
+      // The reading is weighed as far as the reach less what its words give back (their letters'
+      // cost is below zero where they read as a language's words): a reading cut off at the reach
+      // costs more than the reach, its words' cost added.
       const Int64 cost = ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han,
-                                         reach - kForeignPrior, &misshapen) +
+                                         reach - kForeignPrior - letters.Cost, &misshapen) +
                          kForeignPrior + letters.Cost;
       letters.Words += misshapen;
       letters.Broken += misshapen;

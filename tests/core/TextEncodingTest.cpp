@@ -602,6 +602,24 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
     }
 }
 
+// UTF-16 without a mark of the letters of a script the letter model does not weigh (Georgian,
+// Armenian, Devanagari), twelve lines of a party's name and town, is read as UTF-16: a code page's
+// reading of its bytes is control characters between single letters, which its words' letters
+// cannot make cheaper than the reading of real letters (Georgian of UTF-16BE came in as
+// Windows-1256 once).
+TEST(ForeignTexts, TwelveLinesOfOneScriptInUtf16ReadAsUtf16) {
+  for (const char* line : {"მეიჯარე: გიორგი ბერიძე, თბილისი", "Վարձատու՝ Արամ Պետրոսյան, Երևան",
+                           "किरायेदार: राहुल शर्मा, नई दिल्ली"})
+    for (const auto& [encoding, klass] : {std::pair{"UTF-16BE", kxteUtf16BE}, std::pair{"UTF-16LE", kxteUtf16}}) {
+      std::string text;
+      for (int k = 0; k < 12; ++k) text += std::string(line) + "\r\n";
+      SCOPED_TRACE(std::string(encoding) + " " + line);
+      const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(text, encoding));
+      EXPECT_EQ(guess.Class, klass) << guess.CodePage;
+      EXPECT_FALSE(guess.Doubtful);
+    }
+}
+
 // A long text is first weighed in other languages on its first lines: lines of ASCII at its top
 // hold no evidence and do not count, so the code page of what follows them still decides.
 TEST(LongTexts, TheCodePageOfTheLinesAfterAnAsciiTopDecides) {
