@@ -139,12 +139,6 @@ bool IsHtmlTextChar(Cardinal code);
 // ends (LF, VT, FF, CR), and no non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
 // plane). Every reader of outside text drops what is not one (below; the RTF reader as it reads).
 bool IsDocumentTextChar(Cardinal code);
-// Half of a surrogate pair that stands alone in UTF-16 text from outside (a text file, an RTF
-// file's or the clipboard's "\u", a stored document) is no letter: it becomes "#", as the text
-// import says of it. Returns how many did. Every reader does this before it takes anything else
-// out of the text, so that two halves around a letter taken out never join into a letter the
-// text never held.
-size_t ReplaceLoneSurrogates(WideString& text);
 // Text from outside (a text file, the clipboard, a drop, typing, a sheet's cell) made text a
 // document holds: a lone half of a surrogate pair and a NUL become "#" (they mark where the text
 // held no letter), and every other letter that IsDocumentTextChar refuses, beyond the BMP too, is
