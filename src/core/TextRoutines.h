@@ -107,7 +107,7 @@ bool IsUtf8Text(std::string_view bytes);
 Integer DetectTextEncoding(std::string_view bytes);
 // The class with what else the bytes tell. Besides the Chinese readings, the bytes are read in the
 // code pages of other languages the platform's converter holds (Windows-1252, Windows-1254,
-// Windows-1251, KOI8-R, Windows-1258, Windows-874, Windows-1256, Windows-1255, Shift-JIS, EUC-JP,
+// Windows-1251, KOI8-R, KOI8-U, Windows-1258, Windows-874, Windows-1256, Windows-1255, Shift-JIS, EUC-JP,
 // EUC-KR) and UTF-16 as Korean: such a reading plainly more plausible than every Chinese one gives
 // its class (kxteCodePage and the code page, or UTF-16); one about as plausible as the best leaves
 // the guess Doubtful: the bytes may be in another encoding than the one taken.
