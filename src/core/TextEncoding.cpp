@@ -940,6 +940,7 @@ constexpr TForeignPage kForeignPages[] = {
     {1254, "Windows-1254", "windows-1254", laWestern, false},
     {1251, "Windows-1251", "windows-1251", laCyrillic, false},
     {20866, "KOI8-R", "koi8-r", laCyrillic, false},
+    {21866, "KOI8-U", "koi8-u", laCyrillic, false},
     {1258, "Windows-1258", "windows-1258", laVietnamese, false},
     {874, "Windows-874", "windows-874", laThai, false},
     {1256, "Windows-1256", "windows-1256", laArabic, false},
@@ -1452,17 +1453,23 @@ constexpr size_t kShortForeignBytes = 6;
 bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const std::u16string& chinese,
                                     const THanTiers& han) {
   if (WithoutLineEnd(bytes).size() > kShortForeignBytes || ChineseTextIsShaped(chinese, han, true)) return false;
+  std::vector<WideString> tried;
   for (const TForeignPage& page : kForeignPages) {
     // Windows-1254 reads as Windows-1252 but for six letters: a second chance for the same letters.
     if (page.DoubleByte || page.Language == laThai || page.CodePage == 1254) continue;
     size_t unconvertible = 0;
     const WideString text = ForeignText(bytes, page, unconvertible);
-    if (unconvertible || text == chinese) continue;
+    // Nor is a page's reading weighed again that an earlier page read alike (KOI8-U is KOI8-R
+    // but for eight letters).
+    if (unconvertible || text == chinese || std::find(tried.begin(), tried.end(), text) != tried.end()) continue;
+    tried.push_back(text);
     const bool letters = std::all_of(text.begin(), text.end(), [&](char16_t c) {
       const TChar ch = ForeignChar(c, page.Language, han);
       return ScriptOf(ch.Class) != scNone || ch.Mark || c == u'\n' || c == u'\r';
     });
-    if (letters && ForeignTextCost(text, 0, page.Language, han, best + 1) <= best) return true;
+    if (letters && LettersArePlausible(JudgeLetters(text, PageLanguages(page))) &&
+        ForeignTextCost(text, 0, page.Language, han, best + 1) <= best)
+      return true;
   }
   return false;
 }
@@ -1790,10 +1797,16 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
         if (cost >= lookReach) continue;
       }
       WideString text = ForeignText(sample, page, unconvertible);
+      // A page that reads the text as an earlier page read it is that page's reading (KOI8-U
+      // reads Russian as KOI8-R does): the text is weighed in the languages of the earlier one.
+      if (std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == text; })) continue;
       TLetterJudgement letters = JudgeLetters(text, PageLanguages(page));
       Int64 misshapen = 0;
+      // The reading is weighed as far as the reach less what its words give back (their letters'
+      // cost is below zero where they read as a language's words): a reading cut off at the reach
+      // costs more than the reach, its words' cost added.
       const Int64 cost = ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han,
-                                         reach - kForeignPrior, &misshapen) +
+                                         reach - kForeignPrior - letters.Cost, &misshapen) +
                          kForeignPrior + letters.Cost;
       letters.Words += misshapen;
       letters.Broken += misshapen;

@@ -10,6 +10,7 @@
 #include "core/KxErrors.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Surrogates.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {
@@ -249,19 +250,6 @@ bool IsDocumentTextChar(Cardinal code) {
   // Non-characters: U+FDD0 to U+FDEF and the last two code points of every plane.
   if (code >= 0xFDD0 && code <= 0xFDEF) return false;
   return (code & 0xFFFE) != 0xFFFE;
-}
-
-size_t ReplaceLoneSurrogates(WideString& text) {
-  size_t replaced = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      ++i;  // a pair
-    } else if (text[i] >= 0xD800 && text[i] < 0xE000) {
-      text[i] = u'#';
-      ++replaced;
-    }
-  }
-  return replaced;
 }
 
 size_t DropNonDocumentChars(WideString& text, size_t* loneHalves) {

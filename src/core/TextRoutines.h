@@ -107,7 +107,7 @@ bool IsUtf8Text(std::string_view bytes);
 Integer DetectTextEncoding(std::string_view bytes);
 // The class with what else the bytes tell. Besides the Chinese readings, the bytes are read in the
 // code pages of other languages the platform's converter holds (Windows-1252, Windows-1254,
-// Windows-1251, KOI8-R, Windows-1258, Windows-874, Windows-1256, Windows-1255, Shift-JIS, EUC-JP,
+// Windows-1251, KOI8-R, KOI8-U, Windows-1258, Windows-874, Windows-1256, Windows-1255, Shift-JIS, EUC-JP,
 // EUC-KR) and UTF-16 as Korean: such a reading plainly more plausible than every Chinese one gives
 // its class (kxteCodePage and the code page, or UTF-16); one about as plausible as the best leaves
 // the guess Doubtful: the bytes may be in another encoding than the one taken.
@@ -139,12 +139,6 @@ bool IsHtmlTextChar(Cardinal code);
 // ends (LF, VT, FF, CR), and no non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
 // plane). Every reader of outside text drops what is not one (below; the RTF reader as it reads).
 bool IsDocumentTextChar(Cardinal code);
-// Half of a surrogate pair that stands alone in UTF-16 text from outside (a text file, an RTF
-// file's or the clipboard's "\u", a stored document) is no letter: it becomes "#", as the text
-// import says of it. Returns how many did. Every reader does this before it takes anything else
-// out of the text, so that two halves around a letter taken out never join into a letter the
-// text never held.
-size_t ReplaceLoneSurrogates(WideString& text);
 // Text from outside (a text file, the clipboard, a drop, typing, a sheet's cell) made text a
 // document holds: a lone half of a surrogate pair and a NUL become "#" (they mark where the text
 // held no letter), and every other letter that IsDocumentTextChar refuses, beyond the BMP too, is

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Surrogates.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/FormulaEngine.h"
 #include "workbook/FormulaFunctions.h"
@@ -200,6 +201,7 @@ void TgsReader::RegisterHandlers() {
     for (size_t k = 0; k < n; ++k)
       w.push_back(wide ? char16_t(r.Word16(r.FPosition + 2 * k)) : char16_t(r.FTokens[r.FPosition + k]));
     r.FPosition = Word(r.FPosition + (wide ? 2 * n : n));
+    ReplaceLoneSurrogates(w);  // "#", as in a cell's text
     std::string s = WideToUtf8(w), q = "\"";
     for (char c : s) {
       if (c == '"') q += '"';

@@ -7,6 +7,7 @@
 #include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Surrogates.h"
 #include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
 #include "workbook/XlsWriter.h"
@@ -80,6 +81,7 @@ struct TKxExcelFileReader::TRecord {
     return it == PartEnds.end() ? Size : *it;
   }
   // A BIFF8 string with Count characters whose flags byte stands at Pos; Pos moves past it.
+  // (Count counts UTF-16 units: a half of a surrogate pair alone comes back as "#".)
   // Characters continued in a CONTINUE record go on after a new flags byte. Extended data is
   // present only in the shared string table. An empty string at the record's end may lack its
   // flags byte.
@@ -118,6 +120,8 @@ struct TKxExcelFileReader::TRecord {
     size_t skip = runs * 4 + ext;
     Need(pos, skip);
     pos += skip;
+    // A half of a surrogate pair alone is "#", as every reader of outside text makes it.
+    ReplaceLoneSurrogates(out);
     return out;
   }
 };

@@ -339,6 +339,9 @@ TEST(ShortTexts, TextsThatReadPlausiblyBothWaysAreInDoubt) {
       {"\xD6\xC0\xB9\x52", kxteAnsi, false},                // 掷筊, UTF-16BE's 훀륒 (beyond KS X 1001)
       {"\xE0\xC5\xA8\xBF" "g", kxteGb18030, false},           // 嗯ǹg, UTF-16LE's 엠뾨 and half a character
       {"\xAB\xD1\xA7\xCB", kxteBig5, false},                // 巷弄, Windows-874's ซังห (ho hip ends it)
+      // A reading of letters that make no word (a small letter before a capital, Latin glued to
+      // Cyrillic) is no second text, however cheap its letters.
+      {"\xCD\xF1\xA6\x42", kxteBig5, false},                // 剉冰, KOI8-U's мЯіB
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
@@ -571,7 +574,7 @@ TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
 // One line of a party's name or an address, or a word, in a code page the guess does not read is
 // judged by the share of its words that no language writes, not by their count: one broken word of
 // two is enough ("Ko¹ice", Slovak of ISO-8859-2 read as Windows-1252). Turkish of ISO-8859-9 is
-// Windows-1254's and reads in it; Hungarian's ő read as Portuguese's or Estonian's õ before a
+// Windows-1254's and reads in it, Ukrainian of KOI8-U in KOI8-U; Hungarian's ő read as Portuguese's or Estonian's õ before a
 // consonant is said; a line of Estonian and Spanish names is no Hungarian.
 TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) {
   struct TCase {
@@ -589,6 +592,10 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
            {"Īrnieks: Mārtiņš Bērziņš, Rīga", "CP1257", 0},
            {"Tőzsdei hírek: a kőolaj ára", "ISO-8859-2", 0},
            {"Satış sözleşmesi, İzmir", "ISO-8859-9", 1254},
+           // Ukrainian of KOI8-U reads in it (KOI8-R has table lines for its і, ї, є and ґ); a word
+           // alone that reads as a rarer Chinese text is said.
+           {"Орендар: Олександр Шевченко, вул. Хрещатик, 22, Київ", "KOI8-U", 21866},
+           {"Підпис", "KOI8-U", 0},
            {"Tõnu Kõiv ja Ramón José kohvikus Café Köök", "CP1252", 1252},
        })
     for (const char* end : {"", "\r\n"}) {
@@ -599,6 +606,24 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
       EXPECT_EQ(guess.Doubtful, c.CodePage == 0) << guess.Class << " " << guess.CodePage;
       if (c.CodePage) EXPECT_EQ(guess.Class, kxteCodePage);
       if (c.CodePage) EXPECT_EQ(guess.CodePage, c.CodePage);
+    }
+}
+
+// UTF-16 without a mark of the letters of a script the letter model does not weigh (Georgian,
+// Armenian, Devanagari), twelve lines of a party's name and town, is read as UTF-16: a code page's
+// reading of its bytes is control characters between single letters, which its words' letters
+// cannot make cheaper than the reading of real letters (Georgian of UTF-16BE came in as
+// Windows-1256 once).
+TEST(ForeignTexts, TwelveLinesOfOneScriptInUtf16ReadAsUtf16) {
+  for (const char* line : {"მეიჯარე: გიორგი ბერიძე, თბილისი", "Վարձատու՝ Արամ Պետրոսյան, Երևան",
+                           "किरायेदार: राहुल शर्मा, नई दिल्ली"})
+    for (const auto& [encoding, klass] : {std::pair{"UTF-16BE", kxteUtf16BE}, std::pair{"UTF-16LE", kxteUtf16}}) {
+      std::string text;
+      for (int k = 0; k < 12; ++k) text += std::string(line) + "\r\n";
+      SCOPED_TRACE(std::string(encoding) + " " + line);
+      const TTextEncodingGuess guess = GuessTextEncoding(WrittenIn(text, encoding));
+      EXPECT_EQ(guess.Class, klass) << guess.CodePage;
+      EXPECT_FALSE(guess.Doubtful);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Surrogates.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {

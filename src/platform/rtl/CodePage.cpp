@@ -41,6 +41,7 @@ std::string CodePageName(Integer codePage) {
     case 54936: return "GB18030";
     case 10000: return "MACINTOSH";
     case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
     case 20932: return "EUC-JP";
     case 28591: return "ISO-8859-1";
     default: return "CP" + std::to_string(codePage);

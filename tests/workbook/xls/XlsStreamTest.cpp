@@ -428,6 +428,34 @@ TEST(XlsReader, StringsAreStoredVerbatimAnd8BitStringsAreLatin1) {
   EXPECT_EQ(rec.Style->FormatId, 0);
 }
 
+// A half of a surrogate pair that stands alone in a cell's UTF-16 text (a LABEL's, a shared
+// string's) is "#", as the text import, the clipboard and RTF read it; a whole pair stays the
+// letter it is.
+TEST(XlsReader, AHalfOfASurrogatePairAloneIsAHash) {
+  const auto utf16 = [](std::vector<Byte>& d, const std::u16string& text) {
+    Biff::P16(d, Word(text.size()));
+    d.push_back(1);
+    for (char16_t c : text) Biff::P16(d, Word(c));
+  };
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("S", 0, 0);
+  std::vector<Byte> sst;
+  Biff::P32(sst, 1);
+  Biff::P32(sst, 1);
+  utf16(sst, u"\xDC00x\U0001F600");
+  b.Add(0xFC, sst).Eof();
+  std::vector<Byte> label = Biff::Cell(0, 0, 15);
+  utf16(label, u"a\xD800" u"b");
+  std::vector<Byte> shared = Biff::Cell(0, 1, 15);
+  Biff::P32(shared, 0);
+  b.Bof(0x10, 0).Add(0x204, label).Add(0xFD, shared).Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  TDataSave& st = book->GetPage(0)->Storage();
+  EXPECT_EQ(st.GetCellText(0, 0), "a#b");
+  EXPECT_EQ(st.GetCellText(0, 1), "#x\xF0\x9F\x98\x80");
+}
+
 TEST(XlsReader, Date1904IsApplied) {
   Biff b;
   b.Bof(5).Add(0x22, {1, 0}).Styles().BoundSheet("S", 0, 0).Eof();
