@@ -264,7 +264,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
   if (row.Width > t.Width || (row.Width < 0 && t.Width <= 0 && row.Width < t.Width)) t.Width = row.Width;
   t.RowHeights.push_back(row.Height > 0 ? Scale(factor_, row.Height) : 0);
   if (row.AlignmentGiven) t.Alignment = row.Alignment;
-  t.TextLeft = std::min<Int64>(t.TextLeft, Int64(row.Left) - (row.PaddingTwips[0] ? row.Padding[0] : row.Gap));
+  t.TextLeft = std::min<Int64>(t.TextLeft, row.Left);
   TColor light = rb[0].Color != clNone ? rb[0].Color : rb[1].Color;
   TColor dark = rb[2].Color != clNone ? rb[2].Color : rb[3].Color;
   if (light != clNone) table->BorderLightColor = light;
@@ -543,11 +543,11 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
         cell->InnerWidth = Integer(std::clamp<Int64>(Int64(cell->InnerWidth) + Int64(cell->ColSpan - 1) * stride, 0, kMaxPixels));
       if (cell->ItemCount() == 0) FillFiller(cell);
     }
-  // The indent: where the leftmost row's left edge less its first cell's left padding lies, as
-  // other readers place a table and our writer writes it. A table reaching into the margin
-  // (Word's stand a gap's width left of it, so that their text lines up with the text around
-  // them) stands at the margin.
-  t.Indent = std::clamp(RoundToInt(factor_ * double(t.TextLeft)), 0, kMaxPixels);
+  // The indent: the first cell's text starts at the leftmost row's left edge ("\\trleft"), as
+  // other readers place a table whatever its gap or padding, and our writer writes it; the table
+  // stands its cells' padding left of that. A table reaching into the margin (Word's stand a gap's
+  // width left of it, so that their text lines up with the text around them) stands at the margin.
+  t.Indent = std::clamp(RoundToInt(factor_ * double(t.TextLeft)) - pad, 0, kMaxPixels);
   if (opts_.AutoHideTableGridLines) table->TableOptions |= fpBit(fpLostCBorder);
 }
 
