@@ -505,6 +505,16 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     TBoderVisible* outline = table->VisibleBorders();
     outline->Left = outline->Top = outline->Right = outline->Bottom = false;
   }
+  // A table of a fixed width whose columns take their widths from its boundaries as they are is
+  // as wide as those columns and the room around them (cell borders, spacing, the table's border)
+  // at least: in a narrower one the layout would take the room from the columns that only cells
+  // merged across cover, and the boundaries only they name would move at the first writing.
+  if (t.Width > 0 && !t.ExplicitCellWidths) {
+    const Int64 room = Int64(cols - 1) * table->CellHSpacing + 2 * (Int64(table->BorderWidth) + table->BorderHSpacing) +
+                       2 * Int64(cols) * table->CellBorderWidth;
+    const Int64 need = Int64(EdgeWidth(0, cols)) + room;
+    if (need > table->InnerWidth) table->InnerWidth = Integer(std::min<Int64>(need, kMaxPixels));
+  }
   // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,
   // its two cell borders and the spacing between cells apart (the stride of the table's layout):
   // a width taken from the boundaries loses all of that, so that the columns keep the places the
