@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,41 @@ TEST_F(TripMends, AFixedWidthTableOfOffsetRowsKeepsItsBoundaries) {
     ASSERT_TRUE(back);
     EXPECT_EQ(cellx(Write("RTF", *back)), written);
     EXPECT_EQ(trip_check::WithoutListIds(back->Native()), trip_check::WithoutListIds(e->Native()));
+  }
+}
+
+// A table of a fixed width with bordered cells whose columns only cells merged across cover (one
+// boundary named by a merged cell alone, or none of its own row's cells) keeps every boundary at
+// the first writing and after: the layout took the room of the cells' borders out of those
+// columns, 15 to 45 twips.
+TEST_F(TripMends, AFixedWidthTablesBoundariesUnderMergedCellsStay) {
+  const std::string b = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+  const std::string r = "\\trowd\\trgaph108\\trleft0\\trwWidth9000\\trftsWidth3";
+  auto boundaries = [](const std::string& rtf) {
+    std::set<int> out;
+    for (size_t at = rtf.find("\\cellx"); at != std::string::npos; at = rtf.find("\\cellx", at + 1))
+      out.insert(std::atoi(rtf.c_str() + at + 6));
+    return out;
+  };
+  const char* const cases[] = {
+      // 3000 under a cell of the first row, named by the second's.
+      "R B\\cellx1995 B\\cellx9000\\pard\\intbl a\\cell b\\cell\\row R B\\cellx3000 B\\cellx9000\\pard\\intbl c\\cell d\\cell\\row",
+      // Two columns that cells merged across alone cover; 3000 named by a merged cell.
+      "R B\\cellx1995 B\\cellx4500 B\\cellx9000\\pard\\intbl a\\cell b\\cell c\\cell\\row "
+      "R B\\clmgf\\cellx1995 B\\clmrg\\cellx4500 B\\cellx9000\\pard\\intbl e\\cell\\cell f\\cell\\row "
+      "R B\\cellx3000 B\\cellx9000\\pard\\intbl g\\cell h\\cell\\row",
+  };
+  for (std::string rows : cases) {
+    for (size_t at; (at = rows.find("R ")) != std::string::npos;) rows.replace(at, 2, r);
+    for (size_t at; (at = rows.find("B\\")) != std::string::npos;) rows.replace(at, 1, b);
+    SCOPED_TRACE(rows);
+    auto e = Read("RTF", Rtf(rows + "\\pard after\\par"));
+    ASSERT_TRUE(e);
+    const std::string first = Write("RTF", *e);
+    EXPECT_EQ(boundaries(first), boundaries(rows)) << first;
+    auto back = Read("RTF", first);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(trip_check::RtfWithoutListIds(Write("RTF", *back)), trip_check::RtfWithoutListIds(first));
   }
 }
 

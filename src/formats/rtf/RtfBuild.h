@@ -1,7 +1,9 @@
 #pragma once
 // The state of one RTF read: the builder behind TWordSOpener (RtfBuilder.cpp for text, styles,
 // lists and pictures; RtfTables.cpp for tables). Private to the document code.
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -200,6 +202,8 @@ class TRtfBuild {
     WideString Shown;
   };
   std::vector<TShownNumber> shownNumbers_;
+  // The number text of each list level's last item, by the document (or cell) that holds it.
+  std::map<std::tuple<const TkxCustomValue*, Integer, Integer>, WideString> lastNumberTexts_;
   Integer levelMap_[11];
   // The list style of each RTF list (-1: none yet), and the list styles an RTF list took.
   std::vector<Integer> rtfListMap_;

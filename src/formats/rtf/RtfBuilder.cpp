@@ -1791,13 +1791,16 @@ void TRtfBuild::RefreshMarker() {
 // list in place, on the same override): a decimal level starts at the number shown, when the
 // marker then shows the paragraph's number text as it stands.
 void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index, TkxCustomValue& doc, const WideString& shownText) {
-  if (shownText.empty() || marker.UseStart) return;
-  const TNodeLevel* level = marker.GetLevelInfo(sheet_);
-  if (!level || level->ListType != rtOne) return;
   // The text shown, without the blanks around it.
   const size_t first = shownText.find_first_not_of(u" \t");
   if (first == WideString::npos) return;
   const WideString shown = shownText.substr(first, shownText.find_last_not_of(u" \t") + 1 - first);
+  WideString& before = lastNumberTexts_[{&doc, marker.ListNo, marker.Level}];
+  const bool repeated = before == shown;
+  before = shown;
+  if (marker.UseStart) return;
+  const TNodeLevel* level = marker.GetLevelInfo(sheet_);
+  if (!level || level->ListType != rtOne) return;
   // The number shown: the last run of digits.
   size_t end = shown.size();
   while (end > 0 && !(shown[end - 1] >= u'0' && shown[end - 1] <= u'9')) --end;
@@ -1807,6 +1810,10 @@ void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index, TkxCustomValue
   Integer number = 0;
   for (size_t k = begin; k < end; ++k) number = number * 10 + Integer(shown[k] - u'0');
   if (number == marker.Counter || marker.MarkerTextWide(sheet_) == shown) return;
+  // The number text of the level's item before, said again, is one its writer left as it was
+  // (a stale "3." on every item): the list's count holds, as every reader of the list table takes
+  // it, and no two items in a row show the same number.
+  if (repeated) return;
   marker.UseStart = 1;
   marker.StartFrom = number;
   doc.RenumberMarkersFrom(index, false);

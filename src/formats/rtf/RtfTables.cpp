@@ -264,7 +264,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
   if (row.Width > t.Width || (row.Width < 0 && t.Width <= 0 && row.Width < t.Width)) t.Width = row.Width;
   t.RowHeights.push_back(row.Height > 0 ? Scale(factor_, row.Height) : 0);
   if (row.AlignmentGiven) t.Alignment = row.Alignment;
-  t.TextLeft = std::min<Int64>(t.TextLeft, Int64(row.Left) - (row.PaddingTwips[0] ? row.Padding[0] : row.Gap));
+  t.TextLeft = std::min<Int64>(t.TextLeft, row.Left);
   TColor light = rb[0].Color != clNone ? rb[0].Color : rb[1].Color;
   TColor dark = rb[2].Color != clNone ? rb[2].Color : rb[3].Color;
   if (light != clNone) table->BorderLightColor = light;
@@ -505,6 +505,16 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     TBoderVisible* outline = table->VisibleBorders();
     outline->Left = outline->Top = outline->Right = outline->Bottom = false;
   }
+  // A table of a fixed width whose columns take their widths from its boundaries as they are is
+  // as wide as those columns and the room around them (cell borders, spacing, the table's border)
+  // at least: in a narrower one the layout would take the room from the columns that only cells
+  // merged across cover, and the boundaries only they name would move at the first writing.
+  if (t.Width > 0 && !t.ExplicitCellWidths) {
+    const Int64 room = Int64(cols - 1) * table->CellHSpacing + 2 * (Int64(table->BorderWidth) + table->BorderHSpacing) +
+                       2 * Int64(cols) * table->CellBorderWidth;
+    const Int64 need = Int64(EdgeWidth(0, cols)) + room;
+    if (need > table->InnerWidth) table->InnerWidth = Integer(std::min<Int64>(need, kMaxPixels));
+  }
   // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,
   // its two cell borders and the spacing between cells apart (the stride of the table's layout):
   // a width taken from the boundaries loses all of that, so that the columns keep the places the
@@ -543,11 +553,11 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
         cell->InnerWidth = Integer(std::clamp<Int64>(Int64(cell->InnerWidth) + Int64(cell->ColSpan - 1) * stride, 0, kMaxPixels));
       if (cell->ItemCount() == 0) FillFiller(cell);
     }
-  // The indent: where the leftmost row's left edge less its first cell's left padding lies, as
-  // other readers place a table and our writer writes it. A table reaching into the margin
-  // (Word's stand a gap's width left of it, so that their text lines up with the text around
-  // them) stands at the margin.
-  t.Indent = std::clamp(RoundToInt(factor_ * double(t.TextLeft)), 0, kMaxPixels);
+  // The indent: the first cell's text starts at the leftmost row's left edge ("\\trleft"), as
+  // other readers place a table whatever its gap or padding, and our writer writes it; the table
+  // stands its cells' padding left of that. A table reaching into the margin (Word's stand a gap's
+  // width left of it, so that their text lines up with the text around them) stands at the margin.
+  t.Indent = std::clamp(RoundToInt(factor_ * double(t.TextLeft)) - pad, 0, kMaxPixels);
   if (opts_.AutoHideTableGridLines) table->TableOptions |= fpBit(fpLostCBorder);
 }
 

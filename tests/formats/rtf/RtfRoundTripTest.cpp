@@ -349,24 +349,26 @@ Integer TableIndent(const std::string& rtf) {
   return -1;
 }
 
-// A table's indent is where LibreOffice places the table, within a pixel: its leftmost row's
-// "\trleft" less the first cell's left padding, the gap where none is given (the figures are
-// LibreOffice's reading of these rows); a table reaching into the margin stands at it. Our writer
-// puts the indent in "\trleft" so that LibreOffice's rule gives it back, and the table keeps its
+// A table's first cell's text starts where LibreOffice starts it, within a pixel: at its leftmost
+// row's "\trleft", whatever the gap or the padding (LibreOffice's reading of these rows stands the
+// table the first cell's padding, the gap where none is given, left of it); the table stands our
+// padding left of that, and a table reaching into the margin stands at it. Our writer puts the
+// text's start in "\trleft" so that LibreOffice's rule gives it back, and the table keeps its
 // indent and boundaries at every trip.
 TEST_F(RtfRoundTrip, ATablesIndentIsWhereItsRowsBegin) {
   const struct {
     const char* Rows;
-    int Twips;  // LibreOffice's indent
+    int Twips;  // the indent: where LibreOffice starts the text, less our padding
   } cases[] = {
-      {"\\trowd\\trgaph108\\trleft1440\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row", 1332},
+      {"\\trowd\\trgaph108\\trleft1440\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row", 1440},
+      {"\\trowd\\trgaph108\\trleft567\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row", 567},
       {"\\trowd\\trgaph0\\trleft1440\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row", 1440},
       {"\\trowd\\trgaph108\\trleft1440\\trpaddl30\\trpaddr30\\trpaddfl3\\trpaddfr3\\cellx3440\\cellx5440"
        "\\pard\\intbl a\\cell b\\cell\\row",
        1410},
       {"\\trowd\\trgaph108\\trleft1440\\cellx3440\\cellx5440\\pard\\intbl a\\cell b\\cell\\row"
        "\\trowd\\trgaph108\\trleft720\\cellx3440\\cellx5440\\pard\\intbl c\\cell d\\cell\\row",
-       612},
+       720},
       {"\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row", 0},
   };
   for (const auto& c : cases) {

@@ -379,6 +379,42 @@ TEST(RtfWordHabits, AnOverridesStartCountsForTheSubLevelBeforeIt) {
   }
 }
 
+// A number text left stale by its writer (the same "3." on every item) does not number the items
+// after the first: they count on from it, and no two items of a level in a row show the same
+// number (they showed "3. 3. 3."). A list started anew in place still starts anew.
+TEST(RtfWordHabits, AStaleNumberTextDoesNotRepeatANumber) {
+  auto items = [](std::vector<std::pair<int, const char*>> levelsAndTexts) {
+    std::string body;
+    for (const auto& [level, text] : levelsAndTexts)
+      body += "\\pard\\ls1\\ilvl" + std::to_string(level) + "{\\listtext " + text + "\\tab}item\\par";
+    return body;
+  };
+  const std::string restart = "{\\lfolevel\\listoverridestartat\\levelstartat3}";
+  struct TCase {
+    std::string Override, Body;
+    size_t From;  // the first item of level 0
+    bool Counts;  // each item after the first shows the number after the one before
+  } cases[] = {
+      {"", items({{0, "3."}, {0, "3."}, {0, "3."}}), 0, true},
+      {"", items({{0, "1."}, {0, "5."}, {0, "5."}}), 1, true},
+      {restart, items({{0, "3."}, {0, "3."}, {0, "3."}}), 0, true},
+      {restart, items({{1, "a)"}, {0, "3."}, {0, "3."}}), 1, true},
+      {"", items({{0, "1."}, {0, "2."}, {0, "1."}, {0, "2."}}), 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Override + c.Body);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(HabitListRtf(c.Override, c.Body)), 0);
+    const std::vector<std::string> shown = MarkerTexts(doc);
+    for (size_t k = c.From + 1; k < shown.size(); ++k) {
+      EXPECT_NE(shown[k], shown[k - 1]);
+      if (c.Counts) EXPECT_EQ(std::atoi(shown[k].c_str()), std::atoi(shown[k - 1].c_str()) + 1);
+    }
+    if (!c.Counts) EXPECT_EQ(shown, (std::vector<std::string>{"1.", "2.", "1.", "2."}));
+  }
+}
+
 // A section's end right after a paragraph's end ("\par\sect") ends the section with that
 // paragraph: no empty paragraph, which after a list's item would be an item of its own.
 TEST(RtfWordHabits, ASectionsEndAfterAParagraphsEndMakesNoParagraph) {
