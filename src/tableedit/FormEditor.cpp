@@ -473,7 +473,11 @@ void TFormEditor::MoveHistoryToHost(bool closing) {
   const Byte recording = HostData->RecordingMode;
   for (bool redoSide : {false, true}) {
     std::unique_ptr<TUndoInfor>& own = redoSide ? v->RedoList : v->UndoList;
-    if (!own || own->Count() == 0) continue;
+    if (!own) continue;
+    // A step that holds no change (a command in the cell that changed nothing) is not handed on:
+    // the document would get a step whose undo does nothing.
+    own->DropEmptyStep();
+    if (own->Count() == 0) continue;
     const bool opened = redoSide ? HostData->BeginRedoStep(kxukItemProps, std::string())
                                  : HostData->BeginUndoStep(kxukItemProps, false);
     TUndoInfor* hostList = redoSide ? HostData->RedoList.get() : HostData->UndoList.get();

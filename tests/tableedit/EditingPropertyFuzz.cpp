@@ -782,14 +782,6 @@ class TEditingProperty : public EditingWithCellsTest {
       }
       if (must) return "the step left the text as it was: \"" + PropUtf8(f0) + "\"";
     }
-    // Typing, Enter and paste over a selection (also one of no character) delete it as an undo
-    // step of its own first; a move takes its text out before it puts it in.
-    if (b.SelStart >= 0 && b.SelEnd >= b.SelStart &&
-        (s.Kind == kpTypeGbk || s.Kind == kpTypeOther || s.Kind == kpEnter ||
-         s.Kind == kpShiftEnter || s.Kind == kpPaste || s.Kind == kpDrag || s.Kind == kpPasteRtf)) {
-      between_ = lettersWithout(U"");
-      hasBetween_ = true;
-    }
     switch (s.Kind) {
       case kpDelete:
       case kpCtrlDelete:
@@ -995,7 +987,6 @@ class TEditingProperty : public EditingWithCellsTest {
       return "the document as built: " + numbers;
     for (size_t k = 0; k < steps.size(); ++k) {
       const size_t beepsBefore = beeps->size();
-      hasBetween_ = false;
       depthBefore_ = UndoDepth();
       Apply(steps[k], k);
       Pump();
@@ -1082,16 +1073,14 @@ class TEditingProperty : public EditingWithCellsTest {
   }
 
   // The history of the edits, as a person walks it with undo and redo: each edit still to be
-  // undone (redone) keeps the text on its other side, and the letters of the state halfway when
-  // the edit took a selection out first. An undo (redo) gives the text before (after) the last
-  // edit, or the state halfway; a refused one, or one that the editor no longer offers, while an
-  // edit is left, is a fault. An edit that leaves the text as it was (Enter over a selected
-  // paragraph end) counts when the editor took a step for it: its undo may leave the text as it
-  // is, or show the state halfway.
+  // undone (redone) keeps the text on its other side. One key or command is one edit, also one
+  // that takes a selection out before it puts something in (typing, Enter, a paste or a move
+  // over a selection): an undo (redo) gives the text before (after) the last edit whole; a
+  // refused one, or one that the editor no longer offers, while an edit is left, is a fault. An
+  // edit that leaves the text as it was (Enter over a selected paragraph end) counts when the
+  // editor took a step for it: its undo leaves the text as it is.
   struct TPropEdit {
     std::u32string Text;
-    std::u32string Between;
-    bool HasBetween = false;
   };
 
   bool CanUndo() { return editor->UndoEnabled() || Inner()->UndoEnabled(); }
@@ -1118,7 +1107,7 @@ class TEditingProperty : public EditingWithCellsTest {
       if (f1 == f0) {
         if (!from.empty() && from.back().Text == f0) {
           // An edit that changed no letter, undone (redone) whole.
-          to.push_back({f0, from.back().Between, from.back().HasBetween});
+          to.push_back({f0});
           from.pop_back();
         } else if (beeped && !from.empty())
           return what + " was refused with " + std::to_string(from.size()) + " edits left, the last from \"" +
@@ -1126,17 +1115,14 @@ class TEditingProperty : public EditingWithCellsTest {
       } else if (from.empty()) {
         return what + " made \"" + PropUtf8(f1) + "\" with no edit left";
       } else if (f1 == from.back().Text) {
-        to.push_back({f0, from.back().Between, from.back().HasBetween});
+        to.push_back({f0});
         from.pop_back();
-      } else if (from.back().HasBetween && PropLetters(f1) == from.back().Between) {
-        to.push_back({f0, {}, false});
-        from.back().HasBetween = false;
       } else {
         return what + " made \"" + PropUtf8(f1) + "\", the text on the other side of the last edit is \"" +
                PropUtf8(from.back().Text) + "\"";
       }
     } else if (f1 != f0 || UndoDepth() > depthBefore_) {
-      undoable_.push_back({f0, between_, hasBetween_});
+      undoable_.push_back({f0});
       redoable_.clear();
     } else if (!CanRedo()) {
       redoable_.clear();  // an edit that changed no letter took the redo
@@ -1196,8 +1182,6 @@ class TEditingProperty : public EditingWithCellsTest {
   bool clipKnown_ = false;
   bool spoiled_ = false;
   std::vector<TPropEdit> undoable_, redoable_;
-  std::u32string between_;  // the letters halfway through the step (a selection taken out)
-  bool hasBetween_ = false;
   size_t depthBefore_ = 0;  // UndoDepth before the step
   std::string numbersChecked_;  // the items and numbers last found as read again
 };
@@ -1456,6 +1440,13 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       {164, {{kpShiftDown, 87}, {kpCtrlDelete, 29}, {kpEnter, 75}, {kpCtrlZ, 153}}, 1},
       // seed 215: Ctrl+Z in a read-only cell beeped, an edit of the document left to undo
       {215, {{kpClick, 98}, {kpBackspace, 153}, {kpDrag, 15}, {kpShiftUp, 71}, {kpRight, 172}, {kpCtrlZ, 252}}, 1},
+      // seed 70000142: Backspace over a numbered cell's selected marker changed nothing but left
+      // an empty step, which the cell handed to the document: after Ctrl+Z and Ctrl+Y the next
+      // edit could no longer be undone
+      {70000142, {{kpClick, 76}, {kpBackspace, 220}, {kpCell, 5}, {kpCtrlZ, 34}, {kpCtrlY, 107}, {kpCtrlBackspace, 55}, {kpUndo, 129}}, 1},
+      // seed 60000499 (120 steps): Enter over a selection was two undo steps, the deletion and the
+      // paragraph break
+      {60000499, {{kpCtrlDelete, 243}, {kpWord, 84}, {kpTypeGbk, 75}, {kpRight, 30}, {kpCut, 3}, {kpCtrlLeft, 172}, {kpCtrlY, 115}, {kpTypeGbk, 192}, {kpCtrlRight, 164}, {kpTypeOther, 141}, {kpCell, 181}, {kpCtrlDelete, 147}, {kpTypeGbk, 85}, {kpTypeGbk, 82}, {kpSelectTable, 187}, {kpPlace, 180}, {kpShiftHome, 103}, {kpSelect, 112}, {kpCtrlDelete, 190}, {kpShiftLeft, 193}, {kpCtrlRight, 77}, {kpShiftUp, 140}, {kpEnd, 171}, {kpCtrlDelete, 37}, {kpPlace, 14}, {kpLeft, 220}, {kpCtrlBackspace, 213}, {kpCut, 200}, {kpNumber, 107}, {kpDelete, 191}, {kpCtrlZ, 50}, {kpDrag, 185}, {kpCut, 13}, {kpNumber, 30}, {kpShiftRight, 81}, {kpCtrlLeft, 15}, {kpSelectTable, 26}, {kpHome, 250}, {kpDelete, 95}, {kpTab, 60}, {kpCopy, 182}, {kpShiftEnter, 201}, {kpDrag, 142}, {kpClick, 13}, {kpNumber, 201}, {kpEnter, 56}, {kpCtrlDelete, 238}, {kpCtrlBackspace, 116}, {kpWord, 119}, {kpReplace, 181}, {kpShiftRight, 192}, {kpPaste, 71}, {kpCtrlZ, 50}, {kpCtrlBackspace, 166}, {kpUndo, 158}, {kpRight, 10}, {kpEnter, 60}, {kpEnter, 153}, {kpNumber, 55}, {kpTab, 2}, {kpCtrlLeft, 14}, {kpDrag, 237}, {kpPaste, 69}, {kpDrag, 50}, {kpUp, 47}, {kpShiftUp, 66}, {kpEnter, 38}, {kpShiftEnd, 239}, {kpCopy, 15}, {kpCtrlY, 14}, {kpShiftUp, 187}, {kpClick, 230}, {kpCtrlDelete, 232}, {kpCtrlZ, 239}, {kpCtrlZ, 150}}, 1},
   };
   // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
   const char* pin = std::getenv("KX_EDITING_PIN");

@@ -1,6 +1,8 @@
 // The keyboard of the editing control: which key calls which caret move, typing or deleting
 // operation of the document value, with the Shift selection, the deselection on the way and the
 // double-byte pairing of characters that arrive one byte at a time.
+#include <optional>
+
 #include "core/TextRoutines.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
@@ -154,10 +156,23 @@ bool TCusPageWeaver::ScrollRootByKey(Word Key, TShiftState Shift) {
   return true;
 }
 
+bool TCusPageWeaver::TakeReplacedStep(TDocValue& value) {
+  const bool same = replacedStep_ && replacedStack_ == value.UndoList.get() &&
+                    value.UndoList->Last() == replacedStep_ && replacedRecords_ > 0 &&
+                    replacedStep_->Count() == replacedRecords_;
+  replacedStep_ = nullptr;
+  replacedStack_ = nullptr;
+  return same;
+}
+
 void TCusPageWeaver::KeyAction(Word& Key, TShiftState Shift) {
   TDocValue* v = GetDocValue();
   const bool shift = Shift & ssShift, ctrl = Shift & ssCtrl, alt = Shift & ssAlt;
   bool deselected = false;
+  TakeReplacedStep(*v);  // a step of an earlier key is no step of this one
+  // A typing key over a selection: the deletion and what the key puts in (Enter's paragraph
+  // break below, a character in KeyPress) are one undo step.
+  std::optional<TUndoStepScope> replacing;
   if (Key == VK_BACK || Key == VK_DELETE) {
     if (v->SelectionExists(false, false)) {
       if (CanChange(false)) {
@@ -188,8 +203,12 @@ void TCusPageWeaver::KeyAction(Word& Key, TShiftState Shift) {
              v->SelectionExists(false, false)) {
     // A key that will type replaces the selection.
     if (!CanChange(false)) return;
+    replacing.emplace(*v, Key == VK_RETURN ? kxukEnter : kxukTyping);
     v->DeleteSelection();
     deselected = true;
+    replacedStep_ = v->UndoList->Last();
+    replacedStack_ = v->UndoList.get();
+    replacedRecords_ = replacedStep_ ? replacedStep_->Count() : 0;
   }
   switch (Key) {
     case VK_BACK:
@@ -309,16 +328,8 @@ void TCusPageWeaver::KeyPress(char& Key) {
   if (!CanChange(false)) return;
   TCusPageWeaverPare::KeyPress(Key);
   if (Key == 0) return;
-  if (v->SelectionExists(false, false) && !v->DeleteSelection()) return;
-  if (Key == '\t') {
-    // A tab item, or the style sheet's number of spaces.
-    const Integer spaces = GetStyle()->SpacesInTab;
-    if (spaces > 0) InsertUnicodeText(WideString(size_t(spaces), u' '));
-    else v->InsertTab();
-    return;
-  }
   // A byte of 128 or more is half of a double-byte character: the lead is held until the trail
-  // comes, and the whole character is typed.
+  // comes, and the whole character is typed (the selection goes with the whole character).
   char lead = 0;
   if (code >= 128) {
     if (dbcsCount_ == 0) {
@@ -333,6 +344,20 @@ void TCusPageWeaver::KeyPress(char& Key) {
     lead = dbcsLead_;
   }
   dbcsCount_ = 0;
+  // Typing over a selection is one undo step: the character joins the step in which its key
+  // took the selection out, or the selection goes here in a step of their own.
+  std::optional<TUndoGroupScope> joining;
+  std::optional<TUndoStepScope> replacing;
+  if (TakeReplacedStep(*v)) joining.emplace(*v);
+  else if (v->SelectionExists(false, false)) replacing.emplace(*v, kxukTyping);
+  if (v->SelectionExists(false, false) && !v->DeleteSelection()) return;
+  if (Key == '\t') {
+    // A tab item, or the style sheet's number of spaces.
+    const Integer spaces = GetStyle()->SpacesInTab;
+    if (spaces > 0) InsertUnicodeText(WideString(size_t(spaces), u' '));
+    else v->InsertTab();
+    return;
+  }
   v->InsertTypedChar(Key, lead);
 }
 

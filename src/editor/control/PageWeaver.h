@@ -20,6 +20,7 @@
 
 namespace kx {
 
+class TDocValue;
 class TEmbeddedDrawingControl;
 class TFileToFile;
 class TFindDialog;
@@ -29,6 +30,8 @@ class TGraphic;
 class TInForm;
 class TKxVisiObjectElement;
 class TReplaceDialog;
+class TUndoInfor;
+class TUndoInfos;
 class TStream;
 class TWordSOpener;
 struct TDocItemClass;
@@ -1229,6 +1232,15 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
   Integer dbcsCount_ = 0;
   char dbcsLead_ = 0;
+  // The undo step in which a typing key took the selection out (KeyAction): the character of
+  // the same key (KeyPress) joins it, so that typing over a selection is one step. Which step of
+  // which stack, and how many records it held then: any other change makes it stale.
+  const TUndoInfos* replacedStep_ = nullptr;
+  const TUndoInfor* replacedStack_ = nullptr;
+  Integer replacedRecords_ = 0;
+  // Whether the newest step of Value's undo stack is still the one a typing key's deletion made;
+  // forgets it either way.
+  bool TakeReplacedStep(TDocValue& value);
   bool modified_ = false;
   bool readOnly_ = false;
   bool showPageMargin_ = false;

@@ -482,13 +482,30 @@ class TUndoGroupScope {
   TDocValue* value_;
 };
 
-// One undo step of a command: opened with the undo group raised while the scope lives.
-class TUndoStepScope {
+// The undo step of one edit, opened when the scope begins. When the edit ends (on every path,
+// an exception included) a step that holds no record goes again: an edit that changed nothing
+// leaves nothing to undo, and no empty step is kept, nor handed on with a cell's history. Inside
+// a group the step is the group's, and the group's own end decides.
+class TEditStepScope {
  public:
-  TUndoStepScope(TDocValue& value, Byte kind) : step_((value.BeginUndoStep(kind, true), value)) {}
+  TEditStepScope(TDocValue& value, Byte kind) : value_(value) { value.BeginUndoStep(kind, true); }
+  ~TEditStepScope() { value_.UndoList->DropEmptyStep(); }
+  TEditStepScope(const TEditStepScope&) = delete;
+  TEditStepScope& operator=(const TEditStepScope&) = delete;
 
  private:
-  TUndoGroupScope step_;
+  TDocValue& value_;
+};
+
+// One undo step of a command: opened with the undo group raised while the scope lives, so that
+// every operation the command calls records into it; taken away again when it holds no record.
+class TUndoStepScope {
+ public:
+  TUndoStepScope(TDocValue& value, Byte kind) : step_(value, kind), group_(value) {}
+
+ private:
+  TEditStepScope step_;    // ends second: the step is judged with the group lowered
+  TUndoGroupScope group_;
 };
 
 }  // namespace kx

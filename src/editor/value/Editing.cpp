@@ -250,8 +250,9 @@ bool TDocValue::InsertTypedText(const AnsiString& text) {
     GetItem(target)->ParaNo = CurParaStyle;
   const Integer flags = GetItemOptions(target);
   const Integer chars = RawTextLength(text, flags);
-  if (chars == 1) {
-    // One typing position: the typing record describes it.
+  if (chars == 1 && UndoList->GroupDepth <= 0) {
+    // One typing position: the typing record describes it. (Inside a command's step, typing
+    // over a selection, the character is an insertion of that step: a typing step stands alone.)
     UndoList->AddTypedChar(target, at, (flags & kxioUnicode) != 0);
     AnsiString s = GetItemText(target);
     RawTextInsert(text, s, at, flags);
@@ -259,6 +260,7 @@ bool TDocValue::InsertTypedText(const AnsiString& text) {
     SetItemText(target, s);
   } else {
     // A double-byte character of a non-Unicode style: one step that takes the whole character.
+    // A step of a command (typing over a selection) takes it in.
     BeginUndoStep(kxukTyping, false);
     InsertText(target, at, text);
   }
@@ -488,7 +490,7 @@ bool TDocValue::DeleteSelection() {
     Beep();
     return false;
   }
-  BeginUndoStep(kxukDelete, true);
+  const TEditStepScope step(*this, kxukDelete);
   Integer firstLine = -1, lastLine = -1;
   GetCaretParaLines(firstLine, lastLine);
   Integer si = 0, so = 0, ei = 0, eo = 0;
@@ -602,7 +604,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
   TkxIntList lists;  // the lists whose markers went: their numbers after the caret change
   TCusPageWeaver* e = GetPageWeaver();
   auto refuse = [&] { RefuseEdit(); };
-  BeginUndoStep(kxukDelete, true);
+  const TEditStepScope step(*this, kxukDelete);
   if (atParaStart) {
     Integer a = item;
     if (GetItem(a)->GetPageBreakBefore() ||
@@ -755,7 +757,7 @@ void TDocValue::DeleteForward(bool ctrl) {
   Integer caretItem = item, caretOffset = q;
   TkxIntList lists;  // the lists whose markers went: their numbers after the caret change
   bool joined = false;  // paragraphs were joined: the caret's paragraph gets one style
-  BeginUndoStep(kxukDelete, true);
+  const TEditStepScope step(*this, kxukDelete);
   const bool afterMarker = item > 0 && GetItemStyle(item - 1) == kxsListMarker;
   // An empty caret item that is its paragraph (alone, or on a list marker's line); one that
   // continues a line (after a tab or picture) is joined as any line end is, and so is one on a
