@@ -16,6 +16,9 @@
 //                                             own in the large form)
 //   sheet columns, 256; cell text, 32,767      XLS export, read back by the XLS import
 //   characters; sheet name, 31 characters
+//   cell text at 32,767 (255 in BIFF5)         RTF import, XLS import (BIFF8, BIFF5), the stored
+//                                             form: no bound of their own, whole past it
+//   a string of the table stream, 255 bytes    the short and the long form, code page and whole
 //   RTF group depth, 1,000                     RTF import
 //   table nesting, 8                           RTF read (docconv, paste, drop), native stream
 //   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
