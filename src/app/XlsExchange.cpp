@@ -298,7 +298,8 @@ std::string ShortestDecimal(double value) {
 // text without it); of a sheet's text (a formula's text result shown as its value too), the code
 // that shows it its own way ('@" 先生"', '_(@_)'), or the text format where the text typed would
 // be a number, a truth value, an error or a formula ("=..."), or is empty or of blanks, so that
-// the export writes it as the text it is.
+// the export writes it as the text it is; of a text or truth value the code does not show back
+// as it is, the code and the value as typed.
 void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, const TRegionalSettings& rs) {
   double value = 0;
   const bool number = sc.GetNumber(value);
@@ -307,6 +308,18 @@ void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, c
   const std::string code = sc.GetFormatCode();
   const Word id = FormatIdOfCode(code);
   if (!number && !formula) {
+    // A text or a truth value whose text the code does not show back as it is (";;;" shows
+    // nothing), and a text beginning with "=" under a code other than the text format (which the
+    // export would take for a formula): the value as typed, with its code.
+    if (const UTF8String value = sc.GetTypedValue(); !value.empty() && id != fmtGeneral && id != fmtText) {
+      const bool isText = value[0] == '\'';
+      std::string held;
+      if (!ShownTextOfFormat(text, id, held) || held != value.substr(isText ? 1 : 0) || (isText && held.rfind('=', 0) == 0)) {
+        cell.SheetFormat = WholeTextFromUtf8(code);
+        cell.SheetValue = WholeTextFromUtf8(value);
+        return;
+      }
+    }
     TTextNumber typed;
     if (kind != ckString && kind != ckFormula) return;
     if (id != fmtText && (IsTextFormat(id) || HasTextSection(id)))
@@ -326,6 +339,17 @@ void KeepSheetCell(TInFormCell& cell, TCellObject& sc, const UTF8String& text, c
   const bool read = code.empty() ? TypedCellNumber(text, fmtText, rs, typed) && (shown = typed.Value, true)
                                  : ShownNumber(text, id, nullptr, rs, shown);
   if (!read || shown != value || IsTextFormat(id)) cell.SheetValue = ShortestDecimal(value);
+}
+
+// The text or truth value a table cell keeps of its sheet cell as typed (SheetValue,
+// TCellObject::GetTypedValue) while the cell's text is Shown, what the cell's code shows of it;
+// empty when it keeps none or the cell shows something else now.
+UTF8String KeptTypedValue(const TInFormCell& cell, const UTF8String& shown) {
+  const UTF8String value = WholeTextToUtf8(cell.SheetValue);
+  const bool text = !value.empty() && value[0] == '\'';
+  if (!text && value != "TRUE" && value != "FALSE") return UTF8String();
+  const Word id = FormatIdOfCode(WholeTextToUtf8(cell.SheetFormat));
+  return TextUnderFormat(id, value.substr(text ? 1 : 0)) == shown ? value : UTF8String();
 }
 
 // The number a table cell keeps of its sheet cell (SheetValue); false when it keeps none.
@@ -773,7 +797,9 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       // so it comes back as high as it was.
       double kept = 0;
       const bool hasKept = KeptSheetValue(*cell, kept);
-      if (!cell->SheetFormat.empty() || hasKept)
+      if (const UTF8String typed = KeptTypedValue(*cell, text); !typed.empty())
+        rw.GetCell(c, sr).SetTypedValue(typed, WholeTextToUtf8(cell->SheetFormat));
+      else if (!cell->SheetFormat.empty() || hasKept)
         rw.GetCell(c, sr).SetShownText(text, WholeTextToUtf8(cell->SheetFormat), hasKept ? &kept : nullptr);
       else if (!IsBlank(text))
         rw.GetCell(c, sr).SetText(text);

@@ -358,7 +358,10 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   // file's code; empty for General); the export writes a formula under it, and a text that it
   // shows of a number as that number. SheetValue: that number (its shortest decimal form) where
   // the text does not give it back (a percent or a date shown without all its digits, a result
-  // the tables cannot compute); the export writes it while the format shows it as the text.
+  // the tables cannot compute), or a text or truth value as typed where the text does not give it
+  // back ("'张三" or "TRUE" that ";;;" shows as nothing, "'=abc" that '@" 先生"' shows as
+  // "=abc 先生", which the export would take for a formula); the export writes it while the
+  // format shows it as the text.
   // Neither is copied to another cell: they are what this cell's text came from.
   AnsiString SheetFormat;
   AnsiString SheetValue;

@@ -179,7 +179,7 @@ TClass TInFormCell::StaticClass() {
     b.Str("Hint", &C::Hint, &C::Hint).WholeText = true;
     b.Enum("CellType", kCellTypeNames, &C::CellType, &C::CellType);
     b.Str("SheetFormat", &C::SheetFormat, &C::SheetFormat).WholeText = true;
-    b.Str("SheetValue", &C::SheetValue, &C::SheetValue);
+    b.Str("SheetValue", &C::SheetValue, &C::SheetValue).WholeText = true;
     return b.Build();
   }();
   return &info;

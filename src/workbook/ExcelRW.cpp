@@ -283,6 +283,26 @@ void TCellObject::SetShownText(const UTF8String& text, const std::string& code, 
   if (std::any_of(text.begin(), text.end(), [](char c) { return Byte(c) > ' '; })) SetText(text);
 }
 
+UTF8String TCellObject::GetTypedValue() {
+  rw_->ReleaseUpdate();
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  const TCellRec& rec = sheet->Storage().CellAt(Col, Row);
+  if (rec.Kind == ckString) return "'" + rec.Text;
+  if (rec.Kind == ckText && (rec.Text == "TRUE" || rec.Text == "FALSE")) return rec.Text;
+  return UTF8String();
+}
+
+void TCellObject::SetTypedValue(const UTF8String& typed, const std::string& code) {
+  if (typed.empty()) return;
+  Cell()->Style().SetFormatId(FormatIdOfCode(code));
+  TDataSave& storage = rw_->book_->ActivePage()->Storage();
+  if (typed[0] == '\'')
+    storage.SetCellValueText(Col, Row, ckString, typed.substr(1));
+  else
+    storage.SetCellText(Col, Row, false, false, typed);
+}
+
 TCellKind TCellObject::GetKind() {
   rw_->ReleaseUpdate();
   TKxBook* sheet = rw_->book_->ActivePage();

@@ -84,6 +84,12 @@ class TCellObject {
   // one and one of blanks too); any other text as SetText stores it (a text of blanks alone not).
   // Code is a format code (UTF-8; empty for General).
   void SetShownText(const UTF8String& text, const std::string& code, const double* kept);
+  // The value of a text or truth-value cell as typed, for a cell whose shown text does not give
+  // it back (";;;" shows nothing): a text behind an apostrophe ("'张三", "'=abc"), a truth value as
+  // its name ("TRUE"); empty for any other cell. SetTypedValue stores such a value under the
+  // format Code (UTF-8; empty for General): a text as the text it is, a truth value as one.
+  UTF8String GetTypedValue();
+  void SetTypedValue(const UTF8String& typed, const std::string& code);
   // What the cell holds (TCellKind), its format code (UTF-8; empty for General) and, for a number
   // or a formula's number result, its value: what SetShownText takes back.
   TCellKind GetKind();

@@ -16,6 +16,9 @@
 //                                             own in the large form)
 //   sheet columns, 256; cell text, 32,767      XLS export, read back by the XLS import
 //   characters; sheet name, 31 characters
+//   cell text at 32,767 (255 in BIFF5)         RTF import, XLS import (BIFF8, BIFF5), the stored
+//                                             form: no bound of their own, whole past it
+//   a string of the table stream, 255 bytes    the short and the long form, code page and whole
 //   RTF group depth, 1,000                     RTF import
 //   table nesting, 8                           RTF read (docconv, paste, drop), native stream
 //   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
@@ -496,6 +499,101 @@ TEST_F(LimitsBound, WhatASheetHolds) {
                   o.Whole = OnlyTable() && Doc()->GetItemText(OnlyTable()->GetItemIndex()) == name;
                   return o;
                 }}});
+}
+
+// The text of a cell at the most characters an XLS cell holds (32,767; 255 in BIFF5): the readers
+// and the contract's stored form hold no bound of their own there, so each takes the text whole
+// one past it too, and the stored form keeps it (the XLS export cuts it, said: WhatASheetHolds).
+TEST_F(LimitsBound, TextOfACellThroughTheReaders) {
+  auto cellText = [&](Integer row) {
+    std::u16string text;
+    TInForm* t = OnlyTable();
+    for (Integer i = 0; t && i < t->GetCell(row, 0)->ItemCount(); ++i) text += t->GetCell(row, 0)->GetItemTextW(i);
+    return text;
+  };
+  // A workbook stream of one sheet whose cell A1 holds Text (8-bit): BIFF8, or BIFF5 as its
+  // writers give it (no flag byte before a string).
+  auto book = [&](const std::string& text, bool biff5) {
+    test::Biff b;
+    const Byte version = biff5 ? 5 : 6;
+    const std::vector<Byte> bof = {0x00, version, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0};
+    b.Add(0x809, bof).Styles();
+    std::vector<Byte> sheet = {0, 0, 0, 0, 0, 0, 1};
+    if (!biff5) sheet.push_back(0);
+    sheet.push_back('S');
+    b.Add(0x85, sheet).Eof();
+    std::vector<Byte> stream = b.Bytes();
+    const Cardinal at = Cardinal(stream.size());
+    // The sheet's BOF begins where the stream is now: its offset goes into BOUNDSHEET, before EOF.
+    const size_t offset = stream.size() - 4 - sheet.size();
+    for (int i = 0; i < 4; ++i) stream[offset + size_t(i)] = Byte(at >> (8 * i));
+    test::Biff s;
+    std::vector<Byte> sheetBof = bof;
+    sheetBof[2] = 0x10;
+    s.Add(0x809, sheetBof);
+    std::vector<Byte> label = test::Biff::Cell(0, 0, 15);
+    test::Biff::P16(label, Word(text.size()));
+    if (!biff5) label.push_back(0);
+    label.insert(label.end(), text.begin(), text.end());
+    s.Add(0x204, label).Eof();
+    const std::vector<Byte> rest = s.Bytes();
+    stream.insert(stream.end(), rest.begin(), rest.end());
+    return std::string(stream.begin(), stream.end());
+  };
+  struct TWay {
+    const char* Name;
+    Integer At;
+    std::function<bool(Integer value)> Read;  // reads a cell of Value letters "x"; false when it failed
+    Integer Row;                               // the row of the table that holds the cell
+  };
+  const std::vector<TWay> ways = {
+      {"RTF import", Integer(XlsMaxCellChars),
+       [&](Integer v) {
+         Write("in.rtf", "{\\rtf1\\ansi \\trowd\\cellx900\\pard\\intbl " + std::string(size_t(v), 'x') + "\\cell\\row \\pard\\par}");
+         return editor->OpenFile(File("in.rtf"), false);
+       },
+       1},
+      {"XLS import (BIFF8)", Integer(XlsMaxCellChars),
+       [&](Integer v) {
+         Write("in.xls", TCompoundFileWriter::Build("Workbook", book(std::string(size_t(v), 'x'), false)));
+         return editor->ImportXls(File("in.xls"), false);
+       },
+       1},
+      {"XLS import (BIFF5)", 255,
+       [&](Integer v) {
+         Write("in.xls", TCompoundFileWriter::Build("Book", book(std::string(size_t(v), 'x'), true)));
+         return editor->ImportXls(File("in.xls"), false);
+       },
+       1},
+  };
+  for (const TWay& way : ways)
+    for (Integer value : {way.At - 1, way.At, way.At + 1}) {
+      SCOPED_TRACE(std::string(way.Name) + ", " + std::to_string(value));
+      Fresh();
+      ASSERT_TRUE(way.Read(value)) << editor->LastFileError;
+      EXPECT_EQ(cellText(way.Row), std::u16string(size_t(value), u'x'));
+      EXPECT_EQ(editor->LastImportNotice, "");
+      ExpectStoredAndReadBack();
+    }
+  // A string of the table's stored form at the most its short form holds (255 bytes, a length
+  // byte) and past it (the long form, a 32-bit length): a cell's hint, in the code page, and its
+  // sheet format in the whole form (a letter GBK lacks).
+  for (Integer value : {254, 255, 256}) {
+    SCOPED_TRACE("table stream string, " + std::to_string(value));
+    Fresh();
+    TInForm* t = AddTable(2, 1);
+    const AnsiString hint(size_t(value), 'h');
+    const AnsiString whole = WholeTextFromUtf8(std::string(size_t(value - 1), 'f') + "\xED\x95\x9C");
+    t->GetCell(1, 0)->Hint = hint;
+    t->GetCell(1, 0)->SheetFormat = whole;
+    const std::string stored = editor->SaveToString();
+    Fresh();
+    editor->LoadFromString(stored);
+    ASSERT_NE(OnlyTable(), nullptr);
+    EXPECT_EQ(OnlyTable()->GetCell(1, 0)->Hint, hint);
+    EXPECT_EQ(OnlyTable()->GetCell(1, 0)->SheetFormat, whole);
+    EXPECT_EQ(editor->ExtraOptions & kxrwLosses, 0) << ReadLossesText(editor->ExtraOptions);
+  }
 }
 
 // A group of the RTF nested Depth deep holds bold text: read as the file gives it up to the depth

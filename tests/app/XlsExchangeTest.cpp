@@ -1319,12 +1319,11 @@ std::string KnownDifference(const TCellDifference& d, bool ours, const test::TCe
       (d.What == std::string("formula") || (read && (read->Shown == d.Is.Shown || read->Value == d.Is.Value)) ||
        (!ours && d.What == std::string("value") && near())))
     return "a formula comes as the value it showed";
-  // A cell the sheet's format hides (";;;") comes in as the nothing it shows; an empty text past
-  // the cells that show something is left out of the table, and LibreOffice reads one as no cell.
-  if (d.Was.Shown.empty() && d.Is.Shown.empty() && !d.Is.Formula) {
-    if (ours && !d.Was.Value.empty()) return "a value its format hides comes as the nothing it shows";
-    if (!d.Was.Formula && d.Was.Value.empty() && d.Is.Kind.empty()) return "an empty text is no cell";
-  }
+  // An empty text past the cells that show something is left out of the table, and LibreOffice
+  // reads one as no cell.
+  if (d.Was.Shown.empty() && d.Is.Shown.empty() && !d.Is.Formula && !d.Was.Formula && d.Was.Value.empty() &&
+      d.Is.Kind.empty())
+    return "an empty text is no cell";
   // A formula computed again (by our export, or by LibreOffice over the values that came of
   // formulas the tables cannot compute, the results the file held) may differ in its last digits
   // (NOW() in its seconds), not in what the cell shows.
@@ -1411,6 +1410,54 @@ TEST_F(XlsExchangeTest, AWorkbookThroughAContractKeepsWhatEachCellIs) {
        TripFaults(test::CorpusFile("kinds.xls"), dir, test::SofficeAvailable() ? &dir : nullptr, figures))
     ADD_FAILURE() << fault;
   EXPECT_GT(figures.Cells, 100u);
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed: our reader's side only";
+}
+
+// Values a code hides (";;;", ";;") and texts beginning with "=" under codes that show texts their
+// own way: the trip keeps each value, kind and shown text, also of a text that spells a formula.
+TEST_F(XlsExchangeTest, HiddenValuesAndTextsThatSpellFormulasGoThroughAContract) {
+  using test::Biff;
+  auto label = [](Biff& b, Word col, Word row, Word xf, const std::u16string& text) {
+    std::vector<Byte> d = Biff::Cell(col, row, xf);
+    Biff::P16(d, Word(text.size()));
+    d.push_back(1);
+    for (char16_t c : text) Biff::P16(d, Word(c));
+    b.Add(0x204, d);
+  };
+  auto truth = [](Biff& b, Word col, Word row, Word xf, bool value) {
+    std::vector<Byte> d = Biff::Cell(col, row, xf);
+    d.push_back(value ? 1 : 0);
+    d.push_back(0);
+    b.Add(0x205, d);
+  };
+  Biff b;
+  b.Bof(5).Format(164, u";;;").Format(165, u";;").Format(166, u"@\" \u5148\u751F\"");
+  b.Format(167, u"0;-0;0;@\" \u5148\u751F\"").Styles().Xf(164).Xf(165).Xf(166).Xf(167).Xf(49);  // XF 17 to 21
+  b.BoundSheet("S", 0, 0).Eof();
+  b.Bof(0x10, 0).Add(0x200, {0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 6, 0, 0, 0});  // DIMENSIONS: A1:F3
+  label(b, 0, 0, 15, u";;;");
+  label(b, 1, 0, 17, u"\u5F20\u4E09");
+  b.Number(2, 0, 17, 42);
+  truth(b, 3, 0, 17, true);
+  label(b, 4, 0, 17, u"=abc");
+  label(b, 5, 0, 15, u"end");
+  label(b, 0, 1, 15, u";;");
+  label(b, 1, 1, 18, u"foo");
+  b.Number(2, 1, 18, -7);
+  truth(b, 3, 1, 18, false);
+  label(b, 0, 2, 15, u"=text");
+  label(b, 1, 2, 19, u"=abc");
+  label(b, 2, 2, 20, u"=abc");
+  label(b, 3, 2, 19, u"=1+1");
+  label(b, 4, 2, 21, u"=abc");
+  const std::vector<Byte> stream = b.Eof().Bytes();
+  TempDir dir;
+  const std::string book = dir / "hidden.xls";
+  WriteAll(book, TCompoundFileWriter::Build("Workbook", std::string(stream.begin(), stream.end())));
+  TTripFigures figures;
+  for (const std::string& fault : TripFaults(book, dir, test::SofficeAvailable() ? &dir : nullptr, figures))
+    ADD_FAILURE() << fault;
+  EXPECT_GE(figures.Cells, 15u);
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed: our reader's side only";
 }
 
