@@ -24,6 +24,8 @@
 //   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
 //   picture side, 65,536 pixels (a PNG; past   RTF import
 //   32,768 averaged down as it is read)
+//   picture bytes, 64 MB (MaxGraphicBytes)     RTF import; insert from file, stored; insert from
+//                                             file, RTF export read back (large)
 // Sheet rows (65,536) are out of reach: a table holds fewer. The large form (KX_BOUND_LARGE=1)
 // adds the paths whose inputs cost minutes or hundreds of MB: the imports of the largest tables,
 // the document string's block (256 MB) and the XLS import's own 100,000 cells.
@@ -43,6 +45,7 @@
 #include "app/XlsExchange.h"
 #include "app/dialogs/AddTable.h"
 #include "document/model/PictureItems.h"
+#include "document/output/RtfOutput.h"
 #include "document/settings/PageSetup.h"
 #include "document/stream/NativeStream.h"
 #include "document/styles/StyleSheet.h"
@@ -235,6 +238,27 @@ class LimitsBound : public ::testing::Test {
   TOutcome RtfImport(const std::string& rows, Integer expectRows, Integer expectCols) {
     Write("in.rtf", "{\\rtf1\\ansi before\\par " + rows + "\\pard after\\par}");
     return Imported(editor->OpenFile(File("in.rtf"), false), expectRows, expectCols);
+  }
+
+  // The width of the document's picture that has pixels (0 for none).
+  Integer ShownPictureWidth() {
+    Integer shown = 0;
+    for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+      if (auto* picture = dynamic_cast<TKxPictureEle*>(Doc()->GetItem(i));
+          picture && picture->GetPicture() && !picture->GetPicture()->Empty())
+        shown = picture->GetWidth();
+    return shown;
+  }
+  // An RTF file of one paragraph holding a PNG file as a picture shown WidthTwips wide.
+  void WriteRtfOfPng(const std::string& png, Integer widthTwips) {
+    std::string hex;
+    hex.reserve(png.size() * 2);
+    for (unsigned char c : png) {
+      hex += "0123456789abcdef"[c >> 4];
+      hex += "0123456789abcdef"[c & 15];
+    }
+    Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\pngblip\\picwgoal" + std::to_string(widthTwips) + "\\pichgoal30 " + hex +
+                        "}\\par}");
   }
 
   test::TempDir dir;
@@ -655,19 +679,10 @@ TEST_F(LimitsBound, PictureSide) {
               {{"RTF import",
                 [&](Integer v) {
                   const std::string png = test::LargePng(uint32_t(v), 2, [](uint32_t, uint32_t) { return 0xFF336699u; });
-                  std::string hex;
-                  for (unsigned char c : png) {
-                    hex += "0123456789abcdef"[c >> 4];
-                    hex += "0123456789abcdef"[c & 15];
-                  }
                   // Shown a tenth of its size.
-                  Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\pngblip\\picwgoal" + std::to_string(v * 15 / 10) + "\\pichgoal30 " + hex + "}\\par}");
+                  WriteRtfOfPng(png, v * 15 / 10);
                   if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
-                  Integer shown = 0;
-                  for (Integer i = 0; i < Doc()->ItemCount(); ++i)
-                    if (auto* picture = dynamic_cast<TKxPictureEle*>(Doc()->GetItem(i)); picture && picture->GetPicture() &&
-                                                                                         !picture->GetPicture()->Empty())
-                      shown = picture->GetWidth();
+                  const Integer shown = ShownPictureWidth();
                   return TOutcome{std::abs(shown - v / 10) <= 1, editor->LastImportNotice};
                 }}});
 }
@@ -675,6 +690,45 @@ TEST_F(LimitsBound, PictureSide) {
 // The paths whose inputs cost hundreds of MB: picture bytes and the document string's block.
 TEST_F(LimitsBound, LargeInputs) {
   if (!Large()) GTEST_SKIP() << "KX_BOUND_LARGE=1 runs the paths of inputs of hundreds of MB";
+  // Picture bytes: a PNG file of 4 x 4 pixels padded by a private chunk to the bytes tried. The
+  // RTF reader takes a picture's data up to the bound and leaves a larger one out, said. A picture
+  // file larger than that is inserted whole (the contract keeps its file); the RTF writer writes it
+  // from its pixels, said, so that the RTF reads back with the picture.
+  const auto pngOfBytes = [](Integer bytes) {
+    std::string png = test::LargePng(4, 4, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 40 + y * 9000); });
+    const size_t end = png.size() - 12;  // the IEND chunk
+    png.insert(end, test::PngChunk("kxPd", std::string(size_t(bytes) - png.size() - 12, '\0')));
+    return png;
+  };
+  ExpectBound("picture bytes", Integer(MaxGraphicBytes),
+              {{"RTF import",
+                [&](Integer v) {
+                  WriteRtfOfPng(pngOfBytes(v), 600);
+                  if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
+                  return TOutcome{ShownPictureWidth() == 40, editor->LastImportNotice};
+                }},
+               // The contract keeps a picture file past the bound as it is: nothing to say.
+               {"insert from file, native stream",
+                [&](Integer v) {
+                  Write("in.png", pngOfBytes(v));
+                  const bool inserted = editor->InsertPictureFile(File("in.png"));
+                  return TOutcome{inserted && ShownPictureWidth() > 0, Messages()};
+                },
+                {""}},
+               {"insert from file, RTF export, RTF import",
+                [&](Integer v) {
+                  Write("in.png", pngOfBytes(v));
+                  if (!editor->InsertPictureFile(File("in.png"))) return TOutcome{false, Messages()};
+                  const Integer inserted = ShownPictureWidth();
+                  TakeRtfPicturesFitted();
+                  std::string error;
+                  if (!Doc()->SaveRTFToFile(File("out.rtf"), false, clWindow, &error)) return TOutcome{false, error};
+                  const std::string said = RtfPicturesFittedNotice(TakeRtfPicturesFitted());
+                  Fresh();
+                  if (!editor->OpenFile(File("out.rtf"), false)) return TOutcome{false, editor->LastFileError};
+                  EXPECT_EQ(editor->LastImportNotice, "");
+                  return TOutcome{inserted > 0 && ShownPictureWidth() == inserted, said};
+                }}});
   // The document string's block: a contract is never stored past what its reader takes.
   for (const size_t size : {kMaxDocStringBlock - 4, kMaxDocStringBlock - 3}) {
     SCOPED_TRACE(size);

@@ -36,6 +36,7 @@
 #include "editor/control/PageWeaver.h"
 #include "editor/value/DocValue.h"
 #include "formats/html/HtmlWriter.h"
+#include "document/output/RtfOutput.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
 #include "formats/text/PlainText.h"
@@ -183,7 +184,11 @@ class TConverter {
     bool ok = true;
     std::string error;
     if (ext == ".rtf") {
+      // A picture whose data passes what an RTF reader takes goes from its pixels: said.
+      TakeRtfPicturesFitted();
       ok = value->SaveRTFToFile(fileName, false, clWindow, &error);
+      if (const std::string fitted = RtfPicturesFittedNotice(TakeRtfPicturesFitted()); ok && !fitted.empty())
+        std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), fitted.c_str());
     } else if (ext == ".txt") {
       ok = editor_->SaveTextToFile(fileName, 80, false, &error);
     } else if (ext == ".xls") {

@@ -1,8 +1,10 @@
 #include "document/output/RtfOutput.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/ExportRoutines.h"
 #include "core/GraphicRoutines.h"
@@ -141,21 +143,83 @@ AnsiString RtfNestingText(Integer level) {
   return "\\itap" + I(level);
 }
 
-void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
-                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel) {
-  if (!graphic) return;
+namespace {
+
+// The pictures written from their pixels because their data passed MaxGraphicBytes, and of those
+// the ones scaled down to fit; taken by the export that says so.
+thread_local TRtfPicturesFitted picturesFitted;
+
+// The bytes of a picture's data in the body of a "{\pict" group: its hexadecimal digits after the
+// control words, two to a byte.
+Int64 PictDataBytes(const TMemoryStream& body) {
+  const char* p = body.MemoryBytes();
+  const size_t size = size_t(const_cast<TMemoryStream&>(body).GetSize());
+  size_t i = 0;
+  while (i < size && p[i] != ' ') ++i;
+  Int64 digits = 0;
+  for (++i; i < size; ++i)
+    if (std::isxdigit(static_cast<unsigned char>(p[i]))) ++digits;
+  return digits / 2;
+}
+
+// Pixels made smaller by a whole factor, each pixel the average of the block it stands for.
+TMemorySurface AveragedDown(const TMemorySurface& from, Integer factor) {
+  const Integer w = std::max<Integer>(1, from.Width() / factor), h = std::max<Integer>(1, from.Height() / factor);
+  TMemorySurface to(w, h);
+  for (Integer y = 0; y < h; ++y) {
+    uint32_t* out = to.ScanLine(y);
+    for (Integer x = 0; x < w; ++x) {
+      uint64_t sum[4] = {0, 0, 0, 0};
+      Integer n = 0;
+      for (Integer dy = 0; dy < factor && y * factor + dy < from.Height(); ++dy) {
+        const uint32_t* in = const_cast<TMemorySurface&>(from).ScanLine(y * factor + dy);
+        for (Integer dx = 0; dx < factor && x * factor + dx < from.Width(); ++dx, ++n) {
+          const uint32_t px = in[x * factor + dx];
+          for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
+        }
+      }
+      uint32_t px = 0;
+      for (int c = 0; c < 4; ++c) px |= uint32_t(sum[c] / uint64_t(std::max<Integer>(n, 1))) << (8 * c);
+      out[x] = px;
+    }
+  }
+  return to;
+}
+
+// A picture whose data passes what a reader takes, written from its pixels: a PNG of them, else a
+// JPEG, else a JPEG of them averaged down by the least factor that fits. The size it is shown at
+// (Goal) stays.
+void WriteFittedPict(TStream& stream, TGraphic& graphic, const AnsiString& goal) {
+  std::unique_ptr<TBitmap> drawn;
+  const TMemorySurface* pixels = graphic.Pixels();
+  if (!pixels) {
+    drawn = GraphicAsBitmap(graphic);
+    pixels = drawn->Pixels();
+  }
+  const auto put = [&](const char* kind, const TMemorySurface& p, const std::string& data) {
+    Put(stream, std::string(kind) + "\\picw" + I(p.Width()) + "\\pich" + I(p.Height()) + goal + " " + StrToHex(data));
+  };
+  ++picturesFitted.Pictures;
+  std::string data = EncodePng(*pixels, graphic.HasAlpha());
+  if (Int64(data.size()) <= MaxGraphicBytes) return put("\\pngblip", *pixels, data);
+  data = EncodeJpeg(*pixels, 90);
+  if (Int64(data.size()) <= MaxGraphicBytes) return put("\\jpegblip", *pixels, data);
+  ++picturesFitted.ScaledDown;
+  for (Integer factor = 2;; ++factor) {
+    const TMemorySurface smaller = AveragedDown(*pixels, factor);
+    data = EncodeJpeg(smaller, 90);
+    if (Int64(data.size()) <= MaxGraphicBytes || (smaller.Width() == 1 && smaller.Height() == 1))
+      return put("\\jpegblip", smaller, data);
+  }
+}
+
+// The body of "{\pict ...}": the control words and the data of the picture in the form it goes.
+void WritePictBody(TStream& stream, TGraphic* graphic, Integer rtfOptions, const AnsiString& goal) {
   auto* mf = dynamic_cast<TMetafile*>(graphic);
   // A JPEG picture written as JPEG is its file, whose size may be larger than its pixels (a photo
   // decoded scaled down): \picw and \pich give the file's size.
   const bool asJpeg = std::string(graphic->ClassName()) == "TJPEGImage" && (rtfOptions & kxroJpeg);
   auto* jpeg = asJpeg ? dynamic_cast<TJPEGImage*>(graphic) : nullptr;
-  // The size the picture is shown at goes in twips (\picwgoal, \pichgoal), whatever the
-  // picture's own size: a percent of that size (\picscalex) cannot state a photo shown far
-  // smaller than its pixels, nor one whose pixels are not the size readers take it to have (a
-  // metafile, a photo with a resolution of its own).
-  const AnsiString goal = GoalSize(widthOverride > 0 ? widthOverride : graphic->GetWidth(),
-                                   heightOverride > 0 ? heightOverride : graphic->GetHeight(), twipsPerPixel);
-  Put(stream, "{\\pict");
   auto* png = dynamic_cast<TPNGObject*>(graphic);
   if (png && !png->Modified && IsPngFile(png->OriginalBytes())) {
     // A PNG picture that is unchanged is its file (a changed one goes as any other picture).
@@ -199,6 +263,40 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
       WriteEmfPict(stream, *m, goal);
     else
       WriteConvertedWmfPict(stream, *m, goal);
+  }
+}
+
+}  // namespace
+
+TRtfPicturesFitted TakeRtfPicturesFitted() { return std::exchange(picturesFitted, TRtfPicturesFitted{}); }
+
+std::string RtfPicturesFittedNotice(const TRtfPicturesFitted& fitted) {
+  if (fitted.Pictures == 0) return std::string();
+  std::string said = std::to_string(fitted.Pictures) + " 张图片的数据超过 " + std::to_string(MaxGraphicBytes >> 20) +
+                     " MB 的上限, 按其像素重新压缩写出";
+  if (fitted.ScaledDown > 0) said += ", 其中 " + std::to_string(fitted.ScaledDown) + " 张缩小了像素";
+  return said;
+}
+
+void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
+                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel) {
+  if (!graphic) return;
+  // The size the picture is shown at goes in twips (\picwgoal, \pichgoal), whatever the
+  // picture's own size: a percent of that size (\picscalex) cannot state a photo shown far
+  // smaller than its pixels, nor one whose pixels are not the size readers take it to have (a
+  // metafile, a photo with a resolution of its own).
+  const AnsiString goal = GoalSize(widthOverride > 0 ? widthOverride : graphic->GetWidth(),
+                                   heightOverride > 0 ? heightOverride : graphic->GetHeight(), twipsPerPixel);
+  Put(stream, "{\\pict");
+  // The picture's data never passes what the reader takes (MaxGraphicBytes): past it the picture
+  // goes from its pixels, in a form that fits.
+  TMemoryStream body;
+  WritePictBody(body, graphic, rtfOptions, goal);
+  if (PictDataBytes(body) <= MaxGraphicBytes) {
+    stream.WriteBuffer(body.Memory(), body.GetSize());
+  } else {
+    body.Clear();
+    WriteFittedPict(stream, *graphic, goal);
   }
   Put(stream, "}");
 }

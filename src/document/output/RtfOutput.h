@@ -64,7 +64,19 @@ Integer RtfColorIndex(const TRtfTables& tables, TColor color);
 // 1440 / the vertical pixels per inch used for layout.
 double GetTwipsPerPixel();
 
-// "{\pict ...}" of a graphic (nothing for nil); overrides above 0 scale the picture.
+// The pictures the RTF writer wrote from their pixels on this thread since the last take, their
+// data having passed what a reader takes (MaxGraphicBytes), and of those the ones scaled down.
+struct TRtfPicturesFitted {
+  Integer Pictures = 0;
+  Integer ScaledDown = 0;
+};
+TRtfPicturesFitted TakeRtfPicturesFitted();
+// What an export says of them ("" for none).
+std::string RtfPicturesFittedNotice(const TRtfPicturesFitted& fitted);
+
+// "{\pict ...}" of a graphic (nothing for nil); overrides above 0 scale the picture. A picture
+// whose data would pass MaxGraphicBytes goes from its pixels in a form that fits (counted for
+// TakeRtfPicturesFitted).
 void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
                      Integer rtfOptions, Integer heightOverride, double twipsPerPixel);
 // "{\pict ...}" of one image of an image list (nothing when the index is outside the list).

@@ -73,14 +73,16 @@ class ERtfReadError : public std::runtime_error {
 constexpr Integer kMaxRtfGroupDepth = 1000;
 // Tables inside tables' cells: as deep as a table may be nested (TableSize.h).
 constexpr Integer kMaxRtfTableNesting = kMaxTableNesting;
-constexpr Integer kMaxRtfRowCells = 1024;
+// The cells of a table row: as many as a table's columns (TableSize.h).
+constexpr Integer kMaxRtfRowCells = kMaxTableCols;
 constexpr Integer kMaxRtfTabStops = 256;
 constexpr Integer kMaxRtfListLevels = 9;
 // The longest style or list name kept (UTF-16 units), and the most bytes and letters of a level
 // text kept for reading in its code page (its length counts 255 characters at most).
 constexpr size_t kMaxRtfNameLength = 1024;
 constexpr size_t kMaxRtfLevelTextUnits = 1024;
-constexpr Int64 kMaxRtfPictureBytes = Int64(64) << 20;
+// The data of one picture or object: the bound of every picture's data (Bitmap.h).
+constexpr Int64 kMaxRtfPictureBytes = MaxGraphicBytes;
 
 // Destination states.
 enum TRtfDestination : Byte {

@@ -18,6 +18,9 @@ namespace kx {
 
 constexpr Integer MaxGraphicDimension = 32768;
 constexpr Int64 MaxGraphicPixels = Int64(1) << 26;  // 64 M pixels
+// The most bytes of one picture's data that a reader of stored or exchanged documents takes (the
+// data of an RTF picture, a picture file an RTF names); a writer never writes a picture past it.
+constexpr Int64 MaxGraphicBytes = Int64(64) << 20;
 // Compressed pictures up to this many pixels are cheap to make and are read whatever their data
 // holds; larger ones must have the data their encoding needs at the least for that many pixels.
 constexpr Int64 FreeGraphicPixels = Int64(1) << 20;
