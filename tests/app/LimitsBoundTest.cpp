@@ -45,7 +45,6 @@
 #include "app/XlsExchange.h"
 #include "app/dialogs/AddTable.h"
 #include "document/model/PictureItems.h"
-#include "document/output/RtfOutput.h"
 #include "document/settings/PageSetup.h"
 #include "document/stream/NativeStream.h"
 #include "document/styles/StyleSheet.h"
@@ -720,10 +719,8 @@ TEST_F(LimitsBound, LargeInputs) {
                   Write("in.png", pngOfBytes(v));
                   if (!editor->InsertPictureFile(File("in.png"))) return TOutcome{false, Messages()};
                   const Integer inserted = ShownPictureWidth();
-                  TakeRtfPicturesFitted();
-                  std::string error;
-                  if (!Doc()->SaveRTFToFile(File("out.rtf"), false, clWindow, &error)) return TOutcome{false, error};
-                  const std::string said = RtfPicturesFittedNotice(TakeRtfPicturesFitted());
+                  if (!editor->ExportToRtf(File("out.rtf"))) return TOutcome{false, editor->LastFileError};
+                  const std::string said = editor->LastExportNotice;
                   Fresh();
                   if (!editor->OpenFile(File("out.rtf"), false)) return TOutcome{false, editor->LastFileError};
                   EXPECT_EQ(editor->LastImportNotice, "");

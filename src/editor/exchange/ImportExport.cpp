@@ -14,6 +14,7 @@
 #include "document/model/DocItem.h"
 #include "document/model/ListMarker.h"
 #include "document/output/HtmlOutput.h"
+#include "document/output/RtfOutput.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
@@ -923,7 +924,9 @@ bool TCusPageWeaver::ExportToText(const std::string& fileName) {
 }
 
 bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
-  return RunExport(*this, fileName, [&] {
+  LastExportNotice.clear();
+  TakeRtfPicturesFitted();
+  const bool ok = RunExport(*this, fileName, [&] {
     TTableLookRestore restore(*this);
     if (restore.HasTables()) {
       // The cells keep their widths: the boundaries written are the columns' own, which the
@@ -936,6 +939,10 @@ bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
     }
     return GetValue()->SaveRTFToFile(fileName, false, GetEffectiveColor(), &LastFileError);
   });
+  // A picture whose data passes what an RTF reader takes went from its pixels: said.
+  const std::string fitted = RtfPicturesFittedNotice(TakeRtfPicturesFitted());
+  if (ok) LastExportNotice = fitted;
+  return ok;
 }
 
 bool TCusPageWeaver::ExportToBmp(const std::string& fileName) {
