@@ -162,30 +162,6 @@ Int64 PictDataBytes(const TMemoryStream& body) {
   return digits / 2;
 }
 
-// Pixels made smaller by a whole factor, each pixel the average of the block it stands for.
-TMemorySurface AveragedDown(const TMemorySurface& from, Integer factor) {
-  const Integer w = std::max<Integer>(1, from.Width() / factor), h = std::max<Integer>(1, from.Height() / factor);
-  TMemorySurface to(w, h);
-  for (Integer y = 0; y < h; ++y) {
-    uint32_t* out = to.ScanLine(y);
-    for (Integer x = 0; x < w; ++x) {
-      uint64_t sum[4] = {0, 0, 0, 0};
-      Integer n = 0;
-      for (Integer dy = 0; dy < factor && y * factor + dy < from.Height(); ++dy) {
-        const uint32_t* in = const_cast<TMemorySurface&>(from).ScanLine(y * factor + dy);
-        for (Integer dx = 0; dx < factor && x * factor + dx < from.Width(); ++dx, ++n) {
-          const uint32_t px = in[x * factor + dx];
-          for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
-        }
-      }
-      uint32_t px = 0;
-      for (int c = 0; c < 4; ++c) px |= uint32_t(sum[c] / uint64_t(std::max<Integer>(n, 1))) << (8 * c);
-      out[x] = px;
-    }
-  }
-  return to;
-}
-
 // A picture whose data passes what a reader takes, written from its pixels: a PNG of them, else a
 // JPEG, else a JPEG of them averaged down by the least factor that fits. The size it is shown at
 // (Goal) stays.

@@ -1,5 +1,6 @@
 #include "platform/graphics/Pictures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -423,5 +424,28 @@ void TIcon::Decode(const std::string& bytes) {
   alpha_ = true;
 }
 std::string TIcon::Encode() { return EncodeIcon(pixels_); }
+
+TMemorySurface AveragedDown(const TMemorySurface& from, Integer factor) {
+  const Integer w = std::max<Integer>(1, from.Width() / factor), h = std::max<Integer>(1, from.Height() / factor);
+  TMemorySurface to(w, h);
+  for (Integer y = 0; y < h; ++y) {
+    uint32_t* out = to.ScanLine(y);
+    for (Integer x = 0; x < w; ++x) {
+      uint64_t sum[4] = {0, 0, 0, 0};
+      Integer n = 0;
+      for (Integer dy = 0; dy < factor && y * factor + dy < from.Height(); ++dy) {
+        const uint32_t* in = const_cast<TMemorySurface&>(from).ScanLine(y * factor + dy);
+        for (Integer dx = 0; dx < factor && x * factor + dx < from.Width(); ++dx, ++n) {
+          const uint32_t px = in[x * factor + dx];
+          for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
+        }
+      }
+      uint32_t px = 0;
+      for (int c = 0; c < 4; ++c) px |= uint32_t(sum[c] / uint64_t(std::max<Integer>(n, 1))) << (8 * c);
+      out[x] = px;
+    }
+  }
+  return to;
+}
 
 }  // namespace kx
