@@ -22,8 +22,10 @@
 //   RTF group depth, 1,000                     RTF import
 //   table nesting, 8                           RTF read (docconv, paste, drop), native stream
 //   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
-//   picture side, 65,536 pixels (a PNG; past   RTF import
-//   32,768 averaged down as it is read)
+//   picture side, 65,536 pixels (a PNG; past   RTF import, insert from file, a stored contract
+//   32,768 averaged down as it is read);       opened, insert from file then RTF export read
+//   32,768 (a progressive JPEG); none of its   back (the JPEG of Huffman-coded scans: whole past
+//   own (a JPEG read at its eighths)           32,768 through the same paths)
 //   picture bytes, 64 MB (MaxGraphicBytes)     RTF import; insert from file, stored; insert from
 //                                             file, RTF export read back (large)
 // Sheet rows (65,536) are out of reach: a table holds fewer. The large form (KX_BOUND_LARGE=1)
@@ -56,6 +58,7 @@
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Streams.h"
@@ -249,15 +252,94 @@ class LimitsBound : public ::testing::Test {
     return shown;
   }
   // An RTF file of one paragraph holding a PNG file as a picture shown WidthTwips wide.
-  void WriteRtfOfPng(const std::string& png, Integer widthTwips) {
+  static std::string Hex(const std::string& bytes) {
     std::string hex;
-    hex.reserve(png.size() * 2);
-    for (unsigned char c : png) {
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
       hex += "0123456789abcdef"[c >> 4];
       hex += "0123456789abcdef"[c & 15];
     }
-    Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\pngblip\\picwgoal" + std::to_string(widthTwips) + "\\pichgoal30 " + hex +
+    return hex;
+  }
+  void WriteRtfOfPng(const std::string& png, Integer widthTwips) {
+    Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\pngblip\\picwgoal" + std::to_string(widthTwips) + "\\pichgoal30 " + Hex(png) +
                         "}\\par}");
+  }
+
+  // The width the file of the document's picture gives it (0 when it holds none with pixels).
+  Integer PictureFileWidth() {
+    Integer width = 0;
+    for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+      if (auto* item = dynamic_cast<TKxPictureEle*>(Doc()->GetItem(i)); item && item->GetPicture()) {
+        TGraphic* g = item->GetPicture();
+        if (auto* png = dynamic_cast<TPNGObject*>(g); png && png->OriginalBytes().compare(0, 4, "\x89PNG") == 0) {
+          const std::string& file = png->OriginalBytes();  // its header's width, big-endian
+          width = 0;
+          for (size_t k = 16; k < 20; ++k) width = width << 8 | Byte(file[k]);
+        } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(g)) width = jpeg->FileWidth();
+        else width = g->Empty() ? 0 : -1;  // another kind: a picture the file did not give
+      }
+    return width;
+  }
+  // The paths that bring a picture file of a kind ("png", "jpeg"): File(V) is a picture V pixels
+  // wide. What a path brought is whole when the contract holds the file's picture at its width.
+  std::vector<TPath> PicturePaths(const std::string& kind, std::function<std::string(Integer)> file) {
+    const std::string name = "in." + kind;
+    const std::vector<std::string> refused = {"can not open the picture file"};
+    return {
+        {"RTF import",
+         [=](Integer v) {
+           const std::string bytes = file(v);
+           // Shown a tenth of its size.
+           Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\" + kind + "blip\\picwgoal" + std::to_string(v * 15 / 10) +
+                               "\\pichgoal30 " + Hex(bytes) + "}\\par}");
+           if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
+           return TOutcome{PictureFileWidth() == v && std::abs(ShownPictureWidth() - v / 10) <= 1, editor->LastImportNotice};
+         }},
+        {"insert from file",
+         [=](Integer v) {
+           Write(name, file(v));
+           const bool inserted = editor->InsertPictureFile(File(name));
+           return TOutcome{inserted && PictureFileWidth() == v, Messages()};
+         },
+         refused},
+        // An earlier build, or another program, may have stored a picture past the bound: a small
+        // picture of the kind is stored and its file swapped for the one tried. The window opens a
+        // contract it could not read whole read-only, so the stored form stays.
+        {"stored contract, opened",
+         [=](Integer v) {
+           const std::string small = file(4);
+           Write(name, small);
+           if (!editor->InsertPictureFile(File(name))) return TOutcome{false, Messages()};
+           TDocStringBlock block = ReadDocString(editor->SaveToString());
+           std::string& native = block.NativeStream;
+           const size_t at = native.find(small);
+           EXPECT_TRUE(at != std::string::npos && at >= 4);
+           if (at == std::string::npos || at < 4) return TOutcome{false, "no picture file stored"};
+           const std::string bytes = file(v);
+           const uint32_t count = uint32_t(bytes.size());
+           native.replace(at - 4, small.size() + 4, std::string(reinterpret_cast<const char*>(&count), 4) + bytes);
+           Fresh();
+           editor->LoadFromString(MakeDocString(block.PageSetupText, native));
+           TOutcome o{PictureFileWidth() == v, ReadLossesText(Word(editor->ExtraOptions & kxrwLosses))};
+           editor->ExtraOptions = 0;
+           return o;
+         },
+         {"无法读出的图片"}},
+        {"insert from file, RTF export, RTF import",
+         [=](Integer v) {
+           Write(name, file(v));
+           if (!editor->InsertPictureFile(File(name))) return TOutcome{false, Messages()};
+           const Integer shown = ShownPictureWidth();
+           if (!editor->ExportToRtf(File("out.rtf"))) return TOutcome{false, editor->LastFileError};
+           const std::string said = editor->LastExportNotice;
+           Fresh();
+           if (!editor->OpenFile(File("out.rtf"), false)) return TOutcome{false, editor->LastFileError};
+           EXPECT_EQ(editor->LastImportNotice, "");
+           return TOutcome{PictureFileWidth() == v && ShownPictureWidth() == shown, said};
+         },
+         refused},
+    };
   }
 
   test::TempDir dir;
@@ -670,20 +752,30 @@ TEST_F(LimitsBound, TableNesting) {
                 }}});
 }
 
-// A picture of an RTF file as wide as a picture may come in: up to the picture classes' side
-// (32,768) as it is, up to twice that averaged down as it is read (shown at the size the file
-// gives it all the same), past that not at all, said.
+// A picture as wide as a picture may come in, through each path that brings one: up to the
+// picture classes' side (32,768) as it is, a PNG up to twice that averaged down as it is read
+// (shown at the size the file gives it all the same, and stored as its file), past that not at
+// all, said. A progressive JPEG is held whole while it is decoded: read up to the side, not past it.
 TEST_F(LimitsBound, PictureSide) {
-  ExpectBound("picture side (PNG)", 2 * MaxGraphicDimension,
-              {{"RTF import",
-                [&](Integer v) {
-                  const std::string png = test::LargePng(uint32_t(v), 2, [](uint32_t, uint32_t) { return 0xFF336699u; });
-                  // Shown a tenth of its size.
-                  WriteRtfOfPng(png, v * 15 / 10);
-                  if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
-                  const Integer shown = ShownPictureWidth();
-                  return TOutcome{std::abs(shown - v / 10) <= 1, editor->LastImportNotice};
-                }}});
+  const auto png = [](Integer v) {
+    return test::LargePng(uint32_t(v), 2, [](uint32_t, uint32_t) { return 0xFF336699u; });
+  };
+  ExpectBound("picture side (PNG)", 2 * MaxGraphicDimension, PicturePaths("png", png));
+  ExpectBound("picture side (progressive JPEG)", MaxGraphicDimension,
+              PicturePaths("jpeg", [](Integer v) { return test::ProgressiveJpeg(v, 8); }));
+  // A JPEG of Huffman-coded scans is read at the largest of its eighths the classes hold, whatever
+  // its side (the format's own bound, 65,500, is the encoder's): whole past the classes' side.
+  for (const TPath& p : PicturePaths("jpeg", [](Integer v) {
+         return test::LargeJpeg(v, 8, [](Integer x, Integer) { return 0xFF000000u | uint32_t(x * 7); });
+       }))
+    for (Integer value : {MaxGraphicDimension, MaxGraphicDimension + 1, Integer(JPEG_MAX_DIMENSION)}) {
+      SCOPED_TRACE(std::string("picture side (JPEG), ") + p.Name + ", " + std::to_string(value));
+      Fresh();
+      const TOutcome o = p.Try(value);
+      EXPECT_TRUE(o.Whole) << o.Said;
+      EXPECT_EQ(o.Said, "");
+      ExpectStoredAndReadBack();
+    }
 }
 
 // The paths whose inputs cost hundreds of MB: picture bytes and the document string's block.

@@ -1,11 +1,15 @@
 #pragma once
 // Pictures beyond the bounds of the graphic classes (MaxGraphicDimension, MaxGraphicPixels), made
-// without the classes, which refuse to make them: a PNG file written from pixels of any size, and
-// a JPEG file encoded from a surface of any size. Thin pictures (one side past the bound) keep the
-// tests quick.
+// without the classes, which refuse to make them: a PNG file written from pixels of any size, a
+// JPEG file encoded from a surface of any size and a progressive one. Thin pictures (one side past
+// the bound) keep the tests quick.
+#include <cstdint>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstdlib>
+
+#include <jpeglib.h>
 #include <zlib.h>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -55,6 +59,35 @@ inline std::string LargeJpeg(Integer width, Integer height, const std::function<
   for (Integer y = 0; y < height; ++y)
     for (Integer x = 0; x < width; ++x) surface.ScanLine(y)[x] = pixel(x, y);
   return EncodeJpeg(surface, 90);
+}
+
+// A progressive JPEG file of Width x Height grey pixels (a decoder holds such a picture whole, so
+// it reads none scaled down). The encoder's own errors end the test program: its input is sound.
+inline std::string ProgressiveJpeg(Integer width, Integer height) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::string row(size_t(width), char(0x80));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW r = reinterpret_cast<JSAMPROW>(&row[0]);
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string file(reinterpret_cast<const char*>(out), outSize);
+  std::free(out);
+  return file;
 }
 
 }  // namespace kx::test
