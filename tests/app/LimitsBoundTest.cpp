@@ -24,8 +24,8 @@
 //   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
 //   picture side, 65,536 pixels (a PNG; past   RTF import, insert from file, a stored contract
 //   32,768 averaged down as it is read);       opened, insert from file then RTF export read
-//   32,768 (a progressive JPEG); none of its   back (the JPEG of Huffman-coded scans: whole past
-//   own (a JPEG read at its eighths)           32,768 through the same paths)
+//   32,768 (a progressive JPEG, a bitmap);     back (the JPEG of Huffman-coded scans: whole past
+//   none of its own (a JPEG read at eighths)   32,768 through the same paths)
 //   picture bytes, 64 MB (MaxGraphicBytes)     RTF import; insert from file, stored; insert from
 //                                             file, RTF export read back (large)
 // Sheet rows (65,536) are out of reach: a table holds fewer. The large form (KX_BOUND_LARGE=1)
@@ -269,6 +269,9 @@ class LimitsBound : public ::testing::Test {
   // The width the file of the document's picture gives it (0 when it holds none with pixels).
   Integer PictureFileWidth() {
     Integer width = 0;
+    // The style sheet's mark of a picture that could not be read.
+    TPicture* mark = editor->GetStyle()->GetInvalidPicture();
+    const TGraphic* invalid = mark ? mark->GetGraphic() : nullptr;
     for (Integer i = 0; i < Doc()->ItemCount(); ++i)
       if (auto* item = dynamic_cast<TKxPictureEle*>(Doc()->GetItem(i)); item && item->GetPicture()) {
         TGraphic* g = item->GetPicture();
@@ -277,7 +280,8 @@ class LimitsBound : public ::testing::Test {
           width = 0;
           for (size_t k = 16; k < 20; ++k) width = width << 8 | Byte(file[k]);
         } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(g)) width = jpeg->FileWidth();
-        else width = g->Empty() ? 0 : -1;  // another kind: a picture the file did not give
+        else if (auto* bitmap = dynamic_cast<TBitmap*>(g); bitmap && bitmap != invalid) width = bitmap->GetWidth();
+        else width = g->Empty() ? 0 : -1;  // a picture the file did not give
       }
     return width;
   }
@@ -285,14 +289,17 @@ class LimitsBound : public ::testing::Test {
   // wide. What a path brought is whole when the contract holds the file's picture at its width.
   std::vector<TPath> PicturePaths(const std::string& kind, std::function<std::string(Integer)> file) {
     const std::string name = "in." + kind;
+    // What an RTF picture holds of the file: a bitmap goes as its device-independent bitmap.
+    const std::string keyword = kind == "bmp" ? "dibitmap0" : kind + "blip";
+    const size_t skip = kind == "bmp" ? 14 : 0;
     const std::vector<std::string> refused = {"can not open the picture file"};
     return {
         {"RTF import",
          [=](Integer v) {
            const std::string bytes = file(v);
            // Shown a tenth of its size.
-           Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\" + kind + "blip\\picwgoal" + std::to_string(v * 15 / 10) +
-                               "\\pichgoal30 " + Hex(bytes) + "}\\par}");
+           Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\" + keyword + "\\picwgoal" + std::to_string(v * 15 / 10) +
+                               "\\pichgoal30 " + Hex(bytes.substr(skip)) + "}\\par}");
            if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
            return TOutcome{PictureFileWidth() == v && std::abs(ShownPictureWidth() - v / 10) <= 1, editor->LastImportNotice};
          }},
@@ -755,7 +762,8 @@ TEST_F(LimitsBound, TableNesting) {
 // A picture as wide as a picture may come in, through each path that brings one: up to the
 // picture classes' side (32,768) as it is, a PNG up to twice that averaged down as it is read
 // (shown at the size the file gives it all the same, and stored as its file), past that not at
-// all, said. A progressive JPEG is held whole while it is decoded: read up to the side, not past it.
+// all, said. A progressive JPEG (held whole while it is decoded) and a bitmap are read up to the
+// side, not past it.
 TEST_F(LimitsBound, PictureSide) {
   const auto png = [](Integer v) {
     return test::LargePng(uint32_t(v), 2, [](uint32_t, uint32_t) { return 0xFF336699u; });
@@ -763,6 +771,14 @@ TEST_F(LimitsBound, PictureSide) {
   ExpectBound("picture side (PNG)", 2 * MaxGraphicDimension, PicturePaths("png", png));
   ExpectBound("picture side (progressive JPEG)", MaxGraphicDimension,
               PicturePaths("jpeg", [](Integer v) { return test::ProgressiveJpeg(v, 8); }));
+  ExpectBound("picture side (bitmap)", MaxGraphicDimension, PicturePaths("bmp", [](Integer v) {
+                const auto le32 = [](uint32_t n) { return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; };
+                // Two rows of 24-bit pixels, each padded to whole 32-bit words.
+                const uint32_t rows = uint32_t(2 * ((v * 3 + 3) / 4 * 4));
+                const std::string info = le32(40) + le32(uint32_t(v)) + le32(2) + std::string{1, 0, 24, 0} + le32(0) +
+                                         le32(rows) + le32(2835) + le32(2835) + le32(0) + le32(0);
+                return "BM" + le32(54 + rows) + le32(0) + le32(54) + info + std::string(rows, '\x60');
+              }));
   // A JPEG of Huffman-coded scans is read at the largest of its eighths the classes hold, whatever
   // its side (the format's own bound, 65,500, is the encoder's): whole past the classes' side.
   for (const TPath& p : PicturePaths("jpeg", [](Integer v) {
