@@ -162,10 +162,10 @@ Int64 PictDataBytes(const TMemoryStream& body) {
   return digits / 2;
 }
 
-// A picture whose data passes what a reader takes, written from its pixels: a PNG of them, else a
-// JPEG, else a JPEG of them averaged down by the least factor that fits. The size it is shown at
-// (Goal) stays.
-void WriteFittedPict(TStream& stream, TGraphic& graphic, const AnsiString& goal) {
+// A picture whose data passes what a reader takes (MaxBytes), written from its pixels: a PNG of
+// them, else a JPEG, else a JPEG of them averaged down by the least factor that fits (one pixel at
+// the least). The size it is shown at (Goal) stays.
+void WriteFittedPict(TStream& stream, TGraphic& graphic, const AnsiString& goal, Int64 maxBytes) {
   std::unique_ptr<TBitmap> drawn;
   const TMemorySurface* pixels = graphic.Pixels();
   if (!pixels) {
@@ -177,14 +177,14 @@ void WriteFittedPict(TStream& stream, TGraphic& graphic, const AnsiString& goal)
   };
   ++picturesFitted.Pictures;
   std::string data = EncodePng(*pixels, graphic.HasAlpha());
-  if (Int64(data.size()) <= MaxGraphicBytes) return put("\\pngblip", *pixels, data);
+  if (Int64(data.size()) <= maxBytes) return put("\\pngblip", *pixels, data);
   data = EncodeJpeg(*pixels, 90);
-  if (Int64(data.size()) <= MaxGraphicBytes) return put("\\jpegblip", *pixels, data);
+  if (Int64(data.size()) <= maxBytes) return put("\\jpegblip", *pixels, data);
   ++picturesFitted.ScaledDown;
   for (Integer factor = 2;; ++factor) {
     const TMemorySurface smaller = AveragedDown(*pixels, factor);
     data = EncodeJpeg(smaller, 90);
-    if (Int64(data.size()) <= MaxGraphicBytes || (smaller.Width() == 1 && smaller.Height() == 1))
+    if (Int64(data.size()) <= maxBytes || (smaller.Width() == 1 && smaller.Height() == 1))
       return put("\\jpegblip", smaller, data);
   }
 }
@@ -255,7 +255,8 @@ std::string RtfPicturesFittedNotice(const TRtfPicturesFitted& fitted) {
 }
 
 void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
-                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel) {
+                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel,
+                     Int64 maxDataBytes) {
   if (!graphic) return;
   // The size the picture is shown at goes in twips (\picwgoal, \pichgoal), whatever the
   // picture's own size: a percent of that size (\picscalex) cannot state a photo shown far
@@ -264,15 +265,15 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
   const AnsiString goal = GoalSize(widthOverride > 0 ? widthOverride : graphic->GetWidth(),
                                    heightOverride > 0 ? heightOverride : graphic->GetHeight(), twipsPerPixel);
   Put(stream, "{\\pict");
-  // The picture's data never passes what the reader takes (MaxGraphicBytes): past it the picture
-  // goes from its pixels, in a form that fits.
+  // The picture's data never passes what the reader takes: past it the picture goes from its
+  // pixels, in a form that fits.
   TMemoryStream body;
   WritePictBody(body, graphic, rtfOptions, goal);
-  if (PictDataBytes(body) <= MaxGraphicBytes) {
+  if (PictDataBytes(body) <= maxDataBytes) {
     stream.WriteBuffer(body.Memory(), body.GetSize());
   } else {
     body.Clear();
-    WriteFittedPict(stream, *graphic, goal);
+    WriteFittedPict(stream, *graphic, goal, maxDataBytes);
   }
   Put(stream, "}");
 }

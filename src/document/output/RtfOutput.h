@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/KxLists.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Types.h"
 
@@ -75,10 +76,11 @@ TRtfPicturesFitted TakeRtfPicturesFitted();
 std::string RtfPicturesFittedNotice(const TRtfPicturesFitted& fitted);
 
 // "{\pict ...}" of a graphic (nothing for nil); overrides above 0 scale the picture. A picture
-// whose data would pass MaxGraphicBytes goes from its pixels in a form that fits (counted for
-// TakeRtfPicturesFitted).
+// whose data would pass MaxDataBytes (what a reader takes, MaxGraphicBytes) goes from its pixels
+// in a form that fits, shown at the same size (counted for TakeRtfPicturesFitted).
 void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
-                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel);
+                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel,
+                     Int64 maxDataBytes = MaxGraphicBytes);
 // "{\pict ...}" of one image of an image list (nothing when the index is outside the list).
 void WriteRtfImageListPicture(TStream& stream, TCustomImageList* imageList, Integer imageIndex,
                               Integer rtfOptions);

@@ -426,7 +426,10 @@ void TIcon::Decode(const std::string& bytes) {
 std::string TIcon::Encode() { return EncodeIcon(pixels_); }
 
 TMemorySurface AveragedDown(const TMemorySurface& from, Integer factor) {
-  const Integer w = std::max<Integer>(1, from.Width() / factor), h = std::max<Integer>(1, from.Height() / factor);
+  // A side that the factor does not divide ends in a narrower block of its own, so that no column
+  // or row of the picture is left out.
+  const Integer w = std::max<Integer>(1, (from.Width() + factor - 1) / factor),
+                h = std::max<Integer>(1, (from.Height() + factor - 1) / factor);
   TMemorySurface to(w, h);
   for (Integer y = 0; y < h; ++y) {
     uint32_t* out = to.ScanLine(y);

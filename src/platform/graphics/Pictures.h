@@ -110,8 +110,8 @@ void DecodeJpeg(const std::string& bytes, TMemorySurface& out, TSize* fileSize =
 std::string EncodeJpeg(const TPixelSurface& pixels, Integer quality);
 void DecodeGif(const std::string& bytes, TMemorySurface& out, bool& alpha);
 std::string EncodeGif(const TPixelSurface& pixels, bool alpha);
-// Pixels made smaller by a whole factor (at least one pixel a side), each pixel the average of
-// the block it stands for.
+// Pixels made smaller by a whole factor (a side of N pixels becomes N / factor rounded up), each
+// pixel the average of the block it stands for (the last block of a side the pixels it has left).
 TMemorySurface AveragedDown(const TMemorySurface& from, Integer factor);
 void DecodeIcon(const std::string& bytes, TMemorySurface& out);
 std::string EncodeIcon(const TPixelSurface& pixels);

@@ -526,6 +526,77 @@ TEST(RtfPictureOutput, EveryPictureKeepsItsShownSizeThroughOurRtf) {
   }
 }
 
+// A picture whose data would pass what a reader takes is written from its pixels in the first form
+// that fits: a PNG of them, a JPEG of them, a JPEG of them averaged down by the least whole factor
+// that fits (a pixel at the least). It is shown at the size it had, and our reader reads it back
+// at the pixels written, their colours those of the picture.
+TEST(RtfPictureOutput, APictureWhoseDataPassesTheBoundGoesFromItsPixelsWithinIt) {
+  // A gradient under noise: its PNG is smaller than its bitmap, its JPEG smaller still.
+  TBitmap bitmap(96, 64);
+  uint32_t seed = 1;
+  for (Integer y = 0; y < 64; ++y)
+    for (Integer x = 0; x < 96; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t noise = (seed >> 16) & 31;
+      bitmap.ScanLine(y)[x] = 0xFF000000u | (uint32_t(x * 2) + noise) << 16 | (uint32_t(y * 3) + noise) << 8 | 0x80u;
+    }
+  const Int64 dib = Int64(bitmap.SaveToBytes().size()) - 14, png = Int64(EncodePng(*bitmap.Pixels(), false).size()),
+              jpeg = Int64(EncodeJpeg(*bitmap.Pixels(), 90).size());
+  ASSERT_GT(dib, png);
+  ASSERT_GT(png, jpeg);
+  struct Case {
+    Int64 Bound;
+    const char* Kind;
+    Integer Width, Height;  // of the pixels written
+  } cases[] = {
+      {dib + 100, "\\dibitmap0", 96, 64},  // within the bound: as it is
+      {png, "\\pngblip", 96, 64},
+      {png - 1, "\\jpegblip", 96, 64},
+      {jpeg - 1, "\\jpegblip", 48, 32},
+      {10, "\\jpegblip", 1, 1},  // no JPEG is that small: one pixel, the mean of them all
+  };
+  InstallDocumentWriterHooks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Bound) + " bytes");
+    TakeRtfPicturesFitted();
+    TMemoryStream out;
+    WriteRtfPicture(out, &bitmap, 0, 0, 0, 15, c.Bound);
+    const std::string rtf = out.Bytes();
+    const TRtfPicturesFitted fitted = TakeRtfPicturesFitted();
+    EXPECT_EQ(fitted.Pictures, std::string(c.Kind) == "\\dibitmap0" ? 0 : 1);
+    EXPECT_EQ(fitted.ScaledDown, c.Width < 96 ? 1 : 0);
+    EXPECT_NE(rtf.find(std::string(c.Kind)), std::string::npos) << rtf.substr(0, 80);
+    EXPECT_NE(rtf.find("\\picw" + std::to_string(c.Width) + "\\pich" + std::to_string(c.Height) + "\\picwgoal1440\\pichgoal960 "),
+              std::string::npos)
+        << rtf.substr(0, 80);
+    const size_t data = rtf.find(' ');
+    const Int64 bytes = Int64(rtf.size() - data - 2) / 2;  // the digits between the space and "}"
+    if (c.Width > 1) EXPECT_LE(bytes, c.Bound);
+
+    test::TRtfDoc back;
+    ASSERT_EQ(back.Read("{\\rtf1\\ansi " + rtf + "\\par}"), 0);
+    std::vector<std::pair<Integer, Integer>> shown;
+    ShownSizes(back, shown);
+    EXPECT_EQ(shown, (std::vector<std::pair<Integer, Integer>>{{96, 64}}));
+    TKxPictureEle* picture = nullptr;
+    for (Integer i = 0; i < back.ItemCount() && !picture; ++i) picture = dynamic_cast<TKxPictureEle*>(back.GetItem(i));
+    ASSERT_TRUE(picture && picture->GetPicture() && picture->GetPicture()->Pixels());
+    const TMemorySurface& pixels = *picture->GetPicture()->Pixels();
+    ASSERT_EQ(pixels.Width(), c.Width);
+    ASSERT_EQ(pixels.Height(), c.Height);
+    // The middle of the picture: the mean of the square of pixels it stands for.
+    const Integer k = (96 + c.Width - 1) / c.Width, mx = c.Width / 2, my = c.Height / 2;
+    const Integer x1 = std::min<Integer>(96, mx * k + k), y1 = std::min<Integer>(64, my * k + k);
+    for (int shift : {16, 8, 0}) {
+      Integer sum = 0;
+      for (Integer y = my * k; y < y1; ++y)
+        for (Integer x = mx * k; x < x1; ++x) sum += Integer((bitmap.ScanLine(y)[x] >> shift) & 0xFF);
+      EXPECT_NEAR(Integer((pixels.ScanLine(my)[mx] >> shift) & 0xFF), sum / ((x1 - mx * k) * (y1 - my * k)), 24)
+          << "channel " << shift;
+    }
+  }
+}
+
 std::string Le16s(uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 std::string Le32s(uint32_t v) { return Le16s(v & 0xFFFF) + Le16s(v >> 16); }
 
