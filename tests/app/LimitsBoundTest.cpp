@@ -7,9 +7,11 @@
 // Limits and the paths that reach them (the value is what the limit counts):
 //   table rows, 32,767 with the number row    native read, Insert Rows, new table, split into
 //                                             rows, undo and redo of Insert Rows, the number row
-//                                             of a pasted table; RTF import, XLS import (large)
+//                                             of a pasted table; paste and drop of the native
+//                                             block; RTF import, RTF paste, XLS import (large)
 //   table columns, 1,024                      native read, RTF import (cells of a row), Insert
-//                                             Columns, new table, split into columns
+//                                             Columns, new table, split into columns; paste of
+//                                             the native block, paste and drop of RTF
 //   table cells, 1,048,576 (1,024 columns)    native read, Insert Rows, the new-table dialog;
 //                                             RTF import (large)
 //   cells of an XLS import, 100,000            XLS import (the caller's lower bound; the program's
@@ -19,19 +21,27 @@
 //   cell text at 32,767 (255 in BIFF5)         RTF import, XLS import (BIFF8, BIFF5), the stored
 //                                             form: no bound of their own, whole past it
 //   a string of the table stream, 255 bytes    the short and the long form, code page and whole
-//   RTF group depth, 1,000                     RTF import
+//   RTF group depth, 1,000                     RTF import, paste of RTF
 //   table nesting, 8                           RTF read (docconv, paste, drop), native stream
 //   sheet columns of an import, 256 (IV)       XLS import of a file naming a cell past IV
 //   picture side, 65,536 pixels (a PNG; past   RTF import, insert from file, a stored contract
 //   32,768 averaged down as it is read);       opened, insert from file then RTF export read
 //   32,768 (a progressive JPEG, a bitmap);     back (the JPEG of Huffman-coded scans: whole past
 //   none of its own (a JPEG read at eighths)   32,768 through the same paths)
+//   picture pixels, 256 M (a PNG; past 64 M    the same paths (large)
+//   averaged down as it is read)
 //   picture bytes, 64 MB (MaxGraphicBytes)     RTF import; insert from file, stored; insert from
-//                                             file, RTF export read back (large)
-// Sheet rows (65,536) are out of reach: a table holds fewer. The large form (KX_BOUND_LARGE=1)
-// adds the paths whose inputs cost minutes or hundreds of MB: the imports of the largest tables,
-// the document string's block (256 MB) and the XLS import's own 100,000 cells.
+//                                             file, RTF export read back (large); the steps of
+//                                             the RTF writer's fitting: RtfPictureOutputTest
+//   the document string's block, 256 MB       the contract's stored form (large)
+// Out of reach: sheet rows (65,536; a table holds fewer); the template library's size fields (its
+// records have none: fields are found by their markers, and a contract's content is its document
+// string, bounded by its block); a string's length in the native stream (its lines have no
+// length field, and its blocks' 32-bit counts are bounded by the document string's block) and in
+// RTF (none). The large form (KX_BOUND_LARGE=1) adds the paths whose inputs cost minutes or
+// hundreds of MB.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +56,7 @@
 #include "app/Startup.h"
 #include "app/XlsExchange.h"
 #include "app/dialogs/AddTable.h"
+#include "core/Similarity.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/stream/NativeStream.h"
@@ -285,9 +296,11 @@ class LimitsBound : public ::testing::Test {
       }
     return width;
   }
-  // The paths that bring a picture file of a kind ("png", "jpeg"): File(V) is a picture V pixels
-  // wide. What a path brought is whole when the contract holds the file's picture at its width.
-  std::vector<TPath> PicturePaths(const std::string& kind, std::function<std::string(Integer)> file) {
+  // The paths that bring a picture file of a kind ("png", "jpeg", "bmp"): File(V) is a picture
+  // WidthOf(V) pixels wide (V by default). What a path brought is whole when the contract holds the
+  // file's picture at its width.
+  std::vector<TPath> PicturePaths(const std::string& kind, std::function<std::string(Integer)> file,
+                                  std::function<Integer(Integer)> widthOf = [](Integer v) { return v; }) {
     const std::string name = "in." + kind;
     // What an RTF picture holds of the file: a bitmap goes as its device-independent bitmap.
     const std::string keyword = kind == "bmp" ? "dibitmap0" : kind + "blip";
@@ -298,16 +311,18 @@ class LimitsBound : public ::testing::Test {
          [=](Integer v) {
            const std::string bytes = file(v);
            // Shown a tenth of its size.
-           Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\" + keyword + "\\picwgoal" + std::to_string(v * 15 / 10) +
+           const Integer width = widthOf(v);
+           Write("in.rtf", "{\\rtf1\\ansi a{\\pict\\" + keyword + "\\picwgoal" + std::to_string(width * 15 / 10) +
                                "\\pichgoal30 " + Hex(bytes.substr(skip)) + "}\\par}");
            if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
-           return TOutcome{PictureFileWidth() == v && std::abs(ShownPictureWidth() - v / 10) <= 1, editor->LastImportNotice};
+           return TOutcome{PictureFileWidth() == width && std::abs(ShownPictureWidth() - width / 10) <= 1,
+                           editor->LastImportNotice};
          }},
         {"insert from file",
          [=](Integer v) {
            Write(name, file(v));
            const bool inserted = editor->InsertPictureFile(File(name));
-           return TOutcome{inserted && PictureFileWidth() == v, Messages()};
+           return TOutcome{inserted && PictureFileWidth() == widthOf(v), Messages()};
          },
          refused},
         // An earlier build, or another program, may have stored a picture past the bound: a small
@@ -328,7 +343,7 @@ class LimitsBound : public ::testing::Test {
            native.replace(at - 4, small.size() + 4, std::string(reinterpret_cast<const char*>(&count), 4) + bytes);
            Fresh();
            editor->LoadFromString(MakeDocString(block.PageSetupText, native));
-           TOutcome o{PictureFileWidth() == v, ReadLossesText(Word(editor->ExtraOptions & kxrwLosses))};
+           TOutcome o{PictureFileWidth() == widthOf(v), ReadLossesText(Word(editor->ExtraOptions & kxrwLosses))};
            editor->ExtraOptions = 0;
            return o;
          },
@@ -343,11 +358,38 @@ class LimitsBound : public ::testing::Test {
            Fresh();
            if (!editor->OpenFile(File("out.rtf"), false)) return TOutcome{false, editor->LastFileError};
            EXPECT_EQ(editor->LastImportNotice, "");
-           return TOutcome{PictureFileWidth() == v && ShownPictureWidth() == shown, said};
+           return TOutcome{PictureFileWidth() == widthOf(v) && ShownPictureWidth() == shown, said};
          },
          refused},
     };
   }
+
+  // Data of a clipboard format pasted into the contract, or dropped on it, as the window pastes
+  // and drops; PasteSaid is what the paste's or drop's report said.
+  void Listen() {
+    pasteSaid.clear();
+    editor->OnReadLosses = [&](TCusPageWeaver*, Word lost, const std::string& notice) {
+      pasteSaid += notice + ReadLossesText(lost);
+    };
+    editor->OnPasteError = [&](TCusPageWeaver* sender, const AnsiString& message) {
+      pasteSaid += message + ": " + sender->LastFileError;
+    };
+    editor->GetDocValue()->EnsureFirstItem();
+    editor->Reformat();
+  }
+  void Paste(Word format, const std::string& data) {
+    Listen();
+    Services().Clipboard->SetContent({{format, data}});
+    editor->Paste();
+  }
+  void Drop(Word format, const std::string& data) {
+    Listen();
+    editor->DropFormats |= 0x03;
+    TDataObject object;
+    object.Data[format] = data;
+    ScriptDrop(*editor, object, 0, {TPoint{1, 1}, TPoint{4, 8}}, DROPEFFECT_COPY);
+  }
+  std::string pasteSaid;
 
   test::TempDir dir;
   std::unique_ptr<TFormat> sheet;
@@ -488,6 +530,78 @@ TEST_F(LimitsBound, TableColumns) {
                      return o;
                    }},
                   {"RTF import", [&](Integer v) { return RtfImport(RtfRowOf(v), 2, v); }},
+              });
+}
+
+// A table pasted or dropped, as the program's own form (the native block) or as RTF: the number
+// row a pasted table gets counts, and what does not fit is cut or left out, said, as the paste's
+// and the drop's report (OnReadLosses, OnPasteError) says it.
+TEST_F(LimitsBound, PastedAndDroppedTables) {
+  // The native stream of a table of Rows x Cols (without its number row when Numbered is false,
+  // as an earlier build or a table made so copies it), made in a contract of its own.
+  const auto block = [&](Integer rows, Integer cols, bool numbered) {
+    TInForm* t = AddTable(rows, cols);
+    t->NumberRow = numbered;
+    if (!numbered) {
+      t->GetCell(0, 0)->Clear();
+      t->GetCell(0, 0)->AddAnsiText("head", 0, TkxTag(), 1);
+    }
+    TMemoryStream native;
+    editor->SaveNativeStream(native);
+    Fresh();
+    return native.Bytes();
+  };
+  const auto le32 = [](uint32_t n) { return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; };
+  // The clipboard's block leads the stream with a mark and its length and 4, a drag's block with
+  // its length.
+  const auto clipped = [&](const std::string& stream) { return le32(123) + le32(uint32_t(stream.size() + 4)) + stream; };
+  const auto dragged = [&](const std::string& stream) { return le32(uint32_t(stream.size())) + stream; };
+  const auto rtf = [](const std::string& rows) { return "{\\rtf1\\ansi " + rows + "\\pard\\par}"; };
+  const auto outcome = [&](Integer rows, Integer cols) {
+    TOutcome o = TableOf(rows, cols);
+    o.Said = pasteSaid;
+    return o;
+  };
+  ExpectBound("table rows (paste, drop)", kMaxTableRows,
+              {
+                  {"paste of the native block",
+                   [&](Integer v) {
+                     Paste(CF_RAF, clipped(block(v - 1, 1, false)));
+                     return outcome(v, 1);
+                   }},
+                  {"drop of the native block",
+                   [&](Integer v) {
+                     Drop(CF_RAF, dragged(block(v - 1, 1, false)));
+                     return outcome(v, 1);
+                   }},
+              });
+  ExpectBound("table columns (paste, drop)", kMaxTableCols,
+              {
+                  {"paste of the native block",
+                   [&](Integer v) {
+                     Paste(CF_RAF, clipped(block(2, v, true)));
+                     return outcome(2, v);
+                   }},
+                  {"paste of RTF",
+                   [&](Integer v) {
+                     Paste(CF_RTF, rtf(RtfRowOf(v)));
+                     return outcome(2, v);
+                   }},
+                  {"drop of RTF",
+                   [&](Integer v) {
+                     Drop(CF_RTF, rtf(RtfRowOf(v)));
+                     return outcome(2, v);
+                   }},
+              });
+  // The RTF of as many rows takes a minute under the sanitizers.
+  if (!Large()) return;
+  ExpectBound("table rows (paste, drop)", kMaxTableRows,
+              {
+                  {"paste of RTF",
+                   [&](Integer v) {
+                     Paste(CF_RTF, rtf(RtfRows(v - 1)));
+                     return outcome(v, 1);
+                   }},
               });
 }
 
@@ -711,22 +825,33 @@ TEST_F(LimitsBound, TextOfACellThroughTheReaders) {
 // A group of the RTF nested Depth deep holds bold text: read as the file gives it up to the depth
 // the reader follows; deeper, read in the look of that depth, said.
 TEST_F(LimitsBound, RtfGroupDepth) {
+  // The RTF of a group Depth deep (the document's own group the first).
+  const auto rtf = [](Integer v) {
+    const std::string open(size_t(v - 2), '{'), close(size_t(v - 2), '}');
+    return "{\\rtf1\\ansi before\\par " + open + "{\\b deep}tail" + close + "\\par}";
+  };
+  // The look of the text's items: "deep" bold, "tail" (after the group ends) not.
+  const auto read = [&](Integer v, const std::string& said) {
+    std::string looks;
+    for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+      if (const std::string text = WideToUtf8(Doc()->GetItemTextW(i)); Doc()->IsTextItem(i) && !text.empty() && text != "before") {
+        const bool bold = editor->GetStyle()->kxTextFormats.GetItem(Doc()->GetItemStyle(i))->DocuFormat & fsBold;
+        looks += text + (bold ? "(b) " : " ");
+      }
+    if (v <= kMaxRtfGroupDepth) EXPECT_EQ(looks, "deep(b) tail ");
+    return TOutcome{looks == "deep(b) tail ", said};
+  };
   ExpectBound("RTF group depth", kMaxRtfGroupDepth,
               {{"RTF import",
                 [&](Integer v) {
-                  // The document's own group is the first.
-                  const std::string open(size_t(v - 2), '{'), close(size_t(v - 2), '}');
-                  Write("in.rtf", "{\\rtf1\\ansi before\\par " + open + "{\\b deep}tail" + close + "\\par}");
+                  Write("in.rtf", rtf(v));
                   if (!editor->OpenFile(File("in.rtf"), false)) return TOutcome{false, editor->LastFileError};
-                  // The look of the text's items: "deep" bold, "tail" (after the group ends) not.
-                  std::string looks;
-                  for (Integer i = 0; i < Doc()->ItemCount(); ++i)
-                    if (const std::string text = WideToUtf8(Doc()->GetItemTextW(i)); Doc()->IsTextItem(i) && !text.empty() && text != "before") {
-                      const bool bold = editor->GetStyle()->kxTextFormats.GetItem(Doc()->GetItemStyle(i))->DocuFormat & fsBold;
-                      looks += text + (bold ? "(b) " : " ");
-                    }
-                  if (v <= kMaxRtfGroupDepth) EXPECT_EQ(looks, "deep(b) tail ");
-                  return TOutcome{looks == "deep(b) tail ", editor->LastImportNotice};
+                  return read(v, editor->LastImportNotice);
+                }},
+               {"paste of RTF",
+                [&](Integer v) {
+                  Paste(CF_RTF, rtf(v));
+                  return read(v, pasteSaid);
                 }}});
 }
 
@@ -792,6 +917,53 @@ TEST_F(LimitsBound, PictureSide) {
       EXPECT_EQ(o.Said, "");
       ExpectStoredAndReadBack();
     }
+}
+
+// A PNG file of Width x Height opaque pixels, each 0xRRGGBB from Pixel(x, y), deflated a row at a
+// time: a picture of hundreds of millions of pixels is made without its rows in memory.
+std::string StreamedPng(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& pixel) {
+  z_stream z{};
+  deflateInit(&z, 6);
+  std::string packed, row(size_t(width) * 3 + 1, '\0');
+  std::vector<Bytef> out(1 << 20);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t p = pixel(x, y);
+      row[1 + size_t(x) * 3] = char(p >> 16);
+      row[2 + size_t(x) * 3] = char(p >> 8);
+      row[3 + size_t(x) * 3] = char(p);
+    }
+    z.next_in = reinterpret_cast<Bytef*>(&row[0]);
+    z.avail_in = uInt(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, flush);
+      packed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  const std::string header = test::PngBe32(width) + test::PngBe32(height) + std::string{8, 2, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + test::PngChunk("IHDR", header) + test::PngChunk("IDAT", packed) +
+         test::PngChunk("IEND", "");
+}
+
+// The pixels of a picture: a PNG up to four times what the picture classes hold (256 M pixels)
+// averaged down as it is read, past that refused, said; its inputs are hundreds of MB of rows.
+TEST_F(LimitsBound, PicturePixels) {
+  if (!Large()) GTEST_SKIP() << "KX_BOUND_LARGE=1 runs the PNG of 256 M pixels";
+  const uint32_t side = 16384;
+  ASSERT_EQ(Int64(side) * side, 4 * MaxGraphicPixels);
+  // Rows of 16,384 pixels, one more or less: runs of 256 pixels of a colour each.
+  ExpectBound("picture pixels (PNG rows of 16,384)", Integer(side),
+              PicturePaths("png", [&](Integer rows) {
+                // The small picture the stored-contract path swaps is of four rows.
+                return StreamedPng(rows == 4 ? 4 : side, uint32_t(rows), [](uint32_t x, uint32_t y) {
+                  return (x / 256 * 2654435761u) ^ (y * 40503u);
+                });
+              },
+              [&](Integer rows) { return rows == 4 ? 4 : Integer(side); }));
 }
 
 // The paths whose inputs cost hundreds of MB: picture bytes and the document string's block.
