@@ -296,6 +296,20 @@ class LimitsBound : public ::testing::Test {
       }
     return width;
   }
+  // The picture file Bytes inserted, the contract exported as RTF and the RTF imported: whole
+  // when the picture comes back shown at the size it was inserted at, FileWidth pixels wide; Said
+  // is what the export said (the insertion's message when it refused the file).
+  TOutcome InsertedThenThroughRtf(const std::string& name, const std::string& bytes, Integer fileWidth) {
+    Write(name, bytes);
+    if (!editor->InsertPictureFile(File(name))) return TOutcome{false, Messages()};
+    const Integer shown = ShownPictureWidth();
+    if (!editor->ExportToRtf(File("out.rtf"))) return TOutcome{false, editor->LastFileError};
+    const std::string said = editor->LastExportNotice;
+    Fresh();
+    if (!editor->OpenFile(File("out.rtf"), false)) return TOutcome{false, editor->LastFileError};
+    EXPECT_EQ(editor->LastImportNotice, "");
+    return TOutcome{shown > 0 && ShownPictureWidth() == shown && PictureFileWidth() == fileWidth, said};
+  }
   // The paths that bring a picture file of a kind ("png", "jpeg", "bmp"): File(V) is a picture
   // WidthOf(V) pixels wide (V by default). What a path brought is whole when the contract holds the
   // file's picture at its width.
@@ -349,17 +363,7 @@ class LimitsBound : public ::testing::Test {
          },
          {"无法读出的图片"}},
         {"insert from file, RTF export, RTF import",
-         [=](Integer v) {
-           Write(name, file(v));
-           if (!editor->InsertPictureFile(File(name))) return TOutcome{false, Messages()};
-           const Integer shown = ShownPictureWidth();
-           if (!editor->ExportToRtf(File("out.rtf"))) return TOutcome{false, editor->LastFileError};
-           const std::string said = editor->LastExportNotice;
-           Fresh();
-           if (!editor->OpenFile(File("out.rtf"), false)) return TOutcome{false, editor->LastFileError};
-           EXPECT_EQ(editor->LastImportNotice, "");
-           return TOutcome{PictureFileWidth() == widthOf(v) && ShownPictureWidth() == shown, said};
-         },
+         [=](Integer v) { return InsertedThenThroughRtf(name, file(v), widthOf(v)); },
          refused},
     };
   }
@@ -995,17 +999,7 @@ TEST_F(LimitsBound, LargeInputs) {
                 },
                 {""}},
                {"insert from file, RTF export, RTF import",
-                [&](Integer v) {
-                  Write("in.png", pngOfBytes(v));
-                  if (!editor->InsertPictureFile(File("in.png"))) return TOutcome{false, Messages()};
-                  const Integer inserted = ShownPictureWidth();
-                  if (!editor->ExportToRtf(File("out.rtf"))) return TOutcome{false, editor->LastFileError};
-                  const std::string said = editor->LastExportNotice;
-                  Fresh();
-                  if (!editor->OpenFile(File("out.rtf"), false)) return TOutcome{false, editor->LastFileError};
-                  EXPECT_EQ(editor->LastImportNotice, "");
-                  return TOutcome{inserted > 0 && ShownPictureWidth() == inserted, said};
-                }}});
+                [&](Integer v) { return InsertedThenThroughRtf("in.png", pngOfBytes(v), 4); }}});
   // The document string's block: a contract is never stored past what its reader takes.
   for (const size_t size : {kMaxDocStringBlock - 4, kMaxDocStringBlock - 3}) {
     SCOPED_TRACE(size);
