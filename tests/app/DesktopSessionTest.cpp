@@ -23,9 +23,8 @@ using test::TFrame;
 using test::TScreenRect;
 using test::WaitFor;
 
-// The page's left margin and the paragraph under the first table of the sample library's first
-// contract, in the editor's client area.
-constexpr int kPageLeft = 94, kUnderFirstTable = 427;
+using test::kPageLeft;
+using test::kUnderFirstTable;
 
 // The relative luminance of an $RRGGBB pixel and the contrast of two, as text is measured
 // against its background.

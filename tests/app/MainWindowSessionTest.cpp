@@ -44,10 +44,12 @@ using test::TScreenRect;
 using test::TStoredContract;
 using test::WaitFor;
 
-// Places in the sample library's first contract, in the editor's client area: the page's left
-// and top margins (25 mm), the paragraph under the first table, and the first goods row of the
-// second table once the word typed into that paragraph has given it a line more.
-constexpr int kPageLeft = 94, kPageTop = 94, kUnderFirstTable = 427, kFirstGoodsRow = 570;
+using test::kPageLeft;
+using test::kUnderFirstTable;
+// Places in the sample library's first contract, in the editor's client area: the page's top
+// margin (25 mm), and the first goods row of the second table once the word typed into the
+// paragraph under the first table has given it a line more.
+constexpr int kPageTop = 94, kFirstGoodsRow = 570;
 
 class MainWindowSession : public test::TProgramSession {
  protected:

@@ -40,6 +40,10 @@
 
 namespace kx::test {
 
+// Places in the sample library's first contract, in the editor's client area: the page's left
+// margin (25 mm) and the paragraph under the first table.
+inline constexpr int kPageLeft = 94, kUnderFirstTable = 427;
+
 // A rectangle on the screen, in pixels.
 struct TScreenRect {
   int X = 0, Y = 0, W = 0, H = 0;
@@ -146,14 +150,18 @@ struct TFrameBytes {
   }
 };
 
-// Reads the frame buffer file of a virtual display into a frame (empty when it cannot be read).
-// The file's bytes are read into the same room at every call: a session reads the screen again
-// and again while it waits, and memory taken anew each time costs the sanitizers' allocator far
-// more than the read.
-inline TFrame ReadFrameBuffer(const std::string& fileName) {
-  TFrame frame;
+// Reads the frame buffer file of a virtual display into a frame; false (the frame empty) when it
+// cannot be read. The file's bytes are read into the same room at every call, and a frame read
+// into again keeps its room: a session reads the screen again and again while it waits, and
+// memory taken anew each time (megabytes, zeroed, then written over) costs the sanitizers'
+// allocator and the kernel far more than the read.
+inline bool ReadFrameBuffer(const std::string& fileName, TFrame& frame) {
   static thread_local TFrameBytes look;
-  if (!look.Read(fileName)) return frame;
+  if (!look.Read(fileName)) {
+    frame.Width = frame.Height = 0;
+    frame.Pixels.clear();
+    return false;
+  }
   frame.Width = look.Width, frame.Height = look.Height;
   const size_t rowBytes = size_t(look.Width) * 4;
   frame.Pixels.resize(size_t(look.Width) * size_t(look.Height));
@@ -164,7 +172,7 @@ inline TFrame ReadFrameBuffer(const std::string& fileName) {
     for (int y = 0; y < look.Height; ++y)
       std::memcpy(&frame.Pixels[size_t(y) * size_t(look.Width)], look.Row(y), rowBytes);
   }
-  return frame;
+  return true;
 }
 
 // A page that pdftoppm wrote (binary PPM) as a frame; empty when it is not one.
@@ -398,7 +406,12 @@ class TProgramSession : public ::testing::Test {
 
   // ---- The screen -------------------------------------------------------------------------------
 
-  TFrame Screen() { return ReadFrameBuffer(display->FrameBufferFile()); }
+  // The screen now, read into the same frame at every call: a caller that keeps a screen while
+  // it looks again copies it.
+  const TFrame& Screen() {
+    ReadFrameBuffer(display->FrameBufferFile(), screen);
+    return screen;
+  }
   // Where a colour ($RRGGBB) shows on the screen now.
   TColourSpot ScreenColour(uint32_t rgb) { return Screen().Find(rgb); }
   // Waits until the spot of a colour on the screen passes the check; the screenshot of the step
@@ -406,14 +419,13 @@ class TProgramSession : public ::testing::Test {
   TColourSpot WaitForColour(const std::string& step, uint32_t rgb,
                             const std::function<bool(const TColourSpot&)>& check,
                             double seconds = 60) {
-    TFrame frame;
     TColourSpot spot;
     WaitFor(seconds, [&] {
-      frame = Screen();
-      spot = frame.Find(rgb);
+      spot = Screen().Find(rgb);
       return check(spot);
     });
-    Keep(step, frame);
+    // The screen last looked at.
+    Keep(step, screen);
     return spot;
   }
   // A screenshot of a step: a PNG file in the test's folder, written when the session fails or
@@ -651,6 +663,8 @@ class TProgramSession : public ::testing::Test {
   // when the last was taken.
   TFrameBytes looks[2];
   Clock::time_point lookedAt;
+  // The frame Screen reads into.
+  TFrame screen;
 };
 
 }  // namespace kx::test

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/Regional.h"
+
 namespace kx {
 namespace {
 
-const TRegionalSettings kChinese = TRegionalSettings::Chinese();
+using test::kChinese;
 
 // 2026-01-15, a Thursday, and a time of day in seconds.
 constexpr double kDay = 46037;

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "support/Regional.h"
 #include "workbook/FormatCode.h"
 
 namespace kx {
 namespace {
 
-const TRegionalSettings kChinese = TRegionalSettings::Chinese();
-const TRegionalSettings kGerman = TRegionalSettings::German();
+using test::kChinese;
+using test::kGerman;
 
 TEST(FormatClasses, IdsFallIntoTheirClasses) {
   EXPECT_FALSE(IsKnownFormat(0));
