@@ -642,7 +642,14 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       const bool br = bi->GetLineBreakBefore(), pb = bi->GetPageBreakBefore();
       DeleteItem(b, nf);
       a = b;
+      bool wide = nf;
       SetLineBreak(a, br, nf);
+      wide = wide || nf;
+      // The empty line was a soft line of the paragraph before: the caret's paragraph takes its
+      // place and becomes part of that paragraph, in its style (recorded, so undo gives the
+      // style back with the line).
+      if (br && a > 0) SetParaRange(a, GetLineRunEnd(a), nf, GetItemParaNo(a - 1));
+      nf = wide || nf;
       if (pb) SetPageBreak(a, true);
       caretItem = a;
       caretOffset = StartOffset(*this, a);
