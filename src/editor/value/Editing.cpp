@@ -854,7 +854,9 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   // narrower.
   const bool widest = ParaHasOption(GetItemParaNo(item), saOneL) &&
                       GetItemParaMinWidth(item) >= MinTextWidth;
-  BeginUndoStep(kxukEnter, true);
+  // A break refused on the way (a protected paragraph, a marker that starts no paragraph) leaves
+  // no empty step, which an undo would be spent on.
+  const TEditStepScope step(*this, kxukEnter);
   bool nf = false;
   TkxIntList lists;  // the lists that got a marker: their numbers after it change
   // A copy of the paragraph's list marker at Index starts a new paragraph of the list.
@@ -880,7 +882,7 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
         GetItemStyle(item - 1) == kxsListMarker &&
         (item + 1 >= ItemCount() || ItemStartsParagraph(item + 1))) {
       // One undo step: the marker's deletion joins the step of this Enter.
-      const TUndoGroupScope step(*this);
+      const TUndoGroupScope group(*this);
       DeleteBackward(false, false);
       return InsertParagraphBreak(false, true);
     }
