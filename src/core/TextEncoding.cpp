@@ -1238,8 +1238,26 @@ WideString ForeignText(std::string_view bytes, const TForeignPage& page, size_t&
 }
 
 // Whether a reading of a page read by its words (TForeignPage::ByWords) fits: it has words its
-// languages write, and is plausible by them.
-bool ReadingFitsByWords(const TLetterJudgement& letters) { return letters.Words > 0 && LettersArePlausible(letters); }
+// languages write, one of them of more than three letters and a letter beyond ASCII (a word of
+// a few letters says too little of its language: GBK's "祎" is ISO-8859-2's "ľt"), and is
+// plausible by them.
+bool ReadingFitsByWords(std::u16string_view text, const TLetterJudgement& letters) {
+  constexpr size_t kTellingWordLetters = 4;
+  size_t run = 0;
+  bool beyondAscii = false, telling = false;
+  for (const char16_t c : text) {
+    const TCharClass k = CharOfCodeAlone(c, HanTiers()).Class;
+    if (k == ccAsciiLetter || k == ccLatinLetter || k == ccGreek) {
+      ++run;
+      beyondAscii = beyondAscii || c >= 0x80;
+      telling = telling || (run >= kTellingWordLetters && beyondAscii);
+    } else {
+      run = 0;
+      beyondAscii = false;
+    }
+  }
+  return telling && letters.Words > 0 && LettersArePlausible(letters);
+}
 
 // The languages whose words a reading of an 8-bit code page is weighed in: those whose letters
 // it holds (LetterModel.h); of a double-byte code page, any.
@@ -1523,7 +1541,7 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
       return ScriptOf(ch.Class) != scNone || ch.Mark || c == u'\n' || c == u'\r';
     });
     const TLetterJudgement judgement = JudgeLetters(text, PageLanguages(page));
-    if (letters && LettersArePlausible(judgement) && (!page.ByWords || ReadingFitsByWords(judgement)) &&
+    if (letters && LettersArePlausible(judgement) && (!page.ByWords || ReadingFitsByWords(text, judgement)) &&
         ForeignTextCost(text, 0, page.Language, han, best + 1) + (page.ByWords ? kByWordsPrior : 0) <= best)
       return true;
   }
@@ -1867,7 +1885,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
                          prior + letters.Cost;
       letters.Words += misshapen;
       letters.Broken += misshapen;
-      if (page.ByWords && !ReadingFitsByWords(letters)) continue;
+      if (page.ByWords && !ReadingFitsByWords(text, letters)) continue;
       if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text), letters});
     }
   // A reading of another code page that gives the text the best reading gives is that reading

@@ -640,6 +640,9 @@ TEST(ForeignTexts, WordsOfCentralEuropeAndGreekAreReadAsWrittenOrSaid) {
         const std::string page = encoding;
         if (page == "ISO-8859-1" || page == "CP1252") EXPECT_EQ(guess.CodePage, 1252);
       }
+  // A word of a few letters tells nothing of its language: "祎" of GBK, ISO-8859-2's "ľt", is
+  // not said.
+  EXPECT_FALSE(GuessTextEncoding("\xB5\x74").Doubtful);
   // Greek words end in a final sigma, a small letter: no capital after a small one.
   EXPECT_EQ(JudgeLetters(u"Εκμισθωτής: Νικόλαος, οδός Ερμού").Broken, 0);
 }
