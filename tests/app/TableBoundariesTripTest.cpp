@@ -124,5 +124,43 @@ TEST_F(TableBoundariesTrip, AFixedWidthTableOfRowsOfDifferentCellsSettles) {
   }
 }
 
+// A fixed-width table of rows of different boundaries whose cells show no border (as Word writes
+// a table without grid lines), without and with its cells' padding: the first writing gives the
+// file's boundaries within a pixel and its width, and every later trip the same (the columns of
+// the borderless one reached 25-90 twips past them, and the table lost its width at the second).
+TEST_F(TableBoundariesTrip, ABorderlessFixedWidthTableKeepsItsBoundariesAndWidth) {
+  const std::string cases[] = {"", "\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3"};
+  for (const std::string& padding : cases) {
+    SCOPED_TRACE(padding);
+    const std::string row = "\\trowd\\trgaph108\\trleft-108" + padding + "\\trwWidth9000\\trftsWidth3";
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n" + row +
+                            "\\cellx1500\\cellx4000\\cellx8892\\pard\\intbl a\\cell b\\cell c\\cell\\row\n" + row +
+                            "\\cellx3000\\cellx5000\\cellx8892\\pard\\intbl d\\cell e\\cell f\\cell\\row\n"
+                            "\\pard end\\par}";
+    const TTripCheck::TPair& pair = check.PairNamed("RTF");
+    TempDir dir;
+    auto editor = std::make_unique<TTripEditor>();
+    ASSERT_TRUE(pair.Read(*editor, rtf, dir));
+    std::vector<std::string> written;
+    for (int trip = 0; trip < 3; ++trip) {
+      written.push_back(pair.Write(*editor, dir));
+      editor = std::make_unique<TTripEditor>();
+      ASSERT_TRUE(pair.Read(*editor, written.back(), dir));
+    }
+    const std::string first = RelativeRowEdges(written[0]);
+    for (size_t k = 1; k < written.size(); ++k) {
+      EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
+      EXPECT_NE(written[k].find("\\trwWidth9000\\trftsWidth3"), std::string::npos) << "trip " << k + 1;
+    }
+    const long given[] = {1608, 3108, 4108, 5108, 9000};
+    for (long edge : given) {
+      bool found = false;
+      std::istringstream values(first);
+      for (long v; values >> v;) found = found || std::labs(v - edge) <= 15;
+      EXPECT_TRUE(found) << "lost the boundary " << edge << ":" << first;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kx::test
