@@ -31,6 +31,22 @@ std::string RelativeRowEdges(const std::string& rtf) {
   return rows;
 }
 
+// What a pair writes of an RTF at each of Count trips (fewer where a reading fails, which fails
+// the test).
+std::vector<std::string> WrittenTrips(const TTripCheck::TPair& pair, const std::string& rtf, int count) {
+  TempDir dir;
+  auto editor = std::make_unique<TTripEditor>();
+  std::vector<std::string> written;
+  bool read = pair.Read(*editor, rtf, dir);
+  for (int trip = 0; trip < count && read; ++trip) {
+    written.push_back(pair.Write(*editor, dir));
+    editor = std::make_unique<TTripEditor>();
+    read = pair.Read(*editor, written.back(), dir);
+  }
+  EXPECT_TRUE(read) << "a reading failed at trip " << written.size() + 1;
+  return written;
+}
+
 class TableBoundariesTrip : public ::testing::Test {
  protected:
   TTripCheck check;
@@ -62,15 +78,8 @@ TEST_F(TableBoundariesTrip, RowsOfDifferentBoundariesKeepThemAtEveryTrip) {
     for (const auto& p : check.Pairs())
       if (std::string(p.Name) == pairName) pair = &p;
     ASSERT_TRUE(pair);
-    TempDir dir;
-    auto editor = std::make_unique<TTripEditor>();
-    ASSERT_TRUE(pair->Read(*editor, rtf, dir));
-    std::vector<std::string> written;
-    for (int trip = 0; trip < 4; ++trip) {
-      written.push_back(pair->Write(*editor, dir));
-      editor = std::make_unique<TTripEditor>();
-      ASSERT_TRUE(pair->Read(*editor, written.back(), dir));
-    }
+    const std::vector<std::string> written = WrittenTrips(*pair, rtf, 4);
+    ASSERT_EQ(written.size(), 4u);
     const std::string first = RelativeRowEdges(written[0]);
     for (size_t k = 1; k < written.size(); ++k) EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
     if (!keepsTheLook) continue;
@@ -109,16 +118,8 @@ TEST_F(TableBoundariesTrip, AFixedWidthTableOfRowsOfDifferentCellsSettles) {
                           "\\pard end\\par}";
   for (const char* pairName : {"RTF", "clipboard RTF"}) {
     SCOPED_TRACE(pairName);
-    const TTripCheck::TPair& pair = check.PairNamed(pairName);
-    TempDir dir;
-    auto editor = std::make_unique<TTripEditor>();
-    ASSERT_TRUE(pair.Read(*editor, rtf, dir));
-    std::vector<std::string> written;
-    for (int trip = 0; trip < 4; ++trip) {
-      written.push_back(pair.Write(*editor, dir));
-      editor = std::make_unique<TTripEditor>();
-      ASSERT_TRUE(pair.Read(*editor, written.back(), dir));
-    }
+    const std::vector<std::string> written = WrittenTrips(check.PairNamed(pairName), rtf, 4);
+    ASSERT_EQ(written.size(), 4u);
     const std::string first = RelativeRowEdges(written[0]);
     for (size_t k = 1; k < written.size(); ++k) EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
   }
@@ -137,16 +138,8 @@ TEST_F(TableBoundariesTrip, ABorderlessFixedWidthTableKeepsItsBoundariesAndWidth
                             "\\cellx1500\\cellx4000\\cellx8892\\pard\\intbl a\\cell b\\cell c\\cell\\row\n" + row +
                             "\\cellx3000\\cellx5000\\cellx8892\\pard\\intbl d\\cell e\\cell f\\cell\\row\n"
                             "\\pard end\\par}";
-    const TTripCheck::TPair& pair = check.PairNamed("RTF");
-    TempDir dir;
-    auto editor = std::make_unique<TTripEditor>();
-    ASSERT_TRUE(pair.Read(*editor, rtf, dir));
-    std::vector<std::string> written;
-    for (int trip = 0; trip < 3; ++trip) {
-      written.push_back(pair.Write(*editor, dir));
-      editor = std::make_unique<TTripEditor>();
-      ASSERT_TRUE(pair.Read(*editor, written.back(), dir));
-    }
+    const std::vector<std::string> written = WrittenTrips(check.PairNamed("RTF"), rtf, 3);
+    ASSERT_EQ(written.size(), 3u);
     const std::string first = RelativeRowEdges(written[0]);
     for (size_t k = 1; k < written.size(); ++k) {
       EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
