@@ -513,7 +513,10 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   if (t.Width > 0 && !t.ExplicitCellWidths) {
     const Int64 room = 2 * (Int64(table->BorderWidth) + table->BorderHSpacing) - table->CellHSpacing;
     const Int64 need = Int64(EdgeWidth(0, cols)) + room;
-    if (need > table->InnerWidth) table->InnerWidth = Integer(std::min<Int64>(need, kMaxPixels));
+    // A width a pixel off the boundaries' is theirs (the layout would give that pixel to the last
+    // column, or take it from it, and its boundary would move).
+    if (need > table->InnerWidth || std::abs(need - table->InnerWidth) <= 1)
+      table->InnerWidth = Integer(std::clamp<Int64>(need, 0, kMaxPixels));
   }
   // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,
   // its two cell borders and the spacing between cells apart (the stride of the table's layout):
