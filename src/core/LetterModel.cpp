@@ -345,14 +345,15 @@ TLetterJudgement JudgeLetters(std::u16string_view text, TLanguageSet languages) 
       } else if (kind.Script != script) {
         mixed = true;
       }
-      const char32_t small = SmallLetter(c);
-      if (IsCased(kind.Script) && small != c) {
+      // The final sigma is a small letter, which SmallLetter takes to the sigma for its pairs.
+      const bool capital = SmallLetter(c) != c && c != 0x3C2;
+      if (IsCased(kind.Script) && capital) {
         // A capital after a small letter inside a word.
         if (lowerBefore) capitalInside = true;
       } else {
         capitalsOnly = false;
       }
-      lowerBefore = IsCased(kind.Script) && small == c && c != 0xDF;
+      lowerBefore = IsCased(kind.Script) && !capital && c != 0xDF;
       beyondAscii = beyondAscii || c >= 0x80;
       word += c;
     } else if (kind.Kind == kMark) {

@@ -15,7 +15,7 @@
 // that holds a character of the rarest classes more.
 // The cheapest reading wins; a tie goes to GBK, the code page of the program's texts.
 // The bytes are read in the code pages of other languages too (Japanese, Korean, Cyrillic,
-// Western, Vietnamese, Thai, Arabic, Hebrew), each character weighed as that language's text has
+// Western, Central European, Greek, Vietnamese, Thai, Arabic, Hebrew), each character weighed as that language's text has
 // it (Hangul's common syllables, Russian's common letters, a word's case, Thai's and Vietnamese's
 // marks after their letters), and the words of an alphabet by the letter model of its languages
 // (LetterModel.h: letter pairs, case shape, signs inside words): such a reading must be plainly
@@ -927,20 +927,42 @@ constexpr const char* kCommonHangul =
 // The code pages of other languages the platform's converter holds, in the order a tie goes:
 // what the person is told, the label a page declares it by, and what the reading costs before
 // its first character (a text of the program's own code pages is likelier).
-enum TLanguage : uint8_t { laWestern, laCyrillic, laVietnamese, laThai, laArabic, laHebrew, laJapanese, laKorean };
+// The pages of Central Europe and of Greek are read only where their words fit (ByWords): most
+// of their letters' bytes are other pages' letters too (Windows-1250's "ő" is Windows-1252's
+// "õ", Windows-1253's Greek Windows-1251's Cyrillic), and the bytes of two Chinese characters
+// make four of their letters about as often as they make another page's. Such a reading counts,
+// to be taken or to leave another in doubt, only where its letters make words of its languages
+// and it is plausible by them (ReadingFitsByWords), and it costs a little more (kByWordsPrior).
+enum TLanguage : uint8_t {
+  laWestern,
+  laCentralEuropean,
+  laCyrillic,
+  laGreek,
+  laVietnamese,
+  laThai,
+  laArabic,
+  laHebrew,
+  laJapanese,
+  laKorean
+};
 struct TForeignPage {
   Integer CodePage;
   const char* Name;
   const char* Label;
   TLanguage Language;
   bool DoubleByte;
+  bool ByWords = false;
 };
 constexpr TForeignPage kForeignPages[] = {
     {1252, "Windows-1252", "windows-1252", laWestern, false},
     {1254, "Windows-1254", "windows-1254", laWestern, false},
+    {1250, "Windows-1250", "windows-1250", laCentralEuropean, false, true},
+    {28592, "ISO-8859-2", "iso-8859-2", laCentralEuropean, false, true},
     {1251, "Windows-1251", "windows-1251", laCyrillic, false},
     {20866, "KOI8-R", "koi8-r", laCyrillic, false},
     {21866, "KOI8-U", "koi8-u", laCyrillic, false},
+    {1253, "Windows-1253", "windows-1253", laGreek, false, true},
+    {28597, "ISO-8859-7", "iso-8859-7", laGreek, false, true},
     {1258, "Windows-1258", "windows-1258", laVietnamese, false},
     {874, "Windows-874", "windows-874", laThai, false},
     {1256, "Windows-1256", "windows-1256", laArabic, false},
@@ -950,6 +972,11 @@ constexpr TForeignPage kForeignPages[] = {
     {949, "EUC-KR", "euc-kr", laKorean, true},
 };
 constexpr Int64 kForeignPrior = 12;
+// What a reading of a page read by its words costs more when it is weighed against the other
+// readings: its letters are most often another page's letters too, and a word that reads about
+// as well in both ("Åsa" of Windows-1252 is Windows-1250's "Ĺsa", "Bérlő" of Windows-1250
+// Windows-1258's "Bérlơ") is no clear fit: the other page's reading is taken and said.
+constexpr Int64 kByWordsPrior = 6;
 
 // The page of kForeignPages of the code page; null for none.
 const TForeignPage* ForeignPage(Integer codePage) {
@@ -986,11 +1013,29 @@ uint8_t CaseOf(char32_t c) {
   return 0;
 }
 
+// The case of a letter of Latin Extended-A (Central Europe's letters) or of Greek; of any other
+// as CaseOf.
+uint8_t ExtendedCaseOf(char32_t c) {
+  if (c >= 0x100 && c < 0x180) {
+    // Pairs of a capital and its small letter, the capital first but for 139-148 and 179-17E;
+    // ĸ, ŉ and ſ are small letters alone, Ÿ a capital alone.
+    if (c == 0x138 || c == 0x149 || c == 0x17F) return kLowerCase;
+    if (c == 0x178) return kUpperCase;
+    const bool oddCapital = (c >= 0x139 && c <= 0x148) || c >= 0x179;
+    return (c % 2 == 1) == oddCapital ? kUpperCase : kLowerCase;
+  }
+  if (c == 0x386 || (c >= 0x388 && c <= 0x38F) || (c >= 0x391 && c <= 0x3AB)) return kUpperCase;
+  if (c >= 0x3AC && c <= 0x3CE) return kLowerCase;
+  return CaseOf(c);
+}
+
 // A character of a text of another language's code page, as a reading in that language weighs it.
 TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
   TChar ch = CharOfCode(c, han);
-  ch.Case = CaseOf(c);
-  if (c >= 0x300 && c < 0x370 && language == laVietnamese) {
+  ch.Case = language == laCentralEuropean || language == laGreek ? ExtendedCaseOf(c) : CaseOf(c);
+  if (language == laCentralEuropean && c >= 0x100 && c < 0x180) {
+    ch.Cost = 6;  // its own letters, as common in its texts as Latin-1's are in Western ones
+  } else if (c >= 0x300 && c < 0x370 && language == laVietnamese) {
     // Windows-1258 writes the tone of a vowel as a mark after it.
     ch = {ccLatinLetter, 2};
     ch.Mark = true;
@@ -1002,7 +1047,8 @@ TChar ForeignChar(char32_t c, TLanguage language, const THanTiers& han) {
     // Beyond Russian's alphabet: its "ё", then the letters of Ukrainian, Belarusian and the
     // languages of the Balkans, which a Russian text seldom holds.
     ch.Cost = c == 0x401 || c == 0x451 ? 8 : 10;
-  } else if ((language == laWestern || language == laVietnamese) &&
+  } else if ((language == laWestern || language == laVietnamese || language == laCentralEuropean ||
+              language == laGreek) &&
              (c == 0x2020 || c == 0x2021 || c == 0x2022 || c == 0x2030 || c == 0x2039 || c == 0x203A ||
               c == 0x2C6 || c == 0x2DC)) {
     // Daggers, the bullet, per mille, single guillemets and the lone accents of Windows-1252's
@@ -1191,6 +1237,28 @@ WideString ForeignText(std::string_view bytes, const TForeignPage& page, size_t&
   return text;
 }
 
+// Whether a reading of a page read by its words (TForeignPage::ByWords) fits: it has words its
+// languages write, one of them of more than three letters and a letter beyond ASCII (a word of
+// a few letters says too little of its language: GBK's "祎" is ISO-8859-2's "ľt"), and is
+// plausible by them.
+bool ReadingFitsByWords(std::u16string_view text, const TLetterJudgement& letters) {
+  constexpr size_t kTellingWordLetters = 4;
+  size_t run = 0;
+  bool beyondAscii = false, telling = false;
+  for (const char16_t c : text) {
+    const TCharClass k = CharOfCodeAlone(c, HanTiers()).Class;
+    if (k == ccAsciiLetter || k == ccLatinLetter || k == ccGreek) {
+      ++run;
+      beyondAscii = beyondAscii || c >= 0x80;
+      telling = telling || (run >= kTellingWordLetters && beyondAscii);
+    } else {
+      run = 0;
+      beyondAscii = false;
+    }
+  }
+  return telling && letters.Words > 0 && LettersArePlausible(letters);
+}
+
 // The languages whose words a reading of an 8-bit code page is weighed in: those whose letters
 // it holds (LetterModel.h); of a double-byte code page, any.
 TLanguageSet PageLanguages(const TForeignPage& page) {
@@ -1201,8 +1269,13 @@ TLanguageSet PageLanguages(const TForeignPage& page) {
       std::string all(256, '\0');
       for (int b = 0; b < 256; ++b) all[size_t(b)] = char(b);
       size_t unconvertible = 0;
-      sets[p] = kForeignPages[p].DoubleByte ? kEveryLanguage
-                                            : WrittenLanguages(ForeignText(all, kForeignPages[p], unconvertible));
+      // The pages read by their words stand for letters their languages' texts write without:
+      // Romanian's "ș" and "ț" by the "ş" and "ţ" they hold, Croatian's "ȏ" (an accent of its
+      // dictionaries) by none.
+      const WideString standIns = kForeignPages[p].ByWords ? u"\u0219\u021B\u020F" : u"";
+      sets[p] = kForeignPages[p].DoubleByte
+                    ? kEveryLanguage
+                    : WrittenLanguages(ForeignText(all, kForeignPages[p], unconvertible) + standIns);
     }
   });
   return sets[size_t(&page - kForeignPages)];
@@ -1467,8 +1540,9 @@ bool ShortTextReadsAsForeignLetters(std::string_view bytes, Int64 best, const st
       const TChar ch = ForeignChar(c, page.Language, han);
       return ScriptOf(ch.Class) != scNone || ch.Mark || c == u'\n' || c == u'\r';
     });
-    if (letters && LettersArePlausible(JudgeLetters(text, PageLanguages(page))) &&
-        ForeignTextCost(text, 0, page.Language, han, best + 1) <= best)
+    const TLetterJudgement judgement = JudgeLetters(text, PageLanguages(page));
+    if (letters && LettersArePlausible(judgement) && (!page.ByWords || ReadingFitsByWords(text, judgement)) &&
+        ForeignTextCost(text, 0, page.Language, han, best + 1) + (page.ByWords ? kByWordsPrior : 0) <= best)
       return true;
   }
   return false;
@@ -1805,11 +1879,13 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
       // The reading is weighed as far as the reach less what its words give back (their letters'
       // cost is below zero where they read as a language's words): a reading cut off at the reach
       // costs more than the reach, its words' cost added.
+      const Int64 prior = kForeignPrior + (page.ByWords ? kByWordsPrior : 0);
       const Int64 cost = ForeignTextCost(text, page.DoubleByte ? unconvertible : 0, page.Language, han,
-                                         reach - kForeignPrior - letters.Cost, &misshapen) +
-                         kForeignPrior + letters.Cost;
+                                         reach - prior - letters.Cost, &misshapen) +
+                         prior + letters.Cost;
       letters.Words += misshapen;
       letters.Broken += misshapen;
+      if (page.ByWords && !ReadingFitsByWords(text, letters)) continue;
       if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text), letters});
     }
   // A reading of another code page that gives the text the best reading gives is that reading

@@ -230,8 +230,8 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
   const Int64 shift =
       st.ColWidths.empty() ? 0 : left - (Round(colRight(0) * s) - Round((st.ColWidths[0] + stride) * s));
   // A table of a fixed width whose every column has a width of its own is written on those
-  // widths, a column's boundaries as far apart as its width (a reader takes a fixed-width table's
-  // cell widths from its boundaries as they are): its layout shares the table's width out over
+  // widths, a column's boundaries as far apart as its width and its stride (a reader takes a
+  // fixed-width table's cell widths from its boundaries less the stride): its layout shares the table's width out over
   // the columns (and widens one for a word wider than its cell), and boundaries taken from that
   // would, read back and laid out again, move at every trip.
   std::vector<Int64> ownCellx;
@@ -248,7 +248,7 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     SizeColumns(0, true, own, *surface.Canvas());
     double right = 0;
     for (Integer c = 0; c < cols && c < Integer(own.ColWidths.size()); ++c) {
-      right += own.ColWidths[size_t(c)];
+      right += own.ColWidths[size_t(c)] + stride;
       ownCellx.push_back(left + Round(right * s));
     }
     if (Integer(ownCellx.size()) != cols) ownCellx.clear();

@@ -1,10 +1,11 @@
 // Drags in the running program, with the real mouse on a virtual display: a word of the body, of
 // a cell, of a table in a cell, of a read-only cell and of a check-box cell, and the text of a
 // site plan, dropped on the body, on another cell, on its own cell, on a table's number row, on
-// the tool bar's font and size boxes, on the tree, on the find dialog's box and beside the window;
-// each as a move and as a copy (Ctrl held). After each drag the program runs on, no letter of the
-// contract is lost (a drop outside the editors changes nothing), Undo gives back the contract as
-// it was and Redo the dragged one, and the library stores what the window showed.
+// the site plan, on the tool bar's font and size boxes, on the tree, on the find dialog's box and
+// beside the window; each as a move and as a copy (Ctrl held). After each drag the program runs
+// on, no letter of the contract is lost (a drop outside the editors changes nothing), a drop that
+// changed the contract moved the dragged letters or copied them once, Undo gives back the
+// contract as it was and Redo the dragged one, and the library stores what the window showed.
 //
 // One start of the program serves every case: the library holds a copy of the test contract for
 // each, and each case leaves its copy for the next one in the tree (which stores it).
@@ -73,15 +74,15 @@ int MidY(const TScreenRect& r) { return r.Y + r.H / 2; }
 // Where a drag starts.
 enum class TFrom { Body, Cell, Nested, Locked, CheckBox, Plan };
 // Where it ends.
-enum class TTo { Body, OtherCell, SameCell, NumberRow, FontBox, SizeBox, Tree, FindBox, Outside };
+enum class TTo { Body, OtherCell, SameCell, NumberRow, Plan, FontBox, SizeBox, Tree, FindBox, Outside };
 
 const char* Name(TFrom f) {
   static const char* names[] = {"body", "cell", "nested-cell", "read-only-cell", "check-box-cell", "plan-text"};
   return names[int(f)];
 }
 const char* Name(TTo t) {
-  static const char* names[] = {"body", "other-cell", "same-cell", "number-row", "font-box",
-                                "size-box", "tree", "find-box", "outside"};
+  static const char* names[] = {"body",     "other-cell", "same-cell", "number-row", "site-plan",
+                                "font-box", "size-box",   "tree",      "find-box",   "outside"};
   return names[int(t)];
 }
 // The targets outside the contract's editors: a drop there leaves the contract as it was.
@@ -108,7 +109,11 @@ std::vector<TDrag> CiCases() {
           {TFrom::Cell, TTo::SizeBox, false},     {TFrom::Body, TTo::FindBox, false},
           {TFrom::Cell, TTo::Tree, true},         {TFrom::Body, TTo::Outside, false},
           {TFrom::Cell, TTo::NumberRow, false},   {TFrom::Nested, TTo::SameCell, true},
-          {TFrom::Body, TTo::SameCell, false},    {TFrom::CheckBox, TTo::Body, false}};
+          {TFrom::Body, TTo::SameCell, false},    {TFrom::CheckBox, TTo::Body, false},
+          // A table in a cell and the site plan, as a move and as a copy.
+          {TFrom::Nested, TTo::OtherCell, false}, {TFrom::Nested, TTo::Body, true},
+          {TFrom::Plan, TTo::Body, true},         {TFrom::Body, TTo::Plan, false},
+          {TFrom::Nested, TTo::Plan, true},       {TFrom::Plan, TTo::Plan, false}};
 }
 
 std::vector<TDrag> AllCases() {
@@ -130,6 +135,16 @@ std::map<std::string, int> Letters(const std::string& text) {
     else if (c >= 0xC0) len = 2;
     ++n[text.substr(i, len)];
     i += len;
+  }
+  return n;
+}
+// The Chinese letters of a text, counted: what a drag carries in this contract, without the marks
+// of paragraphs, tables and items that a drop may add or take.
+std::map<std::string, int> Ideographs(const std::string& text) {
+  std::map<std::string, int> n;
+  for (const auto& [letter, count] : Letters(text)) {
+    const unsigned char c = static_cast<unsigned char>(letter[0]);
+    if (letter.size() == 3 && c >= 0xE4 && c <= 0xE9) n[letter] = count;
   }
   return n;
 }
@@ -331,6 +346,19 @@ class DragSession : public test::TProgramSession {
       case TFrom::Plan: ClickAt(MidX(Mark(kPlanMark)), MidY(Mark(kPlanMark))); break;
     }
   }
+  // The letters the selection of a source holds (the plan's text box carries a figure, not text
+  // of the contract: empty).
+  static std::string Dragged(TFrom from) {
+    switch (from) {
+      case TFrom::Body: return "拖走";
+      case TFrom::Cell: return "左边";
+      case TFrom::Nested: return "嵌套";
+      case TFrom::Locked: return "只读";
+      case TFrom::CheckBox: return "已付";
+      case TFrom::Plan: return "";
+    }
+    return "";
+  }
   // The check-box cell's caption stands on the line below its box.
   int CaptionY() { return Mark(kCheckMark).Y + Mark(kCheckMark).H * 3 / 4; }
   std::pair<int, int> StartPoint(TFrom from) {
@@ -362,6 +390,7 @@ class DragSession : public test::TProgramSession {
         break;
       }
       case TTo::NumberRow: return {MidX(Mark(kCellMark)), Mark(kCellMark).Y - 8};
+      case TTo::Plan: return centre(Mark(kPlanMark));
       case TTo::FontBox: return centre(Control("ComFontName"));
       case TTo::SizeBox: return centre(Control("ComFontSize"));
       case TTo::Tree: {
@@ -388,12 +417,13 @@ class DragSession : public test::TProgramSession {
   }
 
   // One drag of the table (or of a random round) on the contract shown, its source selected
-  // first: the checks that hold for every drag. The contracts before it (once the source is
-  // selected: a check box's click may change it) and after it.
+  // first: the checks that hold for every drag. Known: the contract is as its copy came (the
+  // letters selected are known). The contracts before it (once the source is selected: a check
+  // box's click may change it) and after it.
   struct TDragged {
     std::string Before, After;
   };
-  TDragged Drag(const TDrag& d) {
+  TDragged Drag(const TDrag& d, bool known) {
     Select(d.From);
     Shot(d.Name() + "-selected");
     TDragged r;
@@ -415,6 +445,18 @@ class DragSession : public test::TProgramSession {
     EXPECT_TRUE(lost.empty()) << d.Name() << " lost \"" << lost << "\"\n before: " << r.Before << "\n after:  " << r.After;
     if (OutsideEditors(d.To))
       EXPECT_EQ(r.After, r.Before) << d.Name() << ": a drop outside the editors changed the contract";
+    // A drop that changed the contract moved the dragged letters or copied them once (a move
+    // out of a cell whose editor the drop closes, or out of a read-only cell, leaves the source
+    // as it was): checked on a fresh contract, where the selection's letters are known.
+    const std::string dragged = known ? Dragged(d.From) : "";
+    if (r.After != r.Before && lost.empty() && !dragged.empty()) {
+      const std::map<std::string, int> before = Ideographs(r.Before), after = Ideographs(r.After);
+      std::map<std::string, int> copied = before;
+      for (const auto& [letter, count] : Ideographs(dragged)) copied[letter] += count;
+      EXPECT_TRUE(after == copied || (!d.Copy && after == before))
+          << d.Name() << ": \"" << dragged << "\" is neither moved nor copied once\n before: " << r.Before
+          << "\n after:  " << r.After;
+    }
     if (r.After != r.Before) ++drops;
     outcomes.push_back(d.Name() + (r.After == r.Before ? ": unchanged" : ": changed") + (said.empty() ? "" : " (" + said + ")"));
     return r;
@@ -461,7 +503,7 @@ class DragSession : public test::TProgramSession {
 
   void RunCase(const TDrag& d) {
     SCOPED_TRACE(d.Name());
-    const TDragged r = Drag(d);
+    const TDragged r = Drag(d, true);
     if (!ProgramRunning()) return;
     UndoRedo(r.Before, r.After, d.Name());
     ASSERT_NO_FATAL_FAILURE(NextContract(d.Name()));
@@ -478,7 +520,7 @@ class DragSession : public test::TProgramSession {
       if (kind < 12) {
         const TDrag d{TFrom(pick(int(TFrom::Plan) + 1)), TTo(pick(int(TTo::Outside) + 1)), pick(2) == 1};
         SCOPED_TRACE(d.Name());
-        Drag(d);
+        Drag(d, false);
       } else if (kind < 16) {
         // Typing in the body or in a cell.
         const TMark* places[] = {&kWordMark, &kBodyMark, &kCellMark, &kOtherMark, &kNestedMark};

@@ -31,6 +31,22 @@ std::string RelativeRowEdges(const std::string& rtf) {
   return rows;
 }
 
+// What a pair writes of an RTF at each of Count trips (fewer where a reading fails, which fails
+// the test).
+std::vector<std::string> WrittenTrips(const TTripCheck::TPair& pair, const std::string& rtf, int count) {
+  TempDir dir;
+  auto editor = std::make_unique<TTripEditor>();
+  std::vector<std::string> written;
+  bool read = pair.Read(*editor, rtf, dir);
+  for (int trip = 0; trip < count && read; ++trip) {
+    written.push_back(pair.Write(*editor, dir));
+    editor = std::make_unique<TTripEditor>();
+    read = pair.Read(*editor, written.back(), dir);
+  }
+  EXPECT_TRUE(read) << "a reading failed at trip " << written.size() + 1;
+  return written;
+}
+
 class TableBoundariesTrip : public ::testing::Test {
  protected:
   TTripCheck check;
@@ -62,15 +78,8 @@ TEST_F(TableBoundariesTrip, RowsOfDifferentBoundariesKeepThemAtEveryTrip) {
     for (const auto& p : check.Pairs())
       if (std::string(p.Name) == pairName) pair = &p;
     ASSERT_TRUE(pair);
-    TempDir dir;
-    auto editor = std::make_unique<TTripEditor>();
-    ASSERT_TRUE(pair->Read(*editor, rtf, dir));
-    std::vector<std::string> written;
-    for (int trip = 0; trip < 4; ++trip) {
-      written.push_back(pair->Write(*editor, dir));
-      editor = std::make_unique<TTripEditor>();
-      ASSERT_TRUE(pair->Read(*editor, written.back(), dir));
-    }
+    const std::vector<std::string> written = WrittenTrips(*pair, rtf, 4);
+    ASSERT_EQ(written.size(), 4u);
     const std::string first = RelativeRowEdges(written[0]);
     for (size_t k = 1; k < written.size(); ++k) EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
     if (!keepsTheLook) continue;
@@ -109,18 +118,46 @@ TEST_F(TableBoundariesTrip, AFixedWidthTableOfRowsOfDifferentCellsSettles) {
                           "\\pard end\\par}";
   for (const char* pairName : {"RTF", "clipboard RTF"}) {
     SCOPED_TRACE(pairName);
-    const TTripCheck::TPair& pair = check.PairNamed(pairName);
-    TempDir dir;
-    auto editor = std::make_unique<TTripEditor>();
-    ASSERT_TRUE(pair.Read(*editor, rtf, dir));
-    std::vector<std::string> written;
-    for (int trip = 0; trip < 4; ++trip) {
-      written.push_back(pair.Write(*editor, dir));
-      editor = std::make_unique<TTripEditor>();
-      ASSERT_TRUE(pair.Read(*editor, written.back(), dir));
-    }
+    const std::vector<std::string> written = WrittenTrips(check.PairNamed(pairName), rtf, 4);
+    ASSERT_EQ(written.size(), 4u);
     const std::string first = RelativeRowEdges(written[0]);
     for (size_t k = 1; k < written.size(); ++k) EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
+  }
+}
+
+// A fixed-width table of rows of different boundaries whose cells show no border (as Word writes
+// a table without grid lines), without and with its cells' padding: the first writing gives the
+// file's boundaries within a pixel and its width, and every later trip the same (the columns of
+// the borderless one reached 25-90 twips past them, and the table lost its width at the second).
+TEST_F(TableBoundariesTrip, ABorderlessFixedWidthTableKeepsItsBoundariesAndWidth) {
+  const std::string cases[] = {"", "\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3"};
+  for (const std::string& padding : cases) {
+    SCOPED_TRACE(padding);
+    const std::string row = "\\trowd\\trgaph108\\trleft-108" + padding + "\\trwWidth9000\\trftsWidth3";
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n" + row +
+                            "\\cellx1500\\cellx4000\\cellx8892\\pard\\intbl a\\cell b\\cell c\\cell\\row\n" + row +
+                            "\\cellx3000\\cellx5000\\cellx8892\\pard\\intbl d\\cell e\\cell f\\cell\\row\n"
+                            "\\pard end\\par}";
+    const std::vector<std::string> written = WrittenTrips(check.PairNamed("RTF"), rtf, 3);
+    ASSERT_EQ(written.size(), 3u);
+    const std::string first = RelativeRowEdges(written[0]);
+    // The width within a pixel of the file's, the same at every trip.
+    auto width = [](const std::string& out) {
+      const size_t at = out.find("\\trwWidth");
+      return at == std::string::npos ? 0L : std::atol(out.c_str() + at + 9);
+    };
+    EXPECT_LE(std::labs(width(written[0]) - 9000), 15) << written[0];
+    for (size_t k = 1; k < written.size(); ++k) {
+      EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
+      EXPECT_EQ(width(written[k]), width(written[0])) << "trip " << k + 1;
+    }
+    const long given[] = {1608, 3108, 4108, 5108, 9000};
+    for (long edge : given) {
+      bool found = false;
+      std::istringstream values(first);
+      for (long v; values >> v;) found = found || std::labs(v - edge) <= 15;
+      EXPECT_TRUE(found) << "lost the boundary " << edge << ":" << first;
+    }
   }
 }
 

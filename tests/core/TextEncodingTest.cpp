@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/HanWords.h"
+#include "core/LetterModel.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 #include "support/IconvBytes.h"
@@ -438,14 +439,23 @@ TEST(ShortTexts, Utf16WordsWithoutAMarkAndWordsWithALineEndAreReadOrSaid) {
     }
 }
 
+// The guess of the bytes: the code page, without a word (CodePage), or said (0).
+void ExpectReadInOrSaid(const std::string& bytes, Integer codePage) {
+  const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+  EXPECT_EQ(guess.Doubtful, codePage == 0) << guess.Class << " " << guess.CodePage;
+  if (codePage) EXPECT_EQ(guess.Class, kxteCodePage);
+  if (codePage) EXPECT_EQ(guess.CodePage, codePage);
+}
+
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
-// signs inside words), Greek is Cyrillic of mixed case, Polish of Windows-1250 is Western text
-// with "³" and "¿" inside words, Hungarian's ő and ű are Western õ and û, UTF-32 is UTF-16 with a
-// zero between letters, and ISO-2022's escapes stand among ASCII. Texts of the code pages read
-// keep their reading without a word: Turkish is Turkish's letters in Windows-1254 where
-// Windows-1252 makes words of no language of it ("yýl"), and Italian's accented vowels are no
-// Vietnamese tone marks standing on a consonant ("così").
+// signs inside words), UTF-32 is UTF-16 with a zero between letters, and ISO-2022's escapes stand
+// among ASCII; Polish of Windows-1250 reads about as well in ISO-8859-2 ("piątego" is
+// "pištego"). Texts of the code pages read keep their reading without a word: Turkish is
+// Turkish's letters in Windows-1254 where Windows-1252 makes words of no language of it ("yýl"),
+// Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così"), and
+// Greek of ISO-8859-7 and Hungarian of ISO-8859-2 read in Windows-1253 and Windows-1250, which
+// read their letters alike.
 TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
   const std::string russian = "Договор аренды квартиры заключён сроком на один год. Арендатор вносит "
                               "плату ежемесячно до пятого числа, без напоминания.";
@@ -464,46 +474,41 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
   struct TCase {
     std::string Text;
     const char* Encoding;
-    bool Said;
+    Integer CodePage;  // read in it without a word; 0: said
   };
-  for (const TCase& c : std::vector<TCase>{{russian, "ISO-8859-5", true},
-                                           {russian, "IBM866", true},
-                                           {greek, "ISO-8859-7", true},
-                                           {polish, "CP1250", true},
-                                           {turkish, "CP1254", false},
-                                           {hungarian, "ISO-8859-2", true},
-                                           {"Contrat de bail, 合同 2024", "UTF-32", true},
-                                           {"Contrat de bail, 合同 2024", "UTF-32BE", true},
-                                           {"賃貸借契約書を送ります。", "ISO-2022-JP", true},
-                                           {"계약서를 보냅니다.", "ISO-2022-KR", true},
-                                           {russian, "CP1251", false},
-                                           {russian, "KOI8-R", false},
-                                           {french, "CP1252", false},
-                                           {italian, "ISO-8859-1", false}}) {
+  for (const TCase& c : std::vector<TCase>{{russian, "ISO-8859-5", 0},
+                                           {russian, "IBM866", 0},
+                                           {greek, "ISO-8859-7", 1253},
+                                           {polish, "CP1250", 0},
+                                           {turkish, "CP1254", 1254},
+                                           {hungarian, "ISO-8859-2", 1250},
+                                           {"Contrat de bail, 合同 2024", "UTF-32", 0},
+                                           {"Contrat de bail, 合同 2024", "UTF-32BE", 0},
+                                           {"賃貸借契約書を送ります。", "ISO-2022-JP", 0},
+                                           {"계약서를 보냅니다.", "ISO-2022-KR", 0},
+                                           {russian, "CP1251", 1251},
+                                           {russian, "KOI8-R", 20866},
+                                           {french, "CP1252", 1252},
+                                           {italian, "ISO-8859-1", 1252}}) {
     const std::string bytes = WrittenIn(c.Text, c.Encoding);
     SCOPED_TRACE(std::string(c.Encoding) + " " + c.Text);
     ASSERT_FALSE(bytes.empty());
-    const TTextEncodingGuess guess = GuessTextEncoding(bytes);
-    EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
-    if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
-    if (!c.Said)
-      EXPECT_EQ(guess.CodePage, c.Encoding == std::string("KOI8-R") ? 20866
-                                : c.Text == russian                  ? 1251
-                                : c.Text == turkish                  ? 1254
-                                                                     : 1252);
+    ExpectReadInOrSaid(bytes, c.CodePage);
   }
 }
 
-// Texts of Central European, Baltic and ISO-8859-15 code pages read as the Western or Vietnamese
-// code page the guess reads ("plaèa in pošten", "nîderlandieđu", "2212 ¤/m2"), Russian of a Mac
-// as Windows-1251 with Serbian capitals ("Ђфиша"), and a long English log with a Mac's apostrophe
-// read as Big5 ("lanchard掇s") are said; Western texts, a list of lines in several Western
-// languages among them, and Estonian and Portuguese, whose õ is no Hungarian ő, are not.
+// Texts of Baltic and ISO-8859-15 code pages read as the Western or Vietnamese code page the
+// guess reads ("nîderlandieđu", "2212 ¤/m2"), Russian of a Mac as Windows-1251 with Serbian
+// capitals ("Ђфиша"), and a long English log with a Mac's apostrophe read as Big5 ("lanchard掇s")
+// are said; Western texts, a list of lines in several Western languages among them, and Estonian
+// and Portuguese, whose õ is no Hungarian ő, are not. Czech, Slovene, Croatian, Romanian and
+// Hungarian (Western text's "plaèa in pošten" once) read in Windows-1250, which reads their
+// letters as ISO-8859-2 does.
 TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
   struct TCase {
     std::string Text;
     const char* Encoding;
-    bool Said;
+    Integer CodePage;  // read in it without a word; 0: said
   };
   std::string log;
   for (int k = 0; k < 400; ++k)
@@ -519,63 +524,62 @@ TEST(ForeignTexts, LettersThatNoOneLanguageWritesTogetherAreSaid) {
   for (const TCase& c : std::vector<TCase>{
            {"Nájemce zaplatí nájemné vždy do pátého dne měsíce. Smlouva se uzavírá na dobu určitou, kauce činí "
             "dvě měsíční platby a vrací se po předání bytu.",
-            "CP1250", true},
+            "CP1250", 1250},
            {"Najemnik plača najemnino do petega v mesecu. Pogodba velja eno leto, varščina znaša dve mesečni "
             "najemnini, ki se vrneta ob izročitvi ključev.",
-            "CP1250", true},
+            "CP1250", 1250},
            {"Zakupnik plaća zakupninu do petog dana u mjesecu. Ugovor vrijedi godinu dana, a jamčevina iznosi "
             "dvije mjesečne zakupnine i vraća se na kraju.",
-            "ISO-8859-2", true},
+            "ISO-8859-2", 1250},
            {"Chiriaşul plăteşte chiria până în ziua a cincea a fiecărei luni. Contractul este încheiat pe un an, "
             "iar garanţia se restituie la predarea cheilor.",
-            "CP1250", true},
+            "CP1250", 1250},
            {"A bérlő minden hónap ötödik napjáig fizeti a díjat, a kaució összege két havi bérleti díj.", "ISO-8859-2",
-            true},
+            1250},
            // Hungarian whose every line reads as one Western language (ő and acutes as Portuguese, ö and
            // acutes as Dutch), but a word of ő and an acute vowel no other language writes.
            {"Jelentős árhullámra számítanak a folyókon\r\nÖsszesen négy megyében rendeltek el készültséget\r\n"
             "A rendőrség kihallgatta a nevelőapját\r\n",
-            "ISO-8859-2", true},
+            "ISO-8859-2", 1250},
            {"Nuomininkas moka nuomą iki kiekvieno mėnesio penktos dienos. Sutartis sudaroma vieneriems metams, "
             "užstatas lygus dviejų mėnesių nuomai.",
-            "ISO-8859-13", true},
+            "ISO-8859-13", 0},
            {"Īrnieks maksā īri līdz katra mēneša piektajai dienai. Līgums ir noslēgts uz vienu gadu, drošības "
             "nauda ir divu mēnešu īre.",
-            "ISO-8859-13", true},
+            "ISO-8859-13", 0},
            {"Le loyer de 850 € est payé chaque mois, charges comprises ; le dépôt de 1 700 € est rendu à la fin.",
-            "ISO-8859-15", true},
+            "ISO-8859-15", 0},
            {"Договор аренды квартиры заключён сроком на один год. Арендатор вносит плату ежемесячно, а "
             "Арендодатель выдаёт ключи в день подписания.",
-            "MAC-CYRILLIC", true},
-           {log, "MACINTOSH", true},
-           {addresses, "CP1252", false},
-           {names, "CP1252", false},
+            "MAC-CYRILLIC", 0},
+           {log, "MACINTOSH", 0},
+           {addresses, "CP1252", 1252},
+           {names, "CP1252", 1252},
            {"Der Mieter zahlt die Miete bis zum fünften Werktag. Die Kaution für Schäden beträgt zwei Monatsmieten "
             "und wird nach der Rückgabe erstattet.",
-            "CP1252", false},
+            "CP1252", 1252},
            {"As obrigações do locatário são pagar o aluguel até o quinto dia útil e devolver as chaves no fim.",
-            "CP1252", false},
+            "CP1252", 1252},
            {"Üürnik maksab üüri iga kuu viiendaks kuupäevaks. Leping kehtib ühe aasta ja kõik kõrvalkulud on "
             "üürniku kanda, tagatisraha makstakse tagasi.",
-            "ISO-8859-15", false},
+            "ISO-8859-15", 1252},
            {"Lejer betaler huslejen senest den femte i måneden. Depositum på to måneders leje tilbagebetales, "
             "når nøglerne er afleveret i god stand.",
-            "ISO-8859-1", false},
+            "ISO-8859-1", 1252},
        }) {
     const std::string bytes = WrittenIn(c.Text, c.Encoding);
     SCOPED_TRACE(std::string(c.Encoding) + " " + c.Text.substr(0, 60));
     ASSERT_FALSE(bytes.empty());
-    const TTextEncodingGuess guess = GuessTextEncoding(bytes);
-    EXPECT_EQ(guess.Doubtful, c.Said) << guess.Class << " " << guess.CodePage;
-    if (!c.Said) EXPECT_EQ(guess.Class, kxteCodePage);
+    ExpectReadInOrSaid(bytes, c.CodePage);
   }
 }
 
 // One line of a party's name or an address, or a word, in a code page the guess does not read is
 // judged by the share of its words that no language writes, not by their count: one broken word of
-// two is enough ("Ko¹ice", Slovak of ISO-8859-2 read as Windows-1252). Turkish of ISO-8859-9 is
-// Windows-1254's and reads in it, Ukrainian of KOI8-U in KOI8-U; Hungarian's ő read as Portuguese's or Estonian's õ before a
-// consonant is said; a line of Estonian and Spanish names is no Hungarian.
+// two is enough (Lithuanian of ISO-8859-4, Latvian of Windows-1257). Turkish of ISO-8859-9 is
+// Windows-1254's and reads in it, Ukrainian of KOI8-U in KOI8-U, Greek, Polish and Slovak in
+// their code pages; Hungarian's ő read as Portuguese's or Estonian's õ before a consonant is
+// said; a line of Estonian and Spanish names is no Hungarian.
 TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) {
   struct TCase {
     const char* Text;
@@ -583,10 +587,12 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
     Integer CodePage;  // read in it without a word; 0: said
   };
   for (const TCase& c : std::vector<TCase>{
-           {"Μισθωτής: Γεώργιος Παπαδόπουλος", "CP1253", 0},
-           {"Εκμισθωτής: Νικόλαος Κωνσταντίνου", "ISO-8859-7", 0},
-           {"Zleceniodawca: Łukasz Wróbel, ul. Żółkiewskiego", "CP1250", 0},
-           {"Zmluva o nájme bytu, Košice", "ISO-8859-2", 0},
+           // Read in their code pages (ISO-8859-7 as Windows-1253, which reads Greek alike), the
+           // final sigma a small letter.
+           {"Μισθωτής: Γεώργιος Παπαδόπουλος", "CP1253", 1253},
+           {"Εκμισθωτής: Νικόλαος Κωνσταντίνου", "ISO-8859-7", 1253},
+           {"Zleceniodawca: Łukasz Wróbel, ul. Żółkiewskiego", "CP1250", 1250},
+           {"Zmluva o nájme bytu, Košice", "ISO-8859-2", 28592},
            {"Договор купли-продажи", "ISO-8859-5", 0},
            {"Nuomininkė: Rūta Kazlauskienė", "ISO-8859-4", 0},
            {"Īrnieks: Mārtiņš Bērziņš, Rīga", "CP1257", 0},
@@ -602,11 +608,43 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
       const std::string bytes = WrittenIn(std::string(c.Text) + end, c.Encoding);
       SCOPED_TRACE(std::string(c.Encoding) + " " + c.Text + (*end ? " with a line end" : ""));
       ASSERT_FALSE(bytes.empty());
-      const TTextEncodingGuess guess = GuessTextEncoding(bytes);
-      EXPECT_EQ(guess.Doubtful, c.CodePage == 0) << guess.Class << " " << guess.CodePage;
-      if (c.CodePage) EXPECT_EQ(guess.Class, kxteCodePage);
-      if (c.CodePage) EXPECT_EQ(guess.CodePage, c.CodePage);
+      ExpectReadInOrSaid(bytes, c.CodePage);
     }
+}
+
+// A word or a line of Central Europe or of Greek whose letters read as well in another code page
+// ("Bérlő" of Windows-1250 is Windows-1258's "Bérlơ", "Jamčevina" Windows-1252's "Jamèevina",
+// "Đorđe Petrović" Windows-1258's "Đorđe Petroviæ", "Σύμβαση" of Windows-1253 Windows-1251's
+// "Уэмвбуз") is read as written or said, never taken in the other page in silence; nor is a
+// Western name that reads as a Central European one ("Åsa" of Latin-1 is Windows-1250's "Ĺsa")
+// taken in Windows-1250.
+TEST(ForeignTexts, WordsOfCentralEuropeAndGreekAreReadAsWrittenOrSaid) {
+  const std::pair<const char*, std::vector<const char*>> cases[] = {
+      {"Bérlő", {"CP1250", "ISO-8859-2"}},
+      {"Fizetendő díj", {"CP1250", "ISO-8859-2"}},
+      {"Jamčevina", {"CP1250", "ISO-8859-2"}},
+      {"Zakupac: Đorđe Petrović, Knez Mihailova 3, Beograd", {"CP1250", "ISO-8859-2"}},
+      {"Σύμβαση", {"CP1253", "ISO-8859-7"}},
+      {"Åsa Öberg", {"ISO-8859-1"}},
+      {"Arrendador: Jordi Puigdomènech, carrer Major 3, Lleida", {"CP1252"}},
+  };
+  for (const auto& [text, encodings] : cases)
+    for (const char* encoding : encodings)
+      for (const char* end : {"", "\r\n", "\n"}) {
+        const std::string bytes = WrittenIn(std::string(text) + end, encoding);
+        SCOPED_TRACE(std::string(encoding) + " " + text + (*end ? " with a line end" : ""));
+        const TTextEncodingGuess guess = GuessTextEncoding(bytes);
+        ASSERT_EQ(guess.Class, kxteCodePage);
+        EXPECT_TRUE(guess.Doubtful || AnsiToWide(bytes, guess.CodePage) == Utf8ToWide(std::string(text) + end))
+            << guess.CodePage;
+        const std::string page = encoding;
+        if (page == "ISO-8859-1" || page == "CP1252") EXPECT_EQ(guess.CodePage, 1252);
+      }
+  // A word of a few letters tells nothing of its language: "祎" of GBK, ISO-8859-2's "ľt", is
+  // not said.
+  EXPECT_FALSE(GuessTextEncoding("\xB5\x74").Doubtful);
+  // Greek words end in a final sigma, a small letter: no capital after a small one.
+  EXPECT_EQ(JudgeLetters(u"Εκμισθωτής: Νικόλαος, οδός Ερμού").Broken, 0);
 }
 
 // UTF-16 without a mark of the letters of a script the letter model does not weigh (Georgian,

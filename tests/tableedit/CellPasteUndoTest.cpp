@@ -233,5 +233,36 @@ TEST_F(ReplacingUndoTest, AKeyThatChangesNothingInACellLeavesNoStep) {
   }
 }
 
+// The host's undo hands a cell's step back to the cell's editor, which undoes it and keeps its
+// redo; the document's redo stack gets no empty step for it. Redone in the cell, the next redo
+// is the document's edit undone before.
+TEST_F(ReplacingUndoTest, RedoAfterACellsStepWentBackToItsEditorRedoesTheDocumentsEdit) {
+  Build("ab");
+  TFormEditor* cell = OpenCell("");
+  ASSERT_NE(cell, nullptr);
+  cell->DeliverMessage(WM_CHAR, 'x', 0);
+  TInFormCell* c = cell->Cell;
+  ASSERT_EQ(Text(*c->GetEditingValue()), "x");
+  editor->FreeInplaceEditor();
+  Pump();
+  V()->SetCaretAtItem(0, 3, false);
+  editor->DeliverMessage(WM_CHAR, '!', 0);
+  ASSERT_EQ(V()->GetItemText(0), "ab!");
+  editor->Undo();
+  Pump();
+  EXPECT_EQ(V()->GetItemText(0), "ab");
+  editor->Undo();
+  Pump();
+  ASSERT_NE(editor->GetInnermostEditor(), editor) << "the cell's editor took its step back";
+  EXPECT_EQ(Text(*editor->GetInnermostEditor()->GetDocValue()), "");
+  editor->Redo();
+  Pump();
+  EXPECT_EQ(Text(*editor->GetInnermostEditor()->GetDocValue()), "x");
+  editor->Redo();
+  Pump();
+  EXPECT_EQ(V()->GetItemText(0), "ab!");
+  EXPECT_FALSE(editor->RedoEnabled());
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -42,5 +42,18 @@ TEST_F(FocusRaceTest, TheHostFocusedUnderAnOpenCellEditorPassesTheFocusOnOnce) {
   EXPECT_EQ(Cells(), "0,1,2|aq,b,c|d,e,f");
 }
 
+// The real loop paints the editor, which works out its page; the next test's editor, on a fixture
+// of its own without the toolkit, still scrolls through its whole document: nothing of the painted
+// page is left for it.
+TEST_F(FocusRaceTest, AnEditorAfterTheRealLoopPaintedScrollsThroughItsWholeDocument) {
+  Pump();
+  FocusRaceTest::TearDown();
+  CellEditorTest::SetUp();
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  editor->VScrollTo(40);
+  EXPECT_EQ(editor->GetVScrollPos(), 40);
+}
+
 }  // namespace
 }  // namespace kx

@@ -64,6 +64,10 @@ void InitPageSetupDefaults() {
   PageSetupRec() = TPageSetupRec();
   PageHeaderText() = TSharedSettings().PageHeader;
   PageFooterText().clear();
+  // The page values the editor worked out from the record it replaces go with it: a body height
+  // left from an earlier page would make the next editor's scroll range a number of pages of a
+  // page it never laid out.
+  PageGlobals() = TPageGlobals();
 }
 
 TPageGlobals& PageGlobals() {

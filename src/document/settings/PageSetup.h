@@ -50,7 +50,8 @@ struct TPageSetupRec {
 
 // The one page record.
 TPageSetupRec& PageSetupRec();
-// Sets the record, the header and the footer to their start-up values.
+// Sets the record, the header and the footer to their start-up values, and forgets the page
+// values the editor worked out (PageGlobals).
 void InitPageSetupDefaults();
 // The page header ("&p/&s &d" at start: page number, page count, date) and footer (empty) texts,
 // GBK. The header is the shared settings' PageHeader.

@@ -696,15 +696,20 @@ void TDocValue::NestUndoGroup(bool enter) {
   else --UndoList->GroupDepth;
 }
 
+// A step whose replay puts nothing on the other stack (a cell's history handed back to the
+// cell's editor, which undoes its step there and keeps the redo in its own history) leaves no
+// empty step there: a later redo (undo) would be spent on it, with the real steps left below.
 bool TDocValue::UndoStep() {
   if (UndoList->Count() == 0) return false;
   UndoList->UndoLastStep(*this);
+  RedoList->DropEmptyStep();
   return true;
 }
 
 bool TDocValue::RedoStep() {
   if (RedoList->Count() == 0) return false;
   RedoList->RedoLastStep(*this);
+  UndoList->DropEmptyStep();
   return true;
 }
 

@@ -642,7 +642,14 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       const bool br = bi->GetLineBreakBefore(), pb = bi->GetPageBreakBefore();
       DeleteItem(b, nf);
       a = b;
+      bool wide = nf;
       SetLineBreak(a, br, nf);
+      wide = wide || nf;
+      // The empty line was a soft line of the paragraph before: the caret's paragraph takes its
+      // place and becomes part of that paragraph, in its style (recorded, so undo gives the
+      // style back with the line).
+      if (br && a > 0) SetParaRange(a, GetLineRunEnd(a), nf, GetItemParaNo(a - 1));
+      nf = wide || nf;
       if (pb) SetPageBreak(a, true);
       caretItem = a;
       caretOffset = StartOffset(*this, a);
@@ -847,7 +854,9 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   // narrower.
   const bool widest = ParaHasOption(GetItemParaNo(item), saOneL) &&
                       GetItemParaMinWidth(item) >= MinTextWidth;
-  BeginUndoStep(kxukEnter, true);
+  // A break refused on the way (a protected paragraph, a marker that starts no paragraph) leaves
+  // no empty step, which an undo would be spent on.
+  const TEditStepScope step(*this, kxukEnter);
   bool nf = false;
   TkxIntList lists;  // the lists that got a marker: their numbers after it change
   // A copy of the paragraph's list marker at Index starts a new paragraph of the list.
@@ -873,7 +882,7 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
         GetItemStyle(item - 1) == kxsListMarker &&
         (item + 1 >= ItemCount() || ItemStartsParagraph(item + 1))) {
       // One undo step: the marker's deletion joins the step of this Enter.
-      const TUndoGroupScope step(*this);
+      const TUndoGroupScope group(*this);
       DeleteBackward(false, false);
       return InsertParagraphBreak(false, true);
     }

@@ -178,14 +178,10 @@ void TDocValue::ResizeItem(Integer itemNo, Integer width, Integer height) {
   // A refused change changes nothing and leaves the undo group as it was.
   TCusPageWeaver* editor = GetPageWeaver();
   if (editor ? !editor->CanChange(true) : EditorReadOnly()) return;
-  BeginUndoStep(kxukItemProps, true);
-  NestUndoGroup(true);
-  struct Leave {
-    TDocValue* v;
-    ~Leave() { v->NestUndoGroup(false); }
-  };
   {
-    Leave leave{this};
+    // One step for the whole resize; a size that stays as it was (a click on a handle) records
+    // nothing, and the step goes again.
+    const TUndoStepScope step(*this, kxukItemProps);
     if (dynamic_cast<TKxVisiObjectElement*>(item)) {
       SetControlSize(itemNo, width, true, height);
     } else {

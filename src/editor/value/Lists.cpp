@@ -163,7 +163,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
     if (si >= at) si += by;
     if (ei >= at) ei += by;
   };
-  bool nf = false, needFull = false, keptMarker = false;
+  bool nf = false, needFull = false, keptMarker = false, changed = false;
   Integer end = b;
   // Paragraph starts, from the last to the first.
   std::vector<Integer> starts;
@@ -199,6 +199,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
         oldCheckpoint = CloneExamFlag(*old->Checkpoint, StringTags());
       const Integer para = old->ParaNo;
       DeleteItem(p, nf);
+      changed = true;
       needFull = needFull || nf;
       shift(p + 1, -1);
       if (mode == 1 && p < ItemCount() && GetItem(p)->GetContinuesPrev()) {
@@ -231,6 +232,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
     if (pageBreak) marker->SetPageBreakBefore(true);
     AnsiString none;
     InsertItem(p, none, nf, false, marker);
+    changed = true;
     needFull = needFull || nf;
     if (oldCheckpoint) {
       if (GetItem(p)->Checkpoint)
@@ -244,6 +246,15 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
       SetContinuesLine(p + 1, true, nf, -1);
       needFull = needFull || nf;
     }
+  }
+  if (!changed) {
+    // No paragraph of the range takes a marker (a table's line) or gives one up: no number
+    // moves, and the command leaves no step behind that an undo would spend on nothing.
+    NestUndoGroup(false);
+    leave.v = nullptr;
+    UndoList->DropEmptyStep();
+    if (keptMarker) Beep();
+    return;
   }
   b += ItemCount() - before;
   needFull = needFull || WidthFlag(widthBefore, GetRangeMinWidth(a, std::max(a, b)));

@@ -248,6 +248,7 @@ void TWordOpener::Reset() {
   colors_.clear();
   lists_.clear();
   overrides_.clear();
+  overrideLevelAt_ = -1;
   stack_.clear();
   state_ = TkxDocOuterStatus();
   pending8_.clear();
@@ -683,6 +684,18 @@ void TWordOpener::EndShape() {
 
 void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) {
   switch (ended) {
+    case rdsListLevel:
+      // An override's level format, read at its list's end, takes the place of its level.
+      if (overrideLevelAt_ >= 0 && restored.Destination == rdsOverrideLevel && !lists_.empty()) {
+        std::vector<TWordsE>& levels = lists_.back().Levels;
+        const size_t at = size_t(overrideLevelAt_);
+        overrideLevelAt_ = -1;
+        TWordsE format = std::move(levels.back());
+        levels.pop_back();
+        if (levels.size() <= at) levels.resize(at + 1);
+        levels[at] = std::move(format);
+      }
+      break;
     case rdsListName:
       EndNameBytes();  // its last bytes (the destination still says whose name they are)
       break;
@@ -922,6 +935,22 @@ void TWordOpener::ChangeDestination(Integer no) {
     case rdListLevel:
       if (d == rdsList && !lists_.empty() && lists_.back().Levels.size() < size_t(kMaxRtfListLevels)) {
         lists_.back().Levels.emplace_back();
+        d = rdsListLevel;
+      } else if (d == rdsOverrideLevel && overrideLevelAt_ < 0 && !overrides_.empty() &&
+                 !overrides_.back().Levels.empty()) {
+        // A level of an override that carries its own format: the override numbers its
+        // paragraphs by a list of its own, the list it overrides with this level's format.
+        TWordsD& o = overrides_.back();
+        if (!o.OwnList) {
+          TWords own = o.ListIndex >= 0 && o.ListIndex < Integer(lists_.size()) ? lists_[size_t(o.ListIndex)] : TWords();
+          // Not a restart of the list it copies: its levels differ.
+          own.HasTemplateId = false;
+          lists_.push_back(std::move(own));
+          o.ListIndex = Integer(lists_.size()) - 1;
+          o.OwnList = true;
+        }
+        overrideLevelAt_ = Integer(o.Levels.size()) - 1;
+        lists_[size_t(o.ListIndex)].Levels.emplace_back();
         d = rdsListLevel;
       } else {
         d = rdsSkip;

@@ -367,6 +367,9 @@ struct TWordsD {
   Integer Number = 0;
   Integer Count = 0;
   std::vector<TWordsC> Levels;
+  // The override gives level formats of its own ("listoverrideformat"): ListIndex is then a list
+  // of its own, a copy of the list it overrides with those levels in place.
+  bool OwnList = false;
 };
 
 // The picture record of a "pict" group.
@@ -690,6 +693,9 @@ class TWordOpener {
   WideString listText_;          // the number text read so far
   std::string listTextBytes_;     // its 8-bit characters not yet decoded
   std::vector<TWordsD> overrides_;
+  // The level of the override's own list that a level format in the override table is read into
+  // (it is read at the list's end and then takes that place), -1 for none.
+  Integer overrideLevelAt_ = -1;
   Cardinal codePage_ = 0;
   bool codePageNamed_ = false;  // "ansicpg" named the code page: the character set keyword does not
   // A section has ended ("sect"): the next content begins the next section, on a new page when

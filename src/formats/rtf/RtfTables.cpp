@@ -505,15 +505,19 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     TBoderVisible* outline = table->VisibleBorders();
     outline->Left = outline->Top = outline->Right = outline->Bottom = false;
   }
-  // A table of a fixed width whose columns take their widths from its boundaries as they are is
-  // as wide as those columns and the room around them (cell borders, spacing, the table's border)
-  // at least: in a narrower one the layout would take the room from the columns that only cells
-  // merged across cover, and the boundaries only they name would move at the first writing.
+  // A table of a fixed width whose columns take their widths from its boundaries is as wide as
+  // those boundaries and the room the layout gives around the columns beyond their strides (the
+  // table's border and outer spacing, less the spacing of one gap) at least: in a narrower one the
+  // layout would take the room from the columns that only cells merged across cover, and the
+  // boundaries only they name would move at the first writing.
   if (t.Width > 0 && !t.ExplicitCellWidths) {
-    const Int64 room = Int64(cols - 1) * table->CellHSpacing + 2 * (Int64(table->BorderWidth) + table->BorderHSpacing) +
-                       2 * Int64(cols) * table->CellBorderWidth;
+    const Int64 room = 2 * (Int64(table->BorderWidth) + table->BorderHSpacing) - table->CellHSpacing;
     const Int64 need = Int64(EdgeWidth(0, cols)) + room;
-    if (need > table->InnerWidth) table->InnerWidth = Integer(std::min<Int64>(need, kMaxPixels));
+    // A table of cells with borders whose width is a pixel off the boundaries' takes theirs: the
+    // layout would give that pixel to the last column, or take it from it, and its boundary would
+    // move.
+    if (need > table->InnerWidth || (t.CellBorderCount > 0 && std::abs(need - table->InnerWidth) <= 1))
+      table->InnerWidth = Integer(std::clamp<Int64>(need, 0, kMaxPixels));
   }
   // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,
   // its two cell borders and the spacing between cells apart (the stride of the table's layout):
@@ -543,14 +547,12 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       TInFormCell* cell = table->GetCell(r, c);
       if (!cell) continue;
       const bool byEdges = sizedByEdges[size_t(r) * size_t(cols) + size_t(c)];
+      // A table of a fixed width takes its widths from its boundaries less the stride as well (a
+      // width given as such is its own): its layout gives each column its stride again, so that
+      // the columns stand at the boundaries, padding or not.
       const Integer overhead = byEdges ? stride : 2 * pad;
-      if (t.Width == 0 && cell->InnerWidth > 0 && overhead < cell->InnerWidth)
+      if ((t.Width == 0 || byEdges) && cell->InnerWidth > 0 && overhead < cell->InnerWidth)
         cell->InnerWidth -= overhead;
-      // A table of a fixed width takes its columns' widths from its boundaries as they are: a cell
-      // merged across them holds the room between its columns too, as the layout measures a
-      // merged cell, or it would narrow the columns only merged cells cover at every reading.
-      if (t.Width > 0 && byEdges && cell->ColSpan > 1 && cell->InnerWidth > 0)
-        cell->InnerWidth = Integer(std::clamp<Int64>(Int64(cell->InnerWidth) + Int64(cell->ColSpan - 1) * stride, 0, kMaxPixels));
       if (cell->ItemCount() == 0) FillFiller(cell);
     }
   // The indent: the first cell's text starts at the leftmost row's left edge ("\\trleft"), as

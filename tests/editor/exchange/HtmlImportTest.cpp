@@ -180,10 +180,15 @@ TEST_F(HtmlImportLibreOffice, APageAsSavedKeepsItsMarkupAndItsLinksAsWritten) {
 // said after the import as it is of a text file; a page the guess is sure of says nothing.
 TEST_F(HtmlImportLibreOffice, AnUndeclaredPageWhoseEncodingIsInDoubtIsSaid) {
   TempDir dir;
-  // Slovak of ISO-8859-2 reads in Windows-1252 with a word no language writes ("Ko¹ice"): said.
-  WriteAll(dir / "doubt.html", "<html><body><p>Zmluva o n\xE1jme bytu, Ko\xB9ice</p></body></html>\n");
-  EXPECT_EQ(Imported(dir / "doubt.html"), "Zmluva o nájme bytu, Ko¹ice");
+  // Hungarian of ISO-8859-2 reads in Windows-1252 with a word no language writes ("Tõzsdei", õ
+  // before a consonant): said.
+  WriteAll(dir / "doubt.html", "<html><body><p>T\xF5zsdei h\xEDrek: a k\xF5olaj \xE1ra</p></body></html>\n");
+  EXPECT_EQ(Imported(dir / "doubt.html"), "Tõzsdei hírek: a kõolaj ára");
   EXPECT_EQ(editor->LastImportNotice, "文件按 Windows-1252 编码读入, 文件可能是另一种编码, 内容可能有误");
+  // Slovak of ISO-8859-2 is declared in it and read so.
+  WriteAll(dir / "slovak.html", "<html><body><p>Zmluva o n\xE1jme bytu, Ko\xB9ice</p></body></html>\n");
+  EXPECT_EQ(Imported(dir / "slovak.html"), "Zmluva o nájme bytu, Košice");
+  EXPECT_EQ(editor->LastImportNotice, "");
   WriteAll(dir / "sure.html", "<html><body><p>\xBC\xD7\xB7\xBD\xA3\xBA\xD5\xC5\xC8\xFD</p></body></html>\n");
   EXPECT_EQ(Imported(dir / "sure.html"), "甲方：张三");
   EXPECT_EQ(editor->LastImportNotice, "");

@@ -170,6 +170,19 @@ TEST_F(DeletingTest, AJoinedParagraphHasTheCaretParagraphsStyle) {
   EXPECT_EQ(ParaNos(V()), "101");
 }
 
+// Backspace at a paragraph's start after an empty soft line: the paragraph takes the line's place
+// in the paragraph before, and its style; undo gives both back.
+TEST_F(DeletingTest, BackspaceIntoAnEmptySoftLineJoinsThatParagraph) {
+  Build("<1>ab\\<1>/cd|{1}ef/gh");
+  const std::string before = Doc();
+  Caret(2, 1);
+  Key(VK_BACK);
+  EXPECT_EQ(ParaNos(V()), "1110");
+  editor->Undo();
+  EXPECT_EQ(Doc(), before);
+  EXPECT_EQ(ParaNos(V()), "11000");
+}
+
 // Enter at a paragraph's start: the new empty paragraph goes above and takes the checkpoint, so
 // that the mark stays at its place in the text; in a list the new paragraph is a list item too.
 TEST_F(DeletingTest, EnterAtAParagraphsStartHandsOnItsCheckpoint) {

@@ -236,6 +236,21 @@ TEST_F(ResizeTest, ARefusedResizeChangesNothing) {
   EXPECT_EQ(V()->UndoList->GroupDepth, 0);
 }
 
+// A resize to the size the picture has (a handle let go where it was) changes nothing and leaves
+// no step, which an undo would be spent on while the edit before it stayed.
+TEST_F(ResizeTest, AResizeToTheSizeItHasLeavesNoStep) {
+  ClickPicture();
+  V()->ResizeItem(1, 72, 22);
+  ASSERT_EQ(Picture()->GetWidth(), 70);
+  ASSERT_EQ(V()->UndoList->Count(), 1);
+  V()->ResizeItem(1, 72, 22);
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  Ed()->Undo();
+  EXPECT_EQ(Picture()->GetWidth(), 40) << "the one undo takes the resize back";
+  EXPECT_EQ(V()->UndoList->GroupDepth, 0);
+  EXPECT_FALSE(Ed()->UndoEnabled());
+}
+
 TEST_F(ResizeTest, ResizingInTheWidestParagraphLaysOutTheWholeDocument) {
   ClickPicture();
   const Integer before = V()->MinTextWidth;

@@ -52,6 +52,12 @@ TEST_F(EditingTest, StylesAndListsOnSelections) {
        nullptr, kxukLists, false},
       {"the list removed keeps the text", "[L1.0]|a/[L1.0]|b/c", 1, 1, 3, 2,
        [](EditingTest& t) { t.Ed()->RemoveList(false); }, "a/b/c", nullptr, kxukLists, false},
+      // A rule's line takes no marker: the command changes nothing and leaves nothing to undo
+      // (an undo would be spent on it, and the edit before it stay).
+      {"a list on a rule's line", "[hr]/[L1.0]|a", 0, 1, -1, 0, List(1, 0), "[hr]/[L1.0]|a",
+       nullptr, 0, false},
+      {"numbering on a rule's line", "[hr]/[L1.0]|a", 0, 1, -1, 0,
+       [](EditingTest& t) { t.Ed()->SetNumbering(true); }, "[hr]/[L1.0]|a", nullptr, 0, false},
   });
 }
 

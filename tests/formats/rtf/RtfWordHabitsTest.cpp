@@ -379,6 +379,34 @@ TEST(RtfWordHabits, AnOverridesStartCountsForTheSubLevelBeforeIt) {
   }
 }
 
+// An override that carries its own level formats ("listoverrideformat"): its paragraphs show
+// its format (roman numbers, a colon; an override of the second level only leaves the first as
+// the list has it), a paragraph of the list itself keeps the list's, and a damaged override (its
+// format for a level past the list's, a second format in one level) loses nothing else.
+TEST(RtfWordHabits, AnOverridesOwnLevelFormatNumbersItsParagraphs) {
+  auto roman = [](const char* level) {
+    return std::string("{\\listlevel\\levelnfc2\\levelstartat1{\\leveltext\\'02\\'") + level +
+           ":;}{\\levelnumbers\\'01;}\\fi-360\\li720}";
+  };
+  const std::string items = "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl1 sub\\par\\pard\\ls1\\ilvl0 two\\par";
+  struct TCase {
+    std::string Override;
+    std::vector<std::string> Shown;
+  } cases[] = {
+      {"{\\lfolevel\\listoverrideformat1" + roman("00") + "}", {"i:", "a)", "ii:"}},
+      {"{\\lfolevel}{\\lfolevel\\listoverrideformat1" + roman("01") + "}", {"1.", "i:", "2."}},
+      {"{\\lfolevel\\listoverrideformat1" + roman("00") + roman("00") + "}", {"i:", "a)", "ii:"}},
+      {"{\\lfolevel}{\\lfolevel}{\\lfolevel\\listoverrideformat1" + roman("02") + "}", {"1.", "a)", "2."}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Override);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(HabitListRtf(c.Override, items)), 0);
+    EXPECT_EQ(MarkerTexts(doc), c.Shown);
+  }
+}
+
 // A number text left stale by its writer (the same "3." on every item) does not number the items
 // after the first: they count on from it, and no two items of a level in a row show the same
 // number (they showed "3. 3. 3."). A list started anew in place still starts anew.

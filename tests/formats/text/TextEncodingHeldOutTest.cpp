@@ -143,16 +143,10 @@ TEST(TextEncodingHeldOut, ShortTextsOfEveryLanguageAreReadOrSaid) {
 // may hold, in each code page its offices write it in, the guess's and others; short UTF-16 words
 // without a mark; Chinese lines and words of Hong Kong with a line end.
 // A word alone of a code page the guess does not read whose one odd letter makes a word some
-// language writes ("Jamèevina", "Lïgums"), or a line whose names read as two languages ("Ðorðe
-// Petroviæ" as Icelandic and Danish), can still come in without a word.
+// language writes ("Lïgums" of ISO-8859-4 in Windows-1252) can still come in without a word.
 TEST(TextEncodingHeldOut, OneLineAndOneWordOfEveryAlphabetAreReadOrSaid) {
   std::set<std::string> doubted;
-  EXPECT_EQ(SilentlyMisread("fifth.list", &doubted),
-            (std::set<std::string>{"CP1250 Bérlő", "CP1250 Fizetendő díj", "CP1250 Jamčevina",
-                                   "CP1250 Zakupac: Đorđe Petrović, Knez Mihailova 3, Beograd", "CP1253 Σύμβαση",
-                                   "ISO-8859-2 Bérlő", "ISO-8859-2 Fizetendő díj", "ISO-8859-2 Jamčevina",
-                                   "ISO-8859-2 Zakupac: Đorđe Petrović, Knez Mihailova 3, Beograd", "ISO-8859-4 Līgums",
-                                   "ISO-8859-7 Σύμβαση"}));
+  EXPECT_EQ(SilentlyMisread("fifth.list", &doubted), (std::set<std::string>{"ISO-8859-4 Līgums"}));
   EXPECT_EQ(doubted, (std::set<std::string>{}));
 }
 

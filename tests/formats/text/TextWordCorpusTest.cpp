@@ -46,12 +46,13 @@ TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   std::sort(names.begin(), names.end());
   ASSERT_GE(names.size(), 300u);
   std::map<std::string, std::pair<int, int>> byEncoding;  // read as written, of how many
-  int right = 0, noticed = 0;
+  int right = 0;
+  std::vector<std::string> noticed;
   for (const std::string& name : names) {
     const std::string bytes = test::ReadAll(kWords + "/" + name + ".txt");
     const std::u16string expected = ComparedWord(Utf8ToWide(test::ReadAll(kWords + "/" + name + ".libreoffice")));
     const std::u16string got = ComparedWord(ImportedWordText(bytes));
-    noticed += TextReadingNotice(TextBytesReading(bytes)).empty() ? 0 : 1;
+    if (!TextReadingNotice(TextBytesReading(bytes)).empty()) noticed.push_back(name);
     auto& [ok, all] = byEncoding[name.substr(name.rfind('.') + 1)];
     ++all;
     if (got == expected) {
@@ -62,7 +63,13 @@ TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   }
   for (const auto& [encoding, counts] : byEncoding)
     std::printf("word corpus %s: %d of %d read as written\n", encoding.c_str(), counts.first, counts.second);
-  std::printf("word corpus: %d of %d words read as written, %d with a notice\n", right, int(names.size()), noticed);
+  std::printf("word corpus: %d of %d words read as written, %d with a notice\n", right, int(names.size()),
+              int(noticed.size()));
+  // Words read right that draw the notice all the same, as words no list knows whose bytes read
+  // about as well otherwise (烧腊 and 鶯歌 in UTF-16BE are two Korean syllables of which one is
+  // common, 징산 and 액멱, as the Korean words 직원 and 우편 are): no other word draws it.
+  EXPECT_EQ(noticed, (std::vector<std::string>{"cn6-018.gbk", "cn6-019.gbk", "cn6-088.gbk", "cn6-142.gbk",
+                                               "cn6-188.gbk", "tw6-143.big5", "tw6-165.big5"}));
 }
 
 }  // namespace
