@@ -443,8 +443,8 @@ TEST(ShortTexts, Utf16WordsWithoutAMarkAndWordsWithALineEndAreReadOrSaid) {
 void ExpectReadInOrSaid(const std::string& bytes, Integer codePage) {
   const TTextEncodingGuess guess = GuessTextEncoding(bytes);
   EXPECT_EQ(guess.Doubtful, codePage == 0) << guess.Class << " " << guess.CodePage;
-  if (codePage) EXPECT_EQ(guess.Class, kxteCodePage);
-  if (codePage) EXPECT_EQ(guess.CodePage, codePage);
+  if (codePage) { EXPECT_EQ(guess.Class, kxteCodePage); }
+  if (codePage) { EXPECT_EQ(guess.CodePage, codePage); }
 }
 
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
@@ -638,7 +638,7 @@ TEST(ForeignTexts, WordsOfCentralEuropeAndGreekAreReadAsWrittenOrSaid) {
         EXPECT_TRUE(guess.Doubtful || AnsiToWide(bytes, guess.CodePage) == Utf8ToWide(std::string(text) + end))
             << guess.CodePage;
         const std::string page = encoding;
-        if (page == "ISO-8859-1" || page == "CP1252") EXPECT_EQ(guess.CodePage, 1252);
+        if (page == "ISO-8859-1" || page == "CP1252") { EXPECT_EQ(guess.CodePage, 1252); }
       }
   // A word of a few letters tells nothing of its language: "祎" of GBK, ISO-8859-2's "ľt", is
   // not said.

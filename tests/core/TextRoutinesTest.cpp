@@ -117,7 +117,7 @@ TEST(CodePages, OtherChineseCodePagesReadEveryLetter) {
     size_t unconvertible = 99;
     EXPECT_EQ(AnsiToWide(c.Bytes, c.CodePage, &unconvertible), c.Wide);
     EXPECT_EQ(unconvertible, c.Unconvertible);
-    if (c.CodePage != CP_UTF8) EXPECT_EQ(AnsiToUtf8(c.Bytes, c.CodePage), WideToUtf8(c.Wide));
+    if (c.CodePage != CP_UTF8) { EXPECT_EQ(AnsiToUtf8(c.Bytes, c.CodePage), WideToUtf8(c.Wide)); }
   }
 }
 
@@ -235,7 +235,7 @@ TEST(DetectTextEncoding, OneBadByteSpoilsNoMoreThanItself) {
 // Clipboard bytes are UTF-8 text only where a file of the same bytes reads as UTF-8: well-formed
 // UTF-8 that reads better as Big5 is Big5 to both.
 TEST(DetectTextEncoding, ClipboardBytesAreUtf8WhereAFileOfThemIs) {
-  for (const std::string bytes : {"\xE9\xA4\xBCv", "Y\xE8\xAC\xA7D", "\xE4\xB8\xAD\xE6\x96\x87", "\xC2\xA9 2024"}) {
+  for (const std::string bytes : {"\xE9\xA4\xBCv", "Y\xE8\xAC\xA7" "D", "\xE4\xB8\xAD\xE6\x96\x87", "\xC2\xA9 2024"}) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(IsUtf8Text(bytes), DetectTextEncoding(bytes) == kxteUtf8);
   }
