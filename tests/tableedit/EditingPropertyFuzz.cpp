@@ -1470,10 +1470,15 @@ TEST(EditingProperty, SequencesOfEarlierFaults) {
       // seed 73411995: Enter with a table's cells chosen changed nothing but left an empty step,
       // which the next undo spent while the history oracle counted an edit undone
       {73411995, {{kpCopy, 25}, {kpPaste, 67}, {kpRight, 247}, {kpCell, 218}, {kpUp, 30}, {kpShiftEnd, 118}, {kpNumber, 243}, {kpShiftEnd, 143}, {kpCtrlLeft, 223}, {kpWord, 80}, {kpShiftRight, 205}, {kpEnter, 84}, {kpUndo, 200}}, 1},
-      // seeds 74015790, 74094407 (found by the search on the code before the mends above, which
-      // they pass): undo back to the start gave another document
+      // seeds 74015790, 74094407, 74352796, 74786988, 74907651 (undo back to the start gave
+      // another document) and 74743954 (undo ran out with an edit not undone), found by the
+      // search on the code before the mends above, which they pass
       {74015790, {{kpPlace, 26}, {kpLeft, 63}, {kpCut, 43}, {kpShiftLeft, 83}, {kpCell, 230}, {kpCtrlRight, 226}, {kpRight, 23}, {kpWord, 99}, {kpDrag, 20}, {kpWord, 228}, {kpShiftEnter, 154}, {kpSelectTable, 73}, {kpUp, 23}, {kpShiftUp, 139}, {kpCtrlY, 51}, {kpUp, 199}, {kpCtrlDelete, 152}, {kpShiftHome, 174}, {kpWord, 183}, {kpWord, 220}, {kpPasteRtf, 112}, {kpCell, 155}, {kpCell, 134}, {kpUndo, 209}, {kpRedo, 54}, {kpUp, 230}, {kpTypeGbk, 161}, {kpLeft, 61}, {kpSelect, 198}, {kpEnd, 30}, {kpShiftEnter, 51}, {kpRight, 193}, {kpBackspace, 155}, {kpNumber, 180}}, 1},
       {74094407, {{kpPasteRtf, 127}, {kpEnd, 219}, {kpShiftEnd, 133}, {kpShiftUp, 90}, {kpHome, 129}, {kpCopy, 223}, {kpDown, 207}, {kpRight, 43}, {kpPasteRtf, 252}, {kpCtrlY, 239}, {kpDrag, 239}, {kpShiftRight, 106}, {kpCtrlY, 122}, {kpShiftRight, 184}, {kpShiftEnter, 0}, {kpCopy, 159}, {kpClick, 172}, {kpCtrlLeft, 178}, {kpTypeOther, 97}, {kpEnd, 184}, {kpDown, 241}, {kpDrag, 186}, {kpDown, 5}, {kpHome, 237}, {kpCtrlRight, 191}, {kpReplace, 193}, {kpShiftLeft, 37}, {kpHome, 229}, {kpBackspace, 158}, {kpPlace, 72}, {kpCtrlDelete, 91}, {kpDrag, 187}, {kpShiftHome, 113}, {kpCtrlRight, 65}, {kpSelect, 138}, {kpTab, 136}, {kpClick, 178}, {kpBackspace, 2}, {kpPlace, 229}, {kpBackspace, 64}}, 1},
+      {74352796, {{kpShiftRight, 54}, {kpPasteRtf, 192}, {kpShiftEnter, 117}, {kpCtrlRight, 100}, {kpLeft, 133}, {kpBackspace, 128}, {kpNumber, 189}}, 1},
+      {74743954, {{kpNumber, 125}, {kpCell, 133}, {kpNumber, 178}, {kpCtrlZ, 203}, {kpCtrlZ, 118}, {kpCtrlY, 140}, {kpShiftRight, 82}, {kpCtrlBackspace, 135}, {kpCtrlZ, 69}}, 1},
+      {74786988, {{kpShiftEnd, 158}, {kpPasteRtf, 12}, {kpShiftEnter, 176}, {kpCtrlRight, 190}, {kpBackspace, 210}, {kpCtrlDelete, 247}}, 1},
+      {74907651, {{kpCtrlDelete, 2}, {kpReplace, 136}, {kpUp, 218}, {kpTypeGbk, 229}, {kpBackspace, 235}, {kpPasteRtf, 34}, {kpCtrlRight, 15}, {kpShiftDown, 65}, {kpPlace, 71}, {kpShiftEnter, 90}, {kpShiftEnd, 255}, {kpBackspace, 22}, {kpSelect, 211}, {kpReplace, 99}, {kpDrag, 77}, {kpTypeGbk, 190}, {kpRedo, 22}, {kpEnd, 16}, {kpClick, 173}, {kpCtrlBackspace, 28}, {kpCtrlBackspace, 180}, {kpNumber, 144}}, 1},
   };
   // KX_EDITING_PIN=n runs the pinned sequence of seed n alone (with KX_EDITING_TRACE, step by step).
   const char* pin = std::getenv("KX_EDITING_PIN");
