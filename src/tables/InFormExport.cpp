@@ -231,9 +231,9 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
       st.ColWidths.empty() ? 0 : left - (Round(colRight(0) * s) - Round((st.ColWidths[0] + stride) * s));
   // A table of a fixed width whose every column has a width of its own is written on those
   // widths, a column's boundaries as far apart as its width and its stride (a reader takes a
-  // fixed-width table's cell widths from its boundaries less the stride): its layout shares the table's width out over
-  // the columns (and widens one for a word wider than its cell), and boundaries taken from that
-  // would, read back and laid out again, move at every trip.
+  // fixed-width table's cell widths from its boundaries less the stride): its layout shares the
+  // table's width out over the columns (and widens one for a word wider than its cell), and
+  // boundaries taken from that would, read back and laid out again, move at every trip.
   std::vector<Int64> ownCellx;
   if (InnerWidth > 0 && AllColumnsFixed()) {
     TBitmap surface(1, 1);
