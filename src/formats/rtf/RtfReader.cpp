@@ -249,6 +249,7 @@ void TWordOpener::Reset() {
   lists_.clear();
   overrides_.clear();
   overrideLevelAt_ = -1;
+  ownOverrideLists_ = 0;
   stack_.clear();
   state_ = TkxDocOuterStatus();
   pending8_.clear();
@@ -937,7 +938,8 @@ void TWordOpener::ChangeDestination(Integer no) {
         lists_.back().Levels.emplace_back();
         d = rdsListLevel;
       } else if (d == rdsOverrideLevel && overrideLevelAt_ < 0 && !overrides_.empty() &&
-                 !overrides_.back().Levels.empty()) {
+                 !overrides_.back().Levels.empty() &&
+                 (overrides_.back().OwnList || ownOverrideLists_ < kMaxRtfOwnOverrideLists)) {
         // A level of an override that carries its own format: the override numbers its
         // paragraphs by a list of its own, the list it overrides with this level's format.
         TWordsD& o = overrides_.back();
@@ -948,6 +950,7 @@ void TWordOpener::ChangeDestination(Integer no) {
           lists_.push_back(std::move(own));
           o.ListIndex = Integer(lists_.size()) - 1;
           o.OwnList = true;
+          ++ownOverrideLists_;
         }
         overrideLevelAt_ = Integer(o.Levels.size()) - 1;
         lists_[size_t(o.ListIndex)].Levels.emplace_back();

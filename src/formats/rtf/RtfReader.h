@@ -77,6 +77,10 @@ constexpr Integer kMaxRtfTableNesting = kMaxTableNesting;
 constexpr Integer kMaxRtfRowCells = kMaxTableCols;
 constexpr Integer kMaxRtfTabStops = 256;
 constexpr Integer kMaxRtfListLevels = 9;
+// The overrides that carry level formats of their own and so get a list of their own (a copy of
+// the list they override): past it an override numbers by the list it names, so that a short
+// override cannot make the reader hold a copy of a long list again and again.
+constexpr Integer kMaxRtfOwnOverrideLists = 1000;
 // The longest style or list name kept (UTF-16 units), and the most bytes and letters of a level
 // text kept for reading in its code page (its length counts 255 characters at most).
 constexpr size_t kMaxRtfNameLength = 1024;
@@ -696,6 +700,7 @@ class TWordOpener {
   // The level of the override's own list that a level format in the override table is read into
   // (it is read at the list's end and then takes that place), -1 for none.
   Integer overrideLevelAt_ = -1;
+  Integer ownOverrideLists_ = 0;  // the overrides given a list of their own so far
   Cardinal codePage_ = 0;
   bool codePageNamed_ = false;  // "ansicpg" named the code page: the character set keyword does not
   // A section has ended ("sect"): the next content begins the next section, on a new page when

@@ -407,6 +407,27 @@ TEST(RtfWordHabits, AnOverridesOwnLevelFormatNumbersItsParagraphs) {
   }
 }
 
+// Each override with level formats of its own holds a copy of its list: past the bound of such
+// lists an override numbers by the list it names, and those before keep their own formats.
+TEST(RtfWordHabits, OverridesWithOwnFormatsPastTheirBoundNumberByTheirList) {
+  const std::string own = "{\\lfolevel\\listoverrideformat1{\\listlevel\\levelnfc2\\levelstartat1"
+                          "{\\leveltext\\'02\\'00:;}{\\levelnumbers\\'01;}\\fi-360\\li720}}";
+  // Overrides 1 to the bound have lists of their own, the one after it does not.
+  std::string overrides;
+  for (Integer n = 2; n <= kMaxRtfOwnOverrideLists + 1; ++n)
+    overrides += "{\\listoverride\\listid101\\listoverridecount1" + own + "\\ls" + std::to_string(n) + "}";
+  const std::string last = std::to_string(kMaxRtfOwnOverrideLists);
+  const std::string past = std::to_string(kMaxRtfOwnOverrideLists + 1);
+  std::string rtf = HabitListRtf(own, "\\pard\\ls" + last + " last own\\par\\pard\\ls" + past + " past\\par");
+  // The other overrides after the first, in the same table.
+  rtf.insert(rtf.find("}}\n"), "}" + overrides);
+  rtf.erase(rtf.rfind("}}\n"), 1);
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read(rtf), 0);
+  EXPECT_EQ(MarkerTexts(doc), (std::vector<std::string>{"i:", "1."}));
+}
+
 // A number text left stale by its writer (the same "3." on every item) does not number the items
 // after the first: they count on from it, and no two items of a level in a row show the same
 // number (they showed "3. 3. 3."). A list started anew in place still starts anew.
