@@ -264,5 +264,30 @@ TEST_F(ReplacingUndoTest, RedoAfterACellsStepWentBackToItsEditorRedoesTheDocumen
   EXPECT_FALSE(editor->RedoEnabled());
 }
 
+// Enter with a table's cells chosen whole and the selection drawn on past the table by
+// Shift+Right breaks nothing (the paragraph after the table begins there already): it leaves no
+// step, and the next undo takes back the edit made before it.
+TEST_F(ReplacingUndoTest, EnterThatBreaksNothingAfterChosenCellsLeavesNoStep) {
+  Build("ab/c");
+  TInForm* t = InsertTableItem(1);
+  V()->UndoList->Clear();
+  V()->SetCaretAtItem(0, 3, false);
+  editor->DeliverMessage(WM_CHAR, '!', 0);
+  ASSERT_EQ(Text(*V()), "ab!/t/c");
+  t->SelectCells(0, 0, 1, 1);
+  KeyWithChars(*editor, VK_RIGHT, "", ssShift);
+  Pump();
+  ASSERT_EQ(V()->ActiveItem, t);
+  ASSERT_TRUE(V()->SelectionExists(false, false));
+  KeyWithChars(*editor, VK_RETURN, "\r");
+  Pump();
+  EXPECT_EQ(Text(*V()), "ab!/t/c");
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  editor->Undo();
+  Pump();
+  EXPECT_EQ(Text(*V()), "ab/t/c");
+  EXPECT_FALSE(editor->UndoEnabled());
+}
+
 }  // namespace
 }  // namespace kx::test
