@@ -232,6 +232,9 @@ class EditingTest : public EditorOnFormTest {
       EXPECT_EQ(Doc(), c.After);
       if (c.Caret) { EXPECT_EQ(Caret(), c.Caret); }
       EXPECT_EQ(editor->GetUndoKind(), c.UndoKind);
+      // Every command lowers the undo group it raised, on every path: a group left raised would
+      // take the later edits into this step.
+      EXPECT_EQ(V()->UndoList->GroupDepth, 0);
       EXPECT_EQ(!beeps->empty(), c.Beep);
       ExpectLayoutCurrent();
       if (c.UndoKind && c.After != std::string(c.Doc)) ExpectUndoRedo(c.Doc, c.After);

@@ -134,14 +134,10 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
                           Integer startFrom) {
   TFormat* sheet = GetStyle();
   if (!sheet || ItemCount() == 0) return;
-  BeginUndoStep(kxukLists, true);
-  NestUndoGroup(true);
-  struct Leave {
-    TDocValue* v;
-    ~Leave() {
-      if (v) v->NestUndoGroup(false);
-    }
-  } leave{this};
+  // The command's step, which goes again when no paragraph took or gave up a marker; the group
+  // is lowered before the renumbering after the range, on every path.
+  const TEditStepScope step(*this, kxukLists);
+  TUndoGroupScope group(*this);
   Integer si = 0, so = 0, ei = 0, eo = 0;
   const bool hadSelection = SelectionExists(false, false);
   const bool forward = hadSelection ? IsSelectionForward() : true;
@@ -250,9 +246,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
   if (!changed) {
     // No paragraph of the range takes a marker (a table's line) or gives one up: no number
     // moves, and the command leaves no step behind that an undo would spend on nothing.
-    NestUndoGroup(false);
-    leave.v = nullptr;
-    UndoList->DropEmptyStep();
+    group.Close();
     if (keptMarker) Beep();
     return;
   }
@@ -273,8 +267,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
   } else {
     PlaceCaret(ei, eo);
   }
-  NestUndoGroup(false);
-  leave.v = nullptr;
+  group.Close();
   if (keptMarker) Beep();
   NotifyChange(true);
   // Numbers after the range follow the change.
