@@ -443,8 +443,9 @@ class DragSession : public test::TProgramSession {
     r.After = Contract();
     const std::string lost = LostLetters(r.Before, r.After);
     EXPECT_TRUE(lost.empty()) << d.Name() << " lost \"" << lost << "\"\n before: " << r.Before << "\n after:  " << r.After;
-    if (OutsideEditors(d.To))
+    if (OutsideEditors(d.To)) {
       EXPECT_EQ(r.After, r.Before) << d.Name() << ": a drop outside the editors changed the contract";
+    }
     // A drop that changed the contract moved the dragged letters or copied them once (a move
     // out of a cell whose editor the drop closes, or out of a read-only cell, leaves the source
     // as it was): checked on a fresh contract, where the selection's letters are known.
@@ -542,7 +543,7 @@ class DragSession : public test::TProgramSession {
         EXPECT_EQ(Contract(), before) << "Undo and Redo";
       }
     }
-    if (ProgramRunning()) ASSERT_NO_FATAL_FAILURE(NextContract("seed " + std::to_string(seed)));
+    if (ProgramRunning()) { ASSERT_NO_FATAL_FAILURE(NextContract("seed " + std::to_string(seed))); }
   }
 
   int typings = 0, undos = 0;
@@ -575,7 +576,7 @@ TEST_F(DragSession, TheTableOfDrags) {
   std::string table;
   for (const std::string& o : outcomes) table += "\n  " + o;
   std::cout << drags << " drags, " << drops << " dropped into the contract:" << table << "\n";
-  if (ProgramRunning()) ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  if (ProgramRunning()) { ASSERT_NO_FATAL_FAILURE(CloseProgram()); }
 }
 
 // The random version, run on demand: KX_DRAG_RANDOM_MINUTES=N (KX_DRAG_SEED the first seed).
@@ -605,7 +606,7 @@ TEST_F(DragSession, RandomRounds) {
   std::cout << "random drags: " << rounds << " rounds (seeds " << (seed - unsigned(rounds)) << " to " << (seed - 1)
             << "), " << drags << " drags (" << drops << " dropped into the contract), " << typings << " typings, " << undos << " undo and redo pairs; "
             << failed.size() << " rounds failed:" << seeds << "\n";
-  if (ProgramRunning()) ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  if (ProgramRunning()) { ASSERT_NO_FATAL_FAILURE(CloseProgram()); }
 }
 
 }  // namespace dragsession

@@ -221,12 +221,13 @@ class LimitsBound : public ::testing::Test {
         // Up to the limit the path makes what it is asked; past it, what it made may be less (a
         // path that refuses or cuts) or whole (a path that reads on in another way), and it says
         // the limit either way.
-        if (value <= at) EXPECT_TRUE(o.Whole) << o.Said;
-        if (!o.Whole) EXPECT_FALSE(o.Said.empty());
-        if (value > at)
+        if (value <= at) { EXPECT_TRUE(o.Whole) << o.Said; }
+        if (!o.Whole) { EXPECT_FALSE(o.Said.empty()); }
+        if (value > at) {
           EXPECT_TRUE(std::any_of(p.Says.begin(), p.Says.end(),
                                   [&](const std::string& word) { return o.Said.find(word) != std::string::npos; }))
               << o.Said;
+        }
         ExpectStoredAndReadBack();
       }
   }
@@ -842,7 +843,7 @@ TEST_F(LimitsBound, RtfGroupDepth) {
         const bool bold = editor->GetStyle()->kxTextFormats.GetItem(Doc()->GetItemStyle(i))->DocuFormat & fsBold;
         looks += text + (bold ? "(b) " : " ");
       }
-    if (v <= kMaxRtfGroupDepth) EXPECT_EQ(looks, "deep(b) tail ");
+    if (v <= kMaxRtfGroupDepth) { EXPECT_EQ(looks, "deep(b) tail "); }
     return TOutcome{looks == "deep(b) tail ", said};
   };
   ExpectBound("RTF group depth", kMaxRtfGroupDepth,

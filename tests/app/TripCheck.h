@@ -1668,7 +1668,7 @@ class TTripCheck {
     using namespace trip_check;
     if (std::string(pair.Name) == "window RTF")
       return tsLinks | tsTabs | tsTabsInOrder | tsPictures | tsCellLinks | tsCellTabs | tsCellBreaks | tsCellLevelsAside;
-    return pair.CarriesAll || pair.Rtf ? tsAll : 0;
+    return pair.CarriesAll || pair.Rtf ? unsigned(tsAll) : 0u;
   }
 
   void CheckPair(const TTripDocument& d, const TPair& pair, TTripEditor& given, const TTripFacts& givenFacts,

@@ -346,7 +346,7 @@ TEST_F(TripMends, AColumnOnlyMergedCellsCoverStaysThroughRtfAndTheSheet) {
     e = Read("RTF", written);
     ASSERT_TRUE(e);
     EXPECT_EQ(CellsAndSpans(*e), expected) << written;
-    if (trip > 0) EXPECT_EQ(e->Native(), native);
+    if (trip > 0) { EXPECT_EQ(e->Native(), native); }
     native = e->Native();
   }
   e = Read("XLS", Write("XLS", *e));
@@ -407,10 +407,10 @@ TEST_F(TripMends, ACellMergedAcrossThatBeginsWithATableKeepsItsMerge) {
       e = Read("RTF", written);
       ASSERT_TRUE(e);
       EXPECT_EQ(CellsAndSpans(*e), c.Shape) << written;
-      if (trip > 0) EXPECT_EQ(e->Native(), native);
+      if (trip > 0) { EXPECT_EQ(e->Native(), native); }
       native = e->Native();
     }
-    if (c.LibreOffice && CanAskLibreOffice()) EXPECT_EQ(OdtTables(LibreOfficeContent(dir, written)), c.LibreOffice);
+    if (c.LibreOffice && CanAskLibreOffice()) { EXPECT_EQ(OdtTables(LibreOfficeContent(dir, written)), c.LibreOffice); }
   }
 }
 
@@ -458,7 +458,7 @@ TEST_F(TripMends, TablesSettleThroughTheSheetAndThroughRtfAndTheSheetInTurn) {
         ASSERT_TRUE(e);
         const std::string g = Geometry(FirstTable(*e));
         if (round == 1) first = g;
-        if (round > 1) EXPECT_EQ(g, first) << "round " << round;
+        if (round > 1) { EXPECT_EQ(g, first) << "round " << round; }
       }
     }
 }
@@ -755,8 +755,8 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
         const auto &a = was.CellFills[r][k], &b = is.CellFills[r][k];
         EXPECT_LE(std::min(a.Reach, a.Content) - b.Content, forced) << "row " << r << " cell " << k;
       }
-      if (c.Forced == 0) EXPECT_LE(is.RowHeights[r], was.RowHeights[r] + 1) << "row " << r;
-      if (is.RowHeights[r] > was.RowHeights[r] + 1) EXPECT_TRUE(trip_check::RowWrappedAnew(was, is, r)) << "row " << r;
+      if (c.Forced == 0) { EXPECT_LE(is.RowHeights[r], was.RowHeights[r] + 1) << "row " << r; }
+      if (is.RowHeights[r] > was.RowHeights[r] + 1) { EXPECT_TRUE(trip_check::RowWrappedAnew(was, is, r)) << "row " << r; }
     }
   }
 }
@@ -898,7 +898,8 @@ TEST_F(TripMends, AReadOnlyCellsColourIsOneEntryOfTheColourTable) {
 TEST_F(TripMends, ASitePlanIsWrittenAsThePictureItShows) {
   TTripDocument d;
   TTripBlock text, plan;
-  text.Runs.push_back(TTripRun{"before the plan"});
+  text.Runs.emplace_back();
+  text.Runs.back().Text = "before the plan";
   plan.Kind = TTripBlock::bkSitePlan;
   plan.SitePlanFigures = 3;
   d.Blocks = {text, plan, text};

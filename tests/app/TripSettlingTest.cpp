@@ -102,7 +102,8 @@ TEST_F(TripSettling, AMetafileAndAListInCellsSettle) {
   TTripBlock picture, item, text;
   picture.Kind = TTripBlock::bkPicture;
   picture.Picture = wmf;
-  text.Runs.push_back(TTripRun{"text"});
+  text.Runs.emplace_back();
+  text.Runs.back().Text = "text";
   item = text;
   item.Kind = TTripBlock::bkList;
   item.List = 1;

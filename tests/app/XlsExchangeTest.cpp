@@ -717,7 +717,7 @@ TEST_F(XlsExchangeTest, AColumnThatOnlyMergedCellsCoverKeepsItsWidth) {
     ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
     ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
     editor->Reformat();
-    if (numbered) ASSERT_TRUE(editor->AddTableNumberRows());
+    if (numbered) { ASSERT_TRUE(editor->AddTableNumberRows()); }
     const std::string given = ColumnWidths();
     TempDir dir;
     ASSERT_TRUE(editor->ExportToXls(dir / "merged.xls")) << editor->LastFileError;

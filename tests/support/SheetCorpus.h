@@ -121,7 +121,7 @@ inline std::string Expected(TCorpusReader reader, const std::string& label, size
   // 1/4 and 13/100); LibreOffice takes the even one.
   if (reader == TCorpusReader::Ours && col == 5 && label.size() > 3) {
     if (label.substr(3) == "# ?/4") return " 1/4";
-    if (label.substr(3) == "# ??/100") return " 13/100";
+    if (label.substr(3) == "# ?\?/100") return " 13/100";
   }
   return shown;
 }

@@ -167,7 +167,7 @@ TEST_F(CellEditorLifetime, AReadOnlyCellTakesNoDrop) {
     Pump();
     EXPECT_EQ(Cells(), "0,1,2|abcd,b,c|d,e,f");
     // Nothing of the drop reached the read-only cell: it holds no step to undo.
-    if (to != kBody && Cell()) EXPECT_EQ(Cell()->GetDocValue()->UndoList->Count(), 0);
+    if (to != kBody && Cell()) { EXPECT_EQ(Cell()->GetDocValue()->UndoList->Count(), 0); }
     if (to == kBody) {
       EXPECT_NE(V()->GetItemText(0), "before") << "nothing was copied";
       UndoOnce();

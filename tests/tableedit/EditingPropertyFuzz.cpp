@@ -282,7 +282,7 @@ const char* const kPropRtfBodies[] = {
     "\\pard\\ls1\\ilvl0 p\\par\\pard\\ls1\\ilvl0 q}",
     "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls1\\ilvl0 p\\cell\\pard\\intbl\\ls1\\ilvl0 q\\cell\\row}"};
 
-void PropAssignText(AnsiString& field, const std::string& utf8) { field = Utf8ToAnsi(utf8); }
+[[maybe_unused]] void PropAssignText(AnsiString& field, const std::string& utf8) { field = Utf8ToAnsi(utf8); }
 [[maybe_unused]] void PropAssignText(WideString& field, const std::string& utf8) {
   field = Utf8ToWide(utf8);
 }
@@ -517,7 +517,7 @@ class TEditingProperty : public EditingWithCellsTest {
   }
 
   void Mouse(Cardinal message, TPoint pt) {
-    editor->DeliverMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+    editor->DeliverMessage(message, message == WM_LBUTTONUP ? 0 : WPARAM(MK_LBUTTON),
                            MakeLParam(Word(pt.X), Word(pt.Y)));
   }
 
@@ -607,7 +607,7 @@ class TEditingProperty : public EditingWithCellsTest {
         TReplaceDialog& d = *editor->GetReplaceDialog();
         PropAssignText(d.FindText, findText_);
         PropAssignText(d.ReplaceText, replaceText_);
-        d.Options = (a & 1) ? frDown : 0;
+        d.Options = (a & 1) ? TFindOptions(frDown) : 0;
         d.DoReplace(true);
         break;
       }

@@ -272,6 +272,6 @@ TEST(FormulaBook, TheViewAndTheFormulasTakeATypedTextAlike) {
     EXPECT_EQ(f.Sheet1->ShownText(0, Integer(r), color, number), cases[r].Shown) << cases[r].Text;
     EXPECT_EQ(number, cases[r].Number) << cases[r].Text;
     EXPECT_EQ(f.Shown(f.Sheet1, 1, Integer(r)), cases[r].Number ? "TRUE" : "FALSE") << cases[r].Text;
-    if (!cases[r].Number) EXPECT_EQ(f.Sheet1->Storage().GetCellText(0, Integer(r)), cases[r].Text);
+    if (!cases[r].Number) { EXPECT_EQ(f.Sheet1->Storage().GetCellText(0, Integer(r)), cases[r].Text); }
   }
 }

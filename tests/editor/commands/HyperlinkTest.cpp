@@ -387,7 +387,7 @@ TEST_F(HyperlinkTest, ARelativeTargetOpensAgainstTheFolderItWasReadFrom) {
     if (k.Answer) Dialogs().MessageAnswers.push_back(k.Answer);
     EXPECT_EQ(OpenLinkTarget(k.Target, k.Folder), !k.Opened.empty());
     ASSERT_EQ(Dialogs().Calls.size(), k.Message.empty() && !k.Answer ? 0u : 1u);
-    if (!k.Message.empty()) EXPECT_EQ(Dialogs().Calls[0].Text.rfind(k.Message, 0), 0u) << Dialogs().Calls[0].Text;
+    if (!k.Message.empty()) { EXPECT_EQ(Dialogs().Calls[0].Text.rfind(k.Message, 0), 0u) << Dialogs().Calls[0].Text; }
     EXPECT_EQ(Links().Opened, k.Opened.empty() ? std::vector<std::string>{}
                                                : std::vector<std::string>{k.Opened});
   }

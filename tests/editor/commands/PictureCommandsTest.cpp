@@ -410,11 +410,12 @@ TEST_F(PictureCommandsTest, APictureLargerThanThePageComesInScaledToItsBody) {
       EXPECT_EQ(pic->HeightOverride, c.ShownHeight);
       EXPECT_LE(pic->GetBoxWidth(), room.cx);
       EXPECT_LE(pic->GetBoxHeight(), room.cy);
-      if (auto* j = dynamic_cast<TJPEGImage*>(pic->GetPicture())) EXPECT_TRUE(j->SaveToBytes() == photo);
+      if (auto* j = dynamic_cast<TJPEGImage*>(pic->GetPicture())) { EXPECT_TRUE(j->SaveToBytes() == photo); }
       // Its line ends within the page's body.
       for (Integer i = 0; i < V()->Lines.Count(); ++i)
-        if (V()->Lines[i]->ItemNo == 1)
+        if (V()->Lines[i]->ItemNo == 1) {
           EXPECT_LE(V()->Lines[i]->Left + V()->Lines[i]->Width, editor->LeftMargin + room.cx);
+        }
     };
     check("inserted");
     EXPECT_EQ(editor->GetUndoKind(), kxukInsert);

@@ -254,8 +254,9 @@ TEST_F(ChartWizardTest, OkDrawsWhatWasChangedAfterTheLastApply) {
       dialogs->Calls.clear();
       EXPECT_FALSE(w.CloseQuery()) << size;
       EXPECT_EQ(dialogs->Calls.size(), 1u) << size;
-      if (!dialogs->Calls.empty())
+      if (!dialogs->Calls.empty()) {
         EXPECT_NE(dialogs->Calls[0].Text.find("图表的宽度和高度"), std::string::npos);
+      }
       EXPECT_EQ(w.Chart1->Series(0)->Count(), 2);
       EXPECT_EQ(w.Chart1->GetWidth(), 400);
     }

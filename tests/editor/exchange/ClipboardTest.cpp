@@ -1186,9 +1186,10 @@ TEST_F(DropTest, TextFromOutsideComesInWithoutControlsOrNonCharacters) {
     Caret(0, 2);
     path.Insert(path.Ansi ? dirtyAnsi : dirty);
     EXPECT_EQ(Doc(), want);
-    if (std::string(path.Name).find("file") != std::string::npos)
+    if (std::string(path.Name).find("file") != std::string::npos) {
       EXPECT_EQ(editor->LastImportNotice, path.Ansi ? "文件按 GBK 编码读入, 其中 4 个控制字符或非字符没有读入"
                                                     : "文件按 UTF-8 编码读入, 其中 6 个控制字符或非字符没有读入");
+    }
   }
 }
 

@@ -135,8 +135,9 @@ TEST_F(DocumentCorpus, EveryReaderReadsTheListsAsLibreOfficeAndOurRtfKeepsThem) 
       ASSERT_EQ(std::system(("'" + docconv + "' '" + file.Path + "' '" + text + "'").c_str()), 0);
       const std::vector<std::string> lines = test::TextLines(test::ReadAll(text));
       for (const TListParagraph& p : read)
-        if (!p.Number && p.Text.rfind("符号 ", 0) == 0)
+        if (!p.Number && p.Text.rfind("符号 ", 0) == 0) {
           EXPECT_NE(std::find(lines.begin(), lines.end(), p.Marker + " " + p.Text), lines.end()) << p.Text;
+        }
     }
     // Through our RTF and back, twice: the same numbers and texts.
     const std::string first = WriteRtf(dir / ("ours-" + stem + ".rtf"));

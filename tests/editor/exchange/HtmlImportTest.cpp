@@ -172,8 +172,9 @@ TEST_F(HtmlImportLibreOffice, APageAsSavedKeepsItsMarkupAndItsLinksAsWritten) {
   EXPECT_EQ(Imported(dir / "links.html"), "a{docs/plan.pdf} b{../up/x.html} c{http://example.com/c} d{#top}");
   // A click opens the relative target beside the page.
   for (Integer i = 0; i < editor->GetItemCount(); ++i)
-    if (ItemLinkTarget(*Value()->GetItem(i)) == u"docs/plan.pdf")
+    if (ItemLinkTarget(*Value()->GetItem(i)) == u"docs/plan.pdf") {
       EXPECT_EQ(LinkHintFacts(Value()->GetItem(i)->Hint).Folder, ExtractFilePath(dir / "links.html"));
+    }
 }
 
 // A page that declares no encoding is read as the guess reads its bytes, and a guess in doubt is

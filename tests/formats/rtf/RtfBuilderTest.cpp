@@ -390,8 +390,9 @@ TEST(RtfBuilder, ANewWindowSwitchAndARelativeTargetsFolderStayWithTheLink) {
     ASSERT_EQ(again.ItemCount(), 1);
     EXPECT_EQ(WideToUtf8(LinkHintTargetW(again.GetItem(0)->Hint)), c.Target);
     // (A tooltip's backslash is written as "_".)
-    if (LinkHintShown(hint).find('\\') == AnsiString::npos)
+    if (LinkHintShown(hint).find('\\') == AnsiString::npos) {
       EXPECT_EQ(LinkHintShown(again.GetItem(0)->Hint), LinkHintShown(hint));
+    }
     EXPECT_EQ(LinkHintFacts(again.GetItem(0)->Hint).NewWindow, c.NewWindow);
     EXPECT_EQ(LinkHintFacts(again.GetItem(0)->Hint).Folder, "");
     EXPECT_EQ(again.Rtf(), rtf);

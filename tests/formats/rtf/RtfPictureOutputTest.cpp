@@ -137,7 +137,7 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
     if (std::string(c.Head).find("emfblip") != std::string::npos) {
       EXPECT_EQ(data.substr(40, 4), " EMF") << c.Kind;
     }
-    if (std::string(c.Head).find("pngblip") != std::string::npos) EXPECT_EQ(data, Picture("pic.png"));
+    if (std::string(c.Head).find("pngblip") != std::string::npos) { EXPECT_EQ(data, Picture("pic.png")); }
   }
   // A loaded Windows metafile is written with the bytes it was loaded from.
   std::string wmf = Picture("pic.wmf");
@@ -364,8 +364,9 @@ TEST_F(RtfMetafileDocument, APngPictureReadFromRtfKeepsItsFile) {
     // The PNG the source held (ours the file itself), the same at every trip.
     const size_t form = one[0].find("\\pngblip\\picw8\\pich6");
     ASSERT_NE(form, std::string::npos) << one[0].substr(0, 80);
-    if (source.Name.find("LibreOffice") == std::string::npos)
+    if (source.Name.find("LibreOffice") == std::string::npos) {
       EXPECT_NE(one[0].find(StrToHex(Picture(source.Png))), std::string::npos) << one[0].substr(0, 80);
+    }
     EXPECT_EQ(two[0], one[0]);
     const TMemorySurface* want = expected.Pixels();
     ASSERT_TRUE(want);
@@ -571,7 +572,7 @@ TEST(RtfPictureOutput, APictureWhoseDataPassesTheBoundGoesFromItsPixelsWithinIt)
         << rtf.substr(0, 80);
     const size_t data = rtf.find(' ');
     const Int64 bytes = Int64(rtf.size() - data - 2) / 2;  // the digits between the space and "}"
-    if (c.Width > 1) EXPECT_LE(bytes, c.Bound);
+    if (c.Width > 1) { EXPECT_LE(bytes, c.Bound); }
 
     test::TRtfDoc back;
     ASSERT_EQ(back.Read("{\\rtf1\\ansi " + rtf + "\\par}"), 0);

@@ -449,8 +449,9 @@ TEST(RtfReader, StyleAndListNamesAreReadWhole) {
     EXPECT_EQ(WideToUtf8(reader.Styles()[1].NameW), c.Expected);
     EXPECT_EQ(reader.Styles()[1].Name, Utf8ToAnsi(c.Expected)) << "the GBK form";
     ASSERT_EQ(reader.Lists().size(), 1u);
-    if (c.Entry.find("\\f") == std::string::npos || c.Entry.find("\\f3") != std::string::npos)
+    if (c.Entry.find("\\f") == std::string::npos || c.Entry.find("\\f3") != std::string::npos) {
       EXPECT_EQ(WideToUtf8(reader.Lists()[0].NameW), c.Expected) << "a list's name in the document's code page";
+    }
     const std::string file = "names" + std::to_string(&c - cases) + ".rtf";
     test::WriteAll(dir / file, rtf);
     files.push_back(file);

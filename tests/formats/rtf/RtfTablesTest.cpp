@@ -403,7 +403,7 @@ TEST(RtfTables, InTableAtNestingLevelZeroIsTheFirstLevel) {
     TRtfDoc doc;
     ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
     EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
-    if (TInForm* t = OnlyTable(doc); t && t->ColCount() == 2) EXPECT_EQ(Text(t->GetCell(0, 1)), "B") << c.rtf;
+    if (TInForm* t = OnlyTable(doc); t && t->ColCount() == 2) { EXPECT_EQ(Text(t->GetCell(0, 1)), "B") << c.rtf; }
   }
 }
 

@@ -458,9 +458,9 @@ TEST(RtfWordHabits, AStaleNumberTextDoesNotRepeatANumber) {
     const std::vector<std::string> shown = MarkerTexts(doc);
     for (size_t k = c.From + 1; k < shown.size(); ++k) {
       EXPECT_NE(shown[k], shown[k - 1]);
-      if (c.Counts) EXPECT_EQ(std::atoi(shown[k].c_str()), std::atoi(shown[k - 1].c_str()) + 1);
+      if (c.Counts) { EXPECT_EQ(std::atoi(shown[k].c_str()), std::atoi(shown[k - 1].c_str()) + 1); }
     }
-    if (!c.Counts) EXPECT_EQ(shown, (std::vector<std::string>{"1.", "2.", "1.", "2."}));
+    if (!c.Counts) { EXPECT_EQ(shown, (std::vector<std::string>{"1.", "2.", "1.", "2."})); }
   }
 }
 

@@ -1069,7 +1069,7 @@ TEST(XlsReader, ASheetPastTheReadersBoundIsStoppedAtTheFirstCellPastIt) {
     EXPECT_EQ(asked.back(), std::make_pair(c.lastAsked, Integer(1)));
     // Each question a cell asked was about a row further down: no cell past the stop was read.
     EXPECT_LE(asked.size(), size_t(103));
-    if (!c.refused) EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, c.lastRow), std::to_string(c.lastRow + 1));
+    if (!c.refused) { EXPECT_EQ(book->GetPage(0)->Storage().GetCellText(0, c.lastRow), std::to_string(c.lastRow + 1)); }
   }
 }
 
