@@ -823,8 +823,8 @@ TEST_F(TableCommandsTest, ReplaceAllReachesTableCells) {
   const std::string before = Body();
   editor->ShowReplaceDialog();
   TReplaceDialog& d = *editor->GetReplaceDialog();
-  d.FindText = u"e";
-  d.ReplaceText = u"E";
+  d.FindText = WideString(1, u'e');
+  d.ReplaceText = WideString(1, u'E');
   d.Options = frDown;
   d.DoReplace(true);
   Pump();
