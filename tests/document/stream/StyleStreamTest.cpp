@@ -164,7 +164,7 @@ TEST(StyleStream, ListStylesMatchHandBuiltBytes) {
   TNodeLevel* second = list->Levels()->Add();
   second->ListType = rtOne;
   second->FormatString = "%d.";
-  second->FormatStringW = u"\u2022";
+  second->FormatStringW = WideString(1, u'\u2022');
   second->StartFrom = 3;
 
   std::string levels = "\x0e";
