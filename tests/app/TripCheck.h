@@ -1177,7 +1177,8 @@ inline TTripShortfall LeastShortfall(const TTripTableFacts& was, int gap, int dr
   std::vector<int> lines{-1};                                 // the lines a state's drifts belong to
   for (size_t c = 0; c < n; ++c) {
     std::map<TKey, TTripShortfall> next;
-    for (const auto& [key, lost] : states) {
+    for (const auto& state : states) {
+      const TKey& key = state.first;
       auto driftOf = [&](int line) -> long long {
         for (size_t k = 0; line >= 0 && k < lines.size(); ++k)
           if (lines[k] == line) return key[k];
@@ -1192,7 +1193,7 @@ inline TTripShortfall LeastShortfall(const TTripTableFacts& was, int gap, int dr
       else
         for (long long d = std::max<long long>(-drift, least); d <= drift; ++d) choices.push_back(d);
       for (long long d : choices) {
-        TTripShortfall total = lost;
+        TTripShortfall total = state.second;
         for (const auto* cell : ending[c]) {
           const long long content = cell->Content + d - driftOf(cell->First - 1) - (gap - was.Gap);
           const long long lacks = std::min(cell->Reach, cell->Content) - content;
