@@ -605,9 +605,10 @@ struct TSheetCol {
   Integer Offset = 0;  // how far the import's cells would end from the table's, at its grid line
   bool Own = false;    // whether it has a cell of its own
   Integer Content = 0;  // the width of its own cells' content
-  // How many pixels narrower the content of its own cells may come back and keep its lines: the
-  // room its widest line leaves (none where a text fills its cell to the pixel).
-  Integer Slack = std::numeric_limits<Integer>::max();
+  // For each of its own cells, in rising order: how many pixels narrower its content may come
+  // back and keep its lines, the room its widest line leaves (none where a text fills its cell
+  // to the pixel).
+  std::vector<Integer> Slacks;
   // The cells merged across that end in it: the first column of each and the content it needs
   // to keep its lines (where its furthest-reaching line ends).
   std::vector<std::pair<size_t, Integer>> Spans;
@@ -623,17 +624,19 @@ struct TSheetCol {
 // 3 px). Before the nearest grid lines comes the content: a column whose own cells' text would
 // wrap anew in the import's narrower content (the import's cells keep two borders between their
 // contents, a table of shared borders one) gets the pixel its text needs where the grid lines
-// allow it, so that its rows keep their lines.
+// allow it, so that its rows keep their lines. Where the grid lines cannot give every cell its
+// text, the fewest cells go without (a cell a pixel short wraps anew as one three pixels short
+// does, and its row grows as high), then the fewest pixels.
 std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
   // By column, for each drift of the import's grid line from the table's (-kDrift .. kDrift)
   // and the drifts of the grid lines where cells merged across that end further on begin (a
   // cell's content rests on both its lines, so paths that meet at one drift may still differ
-  // for it): the least cost of the columns so far, as (pixels beyond the one a cell may end off,
-  // pixels of content taken beyond a column's slack, drift), the state before the column and
-  // its width.
+  // for it): the least cost of the columns so far (TCost), the state before the column and its
+  // width.
   constexpr Integer kDrift = 8;
   constexpr size_t kMaxStates = 64;  // past it a column keeps the cheapest paths
-  using TCost = std::tuple<Integer, Integer, Integer>;
+  // (pixels beyond the one a cell may end off, cells short of their text, pixels they lack, drift)
+  using TCost = std::tuple<Integer, Integer, Integer, Integer>;
   using TKey = std::vector<Integer>;  // the drift of the column's grid line, then those of open[c]
   struct TStep {
     TCost Cost;
@@ -655,7 +658,7 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
     return key[1 + size_t(std::lower_bound(open[c].begin(), open[c].end(), line) - open[c].begin())];
   };
   std::vector<std::map<TKey, TStep>> steps(grid.size());
-  const std::map<TKey, TStep> start{{TKey{0}, TStep{TCost{0, 0, 0}, {}, 0}}};
+  const std::map<TKey, TStep> start{{TKey{0}, TStep{TCost{0, 0, 0, 0}, {}, 0}}};
   for (size_t c = 0; c < grid.size(); ++c) {
     const std::map<TKey, TStep>& before = c == 0 ? start : steps[c - 1];
     for (const auto& [fromKey, was] : before) {
@@ -668,17 +671,24 @@ std::vector<Integer> SheetColWidths(const std::vector<TSheetCol>& grid) {
         if (drift < -kDrift || drift > kDrift) continue;
         // The import's content is its grid column less its two cell borders.
         const Integer taken = grid[c].Content - (ImportedColPitch(width, grid[c].Own) - 2 * kImportCellBorder);
-        Integer shortfall = grid[c].Own ? std::max<Integer>(taken - grid[c].Slack, 0) : 0;
+        Integer shortCells = 0, shortfall = 0;
+        for (Integer slack : grid[c].Slacks) {
+          if (slack >= taken) break;
+          ++shortCells;
+          shortfall += taken - slack;
+        }
         // A cell merged across gets its grid columns' pitches and the drifts of its two grid
         // lines.
         for (const auto& [first, need] : grid[c].Spans) {
           const Integer begin = first == 0 ? 0 : c == 0 ? 0 : driftAt(fromKey, c - 1, first - 1);
           Integer pitches = 0;
           for (size_t j = first; j <= c; ++j) pitches += grid[j].Pitch;
-          shortfall += std::max<Integer>(need - (pitches + drift - begin - 2 * kImportCellBorder), 0);
+          const Integer lacks = need - (pitches + drift - begin - 2 * kImportCellBorder);
+          if (lacks > 0) ++shortCells, shortfall += lacks;
         }
         const TCost cost{std::get<0>(was.Cost) + std::max<Integer>(std::abs(drift + grid[c].Offset) - 1, 0),
-                         std::get<1>(was.Cost) + shortfall, std::get<2>(was.Cost) + std::abs(drift)};
+                         std::get<1>(was.Cost) + shortCells, std::get<2>(was.Cost) + shortfall,
+                         std::get<3>(was.Cost) + std::abs(drift)};
         TKey key{drift};
         for (size_t line : open[c]) key.push_back(line == c ? drift : driftAt(fromKey, c - 1, line));
         auto [it, added] = steps[c].try_emplace(std::move(key), TStep{cost, fromKey, width});
@@ -754,8 +764,9 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       if (c < t.Rows->GetRow(r)->Count())
         if (TInFormCell* cell = t.GetCell(r, c); cell && cell->ColSpan == 1) {
           col.Own = true;
-          if (laidOut) col.Slack = std::min(col.Slack, LineSlack(t, *cell, col.Content));
+          if (laidOut) col.Slacks.push_back(LineSlack(t, *cell, col.Content));
         }
+    std::sort(col.Slacks.begin(), col.Slacks.end());
   }
   // The cells merged across, by the column they end in: the content they need, as the slack of
   // a column's own cells (a cell's content is its grid columns' pitches less the room beside it).

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -213,6 +214,7 @@ struct TTripTableFacts {
   struct TCellFill {
     int Content = 0, Reach = 0, Height = 0;
     int First = 0, Last = 0;
+    bool GoesOn = false;  // a cell merged down from the row above
   };
   std::vector<std::vector<TCellFill>> CellFills;
   std::vector<bool> LooseHeights;         // each printed row: whether its height rests on a cell of
@@ -517,6 +519,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
           fill.Height = int(x->DocHeight);
           fill.First = int(c0);
           fill.Last = int(last);
+          fill.GoesOn = r0 < r;
           f.Tables[at].CellFills.back().push_back(fill);
           edges.insert(right);
           if (last < Integer(grid.size())) grid[size_t(last)].Ends = true;
@@ -1134,6 +1137,98 @@ inline int LeastForcedShortfall(const TTripTableFacts& was, int gap, int drift) 
   return 0;
 }
 
+// What the cells of table Was lose of their text in a reading: how many come back short of their
+// furthest line (each wraps anew), and by how many pixels in all.
+using TTripShortfall = std::pair<int, int>;
+
+// The least a reading that gives every grid column at least Gap px beside its content (and a
+// pixel of content where a cell of its own lies) and keeps every shown edge within Drift px of
+// its place must take of the cells' text: the fewest cells short of their furthest line, then
+// the fewest pixels they lack in all, at the best placement of the grid lines
+// (LeastForcedShortfall bounds the most one cell must lack instead). Where no placement gives
+// every cell its text, which cells go without is the writer's choice: one cell may lack two
+// pixels where two others would lack one each. Worked out line by line, each state the drifts of
+// the grid lines where cells still open began; {-1, -1} where the states grow past what a check
+// can try.
+inline TTripShortfall LeastShortfall(const TTripTableFacts& was, int gap, int drift) {
+  const auto& grid = was.Grid;
+  const size_t n = grid.size();
+  constexpr long long kFree = -(1LL << 40);
+  constexpr size_t kMaxStates = 200000;
+  // The cells of text by the grid column they end in (a cell merged down once), and the grid
+  // lines where cells that end after column C begin (-1 the table's left edge, which stays).
+  std::vector<std::vector<const TTripTableFacts::TCellFill*>> ending(n);
+  for (const auto& row : was.CellFills)
+    for (const auto& cell : row)
+      if (cell.Reach > 0 && !cell.GoesOn && cell.First <= cell.Last && cell.Last >= 0 && size_t(cell.Last) < n)
+        ending[size_t(cell.Last)].push_back(&cell);
+  std::vector<std::vector<int>> open(n);  // sorted
+  for (size_t last = 0; last < n; ++last)
+    for (const auto* cell : ending[last])
+      for (size_t c = size_t(std::max(cell->First - 1, 0)); cell->First > 0 && c < last; ++c)
+        open[c].push_back(cell->First - 1);
+  for (auto& o : open) {
+    std::sort(o.begin(), o.end());
+    o.erase(std::unique(o.begin(), o.end()), o.end());
+  }
+  // A state: the drift of line C, then those of open[C]; its value the least lost so far.
+  using TKey = std::vector<long long>;
+  std::map<TKey, TTripShortfall> states{{TKey{0}, {0, 0}}};  // before column 0: the left edge
+  std::vector<int> lines{-1};                                 // the lines a state's drifts belong to
+  for (size_t c = 0; c < n; ++c) {
+    std::map<TKey, TTripShortfall> next;
+    for (const auto& state : states) {
+      const TKey& key = state.first;
+      auto driftOf = [&](int line) -> long long {
+        for (size_t k = 0; line >= 0 && k < lines.size(); ++k)
+          if (lines[k] == line) return key[k];
+        return 0;  // the table's left edge
+      };
+      // The columns' narrowest: line C at least its column's room past line C - 1.
+      const long long least =
+          c == 0 ? kFree : key[0] + gap + (grid[c].Own ? 1 : 0) - (grid[c].Edge - grid[c - 1].Edge);
+      std::vector<long long> choices;
+      if (!grid[c].Ends)
+        choices.push_back(least);  // an edge nothing shows: as far left as it goes
+      else
+        for (long long d = std::max<long long>(-drift, least); d <= drift; ++d) choices.push_back(d);
+      for (long long d : choices) {
+        TTripShortfall total = state.second;
+        for (const auto* cell : ending[c]) {
+          const long long content = cell->Content + d - driftOf(cell->First - 1) - (gap - was.Gap);
+          const long long lacks = std::min(cell->Reach, cell->Content) - content;
+          if (lacks > 0) ++total.first, total.second += int(lacks);
+        }
+        TKey to{d};
+        for (int j : open[c]) to.push_back(j == int(c) ? d : driftOf(j));
+        auto [it, added] = next.try_emplace(std::move(to), total);
+        if (!added) it->second = std::min(it->second, total);
+      }
+    }
+    if (next.size() > kMaxStates) return {-1, -1};
+    states = std::move(next);
+    lines.assign(1, int(c));
+    lines.insert(lines.end(), open[c].begin(), open[c].end());
+  }
+  TTripShortfall best{-1, -1};
+  for (const auto& [key, lost] : states)
+    if (best.first < 0 || lost < best) best = lost;
+  return best;
+}
+
+// What the cells of table Was lost of their text in its reading Is (the same rows and cells): the
+// cells that came back short of their furthest line, and the pixels they lack in all.
+inline TTripShortfall ReadingShortfall(const TTripTableFacts& was, const TTripTableFacts& is) {
+  TTripShortfall lost{0, 0};
+  for (size_t r = 0; r < was.CellFills.size() && r < is.CellFills.size(); ++r)
+    for (size_t k = 0; k < was.CellFills[r].size() && k < is.CellFills[r].size(); ++k) {
+      const auto &a = was.CellFills[r][k], &b = is.CellFills[r][k];
+      const int lacks = std::min(a.Reach, a.Content) - b.Content;
+      if (a.Reach > 0 && !a.GoesOn && lacks > 0) ++lost.first, lost.second += lacks;
+    }
+  return lost;
+}
+
 // Whether row R of table Was came back higher in a sheet's reading Is (a table of the same rows
 // and cells) through the room the sheet cannot carry: the reading gives a column Is.Gap px beside
 // its content, where Was gave Was.Gap (1 px a table whose cells share a border, -1 px one of
@@ -1141,7 +1236,10 @@ inline int LeastForcedShortfall(const TTripTableFacts& was, int gap, int drift) 
 // (a pixel where the grid lines were shifted), or short of its furthest line by no more than
 // every placement of the grid lines within the edges' allowance forces (LeastForcedShortfall),
 // its furthest line no longer fits the narrower content (its text filled the cell), its content
-// grew higher and the row grew no more than it.
+// grew higher and the row grew no more than it. Where no placement gives every cell its text, the
+// sheet's column widths leave the fewest cells without it, and one cell may then lack more than
+// LeastForcedShortfall: such a cell is excused where the whole reading took no more than the best
+// placement must (LeastShortfall: the cells short of their text, then the pixels they lack).
 inline bool RowWrappedAnew(const TTripTableFacts& was, const TTripTableFacts& is, size_t r) {
   if (r >= was.RowHeights.size() || r >= is.RowHeights.size() || r >= was.CellFills.size() ||
       r >= is.CellFills.size())
@@ -1150,15 +1248,21 @@ inline bool RowWrappedAnew(const TTripTableFacts& was, const TTripTableFacts& is
   if (grew <= 0) return false;
   const int room = std::max(1, is.Gap - was.Gap);
   int forced = -1;  // worked out where a cell is narrower than the room explains
+  int least = -1;   // and whether the reading took no more than every placement must (-1 not known)
   const auto &a = was.CellFills[r], &b = is.CellFills[r];
   for (size_t c = 0; c < a.size() && c < b.size(); ++c) {
     const int narrower = a[c].Content - b[c].Content;
     if (narrower >= 1 && a[c].Reach > b[c].Content && b[c].Height > a[c].Height &&
         grew <= b[c].Height - a[c].Height + 1) {
       if (narrower <= room) return true;
-      if (forced < 0)
-        forced = LeastForcedShortfall(was, is.Gap, std::max(1, LeastEdgeDrift(was.Grid, is.Gap)));
+      const int drift = std::max(1, LeastEdgeDrift(was.Grid, is.Gap));
+      if (forced < 0) forced = LeastForcedShortfall(was, is.Gap, drift);
       if (a[c].Reach - b[c].Content <= forced) return true;
+      if (forced > 0 && least < 0) {
+        const TTripShortfall must = LeastShortfall(was, is.Gap, drift);
+        least = must.first >= 0 && ReadingShortfall(was, is) <= must ? 1 : 0;
+      }
+      if (least == 1) return true;
     }
   }
   return false;

@@ -669,9 +669,10 @@ TEST(TripCheckRows, AHigherRowIsWrappedAnewOnlyWhereAFullCellCameBackNarrowerByT
   }
 }
 
-// How short of its lines some cell must come back where the reading's grid lines may move but a
-// pixel: a full cell, a cell merged across two columns with a pixel of slack and a full cell side
-// by side, in a table whose cells share a border (each needs a pixel of the room beside it).
+// How short of its lines some cell must come back, and how few cells may come back short of them
+// (and then how few pixels in all), where the reading's grid lines may move but a pixel: a full cell, a cell merged
+// across two columns with a pixel of slack and a full cell side by side, in a table whose cells
+// share a border (each needs a pixel of the room beside it).
 TEST(TripCheckRows, TheShortfallForcedIsWhatNoPlacementWithinTheEdgesAvoids) {
   using TCol = TTripTableFacts::TGridCol;
   using TFill = TTripTableFacts::TCellFill;
@@ -681,14 +682,17 @@ TEST(TripCheckRows, TheShortfallForcedIsWhatNoPlacementWithinTheEdgesAvoids) {
     int WasGap, Drift;
     std::vector<TFill> Cells;
     int Forced;
+    trip_check::TTripShortfall Least;  // the fewest cells without their text, then pixels
   } cases[] = {
-      {"three that fill their cells", 1, 1, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 32, 16, 3, 3}}, 1},
-      {"two pixels of slack in the middle", 1, 1, {{66, 66, 16, 0, 0}, {49, 47, 16, 1, 2}, {32, 32, 16, 3, 3}}, 0},
-      {"the edges may move two pixels", 1, 2, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 32, 16, 3, 3}}, 0},
-      {"a short text at the end", 1, 1, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 10, 16, 3, 3}}, 0},
-      {"a line that ran over its cell", 1, 1, {{66, 90, 16, 0, 0}}, 0},
-      {"no text", 1, 1, {{66, 0, 16, 0, 0}, {49, 0, 16, 1, 2}, {32, 0, 16, 3, 3}}, 0},
-      {"borders without a width", -1, 1, {{66, 66, 16, 0, 0}}, 2},
+      {"three that fill their cells", 1, 1, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 32, 16, 3, 3}}, 1, {1, 1}},
+      // Each needs a pixel of its right line beyond its left: one of them goes two pixels short.
+      {"three full cells in a chain", 1, 1, {{66, 66, 16, 0, 0}, {49, 49, 16, 1, 2}, {32, 32, 16, 3, 3}}, 1, {1, 2}},
+      {"two pixels of slack in the middle", 1, 1, {{66, 66, 16, 0, 0}, {49, 47, 16, 1, 2}, {32, 32, 16, 3, 3}}, 0, {0, 0}},
+      {"the edges may move two pixels", 1, 2, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 32, 16, 3, 3}}, 0, {0, 0}},
+      {"a short text at the end", 1, 1, {{66, 66, 16, 0, 0}, {49, 48, 16, 1, 2}, {32, 10, 16, 3, 3}}, 0, {0, 0}},
+      {"a line that ran over its cell", 1, 1, {{66, 90, 16, 0, 0}}, 0, {0, 0}},
+      {"no text", 1, 1, {{66, 0, 16, 0, 0}, {49, 0, 16, 1, 2}, {32, 0, 16, 3, 3}}, 0, {0, 0}},
+      {"borders without a width", -1, 1, {{66, 66, 16, 0, 0}}, 2, {1, 2}},
   };
   for (const auto& c : cases) {
     TTripTableFacts was;
@@ -696,14 +700,16 @@ TEST(TripCheckRows, TheShortfallForcedIsWhatNoPlacementWithinTheEdgesAvoids) {
     was.Gap = c.WasGap;
     was.CellFills = {c.Cells};
     EXPECT_EQ(trip_check::LeastForcedShortfall(was, 2, c.Drift), c.Forced) << c.Name;
+    EXPECT_EQ(trip_check::LeastShortfall(was, 2, c.Drift), c.Least) << c.Name;
   }
 }
 
 // Bordered tables (their cells share a border) of cells of text beside rows of other boundaries:
 // the sheet's column widths keep every edge within the pixel, and where no placement within it
-// gives every cell its text, no cell comes back shorter of its text than every placement forces;
-// a row that grows is one such cell's, which the check excuses. Where one placement gives every
-// cell its text, no row grows.
+// gives every cell its text, no more cells go without it than every placement forces, and then
+// no more pixels (one cell may lack two where two would lack one each); a row that grows is one
+// such cell's, which the check excuses. Where one placement gives every cell its text, no row
+// grows.
 TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForces) {
   const std::string box = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
   auto cells = [&](std::vector<int> rights) {
@@ -726,14 +732,36 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
                             "{\\f0\\i \\u31532?\\u19977?\\u26465?}\\cell \\pard\\intbl \\cell \\row\n\\trowd\\trgaph30" +
                             cells({600, 1200, 1800}) + "\\pard\\intbl \\cell \\pard\\intbl {\\f0\\fs16\\b\\i\\ul alpha}\\cell "
                             "\\pard\\intbl {\\f0\\fs16\\b\\i\\ul alpha}\\cell \\row\n";
+  // Rows of 4, 3 and 3 cells on other boundaries, cells of "第三条" filling their 32 px on grid
+  // lines they share: no placement within the pixel gives each its text. One cell goes two pixels
+  // short (the first of the second row, whose row grows), not two cells one pixel each; with a
+  // text in the first cell of the first row too, the two first cells go short, not three others.
+  const std::string shared = "\\trowd\\trgaph60" + cells({500, 1000, 1500, 2000}) +
+                             "\\pard\\intbl \\cell \\pard\\intbl \\qr {\\f0\\i \\u31532?\\u19977?\\u26465?}\\cell \\pard\\intbl \\qr {\\f0\\i \\u31532?\\u19977?\\u26465?}\\cell \\pard\\intbl \\cell \\row\n"
+                             "\\trowd\\trgaph30" + cells({500, 1000, 2500}) +
+                             "\\pard\\intbl \\qr {\\f0 \\u31532?\\u19977?\\u26465?}\\cell \\pard\\intbl \\qr {\\f1\\i \\'b5\\'da\\'c8\\'fd\\'cc\\'f5}\\cell \\pard\\intbl \\cell \\row\n"
+                             "\\trowd\\trgaph30" + cells({600, 1200, 1800}) +
+                             "\\pard\\intbl \\qr {\\f0\\i \\u31532?\\u19977?\\u26465?}\\cell \\pard\\intbl \\qr {\\f0\\fs16\\i \\u31532?\\u19977?\\u26465?}\\cell \\pard\\intbl \\qr {\\f0\\i \\u31532?\\u19977?\\u26465?}\\cell \\row\n";
+  // Two columns of a regular table, each of cells whose text fills them: the sheet cannot give
+  // both their pixel. The column of one such cell goes short, not the column of two.
+  const std::string full = "\\pard\\intbl {\\f0 \\u31532?\\u19977?\\u26465?}\\cell ";
+  const std::string columns = "\\trowd\\trgaph60" + cells({500, 1000}) + full + "\\pard\\intbl \\cell \\row\n" +
+                              "\\trowd\\trgaph60" + cells({500, 1000}) + full + "\\pard\\intbl \\cell \\row\n" +
+                              "\\trowd\\trgaph60" + cells({500, 1000}) + "\\pard\\intbl \\cell " + full + "\\row\n";
+  std::string sharedTwice = shared;
+  sharedTwice.replace(sharedTwice.find("\\pard\\intbl \\cell"), 17, "\\pard\\intbl \\qr {\\f0\\i \\u31532?\\u19977?\\u26465?}\\cell");
   const struct {
     std::string Rows;
     bool RightToLeft;
     int Forced;
+    trip_check::TTripShortfall Least;
   } cases[] = {
-      {chain, false, 0},
-      {chain, true, 0},
-      {apart, false, 0},
+      {chain, false, 0, {0, 0}},
+      {chain, true, 0, {0, 0}},
+      {apart, false, 0, {0, 0}},
+      {shared, false, 1, {1, 2}},
+      {sharedTwice, false, 1, {2, 4}},
+      {columns, false, 1, {1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Rows + (c.RightToLeft ? " right to left" : ""));
@@ -745,16 +773,14 @@ TEST_F(TripMends, NoCellComesBackShorterOfItsTextThanThePlacementOfItsEdgesForce
     auto first = Read("XLS", Write("XLS", *e));
     ASSERT_TRUE(first);
     const TTripTableFacts was = trip_check::Facts(*e).Tables.at(0), is = trip_check::Facts(*first).Tables.at(0);
-    const int forced = trip_check::LeastForcedShortfall(was, is.Gap, std::max(1, trip_check::LeastEdgeDrift(was.Grid, is.Gap)));
-    EXPECT_EQ(forced, c.Forced);
+    const int drift = std::max(1, trip_check::LeastEdgeDrift(was.Grid, is.Gap));
+    EXPECT_EQ(trip_check::LeastForcedShortfall(was, is.Gap, drift), c.Forced);
+    EXPECT_EQ(trip_check::LeastShortfall(was, is.Gap, drift), c.Least);
     ASSERT_EQ(was.CellFills.size(), is.CellFills.size());
     ASSERT_EQ(was.RowHeights.size(), is.RowHeights.size());
+    EXPECT_EQ(trip_check::ReadingShortfall(was, is), c.Least);
     for (size_t r = 0; r < was.CellFills.size(); ++r) {
       ASSERT_EQ(was.CellFills[r].size(), is.CellFills[r].size());
-      for (size_t k = 0; k < was.CellFills[r].size(); ++k) {
-        const auto &a = was.CellFills[r][k], &b = is.CellFills[r][k];
-        EXPECT_LE(std::min(a.Reach, a.Content) - b.Content, forced) << "row " << r << " cell " << k;
-      }
       if (c.Forced == 0) { EXPECT_LE(is.RowHeights[r], was.RowHeights[r] + 1) << "row " << r; }
       if (is.RowHeights[r] > was.RowHeights[r] + 1) { EXPECT_TRUE(trip_check::RowWrappedAnew(was, is, r)) << "row " << r; }
     }
