@@ -596,6 +596,10 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
            {"Договор купли-продажи", "ISO-8859-5", 0},
            {"Nuomininkė: Rūta Kazlauskienė", "ISO-8859-4", 0},
            {"Īrnieks: Mārtiņš Bērziņš, Rīga", "CP1257", 0},
+           // A Latvian word of ISO-8859-4 whose "ī" is Windows-1252's "ï", a letter of French and
+           // Dutch: "Lïgums" is a plausible Western word, and the Baltic reading about as plausible.
+           {"Līgums", "ISO-8859-4", 0},
+           {"Līgums ir noslēgts", "ISO-8859-4", 0},
            {"Tőzsdei hírek: a kőolaj ára", "ISO-8859-2", 0},
            {"Satış sözleşmesi, İzmir", "ISO-8859-9", 1254},
            // Ukrainian of KOI8-U reads in it (KOI8-R has table lines for its і, ї, є and ґ); a word
