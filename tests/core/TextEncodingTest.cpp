@@ -450,8 +450,9 @@ void ExpectReadInOrSaid(const std::string& bytes, Integer codePage) {
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
 // signs inside words), UTF-32 is UTF-16 with a zero between letters, and ISO-2022's escapes stand
-// among ASCII; Polish of Windows-1250 reads about as well in ISO-8859-2 ("piątego" is
-// "pištego"). Texts of the code pages read keep their reading without a word: Turkish is
+// among ASCII. Texts of the code pages read keep their reading without a word: Polish of
+// Windows-1250 is no Polish line with Czech words in ISO-8859-2 ("piątego" as "pištego"), a
+// Swedish name of Latin-1 no Slovak and German one in Windows-1250 ("Åsa" as "Ĺsa"); Turkish is
 // Turkish's letters in Windows-1254 where Windows-1252 makes words of no language of it ("yýl"),
 // Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così"), and
 // Greek of ISO-8859-7 and Hungarian of ISO-8859-2 read in Windows-1253 and Windows-1250, which
@@ -479,7 +480,8 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
   for (const TCase& c : std::vector<TCase>{{russian, "ISO-8859-5", 0},
                                            {russian, "IBM866", 0},
                                            {greek, "ISO-8859-7", 1253},
-                                           {polish, "CP1250", 0},
+                                           {polish, "CP1250", 1250},
+                                           {"Åsa Öberg", "ISO-8859-1", 1252},
                                            {turkish, "CP1254", 1254},
                                            {hungarian, "ISO-8859-2", 1250},
                                            {"Contrat de bail, 合同 2024", "UTF-32", 0},
