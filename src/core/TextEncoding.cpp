@@ -1881,7 +1881,16 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
       WideString text = ForeignText(sample, page, unconvertible);
       // A page that reads the text as an earlier page read it is that page's reading (KOI8-U
       // reads Russian as KOI8-R does): the text is weighed in the languages of the earlier one.
-      if (std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == text; })) continue;
+      // Its words are plausible, though, where that page's languages or this one's write them: a
+      // Slovene name of Windows-1250 ("Janez Žužek") reads alike in Windows-1252, whose languages
+      // write no such word.
+      if (const auto same = std::find_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == text; });
+          same != rivals.end()) {
+        if (page.ByWords && !LettersArePlausible(same->Letters))
+          if (const TLetterJudgement letters = JudgeLetters(text, PageLanguages(page)); ReadingFitsByWords(text, letters))
+            same->Letters = letters;
+        continue;
+      }
       TLetterJudgement letters = JudgeLetters(text, PageLanguages(page));
       Int64 misshapen = 0;
       // The reading is weighed as far as the reach less what its words give back (their letters'

@@ -609,6 +609,10 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
            {"Орендар: Олександр Шевченко, вул. Хрещатик, 22, Київ", "KOI8-U", 21866},
            {"Підпис", "KOI8-U", 0},
            {"Tõnu Kõiv ja Ramón José kohvikus Café Köök", "CP1252", 1252},
+           // Central European words whose bytes Windows-1252 reads as the same letters, though its
+           // languages write no such word, are plausible by the languages of Windows-1250.
+           {"Najemodajalec: Janez Žužek, Šmartinska 9, Ljubljana", "CP1250", 1252},
+           {"Nájemné", "ISO-8859-2", 1252},
        })
     for (const char* end : {"", "\r\n"}) {
       const std::string bytes = WrittenIn(std::string(c.Text) + end, c.Encoding);
