@@ -30,6 +30,11 @@ constexpr size_t kAbbreviationLetters = 4;
 constexpr int kLanguagesOfALine = 2;
 // What a broken word costs beyond what its letters cost.
 constexpr Int64 kBrokenWordCost = 12;
+// What a word costs more that only the second language of its line writes: a line of one
+// language is likelier than one whose words two languages share out ("Åsa Öberg" is Swedish,
+// Windows-1250's "Ĺsa Öberg" Slovak and German; Polish's "piątego" in ISO-8859-2 is Czech's
+// "pištego" among Polish words).
+constexpr Int64 kSecondLanguageWordCost = 4;
 // A text is written in no language when one in kBrokenShare of its words weighed, or more, is
 // broken.
 constexpr Int64 kBrokenShare = 12;
@@ -279,9 +284,10 @@ TLetterJudgement JudgeLetters(std::u16string_view text, TLanguageSet languages) 
       for (const TLanguageSet w : lineWriters)
         for (int l = 0; l < 64; ++l) counts[l] += int(w >> l & 1);
       const int most = int(std::max_element(counts, counts + 64) - counts);
-      lineWriters.erase(std::remove_if(lineWriters.begin(), lineWriters.end(),
-                                       [&](TLanguageSet w) { return (w >> most & 1) != 0; }),
-                        lineWriters.end());
+      const auto rest = std::remove_if(lineWriters.begin(), lineWriters.end(),
+                                       [&](TLanguageSet w) { return (w >> most & 1) != 0; });
+      if (pick > 0) judgement.Cost += Int64(lineWriters.end() - rest) * kSecondLanguageWordCost * 10;
+      lineWriters.erase(rest, lineWriters.end());
     }
     judgement.Broken += Int64(lineWriters.size());
     judgement.Cost += Int64(lineWriters.size()) * kBrokenWordCost * 10;

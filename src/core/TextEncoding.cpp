@@ -952,6 +952,9 @@ struct TForeignPage {
   TLanguage Language;
   bool DoubleByte;
   bool ByWords = false;
+  // Weighed only to leave another reading in doubt, never taken: a page whose letters' bytes are
+  // mostly letters of the pages read before it, where taking it would take their texts too.
+  bool DoubtOnly = false;
 };
 constexpr TForeignPage kForeignPages[] = {
     {1252, "Windows-1252", "windows-1252", laWestern, false},
@@ -970,6 +973,10 @@ constexpr TForeignPage kForeignPages[] = {
     {932, "Shift-JIS", "shift_jis", laJapanese, true},
     {20932, "EUC-JP", "euc-jp", laJapanese, true},
     {949, "EUC-KR", "euc-kr", laKorean, true},
+    // The Baltic languages of ISO-8859-4 (Latvian's "ī" is Windows-1252's "ï"): a word of theirs
+    // that reads as a Western one ("Līgums" as "Lïgums") is said, not read in silence; a text of
+    // the other pages (Serbian's "Đorđe", Western names) is not taken in it.
+    {28594, "ISO-8859-4", "iso-8859-4", laCentralEuropean, false, true, true},
 };
 constexpr Int64 kForeignPrior = 12;
 // What a reading of a page read by its words costs more when it is weighed against the other
@@ -1821,6 +1828,7 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
     TTextEncodingGuess Guess;
     WideString Text;
     TLetterJudgement Letters;
+    bool DoubtOnly = false;  // TForeignPage::DoubtOnly
   };
   std::vector<TRival> rivals;
   // A long text is weighed in other languages on its first bytes (to a line end) against the
@@ -1873,7 +1881,16 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
       WideString text = ForeignText(sample, page, unconvertible);
       // A page that reads the text as an earlier page read it is that page's reading (KOI8-U
       // reads Russian as KOI8-R does): the text is weighed in the languages of the earlier one.
-      if (std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == text; })) continue;
+      // Its words are plausible, though, where that page's languages or this one's write them: a
+      // Slovene name of Windows-1250 ("Janez Žužek") reads alike in Windows-1252, whose languages
+      // write no such word.
+      if (const auto same = std::find_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == text; });
+          same != rivals.end()) {
+        if (page.ByWords && !LettersArePlausible(same->Letters))
+          if (const TLetterJudgement letters = JudgeLetters(text, PageLanguages(page)); ReadingFitsByWords(text, letters))
+            same->Letters = letters;
+        continue;
+      }
       TLetterJudgement letters = JudgeLetters(text, PageLanguages(page));
       Int64 misshapen = 0;
       // The reading is weighed as far as the reach less what its words give back (their letters'
@@ -1886,7 +1903,8 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
       letters.Words += misshapen;
       letters.Broken += misshapen;
       if (page.ByWords && !ReadingFitsByWords(text, letters)) continue;
-      if (cost < reach) rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text), letters});
+      if (cost < reach)
+        rivals.push_back({cost, {kxteCodePage, page.CodePage, false}, std::move(text), letters, page.DoubtOnly});
     }
   // A reading of another code page that gives the text the best reading gives is that reading
   // (GBK's kana are EUC-JP's), and what it costs weighed in its language is what the best reading
@@ -1894,13 +1912,16 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   if (!rivals.empty()) {
     const WideString chinese = ReadingText(sample, result);
     for (const TRival& r : rivals)
-      if (r.Text == chinese) sampleBest = std::min(sampleBest, r.Cost);
+      if (r.Text == chinese && !r.DoubtOnly) sampleBest = std::min(sampleBest, r.Cost);
     rivals.erase(std::remove_if(rivals.begin(), rivals.end(), [&](const TRival& r) { return r.Text == chinese; }),
                  rivals.end());
   }
-  // The first of the cheapest wins among them (the order of kForeignPages).
-  const auto first = std::min_element(rivals.begin(), rivals.end(),
-                                      [](const TRival& a, const TRival& b) { return a.Cost < b.Cost; });
+  // The first of the cheapest wins among them (the order of kForeignPages), but for a reading
+  // weighed for doubt only.
+  auto first = std::min_element(rivals.begin(), rivals.end(), [](const TRival& a, const TRival& b) {
+    return std::pair(a.DoubtOnly, a.Cost) < std::pair(b.DoubtOnly, b.Cost);
+  });
+  if (first != rivals.end() && first->DoubtOnly) first = rivals.end();
   // A few bytes hold too little evidence to be sure of: a short text read as Chinese that reads
   // about as well in the other width, two characters that are two common Korean syllables, or a
   // few bytes that are as common letters of an alphabet leave the reading in doubt.
@@ -1922,21 +1943,22 @@ TTextEncodingGuess GuessOfBytes(std::string_view bytes) {
   if (!fourBytes && (!sequences || WithoutLineEnd(bytes).size() <= kShortJapaneseKoreanBytes) &&
       !LettersArePlausible(JudgeReading(ReadingText(sample, result), han)))
     guess.Doubtful = true;
-  if (first == rivals.end()) return guess;
-  const Int64 foreignBest = first->Cost;
-  TTextEncodingGuess foreign = first->Guess;
-  // UTF-16 read as Korean is the reading taken already.
-  if (foreign.Class == result && result != kxteCodePage) return guess;
-  if (foreignBest + kWinMargin <= sampleBest) {
-    // Not far cheaper, or another reading of another text about as cheap: in doubt.
-    foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
-                       !LettersArePlausible(first->Letters) ||
-                       (bytes.size() == sample.size() &&
-                        ShortTextReadsAsUtf16Word(bytes, foreign.Class, &first->Text, han)) ||
-                       std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
-                         return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
-                       });
-    return foreign;
+  if (first != rivals.end()) {
+    const Int64 foreignBest = first->Cost;
+    TTextEncodingGuess foreign = first->Guess;
+    // UTF-16 read as Korean is the reading taken already.
+    if (foreign.Class == result && result != kxteCodePage) return guess;
+    if (foreignBest + kWinMargin <= sampleBest) {
+      // Not far cheaper, or another reading of another text about as cheap: in doubt.
+      foreign.Doubtful = foreignBest + kWinMargin + kDoubtMargin > sampleBest ||
+                         !LettersArePlausible(first->Letters) ||
+                         (bytes.size() == sample.size() &&
+                          ShortTextReadsAsUtf16Word(bytes, foreign.Class, &first->Text, han)) ||
+                         std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
+                           return &r != &*first && r.Cost < foreignBest + kDoubtMargin && r.Text != first->Text;
+                         });
+      return foreign;
+    }
   }
   guess.Doubtful = guess.Doubtful || std::any_of(rivals.begin(), rivals.end(), [&](const TRival& r) {
                      const TForeignPage* page = ForeignPage(r.Guess.CodePage);

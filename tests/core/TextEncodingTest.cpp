@@ -450,8 +450,9 @@ void ExpectReadInOrSaid(const std::string& bytes, Integer codePage) {
 // Texts of code pages the guess does not read come in as the nearest code page it reads, which
 // is said: Russian of ISO-8859-5 or of DOS is broken words of Windows-1251 or KOI8-R ("руЮАьО",
 // signs inside words), UTF-32 is UTF-16 with a zero between letters, and ISO-2022's escapes stand
-// among ASCII; Polish of Windows-1250 reads about as well in ISO-8859-2 ("piątego" is
-// "pištego"). Texts of the code pages read keep their reading without a word: Turkish is
+// among ASCII. Texts of the code pages read keep their reading without a word: Polish of
+// Windows-1250 is no Polish line with Czech words in ISO-8859-2 ("piątego" as "pištego"), a
+// Swedish name of Latin-1 no Slovak and German one in Windows-1250 ("Åsa" as "Ĺsa"); Turkish is
 // Turkish's letters in Windows-1254 where Windows-1252 makes words of no language of it ("yýl"),
 // Italian's accented vowels are no Vietnamese tone marks standing on a consonant ("così"), and
 // Greek of ISO-8859-7 and Hungarian of ISO-8859-2 read in Windows-1253 and Windows-1250, which
@@ -479,7 +480,8 @@ TEST(ForeignTexts, ACodePageNotReadIsSaidAndOneReadIsNot) {
   for (const TCase& c : std::vector<TCase>{{russian, "ISO-8859-5", 0},
                                            {russian, "IBM866", 0},
                                            {greek, "ISO-8859-7", 1253},
-                                           {polish, "CP1250", 0},
+                                           {polish, "CP1250", 1250},
+                                           {"Åsa Öberg", "ISO-8859-1", 1252},
                                            {turkish, "CP1254", 1254},
                                            {hungarian, "ISO-8859-2", 1250},
                                            {"Contrat de bail, 合同 2024", "UTF-32", 0},
@@ -596,6 +598,10 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
            {"Договор купли-продажи", "ISO-8859-5", 0},
            {"Nuomininkė: Rūta Kazlauskienė", "ISO-8859-4", 0},
            {"Īrnieks: Mārtiņš Bērziņš, Rīga", "CP1257", 0},
+           // A Latvian word of ISO-8859-4 whose "ī" is Windows-1252's "ï", a letter of French and
+           // Dutch: "Lïgums" is a plausible Western word, and the Baltic reading about as plausible.
+           {"Līgums", "ISO-8859-4", 0},
+           {"Līgums ir noslēgts", "ISO-8859-4", 0},
            {"Tőzsdei hírek: a kőolaj ára", "ISO-8859-2", 0},
            {"Satış sözleşmesi, İzmir", "ISO-8859-9", 1254},
            // Ukrainian of KOI8-U reads in it (KOI8-R has table lines for its і, ї, є and ґ); a word
@@ -603,6 +609,10 @@ TEST(ForeignTexts, OneLineOfANameOrAnAddressIsJudgedByTheShareOfItsBrokenWords) 
            {"Орендар: Олександр Шевченко, вул. Хрещатик, 22, Київ", "KOI8-U", 21866},
            {"Підпис", "KOI8-U", 0},
            {"Tõnu Kõiv ja Ramón José kohvikus Café Köök", "CP1252", 1252},
+           // Central European words whose bytes Windows-1252 reads as the same letters, though its
+           // languages write no such word, are plausible by the languages of Windows-1250.
+           {"Najemodajalec: Janez Žužek, Šmartinska 9, Ljubljana", "CP1250", 1252},
+           {"Nájemné", "ISO-8859-2", 1252},
        })
     for (const char* end : {"", "\r\n"}) {
       const std::string bytes = WrittenIn(std::string(c.Text) + end, c.Encoding);

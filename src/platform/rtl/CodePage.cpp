@@ -45,6 +45,7 @@ std::string CodePageName(Integer codePage) {
     case 20932: return "EUC-JP";
     case 28591: return "ISO-8859-1";
     case 28592: return "ISO-8859-2";
+    case 28594: return "ISO-8859-4";
     case 28597: return "ISO-8859-7";
     default: return "CP" + std::to_string(codePage);
   }

@@ -142,11 +142,9 @@ TEST(TextEncodingHeldOut, ShortTextsOfEveryLanguageAreReadOrSaid) {
 // One line of a party's name or address and one word of a contract in every alphabet a contract
 // may hold, in each code page its offices write it in, the guess's and others; short UTF-16 words
 // without a mark; Chinese lines and words of Hong Kong with a line end.
-// A word alone of a code page the guess does not read whose one odd letter makes a word some
-// language writes ("Lïgums" of ISO-8859-4 in Windows-1252) can still come in without a word.
 TEST(TextEncodingHeldOut, OneLineAndOneWordOfEveryAlphabetAreReadOrSaid) {
   std::set<std::string> doubted;
-  EXPECT_EQ(SilentlyMisread("fifth.list", &doubted), (std::set<std::string>{"ISO-8859-4 Līgums"}));
+  EXPECT_EQ(SilentlyMisread("fifth.list", &doubted), (std::set<std::string>{}));
   EXPECT_EQ(doubted, (std::set<std::string>{}));
 }
 
