@@ -212,6 +212,26 @@ TEST(RtfWordHabits, TrailBytesWrittenAsTheirCharactersJoinTheirLeadByte) {
   EXPECT_EQ(Dump(doc), "許功蓋 escaped\n許功蓋 hex\n許| A |合同");
 }
 
+// Raw bytes of a double-byte font whose trail byte is a backslash or a brace (Shift-JIS 表 is
+// 95 5C, ボ 83 7B, マ 83 7D, as a writer that leaves the bytes raw gives them): each pair is its
+// letter, not a control word or a group, and the document reads whole. A single-byte letter
+// (half-width ｱ, B1) and a pair the code page has no letter for (Korean B0 5C) leave the
+// backslash a control word.
+TEST(RtfWordHabits, ARawLeadBytesTrailMayBeABackslashOrABrace) {
+  const TReadCase cases[] = {
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}\\f0 \x95\\\x83{\x83} \x94\\\x94\\\\par x\\par}",
+       "表ボマ 能能\nx"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}\\f0 \xb1\\par x\\par}", "ｱ\nx"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset129 Gulim;}}\\f0 a\xb0\\par x\\par}", "a#\nx"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(c.Rtf), 0) << c.Rtf;
+    EXPECT_EQ(Dump(doc), c.Expected) << c.Rtf;
+  }
+}
+
 // Fonts of the Mac's character sets: their bytes are read in the Mac's code pages (Mac Roman for
 // 77; the Mac's Chinese, Japanese and Korean sets are those of the Windows code pages).
 TEST(RtfWordHabits, MacCharsetsAreReadInTheirCodePages) {
