@@ -158,6 +158,11 @@ TEST_F(TableBoundariesTrip, ABorderlessFixedWidthTableKeepsItsBoundariesAndWidth
       for (long v; values >> v;) found = found || std::labs(v - edge) <= 15;
       EXPECT_TRUE(found) << "lost the boundary " << edge << ":" << first;
     }
+    // The right edge, on the pixel grid, is every row's last boundary exactly (the layout gave
+    // the pixel the collapsed spacing leaves to the last column, which moved 15 twips).
+    std::istringstream lines(first);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) EXPECT_EQ(std::atol(line.c_str() + line.find_last_of(' ', line.size() - 2) + 1), 9000) << first;
   }
 }
 

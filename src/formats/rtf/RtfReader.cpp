@@ -272,6 +272,7 @@ void TWordOpener::Reset() {
   rowOpen_ = false;
   skipCount_ = 0;
   skipTrail_ = false;
+  rawLead_ = 0;
   depth_ = 0;
   openTables_ = 0;
   cellParagraphEnded_ = false;
@@ -344,7 +345,17 @@ Integer TWordOpener::Parse() {
     if (c < 0) break;
     if (depth_ < 0) return rtfUnmatchedBrace;
     if (state_.InputMode == 1) {
+      rawLead_ = 0;
       PutChar(Byte(c));
+      continue;
+    }
+    // A raw lead byte of a double-byte code page takes the byte after it as its trail byte, also a
+    // backslash or a brace (Shift-JIS and Big5 have letters whose trail byte is one, which some
+    // writers leave raw): the pair is that letter, not a control word or a group.
+    const Byte lead = std::exchange(rawLead_, 0);
+    if (lead != 0 && (c == '\\' || c == '{' || c == '}') && state_.InputMode == 0 && skipCount_ == 0 &&
+        state_.Destination == rdsText && RawPairIsLetter(lead, Byte(c))) {
+      AppendRawText(Byte(c), true);
       continue;
     }
     if (c == '\n' || c == '\r') continue;
@@ -374,9 +385,10 @@ Integer TWordOpener::Parse() {
     if (state_.InputMode == 0) {
       if (skipCount_ > 0) {
         --skipCount_;
+      } else if (state_.Destination == rdsText) {
+        AppendRawText(Byte(c), false);
       } else {
         PutChar(Byte(c));
-        if (state_.Destination == rdsText) AppendPlainText();
       }
     } else if (state_.InputMode == 2) {
       Integer d = HexDigit(c);
@@ -1433,6 +1445,26 @@ void TWordOpener::AppendPlainText() {
   }
   pending8_.append(reinterpret_cast<const char*>(buffer_.data()) + bufPos_, end - bufPos_);
   bufPos_ = end;
+}
+
+void TWordOpener::AppendRawText(Byte c, bool trail) {
+  PutChar(c);
+  const size_t from = bufPos_;
+  AppendPlainText();
+  const Integer cp = RunTextCodePage();
+  if (cp == 0 || !IsDoubleByteCodePage(EffectiveCodePage(Cardinal(cp)))) return;
+  // The bytes start a letter, but for a trail byte, which ends one.
+  std::string bytes;
+  if (!trail) bytes.push_back(char(c));
+  bytes.append(reinterpret_cast<const char*>(buffer_.data()) + from, bufPos_ - from);
+  if (EndsWithLoneLeadByte(bytes, cp)) rawLead_ = Byte(bytes.back());
+}
+
+bool TWordOpener::RawPairIsLetter(Byte lead, Byte trail) const {
+  size_t unconvertible = 0;
+  const char pair[2] = {char(lead), char(trail)};
+  const WideString w = AnsiToWide(std::string_view(pair, 2), EffectiveCodePage(Cardinal(RunTextCodePage())), &unconvertible);
+  return unconvertible == 0 && w.size() == 1;
 }
 
 void TWordOpener::AppendWide(Word c) {

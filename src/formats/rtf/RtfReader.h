@@ -604,6 +604,13 @@ class TWordOpener {
   TWordCharFormat heldLeadChar_;
   void AppendText(Byte c);
   void AppendPlainText();
+  // Raw text: the byte read (a lead byte's trail when Trail is set) and the plain bytes after it;
+  // notes a lead byte that ends them (rawLead_).
+  void AppendRawText(Byte c, bool trail);
+  bool RawPairIsLetter(Byte lead, Byte trail) const;
+  // The lead byte of a double-byte character that ends the raw text read just before, its trail
+  // byte still to come (0 when none).
+  Byte rawLead_ = 0;
   // Whether the converter reads the code page a document or font names; counts one it lacks.
   bool ReadableCodePage(Integer codePage);
   void AppendWide(Word c);

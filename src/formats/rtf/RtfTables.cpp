@@ -513,10 +513,10 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   if (t.Width > 0 && !t.ExplicitCellWidths) {
     const Int64 room = 2 * (Int64(table->BorderWidth) + table->BorderHSpacing) - table->CellHSpacing;
     const Int64 need = Int64(EdgeWidth(0, cols)) + room;
-    // A table of cells with borders whose width is a pixel off the boundaries' takes theirs: the
-    // layout would give that pixel to the last column, or take it from it, and its boundary would
-    // move.
-    if (need > table->InnerWidth || (t.CellBorderCount > 0 && std::abs(need - table->InnerWidth) <= 1))
+    // A table whose width is a pixel off the boundaries' takes theirs, with cell borders or
+    // without: the layout would give that pixel to the last column, or take it from it, and its
+    // boundary would move.
+    if (need > table->InnerWidth || std::abs(need - table->InnerWidth) <= 1)
       table->InnerWidth = Integer(std::clamp<Int64>(need, 0, kMaxPixels));
   }
   // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,

@@ -490,7 +490,10 @@ TEST(RtfTables, SpacingBordersAndWidths) {
   EXPECT_EQ(t->CellVSpacing, RoundToInt(f * 400 / 2)) << "top and bottom spacing between rows";
   EXPECT_EQ(t->BorderVSpacing, RoundToInt(f * 200));
   EXPECT_EQ(t->GetCellPadding(), 5);
-  EXPECT_EQ(t->InnerWidth, 288);
+  // The width asked (288 pixels) is a pixel off its boundaries' with the room the collapsed
+  // spacing takes (one pixel less): the table takes the boundaries', so that its last column
+  // keeps its boundary.
+  EXPECT_EQ(t->InnerWidth, 287);
   EXPECT_EQ(doc.Sheet.kxSegFormats.GetItem(t->ParaNo)->Alignment, phaLeft) << "daNew: paragraph style 0";
   TRtfDoc percent;
   ASSERT_EQ(percent.Read("{\\rtf1 " + Row("\\trftsWidth2\\trwWidth2500", {"\\cellx1440"}) + " x\\cell\\row\\pard}"), 0);

@@ -3,6 +3,8 @@
 // text in two forms ("upr", "ud").
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "RtfTestSupport.h"
 #include "document/model/LinkHint.h"
 #include "platform/graphics/Pictures.h"
@@ -17,6 +19,16 @@ struct TReadCase {
   const char* Rtf;
   const char* Expected;
 };
+
+// Reads each case's RTF as the editor does and compares its dump.
+void ExpectReadsAs(std::initializer_list<TReadCase> cases) {
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(c.Rtf), 0) << c.Rtf;
+    EXPECT_EQ(Dump(doc), c.Expected) << c.Rtf;
+  }
+}
 
 // Reads a file of the RTF corpus as the editor does; false when the read fails.
 bool ReadCorpusFile(TRtfDoc& doc, const std::string& name) {
@@ -212,10 +224,24 @@ TEST(RtfWordHabits, TrailBytesWrittenAsTheirCharactersJoinTheirLeadByte) {
   EXPECT_EQ(Dump(doc), "許功蓋 escaped\n許功蓋 hex\n許| A |合同");
 }
 
+// Raw bytes of a double-byte font whose trail byte is a backslash or a brace (Shift-JIS 表 is
+// 95 5C, ボ 83 7B, マ 83 7D, as a writer that leaves the bytes raw gives them): each pair is its
+// letter, not a control word or a group, and the document reads whole. A single-byte letter
+// (half-width ｱ, B1) and a pair the code page has no letter for (Korean B0 5C) leave the
+// backslash a control word.
+TEST(RtfWordHabits, ARawLeadBytesTrailMayBeABackslashOrABrace) {
+  ExpectReadsAs({
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}\\f0 \x95\\\x83{\x83} \x94\\\x94\\\\par x\\par}",
+       "表ボマ 能能\nx"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}\\f0 \xb1\\par x\\par}", "ｱ\nx"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset129 Gulim;}}\\f0 a\xb0\\par x\\par}", "a#\nx"},
+  });
+}
+
 // Fonts of the Mac's character sets: their bytes are read in the Mac's code pages (Mac Roman for
 // 77; the Mac's Chinese, Japanese and Korean sets are those of the Windows code pages).
 TEST(RtfWordHabits, MacCharsetsAreReadInTheirCodePages) {
-  const TReadCase cases[] = {
+  ExpectReadsAs({
       {"{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0\\fnil\\fcharset77 Times;}}\\f0 caf\\'8e na\\'95ve \\'d2q\\'d3\\par}",
        "café naïve “q”"},
       // A font of Mac Roman in a Chinese document, a Mac Chinese font in a Western one.
@@ -227,13 +253,7 @@ TEST(RtfWordHabits, MacCharsetsAreReadInTheirCodePages) {
        "合同 |Аа"},
       // A Mac font name in Mac Roman.
       {"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset77 Caf\\'8e;}}\\f0 x\\par}", "x"},
-  };
-  for (const auto& c : cases) {
-    TRtfDoc doc;
-    doc.EditorModes();
-    ASSERT_EQ(doc.Read(c.Rtf), 0) << c.Rtf;
-    EXPECT_EQ(Dump(doc), c.Expected) << c.Rtf;
-  }
+  });
   TRtfDoc doc;
   doc.EditorModes();
   ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset77 Caf\\'8e;}}\\f0 x\\par}"), 0);
