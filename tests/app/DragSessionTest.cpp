@@ -446,17 +446,18 @@ class DragSession : public test::TProgramSession {
     if (OutsideEditors(d.To)) {
       EXPECT_EQ(r.After, r.Before) << d.Name() << ": a drop outside the editors changed the contract";
     }
-    // A drop that changed the contract moved the dragged letters or copied them once (a move
-    // out of a cell whose editor the drop closes, or out of a read-only cell, leaves the source
-    // as it was): checked on a fresh contract, where the selection's letters are known.
+    // A drop that changed the contract moved the dragged letters, or copied them once: with
+    // Ctrl held, and out of a cell whose keys are locked (read-only, a check box), which keeps
+    // them. Checked on a fresh contract, where the selection's letters are known.
     const std::string dragged = known ? Dragged(d.From) : "";
     if (r.After != r.Before && lost.empty() && !dragged.empty()) {
       const std::map<std::string, int> before = Ideographs(r.Before), after = Ideographs(r.After);
       std::map<std::string, int> copied = before;
       for (const auto& [letter, count] : Ideographs(dragged)) copied[letter] += count;
-      EXPECT_TRUE(after == copied || (!d.Copy && after == before))
-          << d.Name() << ": \"" << dragged << "\" is neither moved nor copied once\n before: " << r.Before
-          << "\n after:  " << r.After;
+      const bool copies = d.Copy || d.From == TFrom::Locked || d.From == TFrom::CheckBox;
+      EXPECT_TRUE(after == (copies ? copied : before))
+          << d.Name() << ": \"" << dragged << "\" is not " << (copies ? "copied once" : "moved")
+          << "\n before: " << r.Before << "\n after:  " << r.After;
     }
     if (r.After != r.Before) ++drops;
     outcomes.push_back(d.Name() + (r.After == r.Before ? ": unchanged" : ": changed") + (said.empty() ? "" : " (" + said + ")"));
@@ -478,19 +479,24 @@ class DragSession : public test::TProgramSession {
   void NextContract(const std::string& name) {
     const std::string shown = Contract();
     const TScreenRect tree = Control("TreeMB");
+    const TScreenRect clicked = ColourBox(Screen(), kTreeSelection, tree);
+    ASSERT_GT(clicked.W, 20) << "no selected node in the tree";
+    ClickAt(clicked.X + clicked.W / 2, clicked.Y + clicked.H / 2);
+    // The tree as the click left it (the selected node scrolled into full view, the focus).
     const TFrame before = Screen();
     const TScreenRect selected = ColourBox(before, kTreeSelection, tree);
     ASSERT_GT(selected.W, 20) << "no selected node in the tree";
-    ClickAt(selected.X + selected.W / 2, selected.Y + selected.H / 2);
     Keys({"Down"});
     AnswerMessages();
     // The selection shows another node's name (it moved down, or the tree scrolled under it).
+    // The name is looked at across the tree's width: the box of the selection's colour may hold
+    // only the row's indentation, which every node of the folder shows alike.
     auto nodeShown = [&](const TFrame& f) {
       const TScreenRect now = ColourBox(f, kTreeSelection, tree);
       if (now.W <= 20) return false;
       if (now.Y != selected.Y) return true;
       for (int y = now.Y; y < now.Y + now.H; ++y)
-        for (int x = now.X; x < now.X + now.W; ++x)
+        for (int x = tree.X; x < std::min(tree.X + tree.W, f.Width); ++x)
           if ((f.At(x, y) ^ before.At(x, y)) & 0xFFFFFF) return true;
       return false;
     };

@@ -30,25 +30,50 @@ class CellEditorLifetime : public CellEditorTest {
 };
 
 // The word of a cell dragged onto the body: the drop there ends the cell's editing (the caret
-// goes into the body), which frees the editor whose drag is still running.
+// goes into the body), which frees the editor whose drag is still running. A move takes the word
+// out of the cell, one undo step with its insertion; what was typed in the cell before stays a
+// step of its own. With Ctrl held the cell keeps the word.
 TEST_F(CellEditorLifetime, AWordDraggedFromACellOntoTheBody) {
-  for (const Cardinal keys : {Cardinal(0), Cardinal(MK_CONTROL)}) {
-    SCOPED_TRACE(keys ? "copy" : "move");
+  const struct {
+    const char* Name;
+    Cardinal Keys;
+    const char* Cells;  // after the drop
+  } cases[] = {
+      {"move", 0, "0,1,2|x,b,c|d,e,f"},
+      {"copy", MK_CONTROL, "0,1,2|ax,b,c|d,e,f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     const TPoint at = BodyPoint(3);
-    Click(CellCentre(1, 0));
+    TypeAtCellEnd(1, 0, "x");
     TFormEditor* cell = Cell();
     ASSERT_NE(cell, nullptr);
     cell->GetDocValue()->SetSelectionBounds(0, 1, 0, 2);
     services->DragDrop.Script = [&](const TDataObject& data, Integer allowed) {
-      return ScriptDrop(*editor, data, keys, {at}, allowed);
+      return ScriptDrop(*editor, data, c.Keys, {at}, allowed);
     };
     PostMessage(cell->GetHandle(), WM_KX_BEGINDRAG, 0, 0);
     Pump();
     EXPECT_EQ(Cell(), nullptr);
-    EXPECT_EQ(V()->GetItemText(0), "beafore") << "the letter was copied into the body";
-    EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f") << "the cell keeps its letter";
+    EXPECT_EQ(V()->GetItemText(0), "beafore");
+    EXPECT_EQ(Cells(), c.Cells);
+    // The drop, then the typing.
     UndoOnce();
     EXPECT_EQ(V()->GetItemText(0), "before");
+    EXPECT_EQ(Cells(), "0,1,2|ax,b,c|d,e,f");
+    UndoOnce();
+    EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+    RedoOnce();
+    RedoOnce();
+    EXPECT_EQ(V()->GetItemText(0), "beafore");
+    EXPECT_EQ(Cells(), c.Cells);
+    UndoOnce();
+    UndoOnce();
+    EXPECT_EQ(V()->GetItemText(0), "before");
+    EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+    editor->FreeInplaceEditor();
+    V()->UndoList->Clear();
+    V()->RedoList->Clear();
   }
 }
 

@@ -1,10 +1,10 @@
 // Drag and drop of the editor: the drag of the selection (its data rendered when the drag
 // starts), the drop target, the drop caret while a drag passes over the editor, and the
-// insertion of dropped documents, text, pictures, links and files. A move inside one editor is
-// one undo step that holds the deletion of the dragged selection and the insertion; the source
-// is deleted only once its data has been rendered. A dropped native block or RTF that holds a
-// table and cannot go in is not replaced by its text: nothing comes in (a moved source stays)
-// and the person is told, as a paste does.
+// insertion of dropped documents, text, pictures, links and files. A move inside one editor, or
+// out of the cell being edited on it into its document, is one undo step that holds the deletion
+// of the dragged selection and the insertion; the source is deleted only once its data has been
+// rendered. A dropped native block or RTF that holds a table and cannot go in is not replaced by
+// its text: nothing comes in (a moved source stays) and the person is told, as a paste does.
 #include "editor/exchange/DragDrop.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/undo/TableUndo.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
@@ -116,6 +117,30 @@ bool DroppedFormatHoldsTables(const TDataObject& data, Word format, TCusPageWeav
   return DropNativeStream(bytes, stream) && !stream.empty() && DataHoldsTables(editor, stream, false);
 }
 
+// The tables whose cells are being edited from Editor's document down to its innermost editor,
+// outermost first; empty when a level of that chain is no table cell with its editor.
+std::vector<TInForm*> EditedTables(TCusPageWeaver& editor) {
+  std::vector<TInForm*> tables;
+  for (TCusPageWeaver* e = &editor; e != editor.GetInnermostEditor();) {
+    auto* cell = dynamic_cast<TInFormCell*>(e->GetInplaceValue());
+    TInForm* table = cell ? cell->GetTable() : nullptr;
+    auto* next = dynamic_cast<TCusPageWeaver*>(e->GetInplaceEditor());
+    if (!table || !table->InPlaceEditor || !next || next == e) return {};
+    tables.push_back(table);
+    e = next;
+  }
+  return tables;
+}
+
+// Whether the selection of a cell's editor may be taken out of the cell (a move): not out of a
+// cell whose keys are locked (read-only, a number row, a check box) nor out of one that refuses
+// the change.
+bool CellSelectionMovable(TCusPageWeaver& cellEditor) {
+  TDocValue* cv = cellEditor.GetDocValue();
+  return !CellEditorLocked() && !cv->ActiveItem && cv->SelectionExists(false, false) &&
+         cv->CanDeleteSelection() && cellEditor.CanChange(true);
+}
+
 }  // namespace
 
 // Readers of dropped formats ------------------------------------------------------------------------
@@ -192,8 +217,10 @@ TKxDropTo::~TKxDropTo() {
 }
 
 bool TKxDropTo::IsMove(Cardinal keyState, Integer allowedEffects) const {
+  // The drag of this editor's selection, or of the selection of the cell being edited on it.
   return editor_ && !(keyState & MK_CONTROL) && (allowedEffects & DROPEFFECT_MOVE) &&
-         editor_->GetDocValue()->IsDragSource();
+         (editor_->GetDocValue()->IsDragSource() ||
+          editor_->GetInnermostEditor()->GetDocValue()->IsDragSource());
 }
 
 Integer TKxDropTo::ChooseEffect(Cardinal keyState, Integer allowedEffects) const {
@@ -435,6 +462,8 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     Integer si = 0, so = 0, ei = 0, eo = 0;
     v->GetSelectionItemRange(si, so, ei, eo, true);
     const bool fromHere = v->IsDragSource();
+    // The drag of the selection of the cell being edited on this editor (its innermost editor).
+    const bool fromCell = !fromHere && inner != this && inner->GetDocValue()->IsDragSource();
     const Integer hostItem = doc == v ? item : doc->GetHostItemNo();
     const bool inSelection =
         doc->IsItemPosSelected(item, offset) ||
@@ -448,8 +477,9 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       doc->Beep();
     } else if (doc->CanInsertTextAt(item, offset)) {
       Word transfer = 0;
-      if (fromHere) {
-        const TGraphic* picture = static_cast<TGraphic*>(v->GetSelectedObject());
+      if (fromHere || fromCell) {
+        TDocValue* source = fromHere ? v : inner->GetDocValue();
+        const TGraphic* picture = static_cast<TGraphic*>(source->GetSelectedObject());
         const struct {
           Word Format, Bit;
         } order[] = {{CF_RAF, 0x01}, {CF_RTF, 0x02},
@@ -467,10 +497,42 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       refused = DropTablesRefused(data, transfer, target);
       // A move deletes the dragged selection in the same undo step as the insertion, and only
       // when its data was rendered. The source goes first when it lies after the drop position
-      // (which then stays valid), else after the insertion.
-      const bool moving = !refused && move && transfer != 0;
+      // (which then stays valid), else after the insertion. A move out of the cell being edited
+      // into this document takes the selection out of the cell first; otherwise a drag from a
+      // cell is a copy.
+      std::vector<TInForm*> cellTables;
+      if (fromCell && move && !refused && transfer != 0 && doc == v) cellTables = EditedTables(*this);
+      Integer cellRow = -1, cellCol = -1;
+      if (!cellTables.empty()) cellTables.front()->FindCellPosition(GetInplaceValue(), cellRow, cellCol);
+      const bool cellMove = cellRow >= 0 && cellCol >= 0 && CellSelectionMovable(*inner);
+      const bool moving = !refused && move && transfer != 0 && (fromHere || cellMove);
+      // The caret put into this document ends the editing of the cell, which frees the cell's
+      // editor and its document: the dragged data is kept here.
+      std::optional<TDataObject> kept;
+      if (fromCell) kept = data;
+      const TDataObject& dropped = kept ? *kept : data;
       bool deleteAfter = false;
-      if (moving) {
+      if (moving && cellMove) {
+        // The cells' earlier edits stay steps of their own, before the move's (the innermost
+        // cell's go to the cell around it first). The step holds the cell's content as it was;
+        // the deletion in the cell's editor records nothing there.
+        for (auto t = cellTables.rbegin(); t != cellTables.rend(); ++t)
+          (*t)->InPlaceEditor->MoveHistoryToHost(false);
+        v->BeginUndoStep(kxukInsert, false);
+        moveGroup.emplace(*v);
+        moveStep = v->UndoList->Last();
+        stepOpen = true;
+        RecordCellContent(*v, cellTables.front()->GetItemIndex(), cellRow, cellCol);
+        TDocValue* cv = inner->GetDocValue();
+        struct TNoCellUndo {
+          TUndoInfor& List;
+          const Integer Limit;
+          ~TNoCellUndo() { List.Limit = Limit; }
+        } noUndo{*cv->UndoList, cv->UndoList->Limit};
+        cv->UndoList->Limit = 0;
+        if (cv->DeleteSelection()) inner->Changed();
+        cv->State &= ~Cardinal(kxdsDragMayDelete);
+      } else if (moving) {
         v->BeginUndoStep(kxukInsert, true);
         moveGroup.emplace(*v);
         moveStep = v->UndoList->Last();
@@ -479,13 +541,16 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
         if (!deleteAfter) v->DeleteSelection();
         v->State &= ~Cardinal(kxdsDragMayDelete);
       }
+      // Here the cell's editor may go: Inner is not touched again.
       if (!refused) target->GetDocValue()->SetCaretAtItem(item, offset, false);
       TDropInsertion ins;
       ins.Editor = target;
       ins.StepOpen = stepOpen;
-      Integer effect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+      // A drag from a cell that did not move out of it is a copy: its source keeps the selection.
+      const bool moved = move && (!fromCell || moving);
+      Integer effect = moved ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
       const Integer unitsBefore = deleteAfter ? AllUnits(*v) : 0;
-      const bool done = !refused && InsertDroppedData(data, transfer, ins, move, allowedEffects,
+      const bool done = !refused && InsertDroppedData(dropped, transfer, ins, moved, allowedEffects,
                                                       pt, keyState, effect);
       tablesRefused = ins.TablesRefused;
       inCell = target->IsCellEditor();
