@@ -22,11 +22,11 @@ function(kx_library name)
     if(KX_SANITIZE)
       target_compile_options(${name} PRIVATE -O1)
     endif()
-    # The files compile in batches of eight, each batch one translation unit: the headers and the
+    # The files compile in batches of sixteen, each batch one translation unit: the headers and the
     # templates the files share are then compiled once a batch, which more than halves the build.
     # A file's own helpers must therefore not repeat the names of another file of the library: two
     # helpers of one name but different parameters become overloads, and a call may pick the other.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

@@ -62,4 +62,12 @@ void DrawGraphicScaled(TCanvas& canvas, Integer x, Integer y, bool stretch, TGra
     StretchBitmapToDC(canvas, x, y, *bmp, height, width);
 }
 
+void DrawFrameBox(TCanvas& canvas, Integer color, Integer l, Integer t, Integer r, Integer b) {
+  canvas.Pen()->SetColor(color);
+  canvas.Pen()->SetWidth(1);
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Rectangle(l, t, r, b);
+}
+
 }  // namespace kx

@@ -27,5 +27,7 @@ void StretchBitmapToDC(TCanvas& canvas, Integer x, Integer y, TBitmap& bitmap, I
 // Stretch the canvas stretch-draws any graphic, otherwise only a bitmap is sent.
 void DrawGraphicScaled(TCanvas& canvas, Integer x, Integer y, bool stretch, TGraphic& graphic,
                        const TDeviceScale* scale, Integer height, Integer width);
+// A frame of a solid one-pixel pen in Color round (L, T, R, B), the inside left as it is.
+void DrawFrameBox(TCanvas& canvas, Integer color, Integer l, Integer t, Integer r, Integer b);
 
 }  // namespace kx

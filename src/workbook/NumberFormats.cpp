@@ -70,7 +70,7 @@ const char* const kAccounting[4][3] = {
     {" $ #,##0.00 ", " $ (#,##0.00)", " $ -   "},
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCodeDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' '; }
 
 // A template of the built-in formats ("0.00", "$#,##0.00", "[h]:mm:ss") as a format code, made
@@ -412,7 +412,7 @@ bool TextToNumber(std::string_view text, double& value, const TRegionalSettings&
   if (i < n && (text[i] == '+' || text[i] == '-')) clean += text[i++];
   bool digits = false, sep = false;
   while (i < n) {
-    if (IsDigit(text[i])) {
+    if (IsCodeDigit(text[i])) {
       clean += text[i];
       digits = true;
     } else if (text[i] == rs.DecimalSeparator && !sep) {
@@ -429,7 +429,7 @@ bool TextToNumber(std::string_view text, double& value, const TRegionalSettings&
     std::string exp = "e";
     if (j < n && (text[j] == '+' || text[j] == '-')) exp += text[j++];
     bool expDigits = false;
-    while (j < n && IsDigit(text[j])) {
+    while (j < n && IsCodeDigit(text[j])) {
       exp += text[j++];
       expDigits = true;
     }
@@ -894,12 +894,12 @@ bool ExponentForm(std::string_view text, const TRegionalSettings& rs, TTextNumbe
   const std::string_view exponent = text.substr(e + 2);
   const bool negative = text[0] == '-';
   std::string_view mantissa = text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
-  if (exponent.size() > 3 || !std::all_of(exponent.begin(), exponent.end(), [](char c) { return IsDigit(c); }) ||
-      mantissa.empty() || !IsDigit(mantissa[0]) || (mantissa.size() > 1 && mantissa[1] != rs.DecimalSeparator))
+  if (exponent.size() > 3 || !std::all_of(exponent.begin(), exponent.end(), [](char c) { return IsCodeDigit(c); }) ||
+      mantissa.empty() || !IsCodeDigit(mantissa[0]) || (mantissa.size() > 1 && mantissa[1] != rs.DecimalSeparator))
     return false;
   const std::string_view decimals = mantissa.size() > 1 ? mantissa.substr(2) : std::string_view();
   if ((mantissa.size() > 1 && decimals.empty()) ||
-      !std::all_of(decimals.begin(), decimals.end(), [](char c) { return IsDigit(c); }) || decimals.size() > 14)
+      !std::all_of(decimals.begin(), decimals.end(), [](char c) { return IsCodeDigit(c); }) || decimals.size() > 14)
     return false;
   std::string plain = std::string(negative ? "-" : "") + mantissa[0];
   if (!decimals.empty()) plain += "." + std::string(decimals);
@@ -925,9 +925,9 @@ bool ShownPieces(std::string_view text, std::vector<TShownPiece>& pieces) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     size_t end = i + 1;
     TShownPiece::TKind kind = TShownPiece::Mark;
-    if (IsDigit(char(c))) {
+    if (IsCodeDigit(char(c))) {
       kind = TShownPiece::Digits;
-      while (end < text.size() && IsDigit(text[end])) ++end;
+      while (end < text.size() && IsCodeDigit(text[end])) ++end;
     } else if (std::isalpha(c) || c >= 0x80) {
       kind = TShownPiece::Word;
       const bool ascii = c < 0x80;
@@ -1179,7 +1179,7 @@ bool DateTimeForm(std::string_view text, const TRegionalSettings& rs, TTextNumbe
 }  // namespace
 
 bool TextAsFormattedNumber(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
-  if (text.empty() || text.size() > kMaxFormText || std::none_of(text.begin(), text.end(), [](char c) { return IsDigit(c); }))
+  if (text.empty() || text.size() > kMaxFormText || std::none_of(text.begin(), text.end(), [](char c) { return IsCodeDigit(c); }))
     return false;
   return PercentForm(text, rs, number) || AmountForm(text, rs, number) || ExponentForm(text, rs, number) ||
          DateTimeForm(text, rs, number);
@@ -1202,11 +1202,11 @@ bool TypedCellNumber(std::string_view text, Integer formatId, const TRegionalSet
   // padding, brackets, leading zeros); a text when the format would drop the zero ("12.50" under
   // 0.0). A section that shows no digit (a zero section "-") shows the value too.
   const std::string shown = TYYs::FormatValue(formatId, 0, color, number.Value, rs);
-  if (std::none_of(shown.begin(), shown.end(), [](char c) { return IsDigit(c); })) return true;
+  if (std::none_of(shown.begin(), shown.end(), [](char c) { return IsCodeDigit(c); })) return true;
   auto decimals = [&rs](std::string_view s) {
     const size_t point = s.find(rs.DecimalSeparator);
     std::string out;
-    for (size_t i = point == std::string_view::npos ? s.size() : point + 1; i < s.size() && IsDigit(s[i]); ++i)
+    for (size_t i = point == std::string_view::npos ? s.size() : point + 1; i < s.size() && IsCodeDigit(s[i]); ++i)
       out += s[i];
     return out;
   };
@@ -1245,7 +1245,7 @@ bool ShownNumber(std::string_view text, Integer formatId, const double* kept, co
   // The digits alone, with either sign: an amount in a code's own words ('0.00" 元"', "(1,234)").
   std::string digits;
   for (char c : text)
-    if (IsDigit(c) || c == rs.DecimalSeparator) digits += c;
+    if (IsCodeDigit(c) || c == rs.DecimalSeparator) digits += c;
   if (digits.empty() || !TextToNumber(digits, v, rs)) return false;
   return shows(v) || shows(-v);
 }
@@ -1300,7 +1300,7 @@ bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings
   // Integer part.
   for (; i < n && text[i] != d; ) {
     char c = text[i];
-    if (IsDigit(c)) {
+    if (IsCodeDigit(c)) {
       intPart = intPart * 10 + (c - '0');
       anyDigit = true;
       if (digitsSinceT >= 0) ++digitsSinceT;
@@ -1325,7 +1325,7 @@ bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings
     double weight = 0.1;
     while (i < n) {
       char c = text[i];
-      if (IsDigit(c)) {
+      if (IsCodeDigit(c)) {
         frac += (c - '0') * weight;
         weight /= 10;
         anyDigit = true;

@@ -5,6 +5,7 @@
 
 #include "core/ColorRoutines.h"
 #include "core/ExportRoutines.h"
+#include "core/GraphicRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/layout/DrawLine.h"
 #include "document/layout/PrintSlices.h"
@@ -33,18 +34,6 @@ namespace {
 const TDocItemClass kBreakClass = DocItemClassOf<TKxBreakElement>("TKxBreakElement");
 const TDocItemClass kTabClass = DocItemClassOf<TFormEle>("TFormEle");
 const TDocItemClass kControlClass = DocItemClassOf<TKxVisiObjectElement>("TKxVisiObjectElement");
-
-void AddWarning(TkxCustomValue* document, Word w) {
-  if (document) document->SetExtraOptions(Word(document->GetExtraOptions() | w));
-}
-
-void FrameBox(TCanvas& canvas, TColor color, Integer l, Integer t, Integer r, Integer b) {
-  canvas.Pen()->SetColor(color);
-  canvas.Pen()->SetWidth(1);
-  canvas.Pen()->SetStyle(psSolid);
-  canvas.Brush()->SetStyle(bsClear);
-  canvas.Rectangle(l, t, r, b);
-}
 
 void Line(TCanvas& canvas, Integer x1, Integer y1, Integer x2, Integer y2) {
   canvas.MoveTo(x1, y1);
@@ -578,10 +567,10 @@ bool TKxVisiObjectElement::ReadData(const AnsiString& line, TkxCustomValue* docu
       // What the failed read left is no use.
       SetControl(nullptr);
       if (read.BodyMode == 0) return false;
-      AddWarning(document, kxrwBadControl);
+      AddReadWarning(document, kxrwBadControl);
       if (!(document && (document->GetNativeOptions() & kxnoIgnoreBadControl))) return false;
     } else if (!control_) {
-      AddWarning(document, kxrwBadControl);
+      AddReadWarning(document, kxrwBadControl);
       if (!(document && (document->GetNativeOptions() & kxnoIgnoreBadControl))) return false;
     }
     if (control_) control_->SetVisible(false);
@@ -684,11 +673,11 @@ void TKxVisiObjectElement::Paint(Integer x, Integer y, TCanvasLine* drawLine, TF
   }
   if (auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_)) drawing->SetDrawingOnScreen(1);
   if ((drawState & 2) && styleSheet && styleSheet->CurrentItemColor != clNone)
-    FrameBox(*canvas, styleSheet->CurrentItemColor, x - 1, y - 1, x + w + 2 * s + 1,
+    DrawFrameBox(*canvas, styleSheet->CurrentItemColor, x - 1, y - 1, x + w + 2 * s + 1,
              y + h + 2 * s + 1);
   if ((drawState & 1) && styleSheet) {
     TColor sel = (drawState & 0x80) ? styleSheet->SelColor : styleSheet->InactiveSelColor;
-    if (sel != clNone) FrameBox(*canvas, sel, x, y, x + w + 2 * s, y + h + 2 * s);
+    if (sel != clNone) DrawFrameBox(*canvas, sel, x, y, x + w + 2 * s, y + h + 2 * s);
   }
 }
 

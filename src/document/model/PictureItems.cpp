@@ -1,6 +1,7 @@
 #include "document/model/PictureItems.h"
 
 #include "core/ExportRoutines.h"
+#include "core/GraphicRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/layout/DrawLine.h"
 #include "document/layout/PrintSlices.h"
@@ -42,21 +43,8 @@ void RaiseJump(TkxCustomValue* document, const TCusDocElement& item) {
 
 bool IsMetafile(const TGraphic* g) { return dynamic_cast<const TMetafile*>(g) != nullptr; }
 
-void AddWarning(TkxCustomValue* document, Word w) {
-  if (document) document->SetExtraOptions(Word(document->GetExtraOptions() | w));
-}
-
 Integer NativeOptions(TkxCustomValue* document) {
   return document ? document->GetNativeOptions() : 0;
-}
-
-// A 1-pixel solid frame with a clear brush.
-void FrameBox(TCanvas& canvas, TColor color, Integer l, Integer t, Integer r, Integer b) {
-  canvas.Pen()->SetColor(color);
-  canvas.Pen()->SetWidth(1);
-  canvas.Pen()->SetStyle(psSolid);
-  canvas.Brush()->SetStyle(bsClear);
-  canvas.Rectangle(l, t, r, b);
 }
 
 // The graphic of a new picture: a new graphic of the source's class assigned from it.
@@ -327,14 +315,14 @@ bool TKxPictureEle::ReadData(const AnsiString& line, TkxCustomValue* document,
       TPicture* badPicture = sheet ? sheet->GetInvalidPicture() : nullptr;
       TGraphic* bad = badPicture ? badPicture->GetGraphic() : nullptr;
       SetGraphic(CopyGraphic(bad));
-      AddWarning(document, kxrwInvalidPicture);
+      AddReadWarning(document, kxrwInvalidPicture);
     }
   } else if (k == 1) {
     std::unique_ptr<TGraphic> g = CreateGraphicByName(line);
     if (g) {
       SetGraphic(std::move(g));
     } else {
-      AddWarning(document, kxrwBadPictureClass);
+      AddReadWarning(document, kxrwBadPictureClass);
       if (!(NativeOptions(document) & kxnoIgnoreBadPictureClass)) return false;
     }
   } else {
@@ -381,7 +369,7 @@ void TKxPictureEle::Paint(Integer x, Integer y, TCanvasLine*, TFormat* styleShee
     DrawGraphicIn(*canvas, *Graphic, ownRect(*Graphic));
   }
   if ((drawState & 2) && styleSheet && styleSheet->CurrentItemColor != clNone)
-    FrameBox(*canvas, styleSheet->CurrentItemColor, x - 1, y - 1, x + w + 2 * s + 1,
+    DrawFrameBox(*canvas, styleSheet->CurrentItemColor, x - 1, y - 1, x + w + 2 * s + 1,
              y + h + 2 * s + 1);
   if (drawState & 1) {
     TColor pen = (drawState & 0x80) ? TColor(0xFF0000)
@@ -397,7 +385,7 @@ void TKxPictureEle::Paint(Integer x, Integer y, TCanvasLine*, TFormat* styleShee
       canvas->CopyRect(TRect{x, y, x + w + 2 * s, y + h + 2 * s}, tint.Canvas(),
                        TRect{0, 0, w + 2 * s, h + 2 * s});
       canvas->CopyMode = old;
-      if (pen != clNone) FrameBox(*canvas, pen, x, y, x + w + 2 * s, y + h + 2 * s);
+      if (pen != clNone) DrawFrameBox(*canvas, pen, x, y, x + w + 2 * s, y + h + 2 * s);
     }
   }
 }
@@ -520,7 +508,7 @@ void TKxBulleElement::GetHeaderParam(TkxCustomValue*, AnsiString& text) {
 
 bool TKxBulleElement::CheckReadIndex(TkxCustomValue* document, Integer& index) {
   if (!ImageList || index < ImageList->GetCount()) return true;
-  AddWarning(document, kxrwBadImageIndex);
+  AddReadWarning(document, kxrwBadImageIndex);
   if (!(NativeOptions(document) & kxnoIgnoreBadImageIndex)) return false;
   index = 0;
   return true;
@@ -595,7 +583,7 @@ void TKxBulleElement::Paint(Integer x, Integer y, TCanvasLine*, TFormat* styleSh
   ImageList->DrawEx(canvas, x + s, y + s, GetImageIndex((drawState & 4) != 0),
                     blend == clNone ? dsTransparent : dsSelected, blend, clNone);
   if ((drawState & 2) && styleSheet && styleSheet->CurrentItemColor != clNone)
-    FrameBox(*canvas, styleSheet->CurrentItemColor, x, y, x + GetBoxWidth(), y + GetBoxHeight());
+    DrawFrameBox(*canvas, styleSheet->CurrentItemColor, x, y, x + GetBoxWidth(), y + GetBoxHeight());
 }
 
 bool TKxBulleElement::PrintToBitmap(TBitmap* bitmap, bool, TkxCustomValue*, Integer,

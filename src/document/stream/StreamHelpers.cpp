@@ -415,4 +415,8 @@ Integer FindStyleByName(const TCusDatas* styles, const TStyleRefName& ref, const
   return no;
 }
 
+void AddReadWarning(TkxCustomValue* document, Word warning) {
+  if (document) document->SetExtraOptions(Word(document->GetExtraOptions() | warning));
+}
+
 }  // namespace kx

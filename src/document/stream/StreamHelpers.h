@@ -125,5 +125,7 @@ bool SplitWholeStyleNames(const AnsiString& names, AnsiString& text, AnsiString&
 // the style of that whole name; otherwise (an empty token, or none) the first style of that GBK
 // name that GBK holds whole. Failing these, the first style of that GBK name; 0 when none.
 Integer FindStyleByName(const TCusDatas* styles, const TStyleRefName& ref, const AnsiString& wholeToken);
+// Adds a reading warning (a kxrw flag) to the document's extra options; nothing without a document.
+void AddReadWarning(TkxCustomValue* document, Word warning);
 
 }  // namespace kx

@@ -34,7 +34,7 @@ Integer HexDigit(char c) {
 }
 
 // Byte text as two hexadecimal digits per byte; UTF-16 text as four per unit.
-std::string BytesToHex(const std::string& s) {
+std::string MarkerBytesToHex(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
     out += kHex[c >> 4];
@@ -42,14 +42,14 @@ std::string BytesToHex(const std::string& s) {
   }
   return out;
 }
-std::string WideToHex(const WideString& s) {
+std::string MarkerWideToHex(const WideString& s) {
   std::string out;
   for (char16_t c : s)
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
   return out;
 }
 // Stops at the first character that is not a hexadecimal digit.
-std::string HexToBytes(const std::string& h) {
+std::string MarkerHexToBytes(const std::string& h) {
   std::string out;
   for (size_t i = 0; i + 1 < h.size(); i += 2) {
     Integer a = HexDigit(h[i]), b = HexDigit(h[i + 1]);
@@ -58,7 +58,7 @@ std::string HexToBytes(const std::string& h) {
   }
   return out;
 }
-WideString HexToWide(const std::string& h) {
+WideString MarkerHexToWide(const std::string& h) {
   WideString out;
   for (size_t i = 0; i + 3 < h.size(); i += 4) {
     Integer v = 0;
@@ -332,11 +332,11 @@ void TNodeLevel::DefineProperties(TFiler& filer) {
       [this](TWriter& w) { w.WriteInteger(kxImages ? kxImages->GetTag() : 0); },
       attached && kxImages);
   filer.DefineProperty(
-      "FormatStringWCode", [this](TReader& r) { FormatStringW = HexToWide(r.ReadString()); },
-      [this](TWriter& w) { w.WriteString(WideToHex(FormatStringW)); }, !FormatStringW.empty());
+      "FormatStringWCode", [this](TReader& r) { FormatStringW = MarkerHexToWide(r.ReadString()); },
+      [this](TWriter& w) { w.WriteString(MarkerWideToHex(FormatStringW)); }, !FormatStringW.empty());
   filer.DefineProperty(
-      "FormatStringCode", [this](TReader& r) { FormatString = HexToBytes(r.ReadString()); },
-      [this](TWriter& w) { w.WriteString(BytesToHex(FormatString)); }, FormatString != kDefaultMarker);
+      "FormatStringCode", [this](TReader& r) { FormatString = MarkerHexToBytes(r.ReadString()); },
+      [this](TWriter& w) { w.WriteString(MarkerBytesToHex(FormatString)); }, FormatString != kDefaultMarker);
 }
 
 // ---- TNodeLevels ----

@@ -6,19 +6,20 @@
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
 #include "document/styles/StyleSheet.h"
+#include "document/view/RichRoot.h"
 
 namespace kx {
 
-namespace {
-
-TkxCusRichValue* RootOf(TkxCusRichValue* doc) {
+TkxCusRichValue* RichRootOf(TkxCusRichValue* doc) {
   auto* root = dynamic_cast<TkxCusRichValue*>(doc->GetRootValue());
   return root ? root : doc;
 }
 
+namespace {
+
 // The offset that takes the target's document coordinates to the root's client coordinates.
 TPoint ClientOffset(TkxCusRichValue* target) {
-  TkxCusRichValue* root = RootOf(target);
+  TkxCusRichValue* root = RichRootOf(target);
   Integer ox = 0, oy = 0;
   target->GetOriginInRoot(ox, oy);
   return TPoint{ox - root->GetHScrollPos(), oy - target->GetVAlignOffset() - root->GetVScrollPos()};
@@ -32,7 +33,7 @@ TRect CaretClientRect(const TKxDDropMousePos& info) {
 }  // namespace
 
 TKxDDropMousePos* TkxCusRichValue::GetDropCaretInfo() {
-  TkxCusRichValue* root = RootOf(this);
+  TkxCusRichValue* root = RichRootOf(this);
   return root != this ? root->GetDropCaretInfo() : nullptr;
 }
 
@@ -96,7 +97,7 @@ void TkxCusRichValue::DrawDropCaretPixels(TCanvas& canvas) {
 void TkxCusRichValue::ToggleDropCaret() {
   TKxDDropMousePos* info = GetDropCaretInfo();
   if (!info || !info->Target) return;
-  TkxCusRichValue* root = RootOf(this);
+  TkxCusRichValue* root = RichRootOf(this);
   TCanvas* canvas = root->GetCanvas();
   if (canvas && canvas->GetSurface()) {
     // A canvas that keeps its pixels: the XOR drawing erases or draws at once.

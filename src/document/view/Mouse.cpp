@@ -8,6 +8,7 @@
 #include "document/layout/RichValue.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
+#include "document/view/RichRoot.h"
 #include "platform/controls/Controls.h"
 
 namespace kx {
@@ -20,11 +21,6 @@ constexpr Integer ssShiftBit = 0x1;
 constexpr Integer ssLeftBit = 0x8;
 constexpr Integer ssNoFocusBit = 0x40;
 constexpr Cardinal kxHostBeginDrag = 0x410;  // WM_USER + 16
-
-TkxCusRichValue* RootOf(TkxCusRichValue* doc) {
-  auto* root = dynamic_cast<TkxCusRichValue*>(doc->GetRootValue());
-  return root ? root : doc;
-}
 
 // A check box takes a press as its click (the release toggles it), also where it stands at the
 // selection's edge or inside it: a press there never starts the drag of the selection as well.
@@ -76,7 +72,7 @@ void TkxCusRichValue::MouseDown(Integer button, Integer shift, Integer x, Intege
     return;
   }
   if (button != mbLeftButton || (State & kxdsDblClickHandled) ||
-      (RootOf(this)->State & kxdsDragPending))
+      (RichRootOf(this)->State & kxdsDragPending))
     return;
   const Integer options = GetOptions();
   if ((options & kxoClickWord) && HasDblClickHandler()) {
@@ -92,9 +88,9 @@ void TkxCusRichValue::MouseDown(Integer button, Integer shift, Integer x, Intege
   GetCaretLinePos(startLine, startOffset);
   FindLinePosAtPoint(px, py, false, offset, line);
   const bool shiftHeld = shift & ssShiftBit;
-  if (!shiftHeld && px > GetLeftMargin() && !(RootOf(this)->State & kxdsNothingDropped) &&
+  if (!shiftHeld && px > GetLeftMargin() && !(RichRootOf(this)->State & kxdsNothingDropped) &&
       line >= 0 && !IsCheckBoxAt(*this, itemNo) && IsLinePosSelected(line, offset) && CanBeginDrag()) {
-    RootOf(this)->State |= kxdsDragPending;
+    RichRootOf(this)->State |= kxdsDragPending;
     PostHostMessage(kxHostBeginDrag);
     return;
   }
@@ -360,11 +356,11 @@ void TkxCusRichValue::MouseUp(Integer button, Integer shift, Integer x, Integer 
 }
 
 void TkxCusRichValue::SetHostCursor(Integer cursor) {
-  if (TkxCusRichValue* root = RootOf(this); root != this) root->SetHostCursor(cursor);
+  if (TkxCusRichValue* root = RichRootOf(this); root != this) root->SetHostCursor(cursor);
 }
 
 Integer TkxCusRichValue::GetHostDefaultCursor() {
-  TkxCusRichValue* root = RootOf(this);
+  TkxCusRichValue* root = RichRootOf(this);
   return root != this ? root->GetHostDefaultCursor() : 0;
 }
 

@@ -380,7 +380,7 @@ namespace {
 
 // The innermost editor's document and the item of its caret; -1 without a style sheet or in an
 // empty document (which asking for the caret's item would give its first item).
-Integer CaretItem(TCusPageWeaver& e, TDocValue*& v, TFormat*& sheet) {
+Integer InnermostCaretItemNo(TCusPageWeaver& e, TDocValue*& v, TFormat*& sheet) {
   TCusPageWeaver* inner = e.GetInnermostEditor();
   v = inner->GetDocValue();
   sheet = inner->GetStyle();
@@ -393,7 +393,7 @@ Integer CaretItem(TCusPageWeaver& e, TDocValue*& v, TFormat*& sheet) {
 const TNodeLevel* CaretListLevel(TCusPageWeaver& e) {
   TDocValue* v = nullptr;
   TFormat* sheet = nullptr;
-  const Integer item = CaretItem(e, v, sheet);
+  const Integer item = InnermostCaretItemNo(e, v, sheet);
   if (item < 0) return nullptr;
   Integer list = -1, level = 0, startFrom = 1;
   bool useStart = false;
@@ -421,7 +421,7 @@ bool TCusPageWeaver::GetTextProtection() {
   // Protected text never becomes the current text style: the caret's item tells.
   TDocValue* v = nullptr;
   TFormat* sheet = nullptr;
-  const Integer item = CaretItem(*this, v, sheet);
+  const Integer item = InnermostCaretItemNo(*this, v, sheet);
   if (item < 0 || !v->IsTextItem(item)) return false;
   const Integer style = v->ResolveStyleNo(v->GetItemStyle(item), v->GetItem(item)->ParaNo);
   return style >= 0 && style < sheet->kxTextFormats.Count() &&

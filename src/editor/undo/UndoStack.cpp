@@ -13,8 +13,6 @@ namespace kx {
 
 namespace {
 
-[[noreturn]] void InnerError() { throw EmyRichEditError("Inner Error"); }
-
 // A caret put after an item wider than the view (a very wide table brought back) takes the view
 // to the item's right end, where nothing but the item's last columns shows: the view goes back to
 // the item's start, with the text around it.
@@ -66,7 +64,7 @@ bool TUndoInfor::BeginStep(Byte kind, const std::string& caption, Integer caretI
 }
 
 void TUndoInfor::AddRecord(std::unique_ptr<TUndoClass> record) {
-  if (Steps.empty() || LastIsTypingStep()) InnerError();
+  if (Steps.empty() || LastIsTypingStep()) RaiseInnerError();
   record->Owner = this;
   Steps.back()->Records.push_back(std::move(record));
 }
@@ -143,7 +141,7 @@ void TUndoInfor::TrimLast() {
 }
 
 void TUndoInfor::UndoLastStep(TDocValue& value) {
-  if (Steps.empty()) InnerError();
+  if (Steps.empty()) RaiseInnerError();
   TUndoInfos* step = Last();
   value.BeginRedoStep(step->Kind, step->Caption);
   ReplayUndoStep(*step, value, true);
@@ -151,7 +149,7 @@ void TUndoInfor::UndoLastStep(TDocValue& value) {
 }
 
 void TUndoInfor::RedoLastStep(TDocValue& value) {
-  if (Steps.empty()) InnerError();
+  if (Steps.empty()) RaiseInnerError();
   TUndoInfos* step = Last();
   value.BeginUndoStepEx(step->Kind, step->Caption, true);
   ReplayUndoStep(*step, value, true);

@@ -16,8 +16,6 @@ namespace kx {
 
 namespace {
 
-[[noreturn]] void InnerError() { throw EmyRichEditError("Inner Error"); }
-
 // Brackets a published-property change of an item: Detach now, Attach on every way out.
 class TItemDetached {
  public:
@@ -126,7 +124,7 @@ void TDocValue::InsertItem(Integer index, AnsiString& text, bool& needFull, bool
 }
 
 void TDocValue::DeleteItem(Integer itemNo, bool& needFull) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   needFull = GetItemParaMinWidth(itemNo) == MinTextWidth;
   if (GetItem(itemNo)->Checkpoint) RemoveCheckpoint(itemNo);
   TCusDocElement* item = GetItem(itemNo);
@@ -149,7 +147,7 @@ void TDocValue::DeleteItem(Integer itemNo, bool& needFull) {
 void TDocValue::DeleteItemRange(Integer first, Integer last, bool& needFull) {
   needFull = false;
   if (last < first) return;
-  if (first < 0 || last >= ItemCount()) InnerError();
+  if (first < 0 || last >= ItemCount()) RaiseInnerError();
   needFull = GetRangeMinWidth(first, last) == MinTextWidth;
   for (Integer i = last; i >= first; --i)
     if (GetItem(i)->Checkpoint) RemoveCheckpoint(i);
@@ -219,7 +217,7 @@ void TDocValue::FinishInsertedItems(Integer first, Integer count, bool& needFull
 }
 
 void TDocValue::ReplaceItem(Integer itemNo, const AnsiString& text, TCusDocElement* newItem) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* old = GetItem(itemNo);
   newItem->Checkpoint = old->Checkpoint;
   if (newItem->Checkpoint) newItem->Checkpoint->Item = newItem;
@@ -246,7 +244,7 @@ void TDocValue::ReplaceItem(Integer itemNo, const AnsiString& text, TCusDocEleme
 }
 
 void TDocValue::JoinWithNext(Integer itemNo) {
-  if (itemNo < 0 || itemNo + 1 >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo + 1 >= ItemCount()) RaiseInnerError();
   TCusDocElement* a = GetItem(itemNo);
   TCusDocElement* b = GetItem(itemNo + 1);
   bool nf = false;
@@ -274,7 +272,7 @@ void TDocValue::JoinWithNext(Integer itemNo) {
 
 void TDocValue::InsertText(Integer itemNo, Integer offset, const AnsiString& text) {
   if (text.empty()) return;
-  if (itemNo < 0 || itemNo >= ItemCount() || !IsTextItem(itemNo)) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount() || !IsTextItem(itemNo)) RaiseInnerError();
   const Integer flags = GetItemOptions(itemNo);
   if (TUndoInfor* list = GetActiveUndoList()) {
     auto rec = std::make_unique<TkxUndoPartText>();
@@ -290,7 +288,7 @@ void TDocValue::InsertText(Integer itemNo, Integer offset, const AnsiString& tex
 }
 
 void TDocValue::DeleteText(Integer itemNo, Integer offset, Integer count) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   const Integer flags = GetItemOptions(itemNo);
   AnsiString s = GetItemText(itemNo);
   if (count == -1) count = RawTextLength(s, flags) - offset + 1;
@@ -308,7 +306,7 @@ void TDocValue::DeleteText(Integer itemNo, Integer offset, Integer count) {
 }
 
 void TDocValue::SetItemTextRecorded(Integer itemNo, const AnsiString& text) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   if (GetItemText(itemNo) == text) return;
   if (TUndoInfor* list = GetActiveUndoList()) {
     auto rec = std::make_unique<TNChangeChars>();
@@ -385,7 +383,7 @@ bool TDocValue::SetParaList(Integer first, const TkxIntList& values, bool& needF
 
 void TDocValue::SetContinuesLine(Integer itemNo, bool continues, bool& needFull, Integer paraNo) {
   needFull = false;
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* item = GetItem(itemNo);
   if (item->QueryFlag(0)) return;
   if (!continues && !item->GetContinuesPrev()) return;
@@ -413,7 +411,7 @@ void TDocValue::SetContinuesLine(Integer itemNo, bool continues, bool& needFull,
 
 bool TDocValue::SetLineBreak(Integer itemNo, bool lineBreak, bool& needFull) {
   needFull = false;
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* item = GetItem(itemNo);
   if (lineBreak == (item->GetContinuesPrev() || item->GetLineBreakBefore())) return false;
   if (lineBreak && item->QueryFlag(0)) return false;
@@ -430,7 +428,7 @@ bool TDocValue::SetLineBreak(Integer itemNo, bool lineBreak, bool& needFull) {
 }
 
 void TDocValue::SetPageBreak(Integer itemNo, bool pageBreak) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   if (itemNo > 0 && GetItemStyle(itemNo - 1) == kxsListMarker) --itemNo;
   TCusDocElement* item = GetItem(itemNo);
   if (pageBreak == (item->GetContinuesPrev() || item->GetPageBreakBefore())) return;
@@ -446,7 +444,7 @@ void TDocValue::SetPageBreak(Integer itemNo, bool pageBreak) {
 // Styles, tags, properties -------------------------------------------------------------------------
 
 void TDocValue::SetTextItemStyle(Integer itemNo, Integer styleNo) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* item = GetItem(itemNo);
   if (item->StyleNo < 0 || item->StyleNo == styleNo) return;
   if (TUndoInfor* list = GetActiveUndoList()) {
@@ -463,7 +461,7 @@ void TDocValue::SetTextItemStyle(Integer itemNo, Integer styleNo) {
 }
 
 void TDocValue::SetNonTextItemStyle(Integer itemNo, Integer styleNo) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* item = GetItem(itemNo);
   const Integer old = item->GetTextStyleNo();
   if (old == styleNo) return;
@@ -477,7 +475,7 @@ void TDocValue::SetNonTextItemStyle(Integer itemNo, Integer styleNo) {
 }
 
 void TDocValue::SetItemTag(Integer itemNo, const TkxTag& tag, bool /*noCopy*/) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* item = GetItem(itemNo);
   const bool strings = StringTags();
   if (TagsEqual(item->Tag, tag, strings) && item->Tag.AsInteger() == tag.AsInteger()) return;
@@ -492,7 +490,7 @@ void TDocValue::SetItemTag(Integer itemNo, const TkxTag& tag, bool /*noCopy*/) {
 }
 
 void TDocValue::SetItemHint(Integer itemNo, const AnsiString& hint) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* item = GetItem(itemNo);
   if (item->Hint == hint) return;
   if (TUndoInfor* list = GetActiveUndoList()) {
@@ -505,7 +503,7 @@ void TDocValue::SetItemHint(Integer itemNo, const AnsiString& hint) {
 }
 
 void TDocValue::SetItemIntProp(Integer itemNo, Integer key, Integer value) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   TCusDocElement* item = GetItem(itemNo);
   Integer old = 0;
   if (!item->GetIntProp(key, old) || old == value) return;
@@ -520,7 +518,7 @@ void TDocValue::SetItemIntProp(Integer itemNo, Integer key, Integer value) {
 }
 
 void TDocValue::SetControlSize(Integer itemNo, Integer width, bool reformat, Integer height) {
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   auto* item = dynamic_cast<TKxVisiObjectElement*>(GetItem(itemNo));
   TControl* control = item ? item->GetControl() : nullptr;
   if (!control) return;
@@ -545,7 +543,7 @@ TUpModifyNode* TDocValue::SetItemOrdProp(Integer itemNo, TPersistent* target,
                                          TUpModifyNodeClass recordClass, bool checkMinWidth,
                                          bool layoutChange) {
   TPersistent* obj = target ? target : ItemAsPersistent(itemNo);
-  if (!obj) InnerError();
+  if (!obj) RaiseInnerError();
   const Int64 old = GetOrdProp(*obj, propName);
   if (old == value) return nullptr;
   TUpModifyNode* result = nullptr;
@@ -571,7 +569,7 @@ TUpModifyNode* TDocValue::SetItemOrdProps(Integer itemNo, TPersistent* target,
                                           TUpModifyNodeClass recordClass, bool checkMinWidth,
                                           bool layoutChange) {
   TPersistent* obj = target ? target : ItemAsPersistent(itemNo);
-  if (!obj) InnerError();
+  if (!obj) RaiseInnerError();
   std::vector<std::pair<std::string, Int64>> changed;
   for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
     const Int64 old = GetOrdProp(*obj, it->first);
@@ -598,13 +596,13 @@ TUpModifyNode* TDocValue::SetItemOrdProps(Integer itemNo, TPersistent* target,
 
 TkxExamFlag*& TDocValue::CheckpointSlot(Integer itemNo) {
   if (itemNo == -1) return NotAddedCheckpoint;
-  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  if (itemNo < 0 || itemNo >= ItemCount()) RaiseInnerError();
   return GetItem(itemNo)->Checkpoint;
 }
 
 void TDocValue::AddCheckpoint(Integer itemNo, TkxExamFlag* checkpoint) {
   TkxExamFlag*& slot = CheckpointSlot(itemNo);
-  if (slot) InnerError();
+  if (slot) RaiseInnerError();
   if (!checkpoint) return;
   if (TUndoInfor* list = GetActiveUndoList()) {
     auto rec = std::make_unique<TkxUndoAddBY2>();
@@ -622,7 +620,7 @@ void TDocValue::AddCheckpoint(Integer itemNo, TkxExamFlag* checkpoint) {
 
 void TDocValue::RemoveCheckpoint(Integer itemNo) {
   TkxExamFlag*& slot = CheckpointSlot(itemNo);
-  if (!slot) InnerError();
+  if (!slot) RaiseInnerError();
   TkxExamFlag* cp = slot;
   if (TUndoInfor* list = GetActiveUndoList()) {
     auto rec = std::make_unique<TkxUndoLostExam>();

@@ -12,7 +12,7 @@
 #include "document/styles/StyleSheet.h"
 #include "document/styles/TextStyleHtml.h"
 #include "document/view/Background.h"
-#include "formats/html/HtmlPut.h"
+#include "formats/StreamPut.h"
 #include "formats/html/HtmlWriter.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"

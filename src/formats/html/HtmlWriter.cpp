@@ -1,4 +1,4 @@
-#include "formats/html/HtmlPut.h"
+#include "formats/StreamPut.h"
 #include "formats/html/HtmlWriter.h"
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
+#include "formats/StreamPut.h"
 #include "formats/rtf/RtfAlignment.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
@@ -25,12 +26,6 @@
 namespace kx {
 
 namespace {
-
-AnsiString I(Integer n) { return std::to_string(n); }
-
-void Put(TStream& s, const AnsiString& text) {
-  if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
-}
 
 // A font name of the font table, as the style sheet holds it ("Arial" reads back as "Arial"):
 // its bytes of $80 and above escaped, and the bytes that would end the entry or open or close a

@@ -1,5 +1,5 @@
 #pragma once
-// What both HTML writers write with: a number as text, and bytes put on the stream.
+// What the RTF and HTML writers write with: a number as text, and bytes put on the stream.
 #include <string>
 
 #include "platform/rtl/Streams.h"
