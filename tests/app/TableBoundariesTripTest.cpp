@@ -162,7 +162,9 @@ TEST_F(TableBoundariesTrip, ABorderlessFixedWidthTableKeepsItsBoundariesAndWidth
     // the pixel the collapsed spacing leaves to the last column, which moved 15 twips).
     std::istringstream lines(first);
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty()) EXPECT_EQ(std::atol(line.c_str() + line.find_last_of(' ', line.size() - 2) + 1), 9000) << first;
+      if (!line.empty()) {
+        EXPECT_EQ(std::atol(line.c_str() + line.find_last_of(' ', line.size() - 2) + 1), 9000) << first;
+      }
   }
 }
 

@@ -254,7 +254,7 @@ TEST(RtfTables, ANestedTableInAnUnendedRowMovesOutWhole) {
   const size_t after = ended.find("\\pard\\intbl\\itap1 after");
   ASSERT_NE(after, std::string::npos);
   ended.insert(after, "\\pard\\intbl\\itap1\\cell\\row");
-  long blocks[2] = {0, 0};
+  [[maybe_unused]] long blocks[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     TRtfDoc doc(false);
     Integer read = -1;
@@ -289,7 +289,7 @@ TEST(RtfTables, RowsOfDifferingBoundariesMakeOnlyTheirCells) {
     ASSERT_NE(at, std::string::npos) << row;
     aligned.replace(at, row.size(), "\\cellx100\\cellx1800");
   }
-  long blocks[2] = {0, 0};
+  [[maybe_unused]] long blocks[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     TRtfDoc doc(false);
     Integer read = -1;
@@ -326,7 +326,7 @@ TEST(RtfTables, EachRowCostsItsCellsNotATableOfItsOwn) {
     for (int i = 0; i < n; ++i) s += Row("", {"\\cellx1000", "\\cellx2000"}) + " a\\cell b\\cell\\row";
     return s + "\\pard after\\par}";
   };
-  long blocks[2] = {0, 0};
+  [[maybe_unused]] long blocks[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     TRtfDoc doc(false);
     Integer read = -1;
