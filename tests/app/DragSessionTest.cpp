@@ -564,7 +564,7 @@ class DragSession : public test::TProgramSession {
 };
 
 // The seeds of random rounds that found a fault, run with the table.
-const std::vector<unsigned> kPinnedSeeds = {10};
+const std::vector<unsigned> kPinnedSeeds = {10, 1092};
 
 TEST_F(DragSession, TheTableOfDrags) {
   const char* which = std::getenv("KX_DRAG_TABLE");

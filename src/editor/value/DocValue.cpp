@@ -58,6 +58,10 @@ void TDocValue::ClearLines() {
 }
 
 void TDocValue::Clear() {
+  // A table's cell being edited is handed back while the document is whole: closing its editor
+  // moves the caret, and the handlers of that (the window's status bar, its buttons) read the
+  // document, which must not be half freed then.
+  if (ActiveItem) ReleaseActiveItem(nullptr);
   TRichEditValue::Clear();
   UndoList->Clear();
   RedoList->Clear();
@@ -143,8 +147,9 @@ void TDocValue::ReleaseActiveItem(TCusDocElement* keep) {
   const bool had = ActiveItem != nullptr;
   TRichEditValue::ReleaseActiveItem(keep);
   if (!had) return;
+  // Nothing to tell while a document is being freed (its items are going one by one).
   for (TkxCustomValue* v = this; v; v = v->GetParentValue())
-    if (v->State & kxdsFinishingEdit) return;
+    if (v->State & (kxdsFinishingEdit | kxsfClearing)) return;
   if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
 }
 
