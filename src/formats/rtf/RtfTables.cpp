@@ -152,7 +152,10 @@ void TRtfBuild::RowEnd() {
 
 Integer TRtfBuild::SnapBoundary(TRTFTable& t, Integer x) {
   auto& b = t.Boundaries;
-  auto it = std::lower_bound(b.begin(), b.end(), x - 1);
+  // The boundary a twip either side is the same one; a file's boundary may stand at the ends of
+  // the number range, so the neighbour is counted wide.
+  auto it = std::lower_bound(b.begin(), b.end(), Int64(x) - 1,
+                             [](Integer boundary, Int64 v) { return Int64(boundary) < v; });
   if (it != b.end() && *it <= Int64(x) + 1) return *it;
   if (Integer(b.size()) > kMaxTableCols) throw ERtfReadError(rtfTableTooLarge);
   b.insert(it, x);

@@ -80,6 +80,21 @@ TEST(RtfTables, EqualBoundariesGiveAPlainGrid) {
   EXPECT_EQ(t->Hint, "123");
 }
 
+// Boundaries at the ends of the number range (a left edge far beyond any page, as a damaged file
+// gives): the row is read, nothing overflows.
+TEST(RtfTables, BoundariesAtTheEndsOfTheNumberRange) {
+  for (const char* row : {"\\trowd\\trleft-99999999999999\\cellx4000\\cellx6000",
+                          "\\trowd\\trleft-2147483648\\cellx-2147483648\\cellx6000",
+                          "\\trowd\\trleft0\\cellx2147483647\\cellx99999999999999"}) {
+    SCOPED_TRACE(row);
+    TRtfDoc doc;
+    EXPECT_GE(doc.Read(std::string("{\\rtf1 before\\par") + row + "\\pard\\intbl a\\cell b\\cell\\row\\pard after\\par}"), 0);
+    const std::string text = Dump(doc);
+    EXPECT_NE(text.find("before"), std::string::npos) << text;
+    EXPECT_NE(text.find("after"), std::string::npos) << text;
+  }
+}
+
 TEST(RtfTables, NearBoundariesShareColumnsFarOnesAddColumns) {
   for (Integer offset : {1, 2}) {
     TRtfDoc doc;
