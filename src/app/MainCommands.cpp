@@ -467,6 +467,11 @@ void TFHTMB::RichDocSelecting(TObject*) {
 }
 
 void TFHTMB::RichCaretChange(TObject*) {
+  // Another contract opened while a cell is edited frees the contract shown with the cell's
+  // editor open; that editor, closing as its table goes, tells of its caret while the contract's
+  // items are going one by one: nothing here may read them then (the next contract's opening
+  // tells again).
+  if (Rich->GetValue()->State & kxsfClearing) return;
   // The note of where an export wrote its file gives way to the panels once the caret moves.
   if (StatusBar1->GetSimplePanel() && StatusBar1->GetSimpleText() == exportNote_)
     StatusBar1->SetSimplePanel(false);

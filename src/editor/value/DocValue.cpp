@@ -147,9 +147,8 @@ void TDocValue::ReleaseActiveItem(TCusDocElement* keep) {
   const bool had = ActiveItem != nullptr;
   TRichEditValue::ReleaseActiveItem(keep);
   if (!had) return;
-  // Nothing to tell while a document is being freed (its items are going one by one).
   for (TkxCustomValue* v = this; v; v = v->GetParentValue())
-    if (v->State & (kxdsFinishingEdit | kxsfClearing)) return;
+    if (v->State & kxdsFinishingEdit) return;
   if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
 }
 
